@@ -1,0 +1,73 @@
+#pragma once
+// Grid data: text cells addressed by column and row from 1, with a header row 0
+// and header column 0, back colours, notes and column kinds. Hidden store grids
+// are plain Spread objects; visible grids put a SpreadWidget over one.
+//
+// GridFile: the grid's own text file format. saveGridFile(path, dataOnly)
+// writes every cell exactly (any text: Korean, commas, tabs, line breaks);
+// dataOnly = false also keeps the grid's sizes and settings. loadGridFile(path)
+// either loads the whole file or leaves the grid unchanged and returns false.
+// A data-only file keeps the grid's sizes and is refused when a cell of it does
+// not fit them.
+
+#include <QColor>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+class Spread {
+public:
+    enum class CellKind { Text, Number, Integer, Button, Picture, Date, Time };
+
+    Spread(int maxCols = 0, int maxRows = 0);
+
+    int maxCols() const { return m_cols; }
+    int maxRows() const { return m_rows; }
+    // Resize keeping the cells that still fit.
+    void setMaxCols(int cols);
+    void setMaxRows(int rows);
+    void resize(int cols, int rows);
+
+    // Cells: col 0..maxCols, row 0..maxRows (0 = header). Outside: "" / ignored.
+    bool inRange(int col, int row) const { return col >= 0 && row >= 0 && col <= m_cols && row <= m_rows; }
+    QString text(int col, int row) const;
+    void setText(int col, int row, const QString& text);
+    // UTF-8 access without conversion, for hot paths (store decoders).
+    const std::string& textUtf8(int col, int row) const;
+    void setTextUtf8(int col, int row, std::string text);
+
+    // Empties every cell (header cells included); sizes stay.
+    void clear();
+    // Empties the cells of the range (inclusive, clipped to the grid).
+    void clearRange(int col1, int row1, int col2, int row2);
+
+    // Insert before / delete at the given 1-based index; content moves.
+    void insertRows(int row, int count = 1);
+    void deleteRows(int row, int count = 1);
+    void insertCols(int col, int count = 1);
+    void deleteCols(int col, int count = 1);
+
+    // Back colour (invalid = default) and note per cell.
+    QColor backColor(int col, int row) const;
+    void setBackColor(int col, int row, const QColor& color);
+    QString note(int col, int row) const;
+    void setNote(int col, int row, const QString& note);
+
+    CellKind columnKind(int col) const;
+    void setColumnKind(int col, CellKind kind);
+
+    bool saveGridFile(const QString& path, bool dataOnly) const;
+    bool loadGridFile(const QString& path);
+
+    // Called after any change (col, row of the changed cell, or -1, -1 for a
+    // change of the whole grid). One listener, used by SpreadWidget.
+    void setChangeListener(std::function<void(int col, int row)> listener);
+
+private:
+    // implementation: dense UTF-8 cells plus sparse colours, notes and kinds
+    int m_cols = 0;
+    int m_rows = 0;
+    std::vector<std::string> m_cells; // (m_cols + 1) * (m_rows + 1), row-major
+    // ... further members are the implementation's
+};

@@ -1,0 +1,50 @@
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+namespace testsupport {
+
+QString fixtureDir() { return QStringLiteral(QZ415_FIXTURE_DIR); }
+QString binDir() { return QStringLiteral(QZ415_BIN_DIR); }
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+bool waitFor(const std::function<bool()>& pred, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired())
+            return pred();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+QByteArray hex(const char* text)
+{
+    QByteArray compact;
+    for (const char* p = text; *p; ++p)
+        if (*p != ' ' && *p != '\n')
+            compact.append(*p);
+    return QByteArray::fromHex(compact);
+}
+
+} // namespace testsupport

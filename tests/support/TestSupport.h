@@ -1,0 +1,23 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace testsupport {
+
+// Folder of the fixtures (the tests/ folder of the source tree).
+QString fixtureDir();
+// Folder that holds the built programs (qz415-sim among them).
+QString binDir();
+
+// Reads a whole file; empty when it cannot be read.
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+// Runs the Qt event loop until pred() holds or timeoutMs passes; returns pred().
+bool waitFor(const std::function<bool()>& pred, int timeoutMs);
+
+// Bytes from a hex string such as "02 30 30 31"; blanks are ignored.
+QByteArray hex(const char* text);
+
+} // namespace testsupport
