@@ -1,0 +1,56 @@
+#include "Cp949.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace Cp949 {
+
+QByteArray encode(const QString& text)
+{
+    QStringEncoder enc("CP949", QStringConverter::Flag::Stateless);
+    if (!enc.isValid())
+        return text.toLatin1();
+    return enc.encode(text);
+}
+
+QString decode(const QByteArray& bytes)
+{
+    const int zero = int(bytes.indexOf('\0'));
+    const QByteArray text = zero < 0 ? bytes : bytes.left(zero);
+    QStringDecoder dec("CP949", QStringConverter::Flag::Stateless);
+    if (!dec.isValid())
+        return QString::fromLatin1(text);
+    return dec.decode(text);
+}
+
+int byteLength(const QString& text)
+{
+    return int(encode(text).size());
+}
+
+QString cutToBytes(const QString& text, int maxBytes)
+{
+    QString out;
+    int used = 0;
+    // Walk whole characters (surrogate pairs stay together).
+    for (int i = 0; i < text.size();) {
+        const int len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+        const QString ch = text.mid(i, len);
+        const int bytes = byteLength(ch);
+        if (used + bytes > maxBytes)
+            break;
+        out += ch;
+        used += bytes;
+        i += len;
+    }
+    return out;
+}
+
+QByteArray field(const QString& text, int size)
+{
+    QByteArray bytes = encode(cutToBytes(text, size));
+    bytes.append(QByteArray(size - int(bytes.size()), '\0'));
+    return bytes;
+}
+
+} // namespace Cp949

@@ -1,0 +1,154 @@
+#include "LeadingNumber.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+}
+
+LeadingNumber::LeadingNumber(const QString& text)
+{
+    int i = 0;
+    const int n = int(text.size());
+    while (i < n && isBlank(text.at(i)))
+        ++i;
+    const int start = i;
+    if (i < n && (text.at(i) == u'+' || text.at(i) == u'-')) {
+        m_negative = text.at(i) == u'-';
+        ++i;
+    }
+    QString mantissa;
+    int fractionDigits = 0;
+    bool anyDigit = false;
+    while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128) {
+        mantissa += text.at(i++);
+        anyDigit = true;
+    }
+    if (i < n && text.at(i) == u'.') {
+        int j = i + 1;
+        while (j < n && text.at(j).isDigit() && text.at(j).unicode() < 128) {
+            mantissa += text.at(j++);
+            ++fractionDigits;
+            anyDigit = true;
+        }
+        if (anyDigit)
+            i = j;
+    }
+    if (!anyDigit) {
+        m_negative = false;
+        return;
+    }
+    m_found = true;
+    int exp = 0;
+    if (i < n && (text.at(i) == u'e' || text.at(i) == u'E')) {
+        int j = i + 1;
+        bool expNeg = false;
+        if (j < n && (text.at(j) == u'+' || text.at(j) == u'-')) {
+            expNeg = text.at(j) == u'-';
+            ++j;
+        }
+        if (j < n && text.at(j).isDigit() && text.at(j).unicode() < 128) {
+            long long e = 0;
+            while (j < n && text.at(j).isDigit() && text.at(j).unicode() < 128) {
+                if (e < 100000)
+                    e = e * 10 + text.at(j).digitValue();
+                ++j;
+            }
+            exp = int(expNeg ? -e : e);
+            i = j;
+        }
+    }
+    int k = i;
+    while (k < n && isBlank(text.at(k)))
+        ++k;
+    m_whole = k == n && start < n;
+
+    // Keep the significant digits only.
+    int lead = 0;
+    while (lead < mantissa.size() && mantissa.at(lead) == u'0')
+        ++lead;
+    m_digits = mantissa.mid(lead);
+    m_exponent = exp - fractionDigits;
+    if (m_digits.isEmpty()) {
+        m_exponent = 0;
+        m_negative = false;
+    }
+    bool ok = false;
+    const QString numText = (m_negative ? QStringLiteral("-") : QString()) + (m_digits.isEmpty() ? QStringLiteral("0") : m_digits)
+                            + QStringLiteral("e") + QString::number(m_exponent);
+    m_double = numText.toDouble(&ok);
+    if (!ok)
+        m_double = m_negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+}
+
+double LeadingNumber::toDouble() const
+{
+    return m_double;
+}
+
+std::optional<qint64> LeadingNumber::rounded(int scale, Tie tie) const
+{
+    if (m_digits.isEmpty())
+        return qint64(0);
+    const int k = m_exponent + scale;
+    QString intPart;
+    QString frac;
+    if (k >= 0) {
+        if (m_digits.size() + k > 18)
+            return std::nullopt;
+        intPart = m_digits + QString(k, u'0');
+    } else {
+        const int cut = int(m_digits.size()) + k;
+        if (cut > 0) {
+            intPart = m_digits.left(cut);
+            frac = m_digits.mid(cut);
+        } else {
+            frac = QString(-cut, u'0') + m_digits;
+        }
+        if (intPart.size() > 18)
+            return std::nullopt;
+    }
+    qint64 value = intPart.isEmpty() ? 0 : intPart.toLongLong();
+    if (!frac.isEmpty()) {
+        const int first = frac.at(0).digitValue();
+        bool restNonZero = false;
+        for (int i = 1; i < frac.size(); ++i)
+            if (frac.at(i) != u'0')
+                restNonZero = true;
+        if (first > 5 || (first == 5 && (restNonZero || tie == Tie::AwayFromZero || (value % 2) != 0)))
+            ++value;
+    }
+    return m_negative ? -value : value;
+}
+
+namespace Num {
+
+double Val(const QString& text)
+{
+    return LeadingNumber(text).toDouble();
+}
+
+int ToInt32(const QString& text, bool* ok)
+{
+    const auto v = LeadingNumber(text).rounded();
+    const bool fits = v && *v >= std::numeric_limits<int>::min() && *v <= std::numeric_limits<int>::max();
+    if (ok)
+        *ok = fits;
+    return fits ? int(*v) : 0;
+}
+
+std::optional<qint64> Scaled(const QString& text, int scale, qint64 offset)
+{
+    const auto v = LeadingNumber(text).rounded(scale);
+    if (!v)
+        return std::nullopt;
+    return *v + offset;
+}
+
+qint64 RoundHalfEven(double value)
+{
+    return qint64(std::nearbyint(value)); // default rounding mode: to nearest, ties to even
+}
+
+} // namespace Num

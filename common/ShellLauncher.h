@@ -1,0 +1,36 @@
+#pragma once
+// Opens a file or starts a program the way the desktop does, always with an
+// argument list (never a command line built from strings). When nothing can
+// open the file, the fallback is told; the windows install one that offers
+// the user a message, and tests install one that records.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace ShellLauncher {
+
+// Starts a program detached; returns false when it could not be started.
+using Starter = std::function<bool(const QString& program, const QStringList& args, const QString& workDir)>;
+// Told when the file cannot be opened (missing, or no program handles it).
+using Fallback = std::function<void(const QString& file)>;
+
+void setStarter(Starter starter);     // empty: the real QProcess starter
+void setFallback(Fallback fallback);  // empty: a line on standard error
+
+// The only address the About box opens.
+inline const char* const HomePageUrl = "https://www.qz415.com/";
+
+} // namespace ShellLauncher
+
+// Verb "OPEN" (any case): an executable file is started with `parameters`
+// (split like a shell would, without a shell) in `folder`; any other existing
+// file goes to the desktop's opener (xdg-open) as one argument. A missing file,
+// or a failed start, goes to the fallback. showMode is accepted for the
+// callers' sake; the desktop decides how a window shows.
+void ShellOpenFile(const QString& verb, const QString& file, const QString& parameters, const QString& folder,
+                   int showMode);
+
+// Opens an http or https address in the browser; anything else is refused
+// (returns false) so that a changed label can never start a program.
+bool OpenHomePage(const QString& address);

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the suite (Release, assertions off) into build/; programs land in build/bin.
+# BUILD_DIR and BUILD_TYPE may be set to build elsewhere or with another type.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(dirname "$here")"
+"$here/install-deps.sh"
+build_dir="${BUILD_DIR:-$root/build}"
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" ${CMAKE_EXTRA_ARGS:-} >/dev/null
+cmake --build "$build_dir" --parallel "$(nproc)"

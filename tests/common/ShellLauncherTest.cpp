@@ -1,0 +1,75 @@
+#include "ShellLauncher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+struct Recorder {
+    QStringList calls;
+    QStringList fallbacks;
+    bool startResult = true;
+    Recorder()
+    {
+        ShellLauncher::setStarter([this](const QString& program, const QStringList& args, const QString& dir) {
+            calls << program + u'|' + args.join(u'|') + u'|' + dir;
+            return startResult;
+        });
+        ShellLauncher::setFallback([this](const QString& file) { fallbacks << file; });
+    }
+    ~Recorder()
+    {
+        ShellLauncher::setStarter({});
+        ShellLauncher::setFallback({});
+    }
+};
+} // namespace
+
+TEST(ShellLauncher, ProgramsStartDirectlyAndFilesGoToTheOpener)
+{
+    QTemporaryDir dir;
+    const QString program = QDir(dir.path()).filePath(QStringLiteral("Plotwise"));
+    QFile p(program);
+    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
+    p.close();
+    p.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A file name with shell characters stays one argument.
+    const QString help = QDir(dir.path()).filePath(QStringLiteral("QZ415 V211; rm -rf x.chm"));
+    QFile h(help);
+    ASSERT_TRUE(h.open(QIODevice::WriteOnly));
+    h.close();
+
+    Recorder r;
+    ShellOpenFile(QStringLiteral("OPEN"), program, QString(), dir.path(), 10);
+    ShellOpenFile(QStringLiteral("OPEN"), help, QString(), dir.path(), 10);
+    ASSERT_EQ(r.calls.size(), 2);
+    EXPECT_EQ(r.calls[0], program + QStringLiteral("||") + dir.path());
+    EXPECT_EQ(r.calls[1], QStringLiteral("xdg-open|") + help + u'|' + dir.path());
+    EXPECT_TRUE(r.fallbacks.isEmpty());
+}
+
+TEST(ShellLauncher, MissingFileOrFailedStartGoesToTheFallback)
+{
+    QTemporaryDir dir;
+    Recorder r;
+    const QString missing = QDir(dir.path()).filePath(QStringLiteral("Help/QZ415 V211.chm"));
+    ShellOpenFile(QStringLiteral("OPEN"), missing, QString(), dir.path(), 10);
+    EXPECT_TRUE(r.calls.isEmpty());
+    EXPECT_EQ(r.fallbacks, QStringList{missing});
+
+    r.startResult = false;
+    ShellOpenFile(QStringLiteral("open"), dir.path(), QString(), dir.path(), 10);
+    EXPECT_EQ(r.fallbacks.size(), 2);
+}
+
+TEST(ShellLauncher, HomePageOnlyOpensWebAddresses)
+{
+    Recorder r;
+    EXPECT_TRUE(OpenHomePage(QString::fromLatin1(ShellLauncher::HomePageUrl)));
+    EXPECT_FALSE(OpenHomePage(QStringLiteral("file:///bin/sh")));
+    EXPECT_FALSE(OpenHomePage(QStringLiteral("/usr/bin/xterm")));
+    EXPECT_FALSE(OpenHomePage(QStringLiteral("javascript:alert(1)")));
+    ASSERT_EQ(r.calls.size(), 1);
+    EXPECT_TRUE(r.calls[0].startsWith(QStringLiteral("xdg-open|https://")));
+}

@@ -1,0 +1,115 @@
+#include "Cp949.h"
+#include "ErrLog.h"
+#include "LeadingNumber.h"
+#include "NumberFormat.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(Cp949, RoundTripAndFields)
+{
+    const QString text = QStringLiteral("양호 Test");
+    const QByteArray bytes = Cp949::encode(text);
+    EXPECT_EQ(bytes.left(4).toHex(), QByteArray("bee7c8a3"));
+    EXPECT_EQ(Cp949::decode(bytes), text);
+    EXPECT_EQ(Cp949::byteLength(QStringLiteral("한글")), 4);
+
+    // 14 Hangul syllables are 28 bytes; a 15th would need 30: it is left out, not split.
+    const QString long15 = QString(15, QChar(0xD55C));
+    const QByteArray f = Cp949::field(long15);
+    ASSERT_EQ(f.size(), 29);
+    EXPECT_EQ(f.at(28), '\0');
+    EXPECT_EQ(Cp949::decode(f), QString(14, QChar(0xD55C)));
+
+    // ASCII fills exactly; the decoder stops at the zero padding.
+    EXPECT_EQ(Cp949::field(QStringLiteral("ABC")).size(), 29);
+    EXPECT_EQ(Cp949::decode(Cp949::field(QStringLiteral("ABC"))), QStringLiteral("ABC"));
+    EXPECT_EQ(Cp949::decode(Cp949::field(QString(40, u'x'))).size(), 29);
+}
+
+TEST(LeadingNumber, ReadsTheNumberAtTheStart)
+{
+    struct {
+        const char* text;
+        bool found;
+        double value;
+    } cases[] = {
+        {"  2", true, 2},      {"0.5", true, 0.5},    {"-1", true, -1},      {"+7abc", true, 7},
+        {"1e3", true, 1000},   {"2.5E-1x", true, 0.25}, {"12e", true, 12},   {"abc", false, 0},
+        {"", false, 0},        {"-", false, 0},       {".5", true, 0.5},     {"3.", true, 3},
+        {"007", true, 7},      {"1e20", true, 1e20},  {" - 5", false, 0},
+    };
+    for (const auto& c : cases) {
+        const LeadingNumber n(QString::fromUtf8(c.text));
+        EXPECT_EQ(n.found(), c.found) << c.text;
+        EXPECT_DOUBLE_EQ(n.toDouble(), c.value) << c.text;
+        EXPECT_DOUBLE_EQ(Num::Val(QString::fromUtf8(c.text)), c.value) << c.text;
+    }
+    EXPECT_TRUE(LeadingNumber(QStringLiteral(" 12 ")).whole());
+    EXPECT_FALSE(LeadingNumber(QStringLiteral("12a")).whole());
+}
+
+TEST(LeadingNumber, RoundsHalfToEvenOnTheDecimalText)
+{
+    struct {
+        const char* text;
+        int scale;
+        qint64 expected;
+    } cases[] = {
+        {"0.5", 0, 0},    {"1.5", 0, 2},    {"2.5", 0, 2},     {"-2.5", 0, -2},   {"2.51", 0, 3},
+        {"0.575", 2, 58}, {"0.565", 2, 56}, {"1.005", 2, 100}, {"25.4", 2, 2540}, {"-20.5", 2, -2050},
+        {"65.5", 1, 655}, {"1e2", 0, 100},  {"1234.5678", 2, 123457},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LeadingNumber(QString::fromUtf8(c.text)).rounded(c.scale).value(), c.expected) << c.text;
+
+    EXPECT_FALSE(LeadingNumber(QStringLiteral("1e20")).rounded().has_value());
+    bool ok = true;
+    EXPECT_EQ(Num::ToInt32(QStringLiteral("1e20"), &ok), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Num::ToInt32(QStringLiteral("2147483647"), &ok), 2147483647);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Num::Scaled(QStringLiteral("25.37"), 2, 10000).value(), 12537);
+    EXPECT_EQ(Num::RoundHalfEven(2.5), 2);
+    EXPECT_EQ(Num::RoundHalfEven(3.5), 4);
+}
+
+TEST(NumberFormat, FixedFormsAndDecimalPlaces)
+{
+    struct {
+        double value;
+        int intDigits, decimals;
+        const char* expected;
+    } cases[] = {
+        {25.4, 3, 2, "025.40"}, {-20.5, 3, 2, "-020.50"}, {100, 2, 1, "100.0"}, {0, 2, 1, "00.0"},
+        {25.345, 1, 2, "25.35"}, {-3.1, 1, 2, "-3.10"},    {0.004, 1, 2, "0.00"}, {1234.5, 1, 0, "1235"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberFormat::fixed(c.value, c.intDigits, c.decimals), QLatin1String(c.expected)) << c.expected;
+
+    EXPECT_EQ(NumberFormat::byDecimalPlaces(25.456, 2), QStringLiteral("25.46"));
+    EXPECT_EQ(NumberFormat::byDecimalPlaces(25.456, 1), QStringLiteral("25.5"));
+    EXPECT_EQ(NumberFormat::byDecimalPlaces(25.456, 0), QStringLiteral("25"));
+    EXPECT_EQ(NumberFormat::byDecimalPlaces(25.456, 3), QStringLiteral("25.46"));
+}
+
+TEST(ErrLog, OneLineOfFourCommaFields)
+{
+    QTemporaryDir dir;
+    ErrLog::write(dir.path(), 5, QStringLiteral("Overflow"), QStringLiteral("Disp_RCV"));
+    ErrLog::write(dir.path(), -1, QStringLiteral("a, b"), QStringLiteral("btnFileSave_Click"));
+    QFile f(ErrLog::filePath(dir.path()));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 3); // two lines and the empty rest
+    EXPECT_TRUE(lines[0].endsWith(",5,Overflow,Disp_RCV\r"));
+    EXPECT_EQ(lines[0].split(',').size(), 4);
+    EXPECT_EQ(QByteArray(lines[0]).left(19).size(), 19);
+    EXPECT_EQ(lines[1].split(',').size(), 5);
+
+    // A folder that does not exist: silently nothing.
+    ErrLog::write(dir.filePath(QStringLiteral("missing")), 1, QStringLiteral("x"), QStringLiteral("y"));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("missing/Err.LOG"))));
+}
