@@ -13,7 +13,9 @@
 #include <QColor>
 #include <QString>
 #include <functional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Spread {
@@ -69,5 +71,17 @@ private:
     int m_cols = 0;
     int m_rows = 0;
     std::vector<std::string> m_cells; // (m_cols + 1) * (m_rows + 1), row-major
-    // ... further members are the implementation's
+
+    using Key = std::pair<int, int>; // (row, col): file order is row by row
+    std::map<Key, QColor> m_backColors;
+    std::map<Key, std::string> m_notes; // UTF-8
+    std::map<int, CellKind> m_kinds;    // columns that are not Text
+    std::function<void(int, int)> m_listener;
+
+    std::size_t index(int col, int row) const { return std::size_t(row) * std::size_t(m_cols + 1) + std::size_t(col); }
+    void changed(int col, int row) const;
+    // Moves the sparse settings when rows or columns are inserted or deleted:
+    // map(col, row) gives the new position or false when the entry goes.
+    void remapSparse(const std::function<bool(int& col, int& row)>& map);
+    void remapKinds(const std::function<bool(int& col)>& map);
 };
