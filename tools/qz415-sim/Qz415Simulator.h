@@ -1,0 +1,118 @@
+#pragma once
+// A QZ415 controller line on a pseudo-terminal.
+//
+// start() opens a pseudo-terminal, puts its slave side in raw mode, links
+// linkPath to the slave device and answers the request frames that arrive on
+// it for every configured device, with the reply layouts of the device
+// protocol. Requests are found by STX, three address digits, the command and
+// the command's fixed request length (data bytes may hold any value).
+//
+// Image text (dumpImage/loadImage), one value per line, '#' starts a comment:
+//   dev N              a device block; a load starts it from an all-zero image
+//   up n v             user parameter n (1..392), all written
+//   rp n v             run parameter n (1..17), all written
+//   td n HEX           text n (1..311), its 29 bytes in hex; empty texts omitted
+//   pd p k v           pattern p item k, all written
+//   sd p s k v         pattern p segment s item k; items that are 0 omitted
+//   scr r HEX          screen row r (0..239, as stored: row 0 is the bottom row), 320 bytes
+//   logo r HEX         logo picture row r, likewise
+//   cv r v             current-value row r (1..27): live values that the running
+//                      process changes; a comparison of two dumps skips "cv" lines
+// Everything but the "cv" lines is deterministic.
+
+#include "SimDevice.h"
+#include "SimOptions.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+#include <QObject>
+#include <QRandomGenerator>
+#include <QString>
+#include <QTimer>
+#include <map>
+#include <memory>
+
+class QSocketNotifier;
+
+class Qz415Simulator : public QObject {
+    Q_OBJECT
+public:
+    explicit Qz415Simulator(const SimOptions& options = {}, QObject* parent = nullptr);
+    ~Qz415Simulator() override;
+
+    const SimOptions& options() const { return m_options; }
+
+    // Opens the pseudo-terminal and links linkPath to it. An existing symbolic
+    // link at linkPath is replaced; any other file there is left alone and fails.
+    bool start(const QString& linkPath, QString* error = nullptr);
+    // Closes the pseudo-terminal and removes the link.
+    void stop();
+    bool isRunning() const { return m_master >= 0; }
+    QString linkPath() const { return m_linkPath; }
+    QString slavePath() const { return m_slavePath; }
+
+    // The image of a configured device; nullptr for any other number.
+    SimDevice* device(int number);
+    const SimDevice* device(int number) const;
+    QList<int> deviceNumbers() const;
+
+    // Request frames as received (frame sum included), oldest first.
+    const QList<QByteArray>& receivedFrames() const { return m_frames; }
+    void clearReceivedFrames() { m_frames.clear(); }
+    // Replies produced so far (the count the "every Nth" faults go by).
+    int replyCount() const { return m_replyNo; }
+
+    QByteArray dumpImage() const;
+    // Loads device blocks of configured devices (others are skipped). All or
+    // nothing: on any bad line the images stay unchanged and false is returned.
+    bool loadImage(const QByteArray& text, QString* error = nullptr);
+    bool dumpToFile(const QString& path, QString* error = nullptr) const;
+    bool loadFromFile(const QString& path, QString* error = nullptr);
+
+    // The reply a request frame gets before faults are applied (empty: none).
+    QByteArray replyFor(const QByteArray& frame);
+
+    // Request length for a command from the bytes at hand: -1 not a command,
+    // 0 more bytes needed to tell. Frame sum not included.
+    static int requestLength(const QByteArray& head);
+
+signals:
+    void frameReceived(const QByteArray& frame);
+
+private:
+    struct Chunk {
+        QByteArray bytes;
+        int gapMs = 0;
+    };
+
+    void onReadable();
+    void parseInput();
+    void handleFrame(const QByteArray& frame);
+    void sendReply(QByteArray reply, const QByteArray& cmd);
+    void enqueue(const QByteArray& bytes, int gapMs);
+    void pump();
+    void closeAll();
+
+    SimOptions m_options;
+    std::map<int, std::unique_ptr<SimDevice>> m_devices;
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_linkPath;
+    QString m_slavePath;
+    QSocketNotifier* m_readNotifier = nullptr;
+    QByteArray m_in;
+    QList<QByteArray> m_frames;
+    QFile m_log;
+    QElapsedTimer m_clock;
+    QTimer m_staleTimer;
+    QTimer m_pumpTimer;
+    QTimer m_processTimer;
+    QList<Chunk> m_out;
+    int m_outPos = 0;
+    qint64 m_headReadyAt = 0;  // when the head chunk may start
+    qint64 m_headStartedAt = -1;
+    int m_replyNo = 0;
+    QRandomGenerator m_random{415};
+};

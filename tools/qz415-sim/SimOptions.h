@@ -1,0 +1,28 @@
+#pragma once
+// Settings of one simulator run: devices, framing, pacing and injected faults.
+
+#include <QList>
+#include <QString>
+
+struct SimOptions {
+    QList<int> devices{1};   // device numbers that answer
+    bool frameSum = false;   // "PC Link + crc": requests checked, replies summed
+    int baud = 0;            // 0: replies at once; else paced at 10 bits a byte
+    QString logPath;         // one line per received request frame
+    int processIntervalMs = 1000; // one process second; 0 stops the process
+
+    // Faults. "Every Nth" counts the replies of the simulator, 1-based.
+    QList<int> silentDevices;
+    int dropEvery = 0;
+    bool split = false;      // each reply in three writes, splitGapMs apart
+    int splitGapMs = 20;
+    bool noise = false;      // bytes without STX before some replies
+    int badSumEvery = 0;
+    int ngEvery = 0;
+    int wrongCmdEvery = 0;
+};
+
+// Applies one "--fault KIND[=ARG]" value; false (with a message) when it is not understood.
+bool applyFaultOption(const QString& spec, SimOptions& options, QString* error);
+// Parses "1,2,5"; false when a number is outside 0..999 or the list is empty.
+bool parseDeviceList(const QString& text, QList<int>& devices);
