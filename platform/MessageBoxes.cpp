@@ -1,0 +1,83 @@
+#include "MessageBoxes.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace MessageBoxes {
+
+namespace {
+Handler& handler()
+{
+    static Handler h;
+    return h;
+}
+
+Reply ask(Kind kind, const QString& title, const QString& text, const QString& dir = QString(),
+          const QString& filter = QString())
+{
+    return handler()(Request{kind, title, text, dir, filter});
+}
+} // namespace
+
+void setHandler(Handler h) { handler() = std::move(h); }
+
+bool question(QWidget* parent, const QString& title, const QString& text)
+{
+    if (handler())
+        return ask(Kind::Question, title, text).yes;
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
+           QMessageBox::Yes;
+}
+
+void information(QWidget* parent, const QString& title, const QString& text)
+{
+    if (handler())
+        ask(Kind::Information, title, text);
+    else
+        QMessageBox::information(parent, title, text);
+}
+
+void warning(QWidget* parent, const QString& title, const QString& text)
+{
+    if (handler())
+        ask(Kind::Warning, title, text);
+    else
+        QMessageBox::warning(parent, title, text);
+}
+
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    if (handler())
+        return ask(Kind::OpenFile, caption, QString(), dir, filter).path;
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+{
+    if (handler())
+        return ask(Kind::SaveFile, caption, QString(), dir, filter).path;
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter);
+}
+
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir)
+{
+    if (handler())
+        return ask(Kind::Directory, caption, QString(), dir).path;
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+TestAnswers::TestAnswers()
+{
+    setHandler([this](const Request& request) {
+        asked.push_back(request);
+        Reply reply;
+        reply.yes = answerYes;
+        if (request.kind == Kind::OpenFile || request.kind == Kind::SaveFile || request.kind == Kind::Directory)
+            reply.path = paths.isEmpty() ? QString() : paths.takeFirst();
+        return reply;
+    });
+}
+
+TestAnswers::~TestAnswers() { setHandler(Handler()); }
+
+} // namespace MessageBoxes

@@ -1,0 +1,63 @@
+#pragma once
+// The one way the programs ask questions, tell refusals and show file dialogs.
+// A test installs a handler (or a TestAnswers) that answers in place of the
+// modal boxes and records what was asked.
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace MessageBoxes {
+
+enum class Kind { Question, Information, Warning, OpenFile, SaveFile, Directory };
+
+struct Request {
+    Kind kind;
+    QString title; // title of a box, caption of a dialog
+    QString text;  // text of a box
+    QString dir;   // start folder of a dialog
+    QString filter; // Qt name filter of a file dialog
+};
+
+struct Reply {
+    bool yes = false; // answer to a question
+    QString path;     // answer to a dialog; empty = cancelled
+};
+
+using Handler = std::function<Reply(const Request&)>;
+
+// Answers every box and dialog from now on; an empty handler brings the real
+// ones back.
+void setHandler(Handler handler);
+
+// Yes/No question; true for Yes.
+bool question(QWidget* parent, const QString& title, const QString& text);
+void information(QWidget* parent, const QString& title, const QString& text);
+void warning(QWidget* parent, const QString& title, const QString& text);
+
+// Empty when cancelled.
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir = QString(),
+                        const QString& filter = QString());
+QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir = QString(),
+                        const QString& filter = QString());
+QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir = QString());
+
+// For tests: while it lives, questions get answerYes, dialogs take the next
+// of paths (empty = cancelled when none is left), and every request lands in
+// asked.
+class TestAnswers {
+public:
+    TestAnswers();
+    ~TestAnswers();
+    TestAnswers(const TestAnswers&) = delete;
+    TestAnswers& operator=(const TestAnswers&) = delete;
+
+    bool answerYes = true;
+    QStringList paths;
+    std::vector<Request> asked;
+};
+
+} // namespace MessageBoxes

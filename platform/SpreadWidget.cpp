@@ -1,0 +1,321 @@
+#include "SpreadWidget.h"
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+const QColor kOddRow(192, 255, 192);
+const QColor kEvenRow(Qt::white);
+} // namespace
+
+// One model for the header rows and one for the data rows, both reading the
+// widget's Spread; model column = grid column.
+class SpreadModel : public QAbstractTableModel {
+public:
+    SpreadModel(SpreadWidget* widget, bool header) : QAbstractTableModel(widget), m_widget(widget), m_isHeader(header) {}
+
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void cellChanged(int modelRow, int col)
+    {
+        const QModelIndex i = index(modelRow, col);
+        emit dataChanged(i, i);
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : (m_isHeader ? m_widget->m_headerRows : m_widget->spread().maxRows());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : m_widget->spread().maxCols() + 1;
+    }
+
+    // Grid row of a model row; -1 for the header rows above row 0.
+    int gridRow(int modelRow) const
+    {
+        if (!m_isHeader)
+            return modelRow + 1;
+        return modelRow == m_widget->m_headerRows - 1 ? 0 : -1;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const Spread& s = m_widget->spread();
+        const int col = index.column(), row = gridRow(index.row());
+        const bool headerCell = row <= 0 || col == 0;
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return row >= 0 ? s.text(col, row) : m_widget->headerText(index.row(), col);
+        case Qt::ToolTipRole:
+            return row >= 0 ? QVariant(s.note(col, row)) : QVariant();
+        case Qt::TextAlignmentRole:
+            return headerCell ? QVariant(Qt::AlignCenter) : QVariant();
+        case Qt::ForegroundRole:
+            return QColor(Qt::black);
+        case Qt::BackgroundRole: {
+            const QColor back = row >= 0 ? s.backColor(col, row) : QColor();
+            if (back.isValid())
+                return back;
+            if (headerCell)
+                return QApplication::palette().color(QPalette::Button);
+            if (m_widget->m_alternate)
+                return row % 2 == 1 ? kOddRow : kEvenRow;
+            return kEvenRow;
+        }
+        default:
+            return QVariant();
+        }
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (m_isHeader)
+            return Qt::ItemIsEnabled;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        const int col = index.column();
+        if (col > 0 && m_widget->isColumnEditable(col) &&
+            m_widget->spread().columnKind(col) != Spread::CellKind::Button)
+            f |= Qt::ItemIsEditable;
+        return f;
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (m_isHeader || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+            return false;
+        const int col = index.column(), row = gridRow(index.row());
+        const QString text = value.toString();
+        if (m_widget->spread().text(col, row) == text)
+            return true;
+        m_widget->spread().setText(col, row, text);
+        emit m_widget->textChanged(col, row);
+        return true;
+    }
+
+private:
+    SpreadWidget* m_widget;
+    bool m_isHeader;
+};
+
+namespace {
+// Draws the cells of button columns as push buttons in the cell's colour.
+class ButtonDelegate : public QStyledItemDelegate {
+public:
+    ButtonDelegate(const SpreadWidget* widget, bool header)
+        : QStyledItemDelegate(const_cast<SpreadWidget*>(widget)), m_widget(widget), m_header(header)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int col = index.column();
+        if (m_header || col == 0 || m_widget->spread().columnKind(col) != Spread::CellKind::Button) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionButton button;
+        button.rect = option.rect.adjusted(1, 1, -1, -1);
+        button.text = index.data(Qt::DisplayRole).toString();
+        button.state = option.state & QStyle::State_Enabled;
+        button.state |= QStyle::State_Raised;
+        button.palette = option.palette;
+        const QColor color = m_widget->spread().backColor(col, index.row() + 1);
+        if (color.isValid())
+            button.palette.setColor(QPalette::Button, color);
+        button.palette.setColor(QPalette::ButtonText, Qt::black);
+        const QWidget* w = option.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        painter->fillRect(option.rect, button.palette.color(QPalette::Window));
+        style->drawControl(QStyle::CE_PushButton, &button, painter, w);
+    }
+
+private:
+    const SpreadWidget* m_widget;
+    bool m_header;
+};
+
+void setupView(QTableView* view)
+{
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->setWordWrap(false);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+} // namespace
+
+SpreadWidget::SpreadWidget(Spread* spread, QWidget* parent) : QWidget(parent)
+{
+    if (!spread) {
+        m_own = std::make_unique<Spread>();
+        spread = m_own.get();
+    }
+    m_spread = spread;
+
+    m_header = new QTableView(this);
+    m_body = new QTableView(this);
+    setupView(m_header);
+    setupView(m_body);
+    m_header->setFocusPolicy(Qt::NoFocus);
+    m_header->setSelectionMode(QAbstractItemView::NoSelection);
+    m_header->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_header->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_header->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_body->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+
+    m_headerModel = new SpreadModel(this, true);
+    m_bodyModel = new SpreadModel(this, false);
+    m_header->setModel(m_headerModel);
+    m_body->setModel(m_bodyModel);
+    m_header->setItemDelegate(new ButtonDelegate(this, true));
+    m_body->setItemDelegate(new ButtonDelegate(this, false));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_header);
+    layout->addWidget(m_body, 1);
+
+    connect(m_body->horizontalScrollBar(), &QScrollBar::valueChanged, m_header->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    connect(m_body, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        const int col = index.column(), row = index.row() + 1;
+        emit cellClicked(col, row);
+        if (col > 0 && m_spread->columnKind(col) == Spread::CellKind::Button)
+            emit buttonClicked(col, row);
+    });
+    connect(m_header, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { emit cellClicked(index.column(), 0); });
+    connect(m_body->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex& previous) {
+                if (!previous.isValid())
+                    return;
+                const int newCol = current.isValid() ? current.column() : -1;
+                const int newRow = current.isValid() ? current.row() + 1 : -1;
+                emit leaveCell(previous.column(), previous.row() + 1, newCol, newRow);
+            });
+
+    m_spread->setChangeListener([this](int col, int row) { spreadChanged(col, row); });
+    applyLayout();
+}
+
+SpreadWidget::~SpreadWidget()
+{
+    m_spread->setChangeListener(nullptr);
+}
+
+void SpreadWidget::spreadChanged(int col, int row)
+{
+    if (col < 0) {
+        m_headerModel->reset();
+        m_bodyModel->reset();
+        applyLayout();
+    } else if (row == 0) {
+        m_headerModel->cellChanged(m_headerRows - 1, col);
+    } else {
+        m_bodyModel->cellChanged(row - 1, col);
+    }
+}
+
+// Spans, widths and hidden columns again after a change of the whole grid.
+void SpreadWidget::applyLayout()
+{
+    m_header->clearSpans();
+    for (const auto& [at, span] : m_spans)
+        if (at.first < m_headerRows && at.second <= m_spread->maxCols())
+            m_header->setSpan(at.first, at.second, std::min(span.rowSpan, m_headerRows - at.first), span.colSpan);
+    for (QTableView* view : {m_header, m_body}) {
+        for (const auto& [col, width] : m_widths)
+            view->setColumnWidth(col, width);
+        for (int col = 0; col <= m_spread->maxCols(); ++col)
+            view->setColumnHidden(col, m_hidden.count(col) > 0);
+    }
+    fitHeaderHeight();
+}
+
+void SpreadWidget::fitHeaderHeight()
+{
+    int height = 2 * m_header->frameWidth();
+    for (int r = 0; r < m_headerRows; ++r)
+        height += m_header->rowHeight(r);
+    m_header->setFixedHeight(height);
+}
+
+void SpreadWidget::setHeaderRowCount(int count)
+{
+    m_headerRows = std::max(1, count);
+    m_headerModel->reset();
+    applyLayout();
+}
+
+void SpreadWidget::setHeaderText(int headerRow, int col, const QString& text)
+{
+    if (headerRow < 0 || headerRow >= m_headerRows)
+        return;
+    if (headerRow == m_headerRows - 1) {
+        m_spread->setText(col, 0, text);
+        return;
+    }
+    m_headerTexts[{headerRow, col}] = text;
+    m_headerModel->cellChanged(headerRow, col);
+}
+
+QString SpreadWidget::headerText(int headerRow, int col) const
+{
+    if (headerRow == m_headerRows - 1)
+        return m_spread->text(col, 0);
+    const auto it = m_headerTexts.find({headerRow, col});
+    return it == m_headerTexts.end() ? QString() : it->second;
+}
+
+void SpreadWidget::setHeaderSpan(int headerRow, int col, int rowSpan, int colSpan)
+{
+    m_spans[{headerRow, col}] = Span{std::max(1, rowSpan), std::max(1, colSpan)};
+    applyLayout();
+}
+
+void SpreadWidget::setAlternatingRowColors(bool on)
+{
+    m_alternate = on;
+    m_body->viewport()->update();
+}
+
+void SpreadWidget::setColumnWidth(int col, int pixels)
+{
+    m_widths[col] = pixels;
+    m_header->setColumnWidth(col, pixels);
+    m_body->setColumnWidth(col, pixels);
+}
+
+int SpreadWidget::columnWidth(int col) const { return m_body->columnWidth(col); }
+
+void SpreadWidget::setColumnHidden(int col, bool hidden)
+{
+    if (hidden)
+        m_hidden.insert(col);
+    else
+        m_hidden.erase(col);
+    m_header->setColumnHidden(col, hidden);
+    m_body->setColumnHidden(col, hidden);
+}
+
+bool SpreadWidget::isColumnHidden(int col) const { return m_hidden.count(col) > 0; }
+
+void SpreadWidget::setColumnEditable(int col, bool editable)
+{
+    if (editable)
+        m_editable.insert(col);
+    else
+        m_editable.erase(col);
+}

@@ -1,0 +1,56 @@
+#include "MessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MessageBoxesTest, TestAnswersAnswerAndRecordEveryRequest)
+{
+    MessageBoxes::TestAnswers answers;
+    answers.answerYes = false;
+    answers.paths = QStringList{"/tmp/a.UUP", "/tmp/dir"};
+
+    EXPECT_FALSE(MessageBoxes::question(nullptr, "프로그램 종료 확인", "프로그램을 종료할까요?"));
+    answers.answerYes = true;
+    EXPECT_TRUE(MessageBoxes::question(nullptr, "T", "Q"));
+    MessageBoxes::warning(nullptr, "경고", "29Byte 초과. (한글은 2Byte)");
+    MessageBoxes::information(nullptr, "I", "info");
+    EXPECT_EQ(MessageBoxes::getSaveFileName(nullptr, "저장", "/home", "QZ415 Parameter Files (*.UUP)"), "/tmp/a.UUP");
+    EXPECT_EQ(MessageBoxes::getExistingDirectory(nullptr, "폴더", "/home"), "/tmp/dir");
+    EXPECT_EQ(MessageBoxes::getOpenFileName(nullptr, "열기"), ""); // no answer left: cancelled
+
+    using K = MessageBoxes::Kind;
+    ASSERT_EQ(answers.asked.size(), 7u);
+    EXPECT_EQ(answers.asked[0].kind, K::Question);
+    EXPECT_EQ(answers.asked[0].title, "프로그램 종료 확인");
+    EXPECT_EQ(answers.asked[0].text, "프로그램을 종료할까요?");
+    EXPECT_EQ(answers.asked[2].kind, K::Warning);
+    EXPECT_EQ(answers.asked[2].text, "29Byte 초과. (한글은 2Byte)");
+    EXPECT_EQ(answers.asked[3].kind, K::Information);
+    EXPECT_EQ(answers.asked[4].kind, K::SaveFile);
+    EXPECT_EQ(answers.asked[4].filter, "QZ415 Parameter Files (*.UUP)");
+    EXPECT_EQ(answers.asked[4].dir, "/home");
+    EXPECT_EQ(answers.asked[5].kind, K::Directory);
+    EXPECT_EQ(answers.asked[6].kind, K::OpenFile);
+}
+
+TEST(MessageBoxesTest, AnInstalledHandlerAnswersUntilRemoved)
+{
+    int calls = 0;
+    MessageBoxes::setHandler([&](const MessageBoxes::Request&) {
+        ++calls;
+        return MessageBoxes::Reply{true, "/x"};
+    });
+    EXPECT_TRUE(MessageBoxes::question(nullptr, "t", "q"));
+    EXPECT_EQ(MessageBoxes::getOpenFileName(nullptr, "c"), "/x");
+    MessageBoxes::setHandler({});
+    EXPECT_EQ(calls, 2);
+    {
+        MessageBoxes::TestAnswers answers; // a later one takes over, and removes itself
+        MessageBoxes::information(nullptr, "t", "i");
+        EXPECT_EQ(answers.asked.size(), 1u);
+    }
+    EXPECT_EQ(calls, 2);
+}
+
+} // namespace

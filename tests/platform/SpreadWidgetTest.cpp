@@ -1,0 +1,167 @@
+#include "SpreadWidget.h"
+#include "TestSupport.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class SpreadWidgetTest : public ::testing::Test {
+protected:
+    Spread grid{3, 4};
+    std::unique_ptr<SpreadWidget> widget;
+
+    void SetUp() override
+    {
+        widget = std::make_unique<SpreadWidget>(&grid);
+        widget->resize(500, 300);
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+    }
+
+    // Model index of grid cell (col, row), row from 1.
+    QModelIndex cell(int col, int row) const { return widget->dataView()->model()->index(row - 1, col); }
+
+    void click(int col, int row)
+    {
+        QTableView* view = widget->dataView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cell(col, row)).center());
+    }
+};
+
+TEST_F(SpreadWidgetTest, ShowsTextsColoursAndNotesOfTheGrid)
+{
+    grid.setText(2, 3, "가나다");
+    grid.setBackColor(2, 3, QColor(255, 0, 0));
+    grid.setNote(1, 2, "메모");
+    widget->setAlternatingRowColors(true);
+
+    QAbstractItemModel* model = widget->dataView()->model();
+    EXPECT_EQ(model->rowCount(), 4);
+    EXPECT_EQ(model->columnCount(), 4);
+    EXPECT_EQ(cell(2, 3).data().toString(), "가나다");
+    EXPECT_EQ(cell(2, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_EQ(cell(1, 2).data(Qt::ToolTipRole).toString(), "메모");
+    EXPECT_EQ(cell(1, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(192, 255, 192));
+    EXPECT_EQ(cell(1, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
+    EXPECT_EQ(cell(3, 3).data(Qt::BackgroundRole).value<QColor>(), QColor(192, 255, 192));
+
+    // Later changes of the grid reach the view, size changes included.
+    grid.setText(3, 4, "new");
+    EXPECT_EQ(cell(3, 4).data().toString(), "new");
+    grid.insertRows(1, 2);
+    EXPECT_EQ(model->rowCount(), 6);
+    EXPECT_EQ(cell(2, 5).data().toString(), "가나다");
+}
+
+TEST_F(SpreadWidgetTest, HeaderRowsWithMergedCellsAndHiddenColumns)
+{
+    widget->setHeaderRowCount(2);
+    widget->setHeaderText(0, 1, "온도");
+    widget->setHeaderSpan(0, 1, 1, 2);
+    widget->setHeaderText(1, 1, "SV");
+    widget->setHeaderText(1, 2, "PV");
+    EXPECT_EQ(grid.text(2, 0), "PV"); // the last header row is the grid's row 0
+    QTableView* header = widget->headerView();
+    EXPECT_EQ(header->model()->index(0, 1).data().toString(), "온도");
+    EXPECT_EQ(header->model()->index(1, 2).data().toString(), "PV");
+    EXPECT_EQ(header->columnSpan(0, 1), 2);
+
+    widget->setColumnHidden(3, true);
+    widget->setColumnWidth(1, 77);
+    grid.insertCols(1); // a change of the whole grid keeps the layout
+    EXPECT_TRUE(widget->dataView()->isColumnHidden(3));
+    EXPECT_TRUE(header->isColumnHidden(3));
+    EXPECT_EQ(widget->columnWidth(1), 77);
+    EXPECT_EQ(header->columnSpan(0, 1), 2);
+}
+
+TEST_F(SpreadWidgetTest, ClicksGiveColumnAndRowFromOne)
+{
+    grid.setColumnKind(3, Spread::CellKind::Button);
+    grid.setBackColor(3, 2, QColor(0, 255, 0));
+    QSignalSpy clicked(widget.get(), &SpreadWidget::cellClicked);
+    QSignalSpy buttons(widget.get(), &SpreadWidget::buttonClicked);
+    QSignalSpy left(widget.get(), &SpreadWidget::leaveCell);
+
+    click(2, 4);
+    ASSERT_EQ(clicked.count(), 1);
+    EXPECT_EQ(clicked.at(0), (QList<QVariant>{2, 4}));
+    EXPECT_EQ(buttons.count(), 0);
+
+    click(3, 2);
+    ASSERT_EQ(clicked.count(), 2);
+    EXPECT_EQ(clicked.at(1), (QList<QVariant>{3, 2}));
+    ASSERT_EQ(buttons.count(), 1);
+    EXPECT_EQ(buttons.at(0), (QList<QVariant>{3, 2}));
+    ASSERT_EQ(left.count(), 1);
+    EXPECT_EQ(left.at(0), (QList<QVariant>{2, 4, 3, 2}));
+
+    // The button cell is drawn in its colour.
+    const QImage image = widget->dataView()->viewport()->grab().toImage();
+    const QRect rect = widget->dataView()->visualRect(cell(3, 2));
+    int green = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c = image.pixelColor(x * image.width() / widget->dataView()->viewport()->width(),
+                                              y * image.height() / widget->dataView()->viewport()->height());
+            green += c.green() > 180 && c.red() < 120 && c.blue() < 120;
+        }
+    EXPECT_GT(green, rect.width() * rect.height() / 3);
+
+    widget->setEnabled(false);
+    click(1, 1);
+    EXPECT_EQ(clicked.count(), 2);
+}
+
+TEST_F(SpreadWidgetTest, UserEditOfAnEditableColumnChangesTheGridAndTellsIt)
+{
+    widget->setColumnEditable(2, true);
+    QSignalSpy changed(widget.get(), &SpreadWidget::textChanged);
+    QTableView* view = widget->dataView();
+
+    // Type into the cell's editor and commit with Enter, as a user does.
+    view->setCurrentIndex(cell(2, 3));
+    view->edit(cell(2, 3));
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "25");
+    QTest::keyClick(editor, Qt::Key_Return); // committed through the event loop
+    EXPECT_TRUE(testsupport::waitFor([&] { return changed.count() > 0; }, 5000));
+    EXPECT_EQ(grid.text(2, 3), "25");
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0), (QList<QVariant>{2, 3}));
+
+    // A column that is not editable opens no editor.
+    EXPECT_FALSE(cell(1, 3).flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(widget->dataView()->model()->setData(cell(1, 3), "9"));
+    EXPECT_EQ(grid.text(1, 3), "");
+    EXPECT_EQ(changed.count(), 1);
+    // Changes made by the program are no user edits.
+    grid.setText(2, 1, "x");
+    EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(SpreadWidgetLifetime, GridOutlivesItsWidget)
+{
+    Spread grid(2, 2);
+    {
+        SpreadWidget widget(&grid);
+        grid.setText(1, 1, "a");
+    }
+    grid.setText(1, 1, "b"); // no call into the gone widget
+    grid.resize(3, 3);
+    EXPECT_EQ(grid.text(1, 1), "b");
+
+    SpreadWidget own;
+    own.spread().resize(2, 2);
+    EXPECT_EQ(own.dataView()->model()->rowCount(), 2);
+}
+
+} // namespace
