@@ -291,6 +291,9 @@ void Qz415Simulator::parseInput()
             ok = m_in.at(7 + 5 * i) == ',' && isDigits(m_in, 8 + 5 * i, 4);
         if (ok && cmd.at(0) == 'W' && cmd != "WHO")
             ok = m_in.at(7 + 5 * fields) == ',';
+        // A wrong sum may also be a frame sent without one: skip only the STX.
+        if (ok && withSum)
+            ok = Frame::VerifyFrameSum(m_in.left(len));
         if (!ok) {
             m_in.remove(0, 1);
             continue;
@@ -310,8 +313,6 @@ void Qz415Simulator::handleFrame(const QByteArray& frame)
     }
     emit frameReceived(frame);
     const QByteArray cmd = frame.mid(4, 3);
-    if (m_options.frameSum && cmd != "WLG" && !Frame::VerifyFrameSum(frame))
-        return;
     const int dev = numberAt(frame, 1, 3);
     if (!device(dev) || m_options.silentDevices.contains(dev))
         return;

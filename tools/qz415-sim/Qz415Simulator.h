@@ -58,7 +58,9 @@ public:
     const SimDevice* device(int number) const;
     QList<int> deviceNumbers() const;
 
-    // Request frames as received (frame sum included), oldest first.
+    // Well-formed request frames as received (frame sum included), oldest first,
+    // those for other devices too; a frame with a wrong sum is skipped, not kept.
+    // The --log file holds the same frames.
     const QList<QByteArray>& receivedFrames() const { return m_frames; }
     void clearReceivedFrames() { m_frames.clear(); }
     // Replies produced so far (the count the "every Nth" faults go by).

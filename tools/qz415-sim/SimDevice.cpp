@@ -160,16 +160,16 @@ void SimDevice::setRunParam(int n, quint16 v)
     if (n < 1 || n > RunParams)
         return;
     const bool wasRunning = running();
+    const quint16 old = m_rp[n - 1];
     m_rp[n - 1] = v;
     if (n == RunState) {
         if (v > 0 && !wasRunning)
             startRun();
         else if (v == 0 && wasRunning)
             stopRun();
-    } else if (n == Step && v > 0) {
-        // STEP moves a program run on to its next segment at once.
-        m_rp[n - 1] = 0;
-        if (running() && m_cv[13 - 1] == 0)
+    } else if (n == Step) {
+        // STEP switched on moves a program run on to its next segment at once.
+        if (v > 0 && old == 0 && running() && m_cv[13 - 1] == 0)
             enterSegment(int(m_cv[22 - 1]) + 1);
     } else if (n == DecimalsItem) {
         m_up[DecimalPlacesParam - 1] = v;
