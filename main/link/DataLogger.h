@@ -1,0 +1,75 @@
+#pragma once
+// Data logging: the logging settings (CFG/SaveData.INI) and the pass that the
+// main window's one-second timer Timer1 runs. At every logging moment (more
+// than the interval since the last one) LastSaveTime is renewed; while the
+// port is open LogCount rises once and every linked and running controller
+// gets one DataLine appended to "<SaveFolder>/<prefix>_NNN.DAT". Each line is
+// appended and the file closed at once; a line that cannot be written is lost
+// and the next one is tried at the next moment.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <functional>
+
+class DataLogger {
+public:
+    // One entry of the device list, by list index.
+    struct Device {
+        int number = 1;       // DeviceNumbers(i)
+        bool online = false;  // DeviceOnline(i)
+        bool running = false; // DeviceRunning(i)
+    };
+    // The six raw current-value cells (rows 1 to 6 of the device's column of
+    // sprdRCV) of the device at a list index.
+    using CurrentValues = std::function<QStringList(int listIndex)>;
+
+    static QString defaultSaveDataOn() { return QStringLiteral("No"); }
+    static int defaultSaveInterval() { return 1; }
+    static QString defaultSaveIntervalUnit() { return QStringLiteral("분"); }
+    static QString defaultSaveFilePrefix() { return QStringLiteral("QZ415"); }
+
+    // A prefix is taken only when it cannot lead the file out of the data
+    // folder: no "/", no "\", no "..", no control characters.
+    static bool isSafePrefix(const QString& prefix);
+
+    // The settings file CFG/SaveData.INI in the program folder.
+    static QString cfgPath(const QString& programFolder);
+
+    explicit DataLogger(QString programFolder);
+
+    // Logging settings (defaults until LoadSaveDataCfg).
+    QString SaveDataOn = defaultSaveDataOn();             // on when exactly "Yes"
+    int SaveInterval = defaultSaveInterval();             // count of the unit
+    QString SaveIntervalUnit = defaultSaveIntervalUnit(); // exactly "분": minutes, else seconds
+    QString SaveFolder;                                   // the program folder by default
+    QString SaveFilePrefix = defaultSaveFilePrefix();
+
+    // Logger state.
+    QDateTime LastSaveTime; // last logging moment; the construction time at first
+    qint32 LogCount = 0;    // serial number of the logging moment, for all controllers
+
+    // Reads the five settings from CFG/SaveData.INI (CP949, one per line),
+    // creating the CFG folder when missing. A missing or short file, or an
+    // interval that is no 32-bit number, sets all five to their defaults; an
+    // unsafe prefix alone falls back to the default prefix.
+    void LoadSaveDataCfg();
+
+    bool loggingOn() const { return SaveDataOn == QLatin1String("Yes"); }
+    // The interval in seconds (minutes when the unit is exactly "분").
+    qint64 intervalSeconds() const;
+    // The data file of a controller number in the data folder.
+    QString dataFilePath(int deviceNumber) const;
+
+    // One Timer1 pass at the clock reading `now`. decimalPlaces is the
+    // controller's DecimalPlaces, used for every device. Returns the number of
+    // lines written.
+    int tick(const QDateTime& now, bool portOpen, const QVector<Device>& devices, const CurrentValues& currentValues,
+             int decimalPlaces);
+
+private:
+    void setDefaults();
+
+    QString m_folder;
+};

@@ -1,0 +1,233 @@
+#include "frmQZ415_Set_Port.h"
+
+#include "ErrLog.h"
+#include "LeadingNumber.h"
+#include "MessageBoxes.h"
+#include "SerialControl.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+#include <QVBoxLayout>
+
+#include <limits>
+#include <unistd.h>
+
+namespace {
+
+const char kFileName[] = "CommPort.CFG";
+
+QFont captionFont()
+{
+    QFont f(QStringLiteral("굴림"));
+    f.setPointSize(12);
+    f.setBold(true);
+    return f;
+}
+
+QComboBox* makeBox(QWidget* parent, const QStringList& entries, const QString& text)
+{
+    auto* box = new QComboBox(parent);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems(entries);
+    box->setCurrentText(text);
+    box->setFont(captionFont());
+    return box;
+}
+
+// The leading number of the text after its first three characters, as a
+// 16-bit integer; 0 when none follows or it does not fit.
+int portNumberOf(const QString& portText)
+{
+    if (portText.size() <= 3)
+        return 0;
+    const auto n = LeadingNumber(portText.mid(3)).rounded();
+    if (!n || *n < std::numeric_limits<qint16>::min() || *n > std::numeric_limits<qint16>::max())
+        return 0;
+    return int(*n);
+}
+
+} // namespace
+
+frmQZ415_Set_Port::PortState frmQZ415_Set_Port::probePort(const QString& portText,
+                                                          const EngineHoldsPort& engineHoldsPort)
+{
+    const QString path = SerialControl::devicePathFor(portText);
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return PortState::Unusable;
+    if (engineHoldsPort && engineHoldsPort(path))
+        return PortState::Busy;
+
+    QSerialPort port;
+    port.setPortName(path);
+    if (port.open(QIODevice::ReadWrite)) {
+        port.close();
+        return PortState::Usable;
+    }
+    switch (port.error()) {
+    case QSerialPort::PermissionError:
+        // The same error stands for a port locked by another program and for
+        // a device file this user may not open: the file's mode tells them apart.
+        return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0 ? PortState::Busy
+                                                                               : PortState::NoPermission;
+    case QSerialPort::OpenError: // already open on this port object
+        return PortState::Busy;
+    default:
+        // Missing device, or a device file without a port behind it.
+        return PortState::Unusable;
+    }
+}
+
+QString frmQZ415_Set_Port::verdictText(const QString& portText, PortState state)
+{
+    QString verdict;
+    switch (state) {
+    case PortState::Usable: verdict = QStringLiteral("사용 가능 포트"); break;
+    case PortState::Unusable: verdict = QStringLiteral("사용할 수 없는 포트"); break;
+    case PortState::Busy: verdict = QStringLiteral("이미 사용중인 포트"); break;
+    case PortState::NoPermission: verdict = QStringLiteral("사용 권한이 없는 포트"); break;
+    }
+    return portText.trimmed() + QStringLiteral(" : ") + verdict;
+}
+
+frmQZ415_Set_Port::frmQZ415_Set_Port(const LinkSettings::PortSettings& current, const QString& programFolder,
+                                     EngineHoldsPort engineHoldsPort, Accepted accepted, QWidget* parent)
+    : QDialog(parent),
+      m_folder(programFolder),
+      m_engineHoldsPort(std::move(engineHoldsPort)),
+      m_accepted(std::move(accepted))
+{
+    setWindowTitle(QStringLiteral("PC통신포트 설정"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0, 128, 128));
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+
+    // Port list: COM1 to COM16, then the ports the system finds (by path).
+    QStringList ports;
+    for (int n = 1; n <= 16; ++n)
+        ports << QStringLiteral("COM%1").arg(n);
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        const QString path = info.systemLocation();
+        bool known = ports.contains(path);
+        for (int n = 1; n <= 16 && !known; ++n)
+            known = SerialControl::devicePathFor(ports[n - 1]) == path;
+        if (!known && path.startsWith(QLatin1Char('/')))
+            ports << path;
+    }
+
+    cmbPort = makeBox(this, ports, current.PortText);
+    cmbBaud = makeBox(this, {QStringLiteral("115200"), QStringLiteral("57600"), QStringLiteral("38400"),
+                             QStringLiteral("19200"), QStringLiteral("9600")},
+                      current.BaudText);
+    cmbParity = makeBox(this, {QStringLiteral("N"), QStringLiteral("E"), QStringLiteral("O")}, current.ParityText);
+    cmbData = makeBox(this, {QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8")},
+                      current.DataBitsText);
+    cmbStop = makeBox(this, {QStringLiteral("1"), QStringLiteral("2")}, current.StopBitsText);
+    cmbProtocol = makeBox(this, {QStringLiteral("PC Link"), QStringLiteral("PC Link + crc")},
+                          current.UseFrameSum ? QStringLiteral("PC Link + crc") : QStringLiteral("PC Link"));
+    cmbPort->setObjectName(QStringLiteral("cmbPort"));
+    cmbBaud->setObjectName(QStringLiteral("cmbBaud"));
+    cmbParity->setObjectName(QStringLiteral("cmbParity"));
+    cmbData->setObjectName(QStringLiteral("cmbData"));
+    cmbStop->setObjectName(QStringLiteral("cmbStop"));
+    cmbProtocol->setObjectName(QStringLiteral("cmbProtocol"));
+
+    auto* grid = new QGridLayout;
+    const struct { const char* caption; QComboBox* box; } rows[] = {
+        {"통신포트", cmbPort}, {"통신속도", cmbBaud}, {"패리티비트", cmbParity},
+        {"데이터비트", cmbData}, {"스톱비트", cmbStop}, {"프로토콜", cmbProtocol},
+    };
+    int r = 0;
+    for (const auto& row : rows) {
+        auto* label = new QLabel(QString::fromUtf8(row.caption), this);
+        label->setFont(captionFont());
+        grid->addWidget(label, r, 0);
+        grid->addWidget(row.box, r, 1);
+        ++r;
+    }
+    grid->setColumnStretch(1, 1);
+
+    btnOK = new QPushButton(QStringLiteral("확인[&O]"), this);
+    btnCancel = new QPushButton(QStringLiteral("취소[&C]"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnOK->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+
+    lblMsg = new QLabel(this);
+    lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    lblMsg->setMinimumHeight(28);
+    lblMsg->setAlignment(Qt::AlignCenter);
+    lblMsg->setStyleSheet(QStringLiteral(
+        "QLabel { color: white; font-weight: bold;"
+        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #000080, stop:1 #00c0c0); }"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addLayout(buttons);
+    layout->addWidget(lblMsg);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(cmbPort, qOverload<int>(&QComboBox::activated), this,
+            [this](int index) { ProbePort(cmbPort->itemText(index)); });
+    connect(btnOK, &QPushButton::clicked, this, &frmQZ415_Set_Port::btnOK_Click);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    if (!cmbPort->currentText().isEmpty())
+        ProbePort(cmbPort->currentText());
+}
+
+void frmQZ415_Set_Port::ProbePort(const QString& portText)
+{
+    lblMsg->setText(verdictText(portText, probePort(portText, m_engineHoldsPort)));
+}
+
+bool frmQZ415_Set_Port::SaveCommPortCfg()
+{
+    return LinkSettings::writeLines(QDir(m_folder).filePath(QLatin1String(kFileName)),
+                                    {cmbPort->currentText(), cmbBaud->currentText(), cmbParity->currentText(),
+                                     cmbData->currentText(), cmbStop->currentText(), cmbProtocol->currentText()});
+}
+
+void frmQZ415_Set_Port::btnOK_Click()
+{
+    if (!SaveCommPortCfg()) {
+        // The settings still count for this run; the user learns that the
+        // next start will not find them.
+        ErrLog::write(m_folder, 75, QStringLiteral("CommPort.CFG cannot be written"), QStringLiteral("SaveCommPortCfg"));
+        MessageBoxes::warning(this, windowTitle(), QStringLiteral("통신포트 설정을 파일에 저장하지 못했습니다."));
+    }
+
+    LinkSettings::PortSettings s;
+    s.PortText = cmbPort->currentText();
+    s.PortNumber = portNumberOf(s.PortText);
+    if (s.isPath())
+        s.PortNumber = 0;
+    s.BaudText = cmbBaud->currentText();
+    s.ParityText = cmbParity->currentText();
+    s.DataBitsText = cmbData->currentText();
+    s.StopBitsText = cmbStop->currentText();
+    s.UseFrameSum = cmbProtocol->currentText() == QLatin1String("PC Link + crc");
+
+    StatusPanels panels;
+    panels.panel1 = cmbPort->currentText();
+    panels.panel2 = s.settingsText();
+    panels.panel6 = cmbProtocol->currentText();
+
+    if (m_accepted)
+        m_accepted(s, panels);
+    accept();
+}
