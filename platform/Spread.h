@@ -45,6 +45,8 @@ public:
     void clearRange(int col1, int row1, int col2, int row2);
 
     // Insert before / delete at the given 1-based index; content moves.
+    // The grid grows or shrinks by the count (inserting at maxRows() + 1 or
+    // maxCols() + 1 appends); a delete is clipped to the grid.
     void insertRows(int row, int count = 1);
     void deleteRows(int row, int count = 1);
     void insertCols(int col, int count = 1);
