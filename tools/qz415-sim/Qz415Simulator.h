@@ -6,6 +6,12 @@
 // it for every configured device, with the reply layouts of the device
 // protocol. Requests are found by STX, three address digits, the command and
 // the command's fixed request length (data bytes may hold any value).
+// Item numbers outside a group are refused with ",NG,". Lumasend's requests are
+// answered too: bare WHO, RCS, RLG and RSP (RSP reads the logo, like RLG), and the
+// 272-byte WLG logo blocks, which never carry a frame sum and whose 18-byte
+// acknowledgements carry none either. Run parameter 1 starts (> 0) and stops (0)
+// a run: a fixed run at run parameters 12/13 when user parameter 1 is not 0,
+// else a program run of pattern run parameter 8 from segment run parameter 9.
 //
 // Image text (dumpImage/loadImage), one value per line, '#' starts a comment:
 //   dev N              a device block; a load starts it from an all-zero image
@@ -73,7 +79,8 @@ public:
     bool dumpToFile(const QString& path, QString* error = nullptr) const;
     bool loadFromFile(const QString& path, QString* error = nullptr);
 
-    // The reply a request frame gets before faults are applied (empty: none).
+    // Answers one well-formed request frame as the controller would: a write
+    // changes the image. Returns the reply before faults and frame sum (empty: none).
     QByteArray replyFor(const QByteArray& frame);
 
     // Request length for a command from the bytes at hand: -1 not a command,

@@ -16,10 +16,10 @@ struct SimOptions {
     int dropEvery = 0;
     bool split = false;      // each reply in three writes, splitGapMs apart
     int splitGapMs = 20;
-    bool noise = false;      // bytes without STX before some replies
-    int badSumEvery = 0;
-    int ngEvery = 0;
-    int wrongCmdEvery = 0;
+    bool noise = false;      // 1..8 random bytes, never STX, before every other reply (1st, 3rd, ...)
+    int badSumEvery = 0;     // wrong frame sum; without the sum the reply's ETX is spoilt instead
+    int ngEvery = 0;         // ",NG," in place of ",OK,"
+    int wrongCmdEvery = 0;   // another command, of the same reply layout where there is one
 };
 
 // Applies one "--fault KIND[=ARG]" value; false (with a message) when it is not understood.

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -92,4 +93,26 @@ TEST(SimCommand, BadArgumentsAreRefused)
         EXPECT_NE(p.exitCode(), 0) << args.join(' ').toStdString();
         EXPECT_FALSE(p.readAllStandardOutput().startsWith("ready"));
     }
+}
+
+TEST(SimCommand, QSerialPortTalksToTheLink)
+{
+    SimProcess sim;
+    const QString link = sim.start({"--baud", "115200"});
+    ASSERT_FALSE(link.isEmpty());
+    for (int round = 0; round < 2; ++round) { // closed and opened again
+        QSerialPort port;
+        port.setPortName(link);
+        ASSERT_TRUE(port.open(QIODevice::ReadWrite)) << port.errorString().toStdString();
+        port.setBaudRate(115200);
+        port.write(Frame::RRP(1, 0));
+        QByteArray reply;
+        testsupport::waitFor([&] {
+            reply += port.readAll();
+            return reply.size() >= 53;
+        }, 15000);
+        EXPECT_EQ(reply.size(), 53);
+        EXPECT_EQ(reply.left(11), QByteArray("\x02" "001RRP,OK,"));
+    }
+    EXPECT_TRUE(sim.stop());
 }

@@ -157,6 +157,7 @@ TEST_F(SimProtocol, RepliesCarryTheImage)
         {Frame::RTD(1, 12), 48, 16, QByteArray("PATTERN 001").leftJustified(29, '\0')},
         {Frame::RCS(1), 76814, 11, d->screen()},
         {bare("RLG", 1, false), 76814, 11, d->logo()},
+        {bare("RSP", 1, false), 76814, 11, d->logo()},
     };
     for (const Probe& p : probes) {
         const QByteArray reply = client->exchange(p.request, p.length);
