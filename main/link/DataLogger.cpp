@@ -65,7 +65,7 @@ void DataLogger::LoadSaveDataCfg()
 
 qint64 DataLogger::intervalSeconds() const
 {
-    return SaveIntervalUnit == QLatin1String("분") ? qint64(SaveInterval) * 60 : qint64(SaveInterval);
+    return SaveIntervalUnit == QStringLiteral("분") ? qint64(SaveInterval) * 60 : qint64(SaveInterval);
 }
 
 QString DataLogger::dataFilePath(int deviceNumber) const

@@ -1,0 +1,228 @@
+// Data logging: the settings file, the logging moments and the lines written.
+
+#include "Cp949.h"
+#include "DataLogger.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime kStart(QDate(2024, 3, 5), QTime(10, 0, 0));
+
+QByteArray cfg(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& l : lines)
+        out += Cp949::encode(l) + "\r\n";
+    return out;
+}
+
+struct LoggerFixture {
+    QTemporaryDir dir;
+    DataLogger logger{dir.path()};
+    QVector<DataLogger::Device> devices;
+    QMap<int, QStringList> raw; // by list index
+
+    LoggerFixture()
+    {
+        logger.SaveDataOn = QStringLiteral("Yes");
+        logger.SaveInterval = 1;
+        logger.SaveIntervalUnit = QStringLiteral("초");
+        logger.LastSaveTime = kStart;
+    }
+    int tickAt(int seconds, bool portOpen = true)
+    {
+        return logger.tick(kStart.addSecs(seconds), portOpen, devices,
+                           [this](int i) { return raw.value(i); }, 2);
+    }
+    QString file(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    QStringList dataFiles() const { return QDir(dir.path()).entryList({QStringLiteral("*.DAT")}, QDir::Files); }
+};
+
+} // namespace
+
+TEST(DataLoggerCfg, LoadsFiveLinesOrFallsBackToTheDefaults)
+{
+    const struct {
+        const char* name;
+        QByteArray file; // empty: no file
+        QString on;
+        int interval;
+        QString unit;
+        QString folder; // "" = the program folder
+        QString prefix;
+    } cases[] = {
+        {"no file", {}, "No", 1, "분", "", "QZ415"},
+        {"five lines", cfg({"Yes", "5", "초", "/data/온도", "LAB1"}), "Yes", 5, "초", "/data/온도", "LAB1"},
+        {"LF ends, no end after the last line", QByteArray("Yes\n10\nx\n/d\nP"), "Yes", 10, "x", "/d", "P"},
+        {"leading number, half to even", cfg({"yes", "2.5 min", "분", "/d", "P"}), "yes", 2, "분", "/d", "P"},
+        {"half to even upward", cfg({"Yes", "3.5", "분", "/d", "P"}), "Yes", 4, "분", "/d", "P"},
+        {"no number reads 0", cfg({"Yes", "abc", "분", "/d", "P"}), "Yes", 0, "분", "/d", "P"},
+        {"four lines", cfg({"Yes", "5", "초", "/d"}), "No", 1, "분", "", "QZ415"},
+        {"interval beyond 32 bits", cfg({"Yes", "99999999999", "초", "/d", "P"}), "No", 1, "분", "", "QZ415"},
+        {"prefix with a parent step", cfg({"Yes", "5", "초", "/d", "../x"}), "Yes", 5, "초", "/d", "QZ415"},
+        {"prefix with a slash", cfg({"Yes", "5", "초", "/d", "a/b"}), "Yes", 5, "초", "/d", "QZ415"},
+        {"prefix with a backslash", cfg({"Yes", "5", "초", "/d", "a\\b"}), "Yes", 5, "초", "/d", "QZ415"},
+        {"Korean prefix", cfg({"Yes", "5", "초", "/d", "챔버1"}), "Yes", 5, "초", "/d", "챔버1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        if (!c.file.isEmpty()) {
+            QDir(dir.path()).mkpath(QStringLiteral("CFG"));
+            ASSERT_TRUE(testsupport::writeFile(DataLogger::cfgPath(dir.path()), c.file));
+        }
+        DataLogger logger(dir.path());
+        logger.SaveDataOn = QStringLiteral("junk");
+        logger.SaveFilePrefix = QStringLiteral("junk");
+        logger.LoadSaveDataCfg();
+        EXPECT_TRUE(QDir(dir.path()).exists(QStringLiteral("CFG")));
+        EXPECT_EQ(logger.SaveDataOn, c.on);
+        EXPECT_EQ(logger.SaveInterval, c.interval);
+        EXPECT_EQ(logger.SaveIntervalUnit, c.unit);
+        EXPECT_EQ(logger.SaveFolder, c.folder.isEmpty() ? dir.path() : c.folder);
+        EXPECT_EQ(logger.SaveFilePrefix, c.prefix);
+    }
+}
+
+TEST(DataLoggerCfg, SafePrefixes)
+{
+    for (const char* ok : {"QZ415", "", "챔버 1", "a.b", "-x"})
+        EXPECT_TRUE(DataLogger::isSafePrefix(QString::fromUtf8(ok))) << ok;
+    for (const char* bad : {"../QZ415", "..", "a/b", "/etc/x", "a\\b", "a..b", "a\tb", "a\nb"})
+        EXPECT_FALSE(DataLogger::isSafePrefix(QString::fromUtf8(bad))) << bad;
+}
+
+TEST(DataLoggerTick, LoggingMomentsByTheSwitchAndTheInterval)
+{
+    const struct {
+        const char* on;
+        int interval;
+        const char* unit;
+        int elapsed; // seconds since the last moment
+        bool moment;
+    } cases[] = {
+        {"Yes", 1, "초", 1, false}, // equal does not count
+        {"Yes", 1, "초", 2, true},
+        {"Yes", 1, "", 2, true},    // any unit but "분" counts seconds
+        {"Yes", 1, "min", 2, true},
+        {"Yes", 1, "분", 60, false},
+        {"Yes", 1, "분", 61, true},
+        {"Yes", 60, "분", 3600, false},
+        {"Yes", 60, "분", 3601, true},
+        {"Yes", 5, "초", -100, false}, // clock set back
+        {"yes", 1, "초", 100, false},  // only exactly "Yes" is on
+        {"No", 1, "초", 100, false},
+        {"Yes ", 1, "초", 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.on << " " << c.interval << " " << c.unit << " " << c.elapsed);
+        LoggerFixture f;
+        f.logger.SaveDataOn = QString::fromUtf8(c.on);
+        f.logger.SaveInterval = c.interval;
+        f.logger.SaveIntervalUnit = QString::fromUtf8(c.unit);
+        f.tickAt(c.elapsed);
+        EXPECT_EQ(f.logger.LastSaveTime, c.moment ? kStart.addSecs(c.elapsed) : kStart);
+        EXPECT_EQ(f.logger.LogCount, c.moment ? 1 : 0);
+    }
+}
+
+TEST(DataLoggerTick, PortClosedRenewsTheMomentButWritesNothing)
+{
+    LoggerFixture f;
+    f.devices = {{7, true, true}};
+    f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
+    EXPECT_EQ(f.tickAt(2, false), 0);
+    EXPECT_EQ(f.logger.LastSaveTime, kStart.addSecs(2));
+    EXPECT_EQ(f.logger.LogCount, 0);
+    EXPECT_TRUE(f.dataFiles().isEmpty());
+    // The interval counts from the renewed moment.
+    EXPECT_EQ(f.tickAt(3), 0);
+    EXPECT_EQ(f.logger.LogCount, 0);
+    EXPECT_EQ(f.tickAt(4), 1);
+    EXPECT_EQ(f.logger.LogCount, 1);
+}
+
+TEST(DataLoggerTick, CountRisesOncePerMomentEvenWithoutALine)
+{
+    LoggerFixture f;
+    f.devices = {{1, true, false}, {2, false, true}};
+    for (int moment = 1; moment <= 3; ++moment)
+        EXPECT_EQ(f.tickAt(2 * moment), 0);
+    EXPECT_EQ(f.logger.LogCount, 3);
+    EXPECT_TRUE(f.dataFiles().isEmpty());
+}
+
+TEST(DataLoggerTick, LinesOnlyForLinkedAndRunningDevicesWithTheCommonSerialNumber)
+{
+    LoggerFixture f;
+    f.devices = {{1, true, true}, {2, true, false}, {3, false, true}, {7, true, true}};
+    f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
+    f.raw[1] = f.raw[0];
+    f.raw[2] = f.raw[0];
+    // Sensor break on both present values; humidity set value 0.
+    f.raw[3] = QStringList{"7950", "65535", "0", "0", "9991", "0"};
+
+    EXPECT_EQ(f.tickAt(2), 2);
+    EXPECT_EQ(f.dataFiles(), (QStringList{"QZ415_001.DAT", "QZ415_007.DAT"}));
+
+    // Device 1 stops, device 2 runs: serial numbers go on for all.
+    f.devices[0].running = false;
+    f.devices[1].running = true;
+    EXPECT_EQ(f.tickAt(4), 2);
+
+    EXPECT_EQ(testsupport::readFile(f.file("QZ415_001.DAT")),
+              QByteArray("00000001\t2024/03/05\t10:00:02\t025.50\t025.37\t050.00\t50.0\t49.8\t025.00\r\n"));
+    EXPECT_EQ(testsupport::readFile(f.file("QZ415_002.DAT")),
+              QByteArray("00000002\t2024/03/05\t10:00:04\t025.50\t025.37\t050.00\t50.0\t49.8\t025.00\r\n"));
+    EXPECT_EQ(testsupport::readFile(f.file("QZ415_007.DAT")),
+              QByteArray("00000001\t2024/03/05\t10:00:02\t-020.50\t000.00\t000.00\t**.*\t**.*\t***.**\r\n"
+                         "00000002\t2024/03/05\t10:00:04\t-020.50\t000.00\t000.00\t**.*\t**.*\t***.**\r\n"));
+    EXPECT_FALSE(QFile::exists(f.file("QZ415_003.DAT")));
+}
+
+TEST(DataLoggerTick, FileNamesAndWhereTheyGo)
+{
+    const struct {
+        const char* prefix;
+        const char* expected;
+    } cases[] = {
+        {"LAB", "LAB_007.DAT"},
+        {"챔버", "챔버_007.DAT"},
+        {"../evil", "QZ415_007.DAT"}, // never out of the data folder
+        {"sub/evil", "QZ415_007.DAT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        LoggerFixture f;
+        const QString folder = QDir(f.dir.path()).filePath(QStringLiteral("data"));
+        QDir().mkpath(folder);
+        f.logger.SaveFolder = folder + u'/'; // one separator whatever the folder text ends with
+        f.logger.SaveFilePrefix = QString::fromUtf8(c.prefix);
+        f.devices = {{7, true, true}};
+        f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
+        EXPECT_EQ(f.tickAt(2), 1);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QString::fromUtf8(c.expected)});
+        EXPECT_EQ(QDir(f.dir.path()).entryList(QDir::Files), QStringList{});
+    }
+}
+
+TEST(DataLoggerTick, AMissingDataFolderLosesTheLineAndIsNotCreated)
+{
+    LoggerFixture f;
+    const QString folder = QDir(f.dir.path()).filePath(QStringLiteral("gone"));
+    f.logger.SaveFolder = folder;
+    f.devices = {{7, true, true}};
+    f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
+    EXPECT_EQ(f.tickAt(2), 0);
+    EXPECT_EQ(f.logger.LogCount, 1);
+    EXPECT_FALSE(QDir(folder).exists());
+    // Once the folder is back, the next moment writes with its own number.
+    QDir().mkpath(folder);
+    EXPECT_EQ(f.tickAt(4), 1);
+    EXPECT_TRUE(testsupport::readFile(QDir(folder).filePath(QStringLiteral("QZ415_007.DAT"))).startsWith("00000002\t"));
+}

@@ -1,0 +1,213 @@
+// Port settings dialog: the probe of a port and the file its OK writes.
+
+#include "MessageBoxes.h"
+#include "TestSupport.h"
+#include "frmQZ415_Set_Port.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal pair; the slave path stands for a free serial port.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    QString path;
+    Pty()
+    {
+        char name[256] = {};
+        if (::openpty(&master, &slave, name, nullptr, nullptr) == 0)
+            path = QString::fromLocal8Bit(name);
+        // Only the master stays open: the slave is the port to probe.
+        if (slave >= 0)
+            ::close(slave);
+    }
+    ~Pty()
+    {
+        if (master >= 0)
+            ::close(master);
+    }
+};
+
+using State = frmQZ415_Set_Port::PortState;
+
+const char kMissing[] = "/dev/qz415-no-such-port";
+
+} // namespace
+
+TEST(SetPortProbe, FreeBusyAndMissingPorts)
+{
+    Pty pty;
+    ASSERT_FALSE(pty.path.isEmpty());
+    EXPECT_EQ(frmQZ415_Set_Port::probePort(pty.path, {}), State::Usable);
+    // The probe closes the port again: a second probe finds it free.
+    EXPECT_EQ(frmQZ415_Set_Port::probePort(pty.path, {}), State::Usable);
+
+    {
+        QSerialPort held;
+        held.setPortName(pty.path);
+        ASSERT_TRUE(held.open(QIODevice::ReadWrite)) << held.errorString().toStdString();
+        EXPECT_EQ(frmQZ415_Set_Port::probePort(pty.path, {}), State::Busy);
+    }
+    EXPECT_EQ(frmQZ415_Set_Port::probePort(pty.path, {}), State::Usable);
+
+    // The engine tells that it holds the port; it is asked by device path.
+    QString asked;
+    auto engine = [&](const QString& devicePath) {
+        asked = devicePath;
+        return true;
+    };
+    EXPECT_EQ(frmQZ415_Set_Port::probePort(pty.path, engine), State::Busy);
+    EXPECT_EQ(asked, pty.path);
+
+    for (const char* text : {kMissing, "COM200", "", "ttyUSB0", "COMx"})
+        EXPECT_EQ(frmQZ415_Set_Port::probePort(QString::fromLatin1(text), engine), State::Unusable) << text;
+}
+
+TEST(SetPortProbe, APortThisUserMayNotOpenIsToldSo)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may open any device file";
+    Pty pty;
+    ASSERT_FALSE(pty.path.isEmpty());
+    ASSERT_EQ(::chmod(QFile::encodeName(pty.path).constData(), 0), 0);
+    EXPECT_EQ(frmQZ415_Set_Port::probePort(pty.path, {}), State::NoPermission);
+    EXPECT_EQ(frmQZ415_Set_Port::verdictText(pty.path, State::NoPermission),
+              pty.path + QStringLiteral(" : 사용 권한이 없는 포트"));
+}
+
+TEST(SetPortDialog, ShowsTheVerdictOnThePortInUseAndOnAChosenEntry)
+{
+    Pty pty;
+    ASSERT_FALSE(pty.path.isEmpty());
+    QTemporaryDir dir;
+    LinkSettings::PortSettings current;
+    current.PortText = pty.path;
+    current.PortNumber = 0;
+    bool engineHolds = false;
+    frmQZ415_Set_Port dlg(current, dir.path(), [&](const QString&) { return engineHolds; }, {});
+    EXPECT_EQ(dlg.windowTitle(), QStringLiteral("PC통신포트 설정"));
+    EXPECT_EQ(dlg.lblMsg->text(), pty.path + QStringLiteral(" : 사용 가능 포트"));
+
+    // The lists: COM1 to COM16 first, the texts of the current settings shown.
+    ASSERT_GE(dlg.cmbPort->count(), 16);
+    EXPECT_EQ(dlg.cmbPort->itemText(0), QStringLiteral("COM1"));
+    EXPECT_EQ(dlg.cmbPort->itemText(15), QStringLiteral("COM16"));
+    EXPECT_EQ(dlg.cmbPort->currentText(), pty.path);
+    EXPECT_TRUE(dlg.cmbPort->isEditable());
+    EXPECT_EQ(dlg.cmbBaud->currentText(), QStringLiteral("115200"));
+    EXPECT_EQ(dlg.cmbProtocol->currentText(), QStringLiteral("PC Link"));
+
+    // The engine holds the port of the main window: the same port is busy.
+    engineHolds = true;
+    frmQZ415_Set_Port again(current, dir.path(), [&](const QString&) { return engineHolds; }, {});
+    EXPECT_EQ(again.lblMsg->text(), pty.path + QStringLiteral(" : 이미 사용중인 포트"));
+
+    // Choosing an entry probes it.
+    engineHolds = false;
+    if (!QFile::exists(QStringLiteral("/dev/ttyS15"))) {
+        emit dlg.cmbPort->activated(15);
+        EXPECT_EQ(dlg.lblMsg->text(), QStringLiteral("COM16 : 사용할 수 없는 포트"));
+    }
+}
+
+TEST(SetPortDialog, OkWritesCommPortCfgAndHandsOverTheSettings)
+{
+    const struct {
+        const char* port;
+        const char* baud;
+        const char* parity;
+        const char* data;
+        const char* stop;
+        const char* protocol;
+        int portNumber;
+        bool frameSum;
+    } cases[] = {
+        {"COM7", "4800", "E", "7", "2", "PC Link + crc", 7, true},
+        {"/dev/ttyUSB0", "115200", "N", "8", "1", "pc link + crc", 0, false},
+        {"CO", "9600", "X", "9", "3", "PC Link", 0, false}, // stored as typed, no check
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.port);
+        QTemporaryDir dir;
+        int calls = 0;
+        LinkSettings::PortSettings got;
+        frmQZ415_Set_Port::StatusPanels panels;
+        frmQZ415_Set_Port dlg(LinkSettings::PortSettings{}, dir.path(), {},
+                              [&](const LinkSettings::PortSettings& s, const frmQZ415_Set_Port::StatusPanels& p) {
+                                  ++calls;
+                                  got = s;
+                                  panels = p;
+                              });
+        dlg.show();
+        dlg.cmbPort->setCurrentText(QString::fromLatin1(c.port));
+        dlg.cmbBaud->setCurrentText(QString::fromLatin1(c.baud));
+        dlg.cmbParity->setCurrentText(QString::fromLatin1(c.parity));
+        dlg.cmbData->setCurrentText(QString::fromLatin1(c.data));
+        dlg.cmbStop->setCurrentText(QString::fromLatin1(c.stop));
+        dlg.cmbProtocol->setCurrentText(QString::fromLatin1(c.protocol));
+        dlg.btnOK->click();
+
+        EXPECT_FALSE(dlg.isVisible());
+        const QByteArray expected = QByteArray(c.port) + "\r\n" + c.baud + "\r\n" + c.parity + "\r\n" + c.data
+                                    + "\r\n" + c.stop + "\r\n" + c.protocol + "\r\n";
+        EXPECT_EQ(testsupport::readFile(QDir(dir.path()).filePath(QStringLiteral("CommPort.CFG"))), expected);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("CommPort.CFG")});
+
+        ASSERT_EQ(calls, 1);
+        EXPECT_EQ(got.PortText, QString::fromLatin1(c.port));
+        EXPECT_EQ(got.PortNumber, c.portNumber);
+        EXPECT_EQ(got.BaudText, QString::fromLatin1(c.baud));
+        EXPECT_EQ(got.ParityText, QString::fromLatin1(c.parity));
+        EXPECT_EQ(got.DataBitsText, QString::fromLatin1(c.data));
+        EXPECT_EQ(got.StopBitsText, QString::fromLatin1(c.stop));
+        EXPECT_EQ(got.UseFrameSum, c.frameSum);
+        EXPECT_EQ(panels.panel1, QString::fromLatin1(c.port));
+        EXPECT_EQ(panels.panel2, QStringLiteral("%1,%2,%3,%4").arg(c.baud, c.parity, c.data, c.stop));
+        EXPECT_EQ(panels.panel6, QString::fromLatin1(c.protocol));
+    }
+}
+
+TEST(SetPortDialog, CancelChangesNothing)
+{
+    QTemporaryDir dir;
+    int calls = 0;
+    frmQZ415_Set_Port dlg(LinkSettings::PortSettings{}, dir.path(), {},
+                          [&](const LinkSettings::PortSettings&, const frmQZ415_Set_Port::StatusPanels&) { ++calls; });
+    dlg.show();
+    dlg.cmbPort->setCurrentText(QStringLiteral("COM9"));
+    dlg.cmbBaud->setCurrentText(QStringLiteral("9600"));
+    dlg.btnCancel->click();
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("CommPort.CFG"))));
+}
+
+TEST(SetPortDialog, AFileThatCannotBeWrittenIsToldAndTheSettingsStillCount)
+{
+    QTemporaryDir dir;
+    const QString notAFolder = QDir(dir.path()).filePath(QStringLiteral("file"));
+    testsupport::writeFile(notAFolder, "x");
+    MessageBoxes::TestAnswers answers;
+    int calls = 0;
+    frmQZ415_Set_Port dlg(LinkSettings::PortSettings{}, notAFolder, {},
+                          [&](const LinkSettings::PortSettings&, const frmQZ415_Set_Port::StatusPanels&) { ++calls; });
+    dlg.show();
+    dlg.cmbPort->setCurrentText(QStringLiteral("COM3"));
+    dlg.btnOK->click();
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].kind, MessageBoxes::Kind::Warning);
+    EXPECT_EQ(answers.asked[0].text, QStringLiteral("통신포트 설정을 파일에 저장하지 못했습니다."));
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(dlg.isVisible());
+}
