@@ -1,0 +1,564 @@
+#include "LinkEngine.h"
+
+#include "Cp949.h"
+#include "DeviceList.h"
+#include "Frame.h"
+#include "LinkSettings.h"
+#include "LinkStepView.h"
+#include "ParameterStore.h"
+#include "SerialControl.h"
+
+#include <QColor>
+
+namespace {
+const QString kGood = QStringLiteral("양호");
+const QString kBad = QStringLiteral("불량");
+constexpr int kMaxSends = 3;
+} // namespace
+
+LinkEngine::LinkEngine(const QString& programFolder, ParameterStore& store, DeviceList& devices,
+                       HistoryWriter& history, Timings timings, QObject* parent)
+    : QObject(parent),
+      m_folder(programFolder),
+      m_store(store),
+      m_devices(devices),
+      m_timings(timings),
+      m_protocol(programFolder),
+      m_decoders(store, devices, *this, history, programFolder),
+      m_parser(m_buffer)
+{
+    tmrSend.setSingleShot(true);
+    tmrSend.setTimerType(Qt::PreciseTimer);
+    tmrSend.setInterval(m_timings.sendTickMs);
+    tmrRecvErr.setSingleShot(true);
+    tmrRecvErr.setTimerType(Qt::PreciseTimer);
+    tmrRecvErr.setInterval(m_timings.replyTimeoutMs);
+    tmrBall_Send.setSingleShot(true);
+    tmrBall_Send.setInterval(m_timings.lampMs);
+    tmrBall_Recv.setSingleShot(true);
+    tmrBall_Recv.setInterval(m_timings.lampMs);
+    m_attemptLimit.setSingleShot(true);
+    m_readDelay.setSingleShot(true);
+    m_readDelay.setTimerType(Qt::PreciseTimer);
+
+    connect(&tmrSend, &QTimer::timeout, this, &LinkEngine::onSendTick);
+    connect(&tmrRecvErr, &QTimer::timeout, this, &LinkEngine::onRecvErr);
+    connect(&m_attemptLimit, &QTimer::timeout, this, [this] {
+        if (m_attemptActive)
+            attemptFailed();
+    });
+    connect(&m_readDelay, &QTimer::timeout, this, &LinkEngine::readPort);
+    connect(&tmrBall_Send, &QTimer::timeout, this, [this] {
+        m_sendLamp = false;
+        emit sendLampChanged(false);
+    });
+    connect(&tmrBall_Recv, &QTimer::timeout, this, [this] {
+        m_recvLamp = false;
+        emit recvLampChanged(false);
+    });
+    m_protocol.setRecvErrTimer(&tmrRecvErr);
+    installPollSteps();
+}
+
+LinkEngine::~LinkEngine() = default;
+
+void LinkEngine::setPort(SerialControl* port)
+{
+    if (m_port)
+        disconnect(m_port, nullptr, this, nullptr);
+    m_port = port;
+    m_protocol.setPort(port);
+    if (port)
+        connect(port, &SerialControl::OnComm, this, &LinkEngine::onComm);
+}
+
+void LinkEngine::setReplyTimeoutMs(int ms)
+{
+    m_timings.replyTimeoutMs = ms;
+    tmrRecvErr.setInterval(ms);
+}
+
+// ---------------------------------------------------------------------------
+// Steps of the link check and the polling cycle
+
+void LinkEngine::installPollSteps()
+{
+    setStep(StepLinkCheck, {
+        [](LinkEngine& e) {
+            emit e.message(QStringLiteral("기기의 연결상태 검사 중 ..."));
+            e.expectReply(e.polledDevice(), "WHO", 0, LinkSettings::whoReplyWaitMs(e.BaudText, e.ReplyWaitMs));
+            e.protocol().SendWHO(e.polledDevice());
+        },
+        [](LinkEngine& e) { e.linkCheckFound(); },
+        [](LinkEngine& e) { e.linkCheckTimedOut(); },
+    });
+    setStep(StepReadRunParams, {
+        [](LinkEngine& e) {
+            e.expectReply(e.polledDevice(), "RRP", 0, e.timings().pollWaitMs);
+            e.protocol().SendRRP(e.polledDevice(), 0);
+        },
+        [](LinkEngine& e) {
+            e.decoders().Disp_RRP(e.sprdCommD(), e.PollDevIndex);
+            e.CommStep = StepReadCurrentValues;
+        },
+        [](LinkEngine& e) {
+            // The device keeps its "양호": it counts as linked again at its next reply.
+            const int i = e.addressedIndex();
+            if (i >= 0)
+                e.devices().DeviceOnline[i] = false;
+            const int next = e.NextGoodDevIndex(e.PollDevIndex + 1);
+            if (next < 0)
+                e.restartLinkCheck();
+            else
+                e.PendingDeviceIndex = next;
+        },
+    });
+    setStep(StepReadCurrentValues, {
+        [](LinkEngine& e) {
+            e.expectReply(e.polledDevice(), "RCV", 0, e.timings().pollWaitMs);
+            e.protocol().SendRCV(e.polledDevice());
+        },
+        [](LinkEngine& e) {
+            e.decoders().Disp_RCV(e.sprdCommD(), e.PollDevIndex);
+            if (e.SettingsFormOpen || e.ReservationWaiting || e.RefreshRequested)
+                e.CommStep = StepReadUserParams;
+            else
+                e.resumePolling();
+        },
+        m_steps.value(StepReadRunParams).onGiveUp,
+    });
+    setStep(StepReadUserParams, {
+        [](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "RUP", 0, e.timings().longWaitMs);
+            e.protocol().SendRUP(e.CurrentDevice, 0);
+        },
+        [](LinkEngine& e) {
+            e.decoders().Disp_RUP(e.sprdCommD());
+            e.applyRefreshRule();
+            e.resumePolling();
+        },
+        {},
+    });
+}
+
+void LinkEngine::resumePolling()
+{
+    const int next = NextGoodDevIndex(PollDevIndex + 1);
+    if (next < 0) {
+        restartLinkCheck();
+        return;
+    }
+    PollDevIndex = next;
+    CommStep = StepReadRunParams;
+}
+
+void LinkEngine::restartLinkCheck()
+{
+    CommStep = StepLinkCheck;
+    PollDevIndex = 0;
+    PendingDeviceIndex = 0;
+}
+
+void LinkEngine::setLinkState(int index, bool good)
+{
+    m_store.sprdStatus.setText(2, index + 1, good ? kGood : kBad);
+    m_store.sprdStatus.setBackColor(2, index + 1, good ? QColor(0, 255, 0) : QColor(0, 0, 0));
+}
+
+void LinkEngine::linkCheckFound()
+{
+    m_buffer.clear();
+    const int number = m_devices.DeviceNumbers[PollDevIndex];
+    if (CurrentDevice == 0)
+        CurrentDevice = number;
+    emit message(QStringLiteral("기기번호 [%1] QZ415과 연결 되었습니다.").arg(number));
+    setLinkState(PollDevIndex, true);
+    m_devices.DeviceOnline[PollDevIndex] = true;
+    const int next = NextDevIndex();
+    if (next != 0) {
+        PendingDeviceIndex = next;
+        PendingCommand = StepLinkCheck;
+        return;
+    }
+    endOfLinkCheck(true);
+}
+
+void LinkEngine::linkCheckTimedOut()
+{
+    m_buffer.clear(); // whatever the silent device sent is no reply
+    const int number = m_devices.DeviceNumbers[PollDevIndex];
+    emit message(QStringLiteral("기기번호 [%1] ==> 통신불량").arg(number));
+    setLinkState(PollDevIndex, false);
+    m_devices.DeviceOnline[PollDevIndex] = false;
+    const int next = NextDevIndex();
+    if (next != 0) {
+        PendingDeviceIndex = next;
+        PendingCommand = StepLinkCheck;
+        return;
+    }
+    endOfLinkCheck(false);
+}
+
+void LinkEngine::endOfLinkCheck(bool lastAnswered)
+{
+    // EnableByLink: one fresh column per device in the run grids.
+    m_store.rebuildRunGrids(m_devices);
+    const bool linked = m_devices.DeviceOnline.contains(true);
+    emit message(QString());
+    if (linked) {
+        emit currentDeviceShown(CurrentDevice);
+        emit linkCheckEnded(true);
+        if (lastAnswered) {
+            // The last device answered: polling starts with the first good device.
+            PendingDeviceIndex = NextGoodDevIndex(0);
+            CommStep = StepReadRunParams;
+        } else {
+            // Read all user parameters of the current device before polling.
+            PollDevIndex = 0;
+            PendingDeviceIndex = -1;
+            PendingCommand = StepReadUserParams;
+        }
+    } else {
+        emit linkCheckEnded(false);
+        // The check starts over from the first device.
+        PollDevIndex = 0;
+        PendingDeviceIndex = 0;
+        CommStep = StepLinkCheck;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Device walkers
+
+int LinkEngine::NextDevIndex() const { return PollDevIndex + 1 <= m_devices.LastDevIndex() ? PollDevIndex + 1 : 0; }
+
+int LinkEngine::NextGoodDevIndex(int start) const
+{
+    const int n = m_devices.count();
+    if (n == 0)
+        return -1;
+    if (start < 0 || start >= n)
+        start = 0;
+    for (int k = 0; k < n; ++k) {
+        const int i = (start + k) % n;
+        if (m_store.sprdStatus.text(2, i + 1) == kGood)
+            return i;
+    }
+    return -1;
+}
+
+int LinkEngine::polledDevice() const
+{
+    return m_devices.validIndex(PollDevIndex) ? m_devices.DeviceNumbers[PollDevIndex] : 0;
+}
+
+int LinkEngine::addressedIndex() const
+{
+    if (m_expectDevice < 0)
+        return -1;
+    if (m_devices.validIndex(PollDevIndex) && m_devices.DeviceNumbers[PollDevIndex] == m_expectDevice)
+        return PollDevIndex;
+    return m_devices.indexOfNumber(m_expectDevice);
+}
+
+// ---------------------------------------------------------------------------
+// Port open and close
+
+void LinkEngine::portOpened()
+{
+    PendingCommand = 0;
+    PendingIndex = 0;
+    PendingEndIndex = 0;
+    PendingData = {0, 0};
+    PendingDeviceIndex = -1;
+    PatternNo = 0;
+    SegmentNo = 0;
+    PatternSegCount = 0;
+    RetryCount = 0;
+    m_buffer.clear();
+    endAttempt();
+    m_readDelay.stop();
+    for (int r = 1; r <= m_store.sprdStatus.maxRows(); ++r)
+        m_store.sprdStatus.setBackColor(2, r, QColor(255, 255, 255));
+    CurrentDevice = 0;
+    PollDevIndex = 0;
+    CommStep = StepLinkCheck;
+    tmrSend.start(m_timings.sendTickMs);
+}
+
+void LinkEngine::portClosed()
+{
+    endAttempt();
+    m_readDelay.stop();
+}
+
+// ---------------------------------------------------------------------------
+// Send tick
+
+void LinkEngine::expectReply(int device, const char* cmd, int n, int waitMs)
+{
+    m_expectDevice = device;
+    m_expectCmd = QByteArray(cmd);
+    m_expectLen = m_expectCmd == "WHO" ? -1 : ReplyParser::replyEtxPos(QString::fromLatin1(cmd), n) + 2;
+    ReplyWaitMs = waitMs;
+}
+
+int LinkEngine::attemptLimitMs() const
+{
+    bool ok = false;
+    int baud = BaudText.toInt(&ok);
+    if (!ok || baud <= 0)
+        baud = 1200;
+    const int len = m_expectLen > 0 ? m_expectLen + 2 : 256;
+    const qint64 wireMs = qint64(len) * 10 * 1000 / baud;
+    return int(qMin<qint64>(qint64(3) * m_timings.replyTimeoutMs + ReplyWaitMs + 2 * wireMs, 24 * 3600 * 1000));
+}
+
+void LinkEngine::onSendTick()
+{
+    if (!m_port || !m_port->PortOpen())
+        return;
+    tmrSend.stop();
+    m_sendLamp = true;
+    emit sendLampChanged(true);
+    tmrBall_Send.start();
+
+    if (PendingCommand > 0) {
+        CommStep = PendingCommand;
+        SendData = PendingData;
+        ParamIndex = PendingIndex;
+        PendingCommand = 0;
+        PendingIndex = 0;
+        RetryCount = 0;
+    }
+    if (PendingDeviceIndex >= 0) {
+        PollDevIndex = PendingDeviceIndex;
+        PendingDeviceIndex = -1;
+    }
+    if (!m_devices.validIndex(PollDevIndex))
+        PollDevIndex = 0;
+
+    const auto it = m_steps.constFind(CommStep);
+    if (it == m_steps.constEnd() || !it->send) {
+        // A code without a frame: back to polling (or the link check).
+        RetryCount = 0;
+        if (NextGoodDevIndex(PollDevIndex) < 0)
+            restartLinkCheck();
+        else
+            CommStep = StepReadRunParams;
+        tmrSend.start(m_timings.sendTickMs);
+        return;
+    }
+    m_expectDevice = -1;
+    tmrRecvErr.setInterval(m_timings.replyTimeoutMs); // the builder starts it
+    const quint64 before = m_protocol.framesWritten();
+    it->send(*this);
+    if (m_protocol.framesWritten() == before) {
+        // The frame was refused (a number no frame can carry): the step cannot run.
+        RetryCount = kMaxSends - 1;
+        m_attemptActive = true;
+        attemptFailed();
+        return;
+    }
+    m_attemptActive = true;
+    m_silenceDeadline = QDeadlineTimer(m_timings.replyTimeoutMs);
+    m_attemptLimit.start(attemptLimitMs());
+}
+
+// ---------------------------------------------------------------------------
+// Receive event
+
+void LinkEngine::onComm(int event)
+{
+    if (event != SerialControl::ComEvReceive)
+        return;
+    m_recvLamp = true;
+    emit recvLampChanged(true);
+    tmrBall_Recv.start();
+    tmrRecvErr.stop();
+    if (m_readDelay.isActive())
+        return; // the read already waiting takes these bytes too
+    if (ReplyWaitMs > 0)
+        m_readDelay.start(ReplyWaitMs);
+    else
+        readPort();
+}
+
+void LinkEngine::readPort()
+{
+    if (!m_port || !m_port->PortOpen())
+        return;
+    const QByteArray block = m_port->Input();
+    if (block.isEmpty()) {
+        resumeSilence();
+        return;
+    }
+    m_protocol.TraceReceived(m_buffer.bytes(), block);
+    m_buffer.append(block);
+    processBuffer();
+}
+
+void LinkEngine::restartSilence()
+{
+    if (!m_attemptActive)
+        return;
+    m_silenceDeadline = QDeadlineTimer(m_timings.replyTimeoutMs);
+    tmrRecvErr.start(m_timings.replyTimeoutMs);
+}
+
+void LinkEngine::resumeSilence()
+{
+    if (!m_attemptActive)
+        return;
+    // Bytes that cannot be the awaited reply do not hold off the resend.
+    tmrRecvErr.start(int(qMax<qint64>(0, m_silenceDeadline.remainingTime())));
+}
+
+bool LinkEngine::mayBeAwaited() const
+{
+    if (!m_attemptActive)
+        return false;
+    const QByteArray& b = m_buffer.bytes();
+    const QByteArray head = QByteArray(1, Frame::STX) + "000" + m_expectCmd + ",OK,";
+    for (qsizetype s = b.indexOf(Frame::STX); s >= 0; s = b.indexOf(Frame::STX, s + 1)) {
+        bool fits = true;
+        for (qsizetype k = 1; k < head.size() && s + k < b.size(); ++k) {
+            const char c = b[s + k];
+            const bool ok = (k >= 1 && k <= 3) ? (c >= '0' && c <= '9') : c == head[k];
+            if (!ok) {
+                fits = false;
+                break;
+            }
+        }
+        if (fits)
+            return true;
+    }
+    return false;
+}
+
+bool LinkEngine::acceptable(bool* stillArriving) const
+{
+    *stillArriving = false;
+    if (ReplyCmd.toLatin1() != m_expectCmd)
+        return false;
+    if (m_expectCmd == "WHO") {
+        const QString body = Cp949::decode(m_buffer.mid(12, m_buffer.count() - 3 - 11));
+        if (body.contains(QLatin1String("QZ415")))
+            return true;
+        *stillArriving = true; // the identity text may still be coming
+        return false;
+    }
+    return m_buffer.count() == m_expectLen;
+}
+
+void LinkEngine::processBuffer()
+{
+    const int result = m_parser.ParseReply(m_protocol.UseFrameSum);
+    if (result == ReplyParser::Incomplete) {
+        if (mayBeAwaited())
+            restartSilence();
+        else
+            resumeSilence();
+        return;
+    }
+    if (result != ReplyParser::Complete) {
+        m_buffer.clear();
+        resumeSilence();
+        return;
+    }
+    ReplyCmd = m_parser.ReplyCmd();
+    if (!m_attemptActive) {
+        m_buffer.clear(); // nobody waits for it
+        return;
+    }
+    bool stillArriving = false;
+    if (!acceptable(&stillArriving)) {
+        if (stillArriving) {
+            restartSilence();
+            return;
+        }
+        // Another command or another length than the step awaits: no reply.
+        m_buffer.clear();
+        attemptFailed();
+        return;
+    }
+    const int i = addressedIndex();
+    if (i >= 0)
+        m_devices.DeviceOnline[i] = true;
+    endAttempt();
+    RetryCount = 0;
+    const auto it = m_steps.constFind(CommStep);
+    if (it != m_steps.constEnd() && it->onReply)
+        it->onReply(*this);
+    m_buffer.clear();
+    tmrSend.start(m_timings.sendTickMs);
+}
+
+// ---------------------------------------------------------------------------
+// Time-outs
+
+void LinkEngine::endAttempt()
+{
+    m_attemptActive = false;
+    tmrRecvErr.stop();
+    m_attemptLimit.stop();
+}
+
+void LinkEngine::onRecvErr()
+{
+    if (!m_attemptActive)
+        return;
+    if (m_silenceDeadline.remainingTime() > 0) {
+        resumeSilence();
+        return;
+    }
+    attemptFailed();
+}
+
+void LinkEngine::attemptFailed()
+{
+    if (!m_attemptActive)
+        return;
+    endAttempt();
+    if (CommStep == StepLinkCheck)
+        m_buffer.clear(); // a WHO reply without the model text is no reply
+    ++RetryCount;
+    if (RetryCount >= kMaxSends) {
+        RetryCount = 0;
+        giveUp();
+    }
+    tmrSend.start(m_timings.sendTickMs);
+}
+
+void LinkEngine::giveUp()
+{
+    const int step = CommStep;
+    const auto it = m_steps.constFind(step);
+    if (it != m_steps.constEnd() && it->onGiveUp) {
+        it->onGiveUp(*this);
+        return;
+    }
+    // A request, read-back or transfer step: the addressed device is not
+    // linked, the step is abandoned and polling goes on.
+    const int i = addressedIndex();
+    if (i >= 0)
+        m_devices.DeviceOnline[i] = false;
+    resumePolling();
+    notifyStepEnded(step, false);
+}
+
+void LinkEngine::applyRefreshRule()
+{
+    if (ParamsWritten || RefreshRequested) {
+        if (ActiveRefreshTimer)
+            ActiveRefreshTimer->start();
+        ParamsWritten = false;
+        RefreshRequested = false;
+    }
+}
+
+void LinkEngine::notifyStepEnded(int step, bool completed)
+{
+    if (auto* view = qobject_cast<LinkStepView*>(m_stepView.data()))
+        view->stepEnded(step, completed);
+}

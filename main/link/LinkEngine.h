@@ -1,0 +1,192 @@
+#pragma once
+// The request/reply engine: the only part of the program that talks to the
+// controllers. While the port is open it checks which devices of the list
+// answer (link check, step 10), polls the good ones round robin (steps 1, 2, 3)
+// and carries out the one request a window has posted in the request slot.
+// One request frame is outstanding at a time; everything runs on the UI
+// thread, sequenced by timers and the port's receive event.
+//
+// Steps are a table over CommStep: each step code has a sender (builds and
+// sends its frame, naming the reply it awaits) and a reply handler; a step may
+// also say what happens after its third unanswered send. A later request step
+// is added with setStep(code, {...}); see installPollSteps() for the pattern.
+//
+// Unanswered sends: a frame is sent at most three times. A send counts as
+// unanswered when no acceptable reply comes within the reply time-out, or
+// when a complete reply carries another command or another length than the
+// step awaits. Bytes that may still become the awaited reply restart the
+// time-out, but no send waits longer than its attempt limit.
+
+#include "LinkState.h"
+#include "ReplyDecoders.h"
+#include "ReplyParser.h"
+#include "mdlQZ415_Protocol.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class DeviceList;
+class HistoryWriter;
+class ParameterStore;
+#include "SerialControl.h"
+
+class LinkEngine : public QObject, public LinkState {
+    Q_OBJECT
+public:
+    // Step codes the engine itself runs; the others of CommStepCode are added
+    // by the request steps.
+    enum CommStepCode { StepReadRunParams = 1, StepReadCurrentValues = 2, StepReadUserParams = 3, StepLinkCheck = 10 };
+
+    struct Timings {
+        int sendTickMs = 50;      // tmrSend
+        int lampMs = 100;         // tmrBall_Send, tmrBall_Recv
+        int pollWaitMs = 50;      // wait before reading a poll or read reply
+        int longWaitMs = 100;     // wait before reading a write or full user-parameter reply
+        int replyTimeoutMs = 500; // tmrRecvErr
+    };
+
+    struct Step {
+        // Builds and sends the step's frame: calls expectReply() and one
+        // Send* builder (or a store writer) of protocol().
+        std::function<void(LinkEngine&)> send;
+        // Acts on the awaited reply, which stands alone in sprdCommD().
+        std::function<void(LinkEngine&)> onReply;
+        // After the third unanswered send; empty: the device is marked not
+        // linked, the step is abandoned, the waiting window is told, polling resumes.
+        std::function<void(LinkEngine&)> onGiveUp;
+    };
+
+    LinkEngine(const QString& programFolder, ParameterStore& store, DeviceList& devices, HistoryWriter& history,
+               Timings timings, QObject* parent = nullptr);
+    LinkEngine(const QString& programFolder, ParameterStore& store, DeviceList& devices, HistoryWriter& history,
+               QObject* parent = nullptr)
+        : LinkEngine(programFolder, store, devices, history, Timings{}, parent)
+    {
+    }
+    ~LinkEngine() override;
+
+    // CommPortRef: the port the engine talks through.
+    void setPort(SerialControl* port);
+    SerialControl* port() const { return m_port; }
+    mdlQZ415_Protocol& protocol() { return m_protocol; }
+    ReplyDecoders& decoders() { return m_decoders; }
+    ParameterStore& store() { return m_store; }
+    DeviceList& devices() { return m_devices; }
+    // The receive buffer.
+    ReceiveBuffer& sprdCommD() { return m_buffer; }
+    const Timings& timings() const { return m_timings; }
+
+    // Baud text of the port settings (chooses the WHO reply wait and the
+    // attempt limit).
+    QString BaudText = QStringLiteral("115200");
+    // Interval of tmrRecvErr; set once at start-up.
+    void setReplyTimeoutMs(int ms);
+
+    // Engine part of opening the port: the request slot, the retry count, the
+    // receive buffer and the reply time-out are cleared, the device grid's
+    // link states painted white, and the link check starts.
+    void portOpened();
+    // The port was closed: the reply under way is no longer awaited.
+    void portClosed();
+
+    // Device walkers over the device grid's link states.
+    int NextDevIndex() const;
+    // First index from start on (wrapping past the end) whose state reads
+    // "양호"; -1 when no device is good.
+    int NextGoodDevIndex(int start) const;
+
+    // A window's refresh timer (ActiveRefreshTimer) and step view.
+    void registerRefreshTimer(QTimer* timer) { ActiveRefreshTimer = timer; }
+    void registerStepView(QObject* window) { m_stepView = window; }
+    QObject* stepView() const { return m_stepView; }
+
+    // Step table.
+    void setStep(int code, Step step) { m_steps.insert(code, std::move(step)); }
+    bool hasStep(int code) const { return m_steps.contains(code); }
+
+    // --- For step senders and handlers ---
+    // Device number of the polling position.
+    int polledDevice() const;
+    // Names the reply the frame about to be sent awaits: its device (the one
+    // the request is addressed to), command, item number n (for the length of
+    // RRP, RUP, RPD, RSD replies) and the wait before reading it.
+    void expectReply(int device, const char* cmd, int n, int waitMs);
+    // After a full read or a read-back: fires ActiveRefreshTimer when a write
+    // was acknowledged or a refresh requested since it last fired.
+    void applyRefreshRule();
+    // Tells the registered step view that a step ended.
+    void notifyStepEnded(int step, bool completed);
+    // Moves on to polling the next good device (or restarts the link check).
+    void resumePolling();
+    // Starts the link check over from the first device.
+    void restartLinkCheck();
+    // List index of the device the frame under way was addressed to (-1: none).
+    int addressedIndex() const;
+
+    // Link-check lamp state for a window; true while lit.
+    bool sendLampLit() const { return m_sendLamp; }
+    bool recvLampLit() const { return m_recvLamp; }
+
+    QTimer tmrSend;
+    QTimer tmrRecvErr;
+    QTimer tmrBall_Send;
+    QTimer tmrBall_Recv;
+
+signals:
+    // Status bar panel 4.
+    void message(const QString& text);
+    // End of a pass of the link check (banner hidden; menus follow `linked`).
+    void linkCheckEnded(bool linked);
+    // lblMC_No shows the current device.
+    void currentDeviceShown(int deviceNumber);
+    void sendLampChanged(bool lit);
+    void recvLampChanged(bool lit);
+
+private:
+    void installPollSteps();
+    void onSendTick();
+    void onComm(int event);
+    void readPort();
+    void processBuffer();
+    void onRecvErr();
+    void attemptFailed();
+    void giveUp();
+    void endAttempt();
+    void restartSilence();
+    void resumeSilence();
+    bool mayBeAwaited() const;
+    bool acceptable(bool* stillArriving) const;
+    void linkCheckFound();
+    void linkCheckTimedOut();
+    void endOfLinkCheck(bool lastAnswered);
+    void setLinkState(int index, bool good);
+    int attemptLimitMs() const;
+
+    QString m_folder;
+    ParameterStore& m_store;
+    DeviceList& m_devices;
+    Timings m_timings;
+    mdlQZ415_Protocol m_protocol;
+    ReplyDecoders m_decoders;
+    ReceiveBuffer m_buffer;
+    ReplyParser m_parser;
+    QPointer<SerialControl> m_port;
+    QPointer<QObject> m_stepView;
+    QHash<int, Step> m_steps;
+
+    // The send under way.
+    bool m_attemptActive = false;
+    int m_expectDevice = -1;
+    QByteArray m_expectCmd;
+    int m_expectLen = -1; // -1: any length (WHO)
+    QDeadlineTimer m_silenceDeadline;
+    QTimer m_attemptLimit;
+    QTimer m_readDelay;
+    bool m_sendLamp = false;
+    bool m_recvLamp = false;
+};

@@ -1,0 +1,180 @@
+#include "LinkSettings.h"
+
+#include "Cp949.h"
+#include "LeadingNumber.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <limits>
+
+#ifndef QZ415_DEFAULT_LOCK_PASSWORD
+#error "QZ415_DEFAULT_LOCK_PASSWORD is set in main/link/CMakeLists.txt"
+#endif
+
+namespace LinkSettings {
+
+namespace {
+QString inFolder(const QString& folder, const char* name) { return QDir(folder).filePath(QString::fromUtf8(name)); }
+} // namespace
+
+bool readLines(const QString& path, QStringList* lines)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return false;
+    QStringList out;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const qsizetype next = end < 0 ? bytes.size() : end + 1;
+        if (end < 0)
+            end = bytes.size();
+        QByteArray line = bytes.mid(start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        out.append(Cp949::decode(line));
+        start = next;
+    }
+    if (lines)
+        *lines = out;
+    return true;
+}
+
+bool writeLines(const QString& path, const QStringList& lines)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    for (const QString& l : lines) {
+        f.write(Cp949::encode(l));
+        f.write("\r\n");
+    }
+    return f.commit();
+}
+
+QString PortSettings::portPanelText() const
+{
+    return isPath() ? PortText : QStringLiteral("COM%1").arg(PortNumber);
+}
+
+QString PortSettings::settingsText() const
+{
+    return BaudText + QLatin1Char(',') + ParityText + QLatin1Char(',') + DataBitsText + QLatin1Char(',') + StopBitsText;
+}
+
+QString PortSettings::protocolText() const
+{
+    return UseFrameSum ? QStringLiteral("PC Link + crc") : QStringLiteral("PC Link");
+}
+
+PortSettings LoadCommPortCfg(const QString& programFolder)
+{
+    QStringList lines;
+    if (!readLines(inFolder(programFolder, "CommPort.CFG"), &lines) || lines.size() < 6)
+        return {};
+    PortSettings s;
+    const QString first = lines[0];
+    if (first.startsWith(QLatin1Char('/'))) {
+        s.PortText = first;
+        s.PortNumber = 0;
+    } else {
+        if (first.size() < 3)
+            return {};
+        const LeadingNumber num(first.mid(3));
+        const auto n = num.rounded();
+        if (!num.whole() || !n || *n < std::numeric_limits<qint16>::min() || *n > std::numeric_limits<qint16>::max())
+            return {};
+        s.PortNumber = int(*n);
+        s.PortText = QStringLiteral("COM%1").arg(s.PortNumber);
+    }
+    s.BaudText = lines[1];
+    s.ParityText = lines[2];
+    s.DataBitsText = lines[3];
+    s.StopBitsText = lines[4];
+    s.UseFrameSum = lines[5] == QLatin1String("PC Link + crc");
+    return s;
+}
+
+void ResetCommWait(const QString& programFolder)
+{
+    writeLines(inFolder(programFolder, "CommWait.TM"), {QStringLiteral("0")});
+}
+
+int LoadCommWait(const QString& programFolder)
+{
+    QStringList lines;
+    if (readLines(inFolder(programFolder, "CommWait.TM"), &lines) && !lines.isEmpty()) {
+        bool ok = false;
+        const int v = Num::ToInt32(lines[0], &ok);
+        if (ok)
+            return v;
+    }
+    ResetCommWait(programFolder);
+    return 0;
+}
+
+int LoadPtnRecvOpt(const QString& programFolder)
+{
+    QStringList lines;
+    if (!readLines(inFolder(programFolder, "PTN_Recv.OPT"), &lines) || lines.isEmpty())
+        return 0;
+    const auto v = LeadingNumber(lines[0]).rounded();
+    return (v && *v == 1) ? 1 : 0;
+}
+
+bool SavePtnRecvOpt(const QString& programFolder, int option)
+{
+    return writeLines(inFolder(programFolder, "PTN_Recv.OPT"), {QString::number(option)});
+}
+
+void ResetWriteLogFlag(const QString& programFolder)
+{
+    writeLines(inFolder(programFolder, "WriteLog.INI"), {QStringLiteral("0")});
+}
+
+bool LoadWriteLogFlag(const QString& programFolder)
+{
+    QStringList lines;
+    if (!readLines(inFolder(programFolder, "WriteLog.INI"), &lines) || lines.isEmpty()) {
+        ResetWriteLogFlag(programFolder);
+        return false;
+    }
+    return Num::Val(lines[0]) > 0;
+}
+
+int replyTimeoutMs(const QString& baudText, int commWaitMs)
+{
+    static const struct { const char* baud; int base; } table[] = {
+        {"115200", 500}, {"57600", 600}, {"38400", 700}, {"19200", 800},
+        {"9600", 1200},  {"4800", 1000}, {"2400", 1100}, {"1200", 1200},
+    };
+    for (const auto& row : table) {
+        if (baudText == QLatin1String(row.baud)) {
+            // A hand-edited addition must not stop the timer: keep 1 ms .. 1 hour.
+            const qint64 ms = qint64(row.base) + commWaitMs;
+            return int(qBound<qint64>(qint64(1), ms, qint64(3600) * 1000));
+        }
+    }
+    return 500;
+}
+
+int whoReplyWaitMs(const QString& baudText, int previous)
+{
+    static const struct { const char* baud; int wait; } table[] = {
+        {"115200", 100}, {"57600", 120}, {"38400", 140}, {"19200", 160},
+        {"9600", 200},   {"4800", 300},  {"2400", 400},  {"1200", 500},
+    };
+    for (const auto& row : table)
+        if (baudText == QLatin1String(row.baud))
+            return row.wait;
+    return previous;
+}
+
+QString defaultLockPassword() { return QStringLiteral(QZ415_DEFAULT_LOCK_PASSWORD); }
+
+} // namespace LinkSettings

@@ -1,0 +1,62 @@
+#pragma once
+// The small settings files of the main program and the values worked out
+// from them. Every reader takes the program folder and falls back to the
+// defaults when its file is missing or cannot be read.
+
+#include <QString>
+#include <QStringList>
+
+namespace LinkSettings {
+
+// Lines of a text file in CP949, CR LF or LF ended; false when it cannot be
+// read. A line end after the last line does not start another line.
+bool readLines(const QString& path, QStringList* lines);
+// Writes the lines, each followed by CR LF, in CP949, replacing the file whole.
+bool writeLines(const QString& path, const QStringList& lines);
+
+// CommPort.CFG: port, baud, parity, data bits, stop bits, protocol.
+struct PortSettings {
+    QString PortText = QStringLiteral("COM1"); // line 1 as read: "COMn" or an absolute device path
+    int PortNumber = 1;                         // n of "COMn"; 0 for a path
+    QString BaudText = QStringLiteral("115200");
+    QString ParityText = QStringLiteral("N");
+    QString DataBitsText = QStringLiteral("8");
+    QString StopBitsText = QStringLiteral("1");
+    bool UseFrameSum = false;
+
+    bool isPath() const { return PortText.startsWith(QLatin1Char('/')); }
+    // Status bar panel 1: "COM" + number, or the path.
+    QString portPanelText() const;
+    // Status bar panel 2: "baud,parity,data,stop".
+    QString settingsText() const;
+    // Status bar panel 6.
+    QString protocolText() const;
+};
+PortSettings LoadCommPortCfg(const QString& programFolder);
+
+// CommWait.TM: reply-wait addition in ms; rewritten as "0" when unreadable.
+int LoadCommWait(const QString& programFolder);
+void ResetCommWait(const QString& programFolder);
+
+// PTN_Recv.OPT: pattern-data source option, 0 (controller) or 1 (file).
+int LoadPtnRecvOpt(const QString& programFolder);
+// Writes the option; false when the file cannot be written.
+bool SavePtnRecvOpt(const QString& programFolder, int option);
+
+// WriteLog.INI: trace switch; rewritten as "0" when missing or empty.
+bool LoadWriteLogFlag(const QString& programFolder);
+void ResetWriteLogFlag(const QString& programFolder);
+
+// Reply time-out of the engine by baud text plus the reply-wait addition;
+// 500 ms without the addition for a baud text outside the table. Kept within
+// what a timer takes.
+int replyTimeoutMs(const QString& baudText, int commWaitMs);
+// Wait before reading a WHO reply, by baud text; `previous` for a text
+// outside the table.
+int whoReplyWaitMs(const QString& baudText, int previous);
+
+// Lock password of the System menu while QZ415_ID.INI holds none. Its value
+// is the build setting QZ415_DEFAULT_LOCK_PASSWORD (main/link/CMakeLists.txt).
+QString defaultLockPassword();
+
+} // namespace LinkSettings

@@ -1,0 +1,37 @@
+#pragma once
+// The parameter store: what the program last read from the controllers and
+// what it is about to write to them, as grids of text cells (raw values as
+// decimal text). Windows read and write these grids; the reply decoders fill
+// them.
+
+#include "Spread.h"
+
+class DeviceList;
+
+class ParameterStore {
+public:
+    static constexpr int UserParams = 392;
+    static constexpr int RunParams = 17;
+    static constexpr int CurrentValueRows = 27;
+    static constexpr int PatternItems = 81;
+    static constexpr int Patterns = 300;
+    static constexpr int SegmentItems = 29;
+    static constexpr int Segments = 100;
+    static constexpr int Texts = 311;
+
+    ParameterStore();
+
+    Spread sprdUP;     // (1, n): user parameter n of CurrentDevice
+    Spread sprdUP_DT;  // (1, 12..23): clock and reserved start to be written
+    Spread sprdRRP;    // (i + 1, n): run parameter n of device index i; header row 0: device number
+    Spread sprdRCV;    // (i + 1, n): current value n of device index i
+    Spread sprdPD;     // (k, p): pattern item k of pattern p
+    Spread sprdSD;     // ((s - 1) * 29 + k, p): segment item k of segment s of pattern p
+    Spread sprdTD;     // (1, n): text n (1..8 D/I names, 9..11 user texts, 12..311 pattern names)
+    Spread sprdStatus; // (1, i + 1): device number; (2, i + 1): link state
+    Spread sprdSysPass; // (1, 1): lock password record
+
+    // One fresh, empty column per device in sprdRRP and sprdRCV, headed by
+    // the device number.
+    void rebuildRunGrids(const DeviceList& devices);
+};

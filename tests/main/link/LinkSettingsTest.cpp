@@ -1,0 +1,227 @@
+// Settings readers of the main program and their fallbacks.
+
+#include "DeviceList.h"
+#include "LinkSettings.h"
+#include "Spread.h"
+#include "TestSupport.h"
+
+#include "Cp949.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+struct Folder {
+    QTemporaryDir dir;
+    QString path(const char* name) const { return QDir(dir.path()).filePath(QString::fromUtf8(name)); }
+    void put(const char* name, const QByteArray& bytes) const
+    {
+        QDir(dir.path()).mkpath(QFileInfo(path(name)).path());
+        ASSERT_TRUE(writeFile(path(name), bytes));
+    }
+};
+} // namespace
+
+TEST(CommWait, ReadsTheFirstLineOrWritesZero)
+{
+    struct Case {
+        const char* content; // nullptr: no file
+        int expected;
+        const char* fileAfter;
+    } cases[] = {
+        {nullptr, 0, "0\r\n"},
+        {"250\r\n", 250, "250\r\n"},
+        {"  -40\r\nignored\r\n", -40, "  -40\r\nignored\r\n"},
+        {"abc\r\n", 0, "abc\r\n"},         // not a number: 0, no failure
+        {"1e20\r\n", 0, "0\r\n"},          // out of range: rewritten
+        {"", 0, "0\r\n"},                  // no first line: rewritten
+        {"12.5\r\n", 12, "12.5\r\n"},      // half to even
+    };
+    for (const auto& c : cases) {
+        Folder f;
+        if (c.content)
+            f.put("CommWait.TM", c.content);
+        EXPECT_EQ(LinkSettings::LoadCommWait(f.dir.path()), c.expected) << (c.content ? c.content : "(none)");
+        EXPECT_EQ(readFile(f.path("CommWait.TM")), QByteArray(c.fileAfter)) << (c.content ? c.content : "(none)");
+    }
+}
+
+TEST(PtnRecvOpt, OnlyZeroOrOneIsTaken)
+{
+    struct Case {
+        const char* content;
+        int expected;
+    } cases[] = {{nullptr, 0}, {"1\r\n", 1}, {"0\r\n", 0}, {"2\r\n", 0}, {"x\r\n", 0}, {"0.6\r\n", 1}, {"", 0}};
+    for (const auto& c : cases) {
+        Folder f;
+        if (c.content)
+            f.put("PTN_Recv.OPT", c.content);
+        EXPECT_EQ(LinkSettings::LoadPtnRecvOpt(f.dir.path()), c.expected) << (c.content ? c.content : "(none)");
+        EXPECT_EQ(QFile::exists(f.path("PTN_Recv.OPT")), c.content != nullptr);
+    }
+    Folder f;
+    ASSERT_TRUE(LinkSettings::SavePtnRecvOpt(f.dir.path(), 1));
+    EXPECT_EQ(readFile(f.path("PTN_Recv.OPT")), QByteArray("1\r\n"));
+}
+
+TEST(WriteLogFlag, PositiveFirstLineTurnsTheTraceOn)
+{
+    struct Case {
+        const char* content;
+        bool on;
+        const char* fileAfter;
+    } cases[] = {
+        {nullptr, false, "0\r\n"}, {"", false, "0\r\n"},        {"   2\r\n", true, "   2\r\n"},
+        {"0.5\r\n", true, "0.5\r\n"}, {"0\r\n", false, "0\r\n"}, {"-1\r\n", false, "-1\r\n"},
+        {"on\r\n", false, "on\r\n"},  {"\r\n1\r\n", false, "\r\n1\r\n"},
+    };
+    for (const auto& c : cases) {
+        Folder f;
+        if (c.content)
+            f.put("WriteLog.INI", c.content);
+        EXPECT_EQ(LinkSettings::LoadWriteLogFlag(f.dir.path()), c.on) << (c.content ? c.content : "(none)");
+        EXPECT_EQ(readFile(f.path("WriteLog.INI")), QByteArray(c.fileAfter));
+    }
+}
+
+TEST(CommPortCfg, ReadsSixLinesOrFallsBackWhole)
+{
+    struct Case {
+        const char* content;
+        const char* port; // panel 1
+        int number;
+        const char* settings;
+        bool sum;
+    } cases[] = {
+        {"COM3\r\n38400\r\nE\r\n7\r\n2\r\nPC Link + crc\r\n", "COM3", 3, "38400,E,7,2", true},
+        {"COM12\r\n9600\r\nN\r\n8\r\n1\r\nPC Link\r\n", "COM12", 12, "9600,N,8,1", false},
+        {"/dev/pts/7\r\n57600\r\nN\r\n8\r\n1\r\nPC Link + crc\r\n", "/dev/pts/7", 0, "57600,N,8,1", true},
+        {"COM3\r\n38400\r\nE\r\n7\r\n2\r\npc link + crc\r\n", "COM3", 3, "38400,E,7,2", false},
+        {"COMx\r\n38400\r\nE\r\n7\r\n2\r\nPC Link + crc\r\n", "COM1", 1, "115200,N,8,1", false},
+        {"COM3\r\n38400\r\nE\r\n7\r\n2\r\n", "COM1", 1, "115200,N,8,1", false},
+        {"CO\r\n38400\r\nE\r\n7\r\n2\r\nPC Link\r\n", "COM1", 1, "115200,N,8,1", false},
+        {"COM99999\r\n38400\r\nE\r\n7\r\n2\r\nPC Link\r\n", "COM1", 1, "115200,N,8,1", false},
+        {nullptr, "COM1", 1, "115200,N,8,1", false},
+    };
+    for (const auto& c : cases) {
+        Folder f;
+        if (c.content)
+            f.put("CommPort.CFG", c.content);
+        const auto s = LinkSettings::LoadCommPortCfg(f.dir.path());
+        const char* label = c.content ? c.content : "(none)";
+        EXPECT_EQ(s.portPanelText(), QString::fromLatin1(c.port)) << label;
+        EXPECT_EQ(s.PortNumber, c.number) << label;
+        EXPECT_EQ(s.settingsText(), QString::fromLatin1(c.settings)) << label;
+        EXPECT_EQ(s.UseFrameSum, c.sum) << label;
+        EXPECT_EQ(s.protocolText(), c.sum ? QStringLiteral("PC Link + crc") : QStringLiteral("PC Link")) << label;
+    }
+}
+
+TEST(ReplyTimeout, ByBaudTextPlusTheAddition)
+{
+    struct Case {
+        const char* baud;
+        int wait;
+        int expected;
+    } cases[] = {
+        {"115200", 0, 500}, {"57600", 0, 600}, {"38400", 0, 700}, {"19200", 0, 800}, {"9600", 250, 1450},
+        {"4800", 0, 1000},  {"2400", 0, 1100}, {"1200", 0, 1200}, {"14400", 250, 500}, {"9600 ", 0, 500},
+        {"115200", -2000, 1}, {"115200", 2000000000, 3600000},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LinkSettings::replyTimeoutMs(QString::fromLatin1(c.baud), c.wait), c.expected) << c.baud;
+    EXPECT_EQ(LinkSettings::whoReplyWaitMs(QStringLiteral("9600"), 0), 200);
+    EXPECT_EQ(LinkSettings::whoReplyWaitMs(QStringLiteral("14400"), 37), 37);
+}
+
+// Ruling 8: the default lock password is the build setting, one place.
+TEST(LockPassword, DefaultIsTheBuildSetting)
+{
+    EXPECT_EQ(LinkSettings::defaultLockPassword(), QStringLiteral(QZ415_TEST_DEFAULT_LOCK_PASSWORD));
+    EXPECT_FALSE(LinkSettings::defaultLockPassword().isEmpty());
+}
+
+namespace {
+struct RunCase {
+    const char* label;
+    QByteArray content; // CP949 bytes; empty with noFile
+    bool noFile;
+    bool multi;
+    QList<int> numbers;
+    QStringList shown;
+    bool readOk;
+};
+
+QByteArray cp(const QString& s) { return Cp949::encode(s); }
+} // namespace
+
+TEST(RunIni, BuildsTheDeviceListWithAtLeastOneDevice)
+{
+    QByteArray longMulti = cp(QStringLiteral("멀티운전\r\n1\r\n"));
+    for (int n = 1; n <= 1001; ++n)
+        longMulti += (n == 5 || n >= 999) ? "O\tdev\r\n" : "X\t\r\n";
+
+    const RunCase cases[] = {
+        {"single 007", cp(QStringLiteral("단독운전\r\n007\r\n")), false, false, {7}, {"007"}, true},
+        {"other mode word is single", "whatever\r\n12\r\nO\tx\r\n", false, false, {12}, {"12"}, true},
+        {"multi 1 and 3", cp(QStringLiteral("멀티운전\r\n1\r\nO\tA\r\n\tB\r\nO\tC\r\n")), false, true, {1, 3},
+         {"1", "3"}, true},
+        {"small o and zero do not count", cp(QStringLiteral("멀티운전\r\n1\r\no\tA\r\n0\tB\r\nO\tC\r\n")), false,
+         true, {3}, {"3"}, true},
+        {"lines past 999 name no device", longMulti, false, true, {5, 999}, {"5", "999"}, true},
+        {"missing file", {}, true, false, {1}, {"1"}, false},
+        {"one line only", cp(QStringLiteral("단독운전\r\n")), false, false, {1}, {"1"}, false},
+        // Ruling 6: numbers no frame can carry are read like an unreadable line.
+        {"single 0", cp(QStringLiteral("단독운전\r\n0\r\n")), false, false, {1}, {"1"}, false},
+        {"single 1000", cp(QStringLiteral("단독운전\r\n1000\r\n")), false, false, {1}, {"1"}, false},
+        {"single -5", cp(QStringLiteral("단독운전\r\n-5\r\n")), false, false, {1}, {"1"}, false},
+        {"single letters", cp(QStringLiteral("단독운전\r\nabc\r\n")), false, false, {1}, {"1"}, false},
+        {"single out of 32 bits", cp(QStringLiteral("단독운전\r\n1e12\r\n")), false, false, {1}, {"1"}, false},
+        {"multi without any O", cp(QStringLiteral("멀티운전\r\n1\r\nX\t\r\nX\t\r\n")), false, false, {1}, {"1"},
+         false},
+        {"multi O without TAB", cp(QStringLiteral("멀티운전\r\n1\r\nO\tA\r\nX\t\r\nO\r\nO\tD\r\n")), false, false,
+         {3}, {"3"}, false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        if (!c.noFile) {
+            QDir(dir.path()).mkpath(QStringLiteral("CFG"));
+            ASSERT_TRUE(writeFile(QDir(dir.path()).filePath(QStringLiteral("CFG/Run.INI")), c.content));
+        }
+        const auto mode = DeviceList::readRunIni(dir.path());
+        EXPECT_TRUE(QDir(dir.path()).exists(QStringLiteral("CFG"))) << c.label;
+        DeviceList list;
+        Spread status(2, 0);
+        list.apply(mode, status);
+        EXPECT_EQ(list.MultiMode, c.multi) << c.label;
+        EXPECT_EQ(mode.readOk, c.readOk) << c.label;
+        EXPECT_EQ(QList<int>(list.DeviceNumbers.begin(), list.DeviceNumbers.end()), c.numbers) << c.label;
+        ASSERT_EQ(status.maxRows(), c.numbers.size()) << c.label;
+        for (int r = 1; r <= status.maxRows(); ++r) {
+            EXPECT_EQ(status.text(1, r), c.shown[r - 1]) << c.label;
+            EXPECT_EQ(status.text(2, r), QString()) << c.label;
+        }
+        EXPECT_EQ(list.LastDevIndex(), c.numbers.size() - 1);
+        EXPECT_EQ(list.DeviceOnline, QVector<bool>(c.numbers.size(), false));
+        EXPECT_EQ(list.DeviceRunning, QVector<bool>(c.numbers.size(), false));
+        EXPECT_EQ(list.DevModeText.size(), c.numbers.size());
+    }
+}
+
+TEST(RunIni, MultiTextsComeFromTheSecondField)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("CFG"));
+    writeFile(QDir(dir.path()).filePath(QStringLiteral("CFG/Run.INI")),
+              cp(QStringLiteral("멀티운전\r\n1\r\nX\t\r\nO\t챔버 2호\textra\r\n")));
+    DeviceList list;
+    Spread status(2, 0);
+    list.apply(DeviceList::readRunIni(dir.path()), status);
+    ASSERT_EQ(list.count(), 1);
+    EXPECT_EQ(list.DeviceNumbers[0], 2);
+    EXPECT_EQ(list.DeviceTexts[0], QStringLiteral("챔버 2호"));
+}

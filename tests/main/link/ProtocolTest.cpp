@@ -1,0 +1,142 @@
+// Send* builders on the port and the communication trace.
+
+#include "Frame.h"
+#include "Replies.h"
+#include "ScriptedPort.h"
+#include "TestSupport.h"
+#include "mdlQZ415_Protocol.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using testsupport::hex;
+using testsupport::readFile;
+
+namespace {
+
+class Protocol : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    ScriptedPort port;
+    QTimer recvErr;
+    mdlQZ415_Protocol proto{dir.path()};
+
+    void SetUp() override
+    {
+        recvErr.setSingleShot(true);
+        recvErr.setInterval(100000);
+        proto.setPort(&port);
+        proto.setRecvErrTimer(&recvErr);
+    }
+    QString trace() const { return QString::fromLatin1(readFile(QDir(dir.path()).filePath("CommData.Mon"))); }
+    // Trace lines without their time stamps.
+    QStringList traceBodies() const
+    {
+        QStringList out;
+        const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d,"));
+        for (const QString& l : trace().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+            EXPECT_TRUE(stamp.match(l).hasMatch()) << l.toStdString();
+            out << l.mid(20);
+        }
+        return out;
+    }
+};
+
+TEST_F(Protocol, OpenPortGetsTheFrameAndTheTimeOutStarts)
+{
+    port.setPortOpen(true);
+    proto.SendRRP(5, 0);
+    ASSERT_EQ(port.written.size(), 1);
+    EXPECT_EQ(port.written[0], hex("02 30 30 35 52 52 50 2C 30 30 30 30 03 0D 0A"));
+    EXPECT_TRUE(recvErr.isActive());
+    EXPECT_EQ(port.RThreshold(), 1);
+
+    proto.UseFrameSum = true;
+    proto.SendWHO(1);
+    EXPECT_EQ(port.written[1], hex("02 30 30 31 57 48 4F 03 0D 0A 01 9B"));
+    EXPECT_EQ(proto.framesWritten(), 2u);
+}
+
+TEST_F(Protocol, ClosedPortTracesButSendsNothing)
+{
+    proto.WriteLogOn = true;
+    proto.UseFrameSum = true;
+    proto.SendWHO(1);
+    EXPECT_TRUE(port.written.isEmpty());
+    EXPECT_FALSE(recvErr.isActive());
+    EXPECT_EQ(traceBodies(), QStringList{QStringLiteral("02,48,48,49,87,72,79,03,13,10,01,155,")});
+}
+
+TEST_F(Protocol, TraceOffTouchesNoFile)
+{
+    port.setPortOpen(true);
+    proto.SendRCV(1);
+    proto.TraceReceived({}, replies::rcv(1));
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath("CommData.Mon")));
+}
+
+TEST_F(Protocol, WtdWithoutRowSendsNothing)
+{
+    port.setPortOpen(true);
+    proto.WriteLogOn = true;
+    proto.SendWTD(1, 0, QByteArray(29, 'a'));
+    EXPECT_TRUE(port.written.isEmpty());
+    EXPECT_TRUE(trace().isEmpty());
+}
+
+// Ruling 7: the user password (user parameters 253..256) never reaches the
+// trace in the clear, neither in requests nor in replies, however the reply
+// is cut into blocks.
+TEST_F(Protocol, UserPasswordIsMaskedInTheTrace)
+{
+    port.setPortOpen(true);
+    proto.WriteLogOn = true;
+
+    proto.SendWUP(1, 254, QByteArray("\x12\x34", 2));
+    proto.SendWUP(1, 252, QByteArray("\x12\x34", 2));
+    QByteArray all;
+    for (int j = 1; j <= 392; ++j) {
+        all.append(char(j >> 8));
+        all.append(char(j & 0xFF));
+    }
+    proto.SendWUP(1, 0, all);
+
+    QList<int> w;
+    for (int j = 1; j <= 392; ++j)
+        w << (j >= 253 && j <= 256 ? 0x3939 : 0x0101);
+    const QByteArray reply = replies::rup(1, w);
+    // Blocks cut inside the header, inside the password words and after them.
+    const int cuts[] = {0, 9, 200, 522, 526, int(reply.size())};
+    QByteArray held;
+    for (int k = 0; k + 1 < 6; ++k) {
+        const QByteArray block = reply.mid(cuts[k], cuts[k + 1] - cuts[k]);
+        proto.TraceReceived(held, block);
+        held += block;
+    }
+
+    const QStringList lines = traceBodies();
+    ASSERT_EQ(lines.size(), 3 + 5);
+    EXPECT_EQ(lines[0], QStringLiteral("02,48,48,49,87,85,80,44,48,50,53,52,44,*,*,03,13,10,"));
+    EXPECT_EQ(lines[1], QStringLiteral("02,48,48,49,87,85,80,44,48,50,53,50,44,18,52,03,13,10,"));
+    const QStringList full = lines[2].split(',', Qt::SkipEmptyParts);
+    ASSERT_EQ(full.size(), 800);
+    for (int j = 1; j <= 392; ++j) {
+        const int at = 13 + 2 * (j - 1);
+        const bool secret = j >= 253 && j <= 256;
+        EXPECT_EQ(full[at] == "*", secret) << j;
+        EXPECT_EQ(full[at + 1] == "*", secret) << j;
+    }
+    // The reply: 8 password bytes masked, nothing else; "57" (the digit 9) never appears.
+    QStringList received;
+    for (int k = 3; k < lines.size(); ++k)
+        received += lines[k].split(',', Qt::SkipEmptyParts);
+    ASSERT_EQ(received.size(), reply.size());
+    EXPECT_EQ(received.count(QStringLiteral("*")), 8);
+    EXPECT_FALSE(received.contains(QStringLiteral("57")));
+    EXPECT_EQ(received.mid(16 + 2 * 252, 8), QStringList(8, QStringLiteral("*")));
+}
+
+} // namespace
