@@ -1,0 +1,530 @@
+#include "frmQZ415_Main.h"
+
+#include "ErrLog.h"
+#include "LeadingNumber.h"
+#include "LockPassword.h"
+#include "MessageBoxes.h"
+#include "SpreadWidget.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QStyle>
+
+namespace {
+
+// Design positions and sizes are in twips; 15 twips make one pixel at 96 dpi.
+constexpr int px(int twips) { return twips / 15; }
+
+const QString kOpenCaption = QStringLiteral("통신포트 열기 [&O]");
+const QString kCloseCaption = QStringLiteral("통신포트 닫기 [&C]");
+const QColor kGreen(0, 255, 0);
+const QColor kBlack(0, 0, 0);
+const QColor kWhite(255, 255, 255);
+
+// A round lamp (shpSend, shpRecv): black when off, lit in its colour.
+class Lamp : public QWidget {
+public:
+    Lamp(QColor lit, QWidget* parent) : QWidget(parent), m_lit(lit) {}
+    void setLit(bool on)
+    {
+        m_on = on;
+        update();
+    }
+    bool isLit() const { return m_on; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::darkGray);
+        p.setBrush(m_on ? m_lit : QColor(Qt::black));
+        const int d = qMin(width(), height()) - 2;
+        p.drawEllipse(1, 1, d, d);
+    }
+
+private:
+    QColor m_lit;
+    bool m_on = false;
+};
+
+// Window and control geometry (twips).
+constexpr int kWindowW = 7440;
+constexpr int kWindowH = 10560;
+constexpr int kColumnX = 120;
+constexpr int kButtonW = 2055;
+constexpr int kButtonH = 375;
+constexpr int kHalfButtonW = 975;
+constexpr int kButtonStep = 480;
+constexpr int kRightX = 2400;
+constexpr int kRightW = 4800;
+
+} // namespace
+
+frmQZ415_Main::frmQZ415_Main(const QString& programFolder, LinkEngine::Timings timings, QWidget* parent)
+    : QMainWindow(parent),
+      m_folder(programFolder),
+      m_history(programFolder),
+      m_logger(programFolder)
+{
+    setWindowTitle(QStringLiteral("QZ415 V2.1.1"));
+    setObjectName(QStringLiteral("frmQZ415_Main"));
+    m_engine = new LinkEngine(programFolder, m_store, m_devices, m_history, timings, this);
+    m_engine->setPort(&m_port);
+    buildMenus();
+    buildControls();
+
+    connect(m_engine, &LinkEngine::message, this, [this](const QString& t) { setPanelText(4, t); });
+    connect(m_engine, &LinkEngine::linkCheckEnded, this, &frmQZ415_Main::EnableByLink);
+    connect(m_engine, &LinkEngine::currentDeviceShown, this,
+            [this](int number) { lblMC_No->setText(QString::number(number)); });
+    connect(m_engine, &LinkEngine::sendLampChanged, this, [this](bool on) { static_cast<Lamp*>(shpSend)->setLit(on); });
+    connect(m_engine, &LinkEngine::recvLampChanged, this, [this](bool on) { static_cast<Lamp*>(shpRecv)->setLit(on); });
+
+    startUp();
+
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &frmQZ415_Main::Timer1_Timer);
+    Timer1.start();
+}
+
+frmQZ415_Main::~frmQZ415_Main()
+{
+    if (m_port.PortOpen())
+        m_port.setPortOpen(false);
+}
+
+// ---------------------------------------------------------------------------
+// Menus and controls
+
+void frmQZ415_Main::buildMenus()
+{
+    auto item = [this](QMenu* menu, const QString& caption) {
+        QAction* a = menu->addAction(caption);
+        return a;
+    };
+    mSet = menuBar()->addMenu(QStringLiteral("환경 설정[&S]"));
+    mSetPort = item(mSet, QStringLiteral("통신포트[&P]"));
+    mSetChannel = item(mSet, QStringLiteral("운전모드[&R]"));
+    mSetDataSave = item(mSet, QStringLiteral("데이터 저장[&D]"));
+    mSet->addSeparator();
+    mSetSysPass = item(mSet, QStringLiteral("비밀번호 변경[&M]"));
+    mSet->addSeparator();
+    mExit = item(mSet, QStringLiteral("프로그램 종료[&X]"));
+
+    mOnline = menuBar()->addMenu(QStringLiteral("온라인[&O]"));
+    mOnlinePortOpen = item(mOnline, kOpenCaption);
+    mOnline->addSeparator();
+    mOnlineDownload = item(mOnline, QStringLiteral("파라메터 수신/파일 저장[&D]"));
+    mOnlineUpload = item(mOnline, QStringLiteral("파라메터 파일 읽기/송신[&U]"));
+    mOnline->addSeparator();
+    mOnlineDateTime = item(mOnline, QStringLiteral("현재/예약 일시 설정 [&D]"));
+    mOnlineScreen = item(mOnline, QStringLiteral("현재화면 읽기 [&S]"));
+    mOnline->addSeparator();
+    mOnlineRun = item(mOnline, QStringLiteral("단독운전[&R]"));
+    mOnlineRunMulti = item(mOnline, QStringLiteral("멀티운전[&M]"));
+
+    mPrg = menuBar()->addMenu(QStringLiteral("프로그램 설정[&P]"));
+    mPrgPTN = item(mPrg, QStringLiteral("패턴 설정[P]"));
+    mPrgSEG = item(mPrg, QStringLiteral("세그먼트 설정[&S]"));
+    mPrgManagement = item(mPrg, QStringLiteral("패턴/세그먼트 관리[&M]"));
+
+    mFunc = menuBar()->addMenu(QStringLiteral("기능 설정[&T]"));
+    mFuncRun = item(mFunc, QStringLiteral("운전설정[&R]"));
+    mFuncGrpSave = item(mFunc, QStringLiteral("그래프/저장 설정[&G]"));
+
+    mSys = menuBar()->addMenu(QStringLiteral("시스템 설정[&M]"));
+    mSysLock = item(mSys, QStringLiteral("잠금 해제 [&L]"));
+    mSys->addSeparator();
+    mSysSensor = item(mSys, QStringLiteral("센서입력 설정 [&S]"));
+    mSysControl = item(mSys, QStringLiteral("제어출력 설정 [&C]"));
+    mSysInner = item(mSys, QStringLiteral("Inner 신호 설정 [&E]"));
+    mSysAlarm = item(mSys, QStringLiteral("시스템 경보 설정 [&A]"));
+    mSysPID = item(mSys, QStringLiteral("PID 설정 [&P]"));
+    mSysDI = item(mSys, QStringLiteral("D/I 구성 설정 [I]"));
+    mSysDO = item(mSys, QStringLiteral("D/O 구성 설정 [&O]"));
+    mSysCommunication = item(mSys, QStringLiteral("통신 설정 [&N]"));
+    mSysETC = item(mSys, QStringLiteral("기타 설정 [&V]"));
+    for (QAction* a : {mSysSensor, mSysControl, mSysInner, mSysAlarm, mSysPID, mSysDI, mSysDO, mSysCommunication,
+                       mSysETC})
+        a->setEnabled(false); // locked at start
+
+    mHelp = menuBar()->addMenu(QStringLiteral("도우미[&H]"));
+    mHelpAbout = item(mHelp, QStringLiteral("대하여[&A]"));
+    mHelp->addSeparator();
+    mHelpHelp = item(mHelp, QStringLiteral("도움말[&H]"));
+    mHelpHelp->setShortcut(QKeySequence(Qt::Key_F1));
+    mHelp->addSeparator();
+    mHelpGV = item(mHelp, QStringLiteral("그래프 Viewer [&V]"));
+    mHelpHistory = item(mHelp, QStringLiteral("동작 이력[&T]"));
+
+    connect(mOnlinePortOpen, &QAction::triggered, this, &frmQZ415_Main::mOnlinePortOpen_Click);
+    connect(mExit, &QAction::triggered, this, &QWidget::close);
+}
+
+void frmQZ415_Main::buildControls()
+{
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    central->setMinimumSize(px(kWindowW), px(kWindowH));
+
+    const QFont buttonFont(QStringLiteral("굴림"), 9, QFont::Bold);
+    auto caption = [central](const QString& text, int y) {
+        auto* l = new QLabel(text, central);
+        l->setGeometry(px(kColumnX), px(y), px(kButtonW), px(300));
+        l->setAlignment(Qt::AlignCenter);
+        l->setStyleSheet(QStringLiteral("background: rgb(0, 0, 128); color: white; font-weight: bold;"));
+        return l;
+    };
+    auto button = [&](int index, const QString& text, QWidget* parent, int x, int y, int w = kButtonW) {
+        auto* b = new QPushButton(text, parent);
+        b->setObjectName(QStringLiteral("btnMenu_%1").arg(index));
+        b->setFont(buttonFont);
+        b->setGeometry(px(x), px(y), px(w), px(kButtonH));
+        b->setStyleSheet(QStringLiteral("QPushButton { background: rgb(192, 192, 255); }"));
+        btnMenu[size_t(index)] = b;
+    };
+
+    caption(QStringLiteral("온라인"), 120);
+    button(0, QStringLiteral("통신포트 열기"), central, kColumnX, 480);
+    button(1, QStringLiteral("현재/예약일시 설정"), central, kColumnX, 480 + kButtonStep);
+    button(2, QStringLiteral("단독운전"), central, kColumnX, 480 + 2 * kButtonStep, kHalfButtonW);
+    button(17, QStringLiteral("멀티운전"), central, kColumnX + kButtonW - kHalfButtonW, 480 + 2 * kButtonStep,
+           kHalfButtonW);
+
+    caption(QStringLiteral("프로그램 설정"), 1980);
+    button(3, QStringLiteral("패턴 설정"), central, kColumnX, 2340);
+    button(4, QStringLiteral("세그먼트 설정"), central, kColumnX, 2340 + kButtonStep);
+    button(5, QStringLiteral("패턴/세그먼트 관리"), central, kColumnX, 2340 + 2 * kButtonStep);
+
+    caption(QStringLiteral("기능 설정"), 3840);
+    button(6, QStringLiteral("운전 설정"), central, kColumnX, 4200);
+    button(7, QStringLiteral("그래프/저장 설정"), central, kColumnX, 4200 + kButtonStep);
+
+    QLabel* sysCaption = caption(QStringLiteral("시스템 설정"), 5340);
+    sysCaption->setGeometry(px(kColumnX), px(5340), px(kButtonW - 555), px(300));
+    btnCheckPass = new QPushButton(central);
+    btnCheckPass->setObjectName(QStringLiteral("btnCheckPass"));
+    btnCheckPass->setGeometry(px(kColumnX + kButtonW - 495), px(5220), px(495), px(495));
+    btnCheckPass->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    picSys = new QWidget(central);
+    picSys->setObjectName(QStringLiteral("picSys"));
+    picSys->setGeometry(px(kColumnX), px(5820), px(kButtonW), px(8 * kButtonStep + kButtonH));
+    const char* const sysCaptions[] = {"센서입력 설정", "제어출력 설정", "Inner신호 설정", "시스템 경보 설정", "PID 설정",
+                                       "D/I 구성 설정", "D/O 구성 설정", "통신 설정", "기타 설정"};
+    for (int k = 0; k < 9; ++k)
+        button(8 + k, QString::fromUtf8(sysCaptions[k]), picSys, 0, k * kButtonStep);
+    picSys->hide(); // the System group is locked at start
+
+    // Each button runs the click of its menu item.
+    QAction* const buttonItems[18] = {nullptr,     mOnlineDateTime, mOnlineRun,  mPrgPTN,   mPrgSEG,
+                                      mPrgManagement, mFuncRun,     mFuncGrpSave, mSysSensor, mSysControl,
+                                      mSysInner,   mSysAlarm,       mSysPID,     mSysDI,    mSysDO,
+                                      mSysCommunication, mSysETC,   mOnlineRunMulti};
+    connect(btnMenu[0], &QPushButton::clicked, this, &frmQZ415_Main::mOnlinePortOpen_Click);
+    for (int k = 1; k < 18; ++k)
+        connect(btnMenu[size_t(k)], &QPushButton::clicked, buttonItems[k], &QAction::trigger);
+    connect(btnCheckPass, &QPushButton::clicked, mSysLock, &QAction::trigger);
+
+    // Device grid in the frame "편집 기기번호".
+    auto* devFrame = new QGroupBox(QStringLiteral("편집 기기번호"), central);
+    devFrame->setGeometry(px(kRightX), px(120), px(kRightW), px(4680));
+    lblMC_No = new QLabel(devFrame);
+    lblMC_No->setObjectName(QStringLiteral("lblMC_No"));
+    lblMC_No->setToolTip(QStringLiteral("기기번호 선택"));
+    lblMC_No->setGeometry(px(240), px(360), px(kRightW - 480), px(420));
+    lblMC_No->setAlignment(Qt::AlignCenter);
+    lblMC_No->setFrameShape(QFrame::Panel);
+    lblMC_No->setFrameShadow(QFrame::Sunken);
+    lblMC_No->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
+    sprdStatus = new SpreadWidget(&m_store.sprdStatus, devFrame);
+    sprdStatus->setObjectName(QStringLiteral("sprdStatus"));
+    sprdStatus->setGeometry(px(240), px(900), px(kRightW - 480), px(3600));
+    sprdStatus->setHeaderText(0, 1, QStringLiteral("기기번호"));
+    sprdStatus->setHeaderText(0, 2, QStringLiteral("상태"));
+    sprdStatus->setColumnHidden(0, true);
+    sprdStatus->setColumnWidth(1, px(1800));
+    sprdStatus->setColumnWidth(2, px(1800));
+    connect(sprdStatus, &SpreadWidget::cellClicked, this, &frmQZ415_Main::sprdStatus_Click);
+
+    // Pattern-data source.
+    auto* ptnFrame = new QGroupBox(QStringLiteral("패턴데이터 수신"), central);
+    ptnFrame->setGeometry(px(kRightX), px(4920), px(kRightW), px(900));
+    optPTN_Data[0] = new QRadioButton(QStringLiteral("QZ415에서"), ptnFrame);
+    optPTN_Data[0]->setGeometry(px(240), px(360), px(2000), px(375));
+    optPTN_Data[1] = new QRadioButton(QStringLiteral("파일에서"), ptnFrame);
+    optPTN_Data[1]->setGeometry(px(2520), px(360), px(2000), px(375));
+    optPTN_Data[0]->setChecked(true);
+    for (int k = 0; k < 2; ++k)
+        connect(optPTN_Data[size_t(k)], &QRadioButton::clicked, this, [this, k] { optPTN_Data_Click(k); });
+
+    // Lamps.
+    auto* sendLabel = new QLabel(QStringLiteral("송신"), central);
+    sendLabel->setGeometry(px(kRightX + 360), px(6000), px(600), px(255));
+    shpSend = new Lamp(QColor(255, 0, 0), central);
+    shpSend->setObjectName(QStringLiteral("shpSend"));
+    shpSend->setGeometry(px(kRightX), px(6000), px(255), px(255));
+    auto* recvLabel = new QLabel(QStringLiteral("수신"), central);
+    recvLabel->setGeometry(px(kRightX + 1560), px(6000), px(600), px(255));
+    shpRecv = new Lamp(kGreen, central);
+    shpRecv->setObjectName(QStringLiteral("shpRecv"));
+    shpRecv->setGeometry(px(kRightX + 1200), px(6000), px(255), px(255));
+
+    // Banner shown while the link check runs.
+    lblMsg_STS = new QLabel(QStringLiteral("각 기기와의 연결상태를 검사중 ..."), central);
+    lblMsg_STS->setObjectName(QStringLiteral("lblMsg_STS"));
+    lblMsg_STS->setAlignment(Qt::AlignCenter);
+    lblMsg_STS->resize(px(6600), px(900));
+    lblMsg_STS->setStyleSheet(QStringLiteral(
+        "background: rgb(255, 255, 192); color: rgb(0, 0, 128); border: 2px solid rgb(0, 0, 128);"
+        " font-size: 16pt; font-weight: bold;"));
+    lblMsg_STS->hide();
+
+    // Status bar: six panels with tooltips.
+    const char* const tips[6] = {"통신포트", "통신포트 설정값", "통신포트 상태", "메시지", "운전모드", "프로토콜"};
+    const int widths[6] = {1200, 1800, 900, 0, 1200, 1500};
+    for (int k = 0; k < 6; ++k) {
+        auto* l = new QLabel(statusBar());
+        l->setToolTip(QString::fromUtf8(tips[k]));
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        if (widths[k] > 0)
+            l->setMinimumWidth(px(widths[k]));
+        statusBar()->addWidget(l, widths[k] > 0 ? 0 : 1);
+        m_panels[size_t(k)] = l;
+    }
+    statusBar()->setSizeGripEnabled(false);
+    setPanelText(3, QStringLiteral("CLOSE"));
+
+    setOnlineEnabled(false);
+    mSetPort->setEnabled(true);
+    mSetChannel->setEnabled(true);
+    resize(px(kWindowW), px(kWindowH) + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+}
+
+QString frmQZ415_Main::panelText(int panel) const
+{
+    return panel >= 1 && panel <= 6 ? m_panels[size_t(panel - 1)]->text() : QString();
+}
+
+void frmQZ415_Main::setPanelText(int panel, const QString& text)
+{
+    if (panel >= 1 && panel <= 6)
+        m_panels[size_t(panel - 1)]->setText(text);
+}
+
+// ---------------------------------------------------------------------------
+// Start-up
+
+void frmQZ415_Main::startUp()
+{
+    // 1. Lock password record.
+    if (m_store.sprdSysPass.loadGridFile(LockPassword::filePath(m_folder)))
+        SysPassword = m_store.sprdSysPass.text(1, 1);
+    else
+        SysPassword = LinkSettings::defaultLockPassword();
+    // 2. Trace switch.
+    m_engine->protocol().LoadWriteLogFlag();
+    // 3. Reply-wait addition.
+    CommWaitMs = LinkSettings::LoadCommWait(m_folder);
+    // 4. Pattern-data source.
+    optPTN_Data[size_t(LinkSettings::LoadPtnRecvOpt(m_folder))]->setChecked(true);
+    // 5. Temperature decimals (the store is still empty: 0).
+    m_engine->DecimalPlaces = Num::ToInt32(m_store.sprdUP.text(1, 80));
+    // 6. Data-logging settings.
+    m_logger.LoadSaveDataCfg();
+    // 8. Device list.
+    LoadRunMode();
+    // 9, 10. Port settings and their panels.
+    m_portSettings = LinkSettings::LoadCommPortCfg(m_folder);
+    m_engine->protocol().UseFrameSum = m_portSettings.UseFrameSum;
+    m_engine->BaudText = m_portSettings.BaudText;
+    setPanelText(1, m_portSettings.portPanelText());
+    setPanelText(2, m_portSettings.settingsText());
+    setPanelText(6, m_portSettings.protocolText());
+    // 11. Reply time-out, once, from the baud text read now.
+    m_engine->setReplyTimeoutMs(LinkSettings::replyTimeoutMs(m_portSettings.BaudText, CommWaitMs));
+    // 12. Data logging counts from now.
+    m_logger.LastSaveTime = QDateTime::currentDateTime();
+}
+
+void frmQZ415_Main::LoadRunMode() { applyRunMode(DeviceList::readRunIni(m_folder)); }
+
+void frmQZ415_Main::applyRunMode(const DeviceList::RunMode& mode)
+{
+    m_devices.apply(mode, m_store.sprdStatus);
+    if (!mode.multi && !mode.devices.isEmpty())
+        lblMC_No->setText(mode.devices.first().shown);
+    showModeIndicators();
+}
+
+void frmQZ415_Main::showModeIndicators()
+{
+    const bool multi = m_devices.MultiMode;
+    setPanelText(5, multi ? QStringLiteral("멀티운전") : QStringLiteral("단독운전"));
+    mOnlineRunMulti->setVisible(multi);
+    btnMenu[17]->setVisible(multi);
+    QPushButton* run = btnMenu[2];
+    run->setGeometry(run->x(), run->y(), px(multi ? kHalfButtonW : kButtonW), run->height());
+}
+
+void frmQZ415_Main::applyPortSettings(const LinkSettings::PortSettings& settings, const QString& panel1,
+                                      const QString& panel2, const QString& panel6)
+{
+    m_portSettings = settings;
+    m_engine->protocol().UseFrameSum = settings.UseFrameSum;
+    setPanelText(1, panel1);
+    setPanelText(2, panel2);
+    setPanelText(6, panel6);
+}
+
+// ---------------------------------------------------------------------------
+// Port
+
+void frmQZ415_Main::ApplyCommSettings()
+{
+    if (m_portSettings.isPath())
+        m_port.setPortName(m_portSettings.PortText);
+    else
+        m_port.setCommPort(m_portSettings.PortNumber);
+    m_port.setSettings(m_portSettings.settingsText());
+}
+
+bool frmQZ415_Main::CommPort_Open()
+{
+    if (m_port.setPortOpen(true))
+        return m_port.PortOpen();
+    ErrLog::write(m_folder, m_port.lastErrorNumber(), m_port.lastErrorDescription(), QStringLiteral("CommPort_Open"));
+    return false;
+}
+
+bool frmQZ415_Main::CloseCommPort()
+{
+    if (m_port.PortOpen())
+        m_port.setPortOpen(false);
+    return !m_port.PortOpen();
+}
+
+void frmQZ415_Main::paintLinkColumnWhite()
+{
+    for (int r = 1; r <= m_store.sprdStatus.maxRows(); ++r)
+        m_store.sprdStatus.setBackColor(2, r, kWhite);
+}
+
+void frmQZ415_Main::mOnlinePortOpen_Click()
+{
+    if (mOnlinePortOpen->text() == kOpenCaption) {
+        ApplyCommSettings();
+        if (!CommPort_Open())
+            return;
+        m_port.clearInBuffer();
+        mOnlinePortOpen->setText(kCloseCaption);
+        btnMenu[0]->setText(QStringLiteral("통신포트 닫기"));
+        setPanelText(3, QStringLiteral("OPEN"));
+        QWidget* area = centralWidget();
+        lblMsg_STS->move((area->width() - lblMsg_STS->width()) / 2, (area->height() - lblMsg_STS->height()) / 2);
+        lblMsg_STS->raise();
+        lblMsg_STS->show();
+        m_engine->portOpened(); // clears the request slot, paints the states white, starts the link check
+        return;
+    }
+    if (!CloseCommPort())
+        return;
+    m_engine->portClosed();
+    mOnlinePortOpen->setText(kOpenCaption);
+    btnMenu[0]->setText(QStringLiteral("통신포트 열기"));
+    setPanelText(3, QStringLiteral("CLOSE"));
+    setPanelText(4, QString());
+    setOnlineEnabled(false);
+    mSetPort->setEnabled(true);
+    mSetChannel->setEnabled(true);
+    lblMsg_STS->hide();
+    paintLinkColumnWhite();
+}
+
+void frmQZ415_Main::setOnlineEnabled(bool linked)
+{
+    for (QMenu* m : {mPrg, mFunc, mSys})
+        m->menuAction()->setEnabled(linked);
+    for (QAction* a : {mOnlineDateTime, mOnlineScreen, mOnlineRun, mOnlineRunMulti, mOnlineDownload, mOnlineUpload})
+        a->setEnabled(linked);
+    for (int k = 1; k < 18; ++k)
+        btnMenu[size_t(k)]->setEnabled(linked);
+    btnCheckPass->setEnabled(linked);
+}
+
+void frmQZ415_Main::EnableByLink(bool linked)
+{
+    // The engine has rebuilt the run grids; here the banner and the menus.
+    lblMsg_STS->hide();
+    mSetPort->setEnabled(!linked);
+    mSetChannel->setEnabled(!linked);
+    setOnlineEnabled(linked);
+}
+
+// ---------------------------------------------------------------------------
+// Device grid, pattern source, data logging, closing
+
+void frmQZ415_Main::sprdStatus_Click(int col, int row)
+{
+    Q_UNUSED(col);
+    if (row < 1 || row > m_store.sprdStatus.maxRows())
+        return;
+    const QColor state = m_store.sprdStatus.backColor(2, row);
+    if (state != kGreen) {
+        setPanelText(4, state == kBlack ? QStringLiteral("통신불량인 기기번호는 선택할 수 없습니다.")
+                                        : QStringLiteral("먼저 통신포트를 열어 주세요."));
+        return;
+    }
+    lblMC_No->setText(m_store.sprdStatus.text(1, row));
+    setPanelText(4, QString());
+    const int number = Num::ToInt32(lblMC_No->text());
+    if (number != m_engine->CurrentDevice) {
+        m_engine->PatternReceived.fill(false);
+        m_engine->NameReceived.fill(false);
+    }
+    m_engine->CurrentDevice = number;
+}
+
+void frmQZ415_Main::optPTN_Data_Click(int index)
+{
+    if (!LinkSettings::SavePtnRecvOpt(m_folder, index))
+        ErrLog::write(m_folder, 75, QStringLiteral("Path/File access error: PTN_Recv.OPT"),
+                      QStringLiteral("optPTN_Data_Click"));
+}
+
+void frmQZ415_Main::Timer1_Timer()
+{
+    Timer1.stop();
+    QVector<DataLogger::Device> list;
+    for (int i = 0; i < m_devices.count(); ++i)
+        list.append({m_devices.DeviceNumbers[i], m_devices.DeviceOnline[i], m_devices.DeviceRunning[i]});
+    m_logger.tick(
+        QDateTime::currentDateTime(), m_port.PortOpen(), list,
+        [this](int i) {
+            QStringList raw;
+            for (int r = 1; r <= 6; ++r)
+                raw << m_store.sprdRCV.text(i + 1, r);
+            return raw;
+        },
+        m_engine->DecimalPlaces);
+    Timer1.start();
+}
+
+void frmQZ415_Main::closeEvent(QCloseEvent* event)
+{
+    if (!MessageBoxes::question(this, QStringLiteral("프로그램 종료 확인"), QStringLiteral("프로그램을 종료할까요?"))) {
+        event->ignore();
+        return;
+    }
+    CloseCommPort();
+    event->accept();
+}

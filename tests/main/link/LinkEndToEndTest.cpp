@@ -1,0 +1,337 @@
+// The engine and QSerialPort on one side of a pseudo-terminal, the controller
+// simulator on the other; the bytes on the wire are compared with the frames.
+
+#include "DeviceList.h"
+#include "Frame.h"
+#include "HistoryWriter.h"
+#include "LinkEngine.h"
+#include "ParameterStore.h"
+#include "Qz415Simulator.h"
+#include "SerialControl.h"
+#include "TestSupport.h"
+
+#include "Cp949.h"
+
+#include <QRegularExpression>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <memory>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+using testsupport::waitFor;
+
+namespace {
+
+constexpr int kWait = 30000;
+
+LinkEngine::Timings fastTimings()
+{
+    LinkEngine::Timings t;
+    t.sendTickMs = 10;
+    t.pollWaitMs = 10;
+    t.longWaitMs = 10;
+    t.replyTimeoutMs = 400; // generous: the line is shared with a loaded CI machine
+    return t;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QTemporaryDir simDir;
+    ParameterStore store;
+    DeviceList devices;
+    HistoryWriter history{dir.path()};
+    SerialControl port;
+    std::unique_ptr<LinkEngine> engine;
+    std::unique_ptr<Qz415Simulator> sim;
+
+    void startSim(SimOptions o)
+    {
+        o.processIntervalMs = 0; // values hold still unless a test changes them
+        sim = std::make_unique<Qz415Simulator>(o);
+        QString error;
+        ASSERT_TRUE(sim->start(simDir.filePath(QStringLiteral("ttySIM")), &error)) << error.toStdString();
+    }
+    void startEngine(const QList<int>& numbers, const QString& portPath, bool frameSum = false)
+    {
+        DeviceList::RunMode mode;
+        mode.multi = numbers.size() > 1;
+        for (int n : numbers)
+            mode.devices.append({n, QString::number(n), QString()});
+        devices.apply(mode, store.sprdStatus);
+        engine = std::make_unique<LinkEngine>(dir.path(), store, devices, history, fastTimings());
+        engine->BaudText = QStringLiteral("115200");
+        engine->protocol().UseFrameSum = frameSum;
+        engine->setPort(&port);
+        port.setPortName(portPath);
+        port.setSettings(QStringLiteral("115200,N,8,1"));
+        ASSERT_TRUE(port.setPortOpen(true)) << port.lastErrorDescription().toStdString();
+        engine->portOpened();
+    }
+    void TearDown() override
+    {
+        if (port.PortOpen())
+            port.setPortOpen(false);
+        engine.reset();
+        if (sim)
+            sim->stop();
+    }
+    const QList<QByteArray>& frames() const { return sim->receivedFrames(); }
+    int count(const QByteArray& frame) const { return int(frames().count(frame)); }
+    bool storeMatches(int index, int device) const
+    {
+        const SimDevice* d = sim->device(device);
+        for (int n = 1; n <= 17; ++n)
+            if (store.sprdRRP.text(index + 1, n) != QString::number(d->runParam(n)))
+                return false;
+        for (int r = 1; r <= 12; ++r)
+            if (store.sprdRCV.text(index + 1, r) != QString::number(d->currentValue(r)))
+                return false;
+        return true;
+    }
+};
+
+TEST_F(EndToEnd, OneDeviceAnswering)
+{
+    startSim({});
+    startEngine({1}, sim->linkPath());
+    ASSERT_TRUE(waitFor([&] { return count(Frame::RCV(1)) >= 3; }, kWait));
+    const QList<QByteArray> expected = {Frame::WHO(1), Frame::RRP(1, 0), Frame::RCV(1), Frame::RRP(1, 0),
+                                        Frame::RCV(1), Frame::RRP(1, 0), Frame::RCV(1)};
+    EXPECT_EQ(frames().mid(0, 7), expected);
+    EXPECT_EQ(store.sprdStatus.text(2, 1), QStringLiteral("양호"));
+    EXPECT_EQ(engine->CurrentDevice, 1);
+    EXPECT_TRUE(storeMatches(0, 1));
+
+    engine->SettingsFormOpen = true;
+    sim->clearReceivedFrames();
+    ASSERT_TRUE(waitFor([&] { return count(Frame::RUP(1, 0)) >= 2; }, kWait));
+    const QList<QByteArray> seen = frames();
+    const int first = int(seen.indexOf(Frame::RRP(1, 0)));
+    ASSERT_GE(first, 0);
+    const QList<QByteArray> cycle = {Frame::RRP(1, 0), Frame::RCV(1), Frame::RUP(1, 0)};
+    EXPECT_EQ(seen.mid(first, 3), cycle);
+    for (int n = 1; n <= 392; ++n)
+        ASSERT_EQ(store.sprdUP.text(1, n), QString::number(sim->device(1)->userParam(n))) << n;
+}
+
+TEST_F(EndToEnd, OfDevicesOneTwoThreeOnlyTwoAnswers)
+{
+    SimOptions o;
+    o.devices = {2};
+    startSim(o);
+    startEngine({1, 2, 3}, sim->linkPath());
+    ASSERT_TRUE(waitFor([&] { return count(Frame::RCV(2)) >= 3; }, kWait));
+    const QList<QByteArray> expected = {Frame::WHO(1), Frame::WHO(1), Frame::WHO(1), Frame::WHO(2),
+                                        Frame::WHO(3), Frame::WHO(3), Frame::WHO(3), Frame::RUP(2, 0)};
+    EXPECT_EQ(frames().mid(0, 8), expected);
+    for (const QByteArray& f : frames().mid(8))
+        EXPECT_EQ(f.mid(1, 3), QByteArray("002")) << f.toHex().constData();
+    EXPECT_EQ(store.sprdStatus.text(2, 1), QStringLiteral("불량"));
+    EXPECT_EQ(store.sprdStatus.text(2, 2), QStringLiteral("양호"));
+    EXPECT_EQ(store.sprdStatus.text(2, 3), QStringLiteral("불량"));
+    EXPECT_EQ(engine->CurrentDevice, 2);
+    EXPECT_TRUE(storeMatches(1, 2));
+}
+
+TEST_F(EndToEnd, RepliesInThreeChunksAreTakenWithoutAResend)
+{
+    SimOptions o;
+    o.split = true;
+    o.splitGapMs = 30;
+    startSim(o);
+    startEngine({1}, sim->linkPath());
+    ASSERT_TRUE(waitFor([&] { return count(Frame::RCV(1)) >= 4; }, kWait));
+    const QList<QByteArray> expected = {Frame::WHO(1), Frame::RRP(1, 0), Frame::RCV(1), Frame::RRP(1, 0),
+                                        Frame::RCV(1), Frame::RRP(1, 0), Frame::RCV(1)};
+    EXPECT_EQ(frames().mid(0, 7), expected);
+    EXPECT_TRUE(storeMatches(0, 1));
+}
+
+TEST_F(EndToEnd, FrameSumOnBothSides)
+{
+    SimOptions o;
+    o.frameSum = true;
+    startSim(o);
+    startEngine({1}, sim->linkPath(), true);
+    ASSERT_TRUE(waitFor([&] { return count(Frame::RCV(1, true)) >= 2; }, kWait));
+    const QList<QByteArray> expected = {Frame::WHO(1, true), Frame::RRP(1, 0, true), Frame::RCV(1, true),
+                                        Frame::RRP(1, 0, true), Frame::RCV(1, true)};
+    EXPECT_EQ(frames().mid(0, 5), expected);
+    EXPECT_EQ(frames().first(), testsupport::hex("02 30 30 31 57 48 4F 03 0D 0A 01 9B"));
+    EXPECT_TRUE(storeMatches(0, 1));
+}
+
+// Each fault of the simulator: polling goes on and the store holds the device's values.
+TEST_F(EndToEnd, FaultsKeepThePollingGoingWithNothingWrongInTheStore)
+{
+    struct Case {
+        const char* fault;
+        bool sum;
+    } cases[] = {{"drop=3", false},     {"ng=3", false},     {"wrongcmd=3", false}, {"badsum=3", true},
+                 {"badsum=4", false},   {"noise", false},    {"split", false}};
+    for (const auto& c : cases) {
+        SimOptions o;
+        o.frameSum = c.sum;
+        QString error;
+        ASSERT_TRUE(applyFaultOption(QString::fromLatin1(c.fault), o, &error)) << error.toStdString();
+        startSim(o);
+        SimDevice* d = sim->device(1);
+        d->setRunParam(12, 13500);
+        d->setCurrentValue(2, 12345);
+        d->setCurrentValue(7, 5);
+        startEngine({1}, sim->linkPath(), c.sum);
+        ASSERT_TRUE(waitFor([&] { return count(Frame::RCV(1, c.sum)) >= 12; }, kWait)) << c.fault;
+        ASSERT_TRUE(waitFor([&] { return storeMatches(0, 1); }, kWait)) << c.fault;
+        EXPECT_EQ(store.sprdStatus.text(2, 1), QStringLiteral("양호")) << c.fault;
+        // No history line: no value of the device ever changed.
+        EXPECT_FALSE(QFile::exists(HistoryWriter::filePath(dir.path(), 1))) << c.fault;
+        const int before = count(Frame::RCV(1, c.sum));
+        ASSERT_TRUE(waitFor([&] { return count(Frame::RCV(1, c.sum)) >= before + 3; }, kWait)) << c.fault;
+        port.setPortOpen(false);
+        engine.reset();
+        sim->stop();
+    }
+}
+
+TEST_F(EndToEnd, HistoryOfARunStartAndASensorBreak)
+{
+    startSim({});
+    SimDevice* d = sim->device(1);
+    d->setRunParam(1, 0);
+    d->setCurrentValue(13, 0); // program run
+    startEngine({1}, sim->linkPath());
+    ASSERT_TRUE(waitFor([&] { return count(Frame::RCV(1)) >= 2 && count(Frame::RRP(1, 0)) >= 2; }, kWait));
+    d->setRunParam(1, 1);
+    d->setCurrentValue(2, 65535);
+    const QString file = HistoryWriter::filePath(dir.path(), 1);
+    ASSERT_TRUE(waitFor([&] { return Cp949::decode(testsupport::readFile(file)).count(QLatin1Char('\n')) >= 2; },
+                        kWait));
+    const QStringList lines = Cp949::decode(testsupport::readFile(file)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QStringList messages;
+    for (const QString& l : lines)
+        messages << l.section(QLatin1Char('\t'), 1);
+    EXPECT_TRUE(messages.contains(QStringLiteral("프로그램운전 시작")));
+    EXPECT_TRUE(messages.contains(QStringLiteral("온도단선 ON")));
+    EXPECT_TRUE(lines.first().contains(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\t"))));
+}
+
+// A pseudo-terminal whose far side answers with the simulator's replies, but
+// keeps silent for the first sends of a command.
+class SilentFirst : public QObject {
+public:
+    SilentFirst(const QByteArray& cmd, int silences) : m_cmd(cmd), m_left(silences)
+    {
+        m_fd = posix_openpt(O_RDWR | O_NOCTTY);
+        grantpt(m_fd);
+        unlockpt(m_fd);
+        termios t{};
+        tcgetattr(m_fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(m_fd, TCSANOW, &t);
+        fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+        m_slave = QString::fromLocal8Bit(ptsname(m_fd));
+        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] { readable(); });
+    }
+    ~SilentFirst() override { ::close(m_fd); }
+    QString slave() const { return m_slave; }
+    QList<QByteArray> frames;
+
+private:
+    void readable()
+    {
+        char buf[4096];
+        const ssize_t n = ::read(m_fd, buf, sizeof buf);
+        if (n > 0)
+            m_in.append(buf, int(n));
+        for (;;) {
+            const int s = int(m_in.indexOf(Frame::STX));
+            if (s < 0) {
+                m_in.clear();
+                return;
+            }
+            m_in.remove(0, s);
+            const int len = Qz415Simulator::requestLength(m_in);
+            if (len < 0) {
+                m_in.remove(0, 1);
+                continue;
+            }
+            if (len == 0 || m_in.size() < len)
+                return;
+            const QByteArray frame = m_in.left(len);
+            m_in.remove(0, len);
+            frames.append(frame);
+            if (frame.mid(4, 3) == m_cmd && m_left > 0) {
+                --m_left;
+                continue;
+            }
+            const QByteArray reply = m_sim.replyFor(frame);
+            ::write(m_fd, reply.constData(), size_t(reply.size()));
+        }
+    }
+
+    QByteArray m_cmd;
+    int m_left;
+    int m_fd = -1;
+    QString m_slave;
+    QSocketNotifier* m_notifier = nullptr;
+    QByteArray m_in;
+    Qz415Simulator m_sim;
+};
+
+TEST_F(EndToEnd, TwoSilencesThenAReply)
+{
+    SilentFirst line("RRP", 2);
+    startEngine({1}, line.slave());
+    ASSERT_TRUE(waitFor([&] { return line.frames.count(Frame::RCV(1)) >= 2; }, kWait));
+    const QList<QByteArray> expected = {Frame::WHO(1), Frame::RRP(1, 0), Frame::RRP(1, 0), Frame::RRP(1, 0),
+                                        Frame::RCV(1), Frame::RRP(1, 0), Frame::RCV(1)};
+    EXPECT_EQ(line.frames.mid(0, 7), expected);
+    EXPECT_EQ(engine->RetryCount, 0);
+    EXPECT_TRUE(devices.DeviceOnline[0]);
+    EXPECT_EQ(store.sprdStatus.text(2, 1), QStringLiteral("양호"));
+}
+
+TEST(SerialControlOpen, FailuresAreToldApart)
+{
+    QTemporaryDir d;
+    SerialControl a;
+    a.setPortName(d.filePath(QStringLiteral("no-such-port")));
+    a.setSettings(QStringLiteral("9600,N,8,1"));
+    EXPECT_FALSE(a.setPortOpen(true));
+    EXPECT_EQ(a.lastErrorNumber(), SerialControl::ErrInvalidPort);
+    a.setPortName(QStringLiteral("not a port"));
+    EXPECT_FALSE(a.setPortOpen(true));
+    EXPECT_EQ(a.lastErrorNumber(), SerialControl::ErrInvalidPort);
+
+    Qz415Simulator sim;
+    ASSERT_TRUE(sim.start(d.filePath(QStringLiteral("ttySIM"))));
+    a.setPortName(sim.linkPath());
+    a.setSettings(QStringLiteral("fast,N,8,1"));
+    EXPECT_FALSE(a.setPortOpen(true));
+    EXPECT_EQ(a.lastErrorNumber(), SerialControl::ErrSettings);
+    a.setSettings(QStringLiteral("115200,N,8,1"));
+    ASSERT_TRUE(a.setPortOpen(true)) << a.lastErrorDescription().toStdString();
+    EXPECT_FALSE(a.setPortOpen(true));
+    EXPECT_EQ(a.lastErrorNumber(), SerialControl::ErrPortOpen);
+    SerialControl b;
+    b.setPortName(sim.linkPath());
+    b.setSettings(QStringLiteral("115200,N,8,1"));
+    EXPECT_FALSE(b.setPortOpen(true));
+    EXPECT_EQ(b.lastErrorNumber(), SerialControl::ErrPortOpen);
+    EXPECT_TRUE(a.setPortOpen(false));
+    EXPECT_FALSE(a.PortOpen());
+
+    EXPECT_EQ(SerialControl::devicePathFor(QStringLiteral("COM1")), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(SerialControl::devicePathFor(QStringLiteral("COM16")), QStringLiteral("/dev/ttyS15"));
+    EXPECT_EQ(SerialControl::devicePathFor(QStringLiteral("/dev/ttyUSB0")), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(SerialControl::devicePathFor(QStringLiteral("COM0")), QString());
+}
+
+} // namespace
