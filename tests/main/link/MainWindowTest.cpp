@@ -1,0 +1,220 @@
+// The main window: start-up from the settings files, the port toggle, the
+// device grid, closing; and the whole program path against the simulator.
+
+#include "Cp949.h"
+#include "Frame.h"
+#include "MessageBoxes.h"
+#include "Qz415Simulator.h"
+#include "SpreadWidget.h"
+#include "TestSupport.h"
+#include "frmQZ415_Main.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testsupport::readFile;
+using testsupport::waitFor;
+using testsupport::writeFile;
+
+namespace {
+
+constexpr int kWait = 30000;
+
+QString inDir(const QTemporaryDir& d, const char* name) { return QDir(d.path()).filePath(QString::fromUtf8(name)); }
+
+LinkEngine::Timings fast()
+{
+    LinkEngine::Timings t;
+    t.sendTickMs = 10;
+    t.pollWaitMs = 10;
+    t.longWaitMs = 10;
+    return t;
+}
+
+TEST(MainWindow, FirstStartWithoutSettingsFiles)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main w(dir.path());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("QZ415 V2.1.1"));
+    EXPECT_EQ(readFile(inDir(dir, "CommWait.TM")), QByteArray("0\r\n"));
+    EXPECT_EQ(readFile(inDir(dir, "WriteLog.INI")), QByteArray("0\r\n"));
+    const QStringList panels = {w.panelText(1), w.panelText(2), w.panelText(3),
+                                w.panelText(4), w.panelText(5), w.panelText(6)};
+    EXPECT_EQ(panels, QStringList({"COM1", "115200,N,8,1", "CLOSE", "", "단독운전", "PC Link"}));
+    EXPECT_EQ(w.engine().tmrRecvErr.interval(), 500);
+    EXPECT_EQ(w.devices().DeviceNumbers, QVector<int>{1});
+    EXPECT_EQ(w.store().sprdStatus.maxRows(), 1);
+    EXPECT_EQ(w.SysPassword, LinkSettings::defaultLockPassword());
+    EXPECT_TRUE(w.optPTN_Data[0]->isChecked());
+    EXPECT_FALSE(w.lblMsg_STS->isVisible());
+    EXPECT_EQ(w.mOnlinePortOpen->text(), QStringLiteral("통신포트 열기 [&O]"));
+
+    // With the port closed only the port toggle, the settings and help menus.
+    EXPECT_TRUE(w.btnMenu[0]->isEnabled());
+    for (int k = 1; k < 18; ++k)
+        EXPECT_FALSE(w.btnMenu[size_t(k)]->isEnabled()) << k;
+    EXPECT_FALSE(w.btnCheckPass->isEnabled());
+    for (QMenu* m : {w.mPrg, w.mFunc, w.mSys})
+        EXPECT_FALSE(m->menuAction()->isEnabled());
+    for (QAction* a : {w.mOnlineDateTime, w.mOnlineScreen, w.mOnlineRun, w.mOnlineRunMulti, w.mOnlineDownload,
+                       w.mOnlineUpload})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    for (QAction* a : {w.mSetPort, w.mSetChannel, w.mOnlinePortOpen, w.mHelpAbout, w.mExit})
+        EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+    // Single mode: no multi-run button, the single-run button spans both places.
+    EXPECT_FALSE(w.mOnlineRunMulti->isVisible());
+    EXPECT_TRUE(w.btnMenu[17]->isHidden());
+    EXPECT_EQ(w.btnMenu[2]->width(), 2055 / 15);
+    EXPECT_EQ(w.btnMenu[0]->height(), 375 / 15);
+}
+
+TEST(MainWindow, StartUpReadsTheSettingsFiles)
+{
+    QTemporaryDir dir;
+    writeFile(inDir(dir, "CommWait.TM"), "250\r\n");
+    writeFile(inDir(dir, "CommPort.CFG"), "COM7\r\n9600\r\nE\r\n7\r\n2\r\nPC Link + crc\r\n");
+    writeFile(inDir(dir, "PTN_Recv.OPT"), "1\r\n");
+    QDir(dir.path()).mkpath("CFG");
+    writeFile(inDir(dir, "CFG/Run.INI"), Cp949::encode(QStringLiteral("멀티운전\r\n1\r\nO\tA\r\nX\t\r\nO\tC\r\n")));
+    Spread pass(1, 1);
+    pass.setText(1, 1, QStringLiteral("$y$j9T$salt$hash"));
+    ASSERT_TRUE(pass.saveGridFile(inDir(dir, "QZ415_ID.INI"), true));
+
+    frmQZ415_Main w(dir.path());
+    EXPECT_EQ(w.engine().tmrRecvErr.interval(), 1450);
+    EXPECT_EQ(w.CommWaitMs, 250);
+    EXPECT_EQ(w.panelText(1), QStringLiteral("COM7"));
+    EXPECT_EQ(w.panelText(2), QStringLiteral("9600,E,7,2"));
+    EXPECT_EQ(w.panelText(5), QStringLiteral("멀티운전"));
+    EXPECT_EQ(w.panelText(6), QStringLiteral("PC Link + crc"));
+    EXPECT_TRUE(w.engine().protocol().UseFrameSum);
+    EXPECT_TRUE(w.optPTN_Data[1]->isChecked());
+    EXPECT_EQ(w.devices().DeviceNumbers, QVector<int>({1, 3}));
+    EXPECT_EQ(w.store().sprdStatus.text(1, 2), QStringLiteral("3"));
+    EXPECT_FALSE(w.btnMenu[17]->isHidden());
+    EXPECT_EQ(w.btnMenu[2]->width(), 975 / 15);
+    EXPECT_EQ(w.SysPassword, QStringLiteral("$y$j9T$salt$hash"));
+}
+
+TEST(MainWindow, ClosingAsksFirst)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main w(dir.path());
+    w.show();
+    MessageBoxes::TestAnswers answers;
+    answers.answerYes = false;
+    EXPECT_FALSE(w.close());
+    EXPECT_TRUE(w.isVisible());
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].kind, MessageBoxes::Kind::Question);
+    EXPECT_EQ(answers.asked[0].title, QStringLiteral("프로그램 종료 확인"));
+    EXPECT_EQ(answers.asked[0].text, QStringLiteral("프로그램을 종료할까요?"));
+    answers.answerYes = true;
+    EXPECT_TRUE(w.close());
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(MainWindow, AFailedOpenIsLoggedAndChangesNothing)
+{
+    QTemporaryDir dir;
+    writeFile(inDir(dir, "CommPort.CFG"),
+              (dir.path() + "/missing-port\r\n115200\r\nN\r\n8\r\n1\r\nPC Link\r\n").toUtf8());
+    frmQZ415_Main w(dir.path());
+    EXPECT_EQ(w.panelText(1), dir.path() + "/missing-port");
+    QTest::mouseClick(w.btnMenu[0], Qt::LeftButton);
+    EXPECT_EQ(w.mOnlinePortOpen->text(), QStringLiteral("통신포트 열기 [&O]"));
+    EXPECT_EQ(w.panelText(3), QStringLiteral("CLOSE"));
+    const QByteArray log = readFile(inDir(dir, "Err.LOG"));
+    EXPECT_EQ(log.count('\n'), 1);
+    EXPECT_TRUE(log.startsWith(QByteArray::number(QDate::currentDate().year())));
+    EXPECT_TRUE(log.endsWith(",CommPort_Open\r\n")) << log.constData();
+    EXPECT_TRUE(log.contains(",8002,")) << log.constData();
+}
+
+TEST(MainWindow, DeviceGridClickNeedsALinkedDevice)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main w(dir.path());
+    emit w.sprdStatus->cellClicked(1, 1);
+    EXPECT_EQ(w.panelText(4), QStringLiteral("먼저 통신포트를 열어 주세요."));
+    w.store().sprdStatus.setBackColor(2, 1, QColor(0, 0, 0));
+    emit w.sprdStatus->cellClicked(1, 1);
+    EXPECT_EQ(w.panelText(4), QStringLiteral("통신불량인 기기번호는 선택할 수 없습니다."));
+    EXPECT_EQ(w.engine().CurrentDevice, 0);
+}
+
+TEST(MainWindow, PatternSourceChoiceIsWritten)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main w(dir.path());
+    w.show();
+    QTest::mouseClick(w.optPTN_Data[1], Qt::LeftButton, {}, QPoint(5, w.optPTN_Data[1]->height() / 2));
+    EXPECT_EQ(readFile(inDir(dir, "PTN_Recv.OPT")), QByteArray("1\r\n"));
+    QTest::mouseClick(w.optPTN_Data[0], Qt::LeftButton, {}, QPoint(5, w.optPTN_Data[0]->height() / 2));
+    EXPECT_EQ(readFile(inDir(dir, "PTN_Recv.OPT")), QByteArray("0\r\n"));
+}
+
+// What the README's first command shows: the simulated controller is linked
+// "양호" and the store fills.
+TEST(MainWindow, OpeningThePortLinksTheSimulatedController)
+{
+    QTemporaryDir dir;
+    QTemporaryDir simDir;
+    SimOptions o;
+    o.processIntervalMs = 0;
+    o.devices = {5};
+    Qz415Simulator sim(o);
+    ASSERT_TRUE(sim.start(simDir.filePath("ttySIM")));
+    writeFile(inDir(dir, "CommPort.CFG"), (sim.linkPath() + "\r\n115200\r\nN\r\n8\r\n1\r\nPC Link\r\n").toUtf8());
+    QDir(dir.path()).mkpath("CFG");
+    writeFile(inDir(dir, "CFG/Run.INI"), Cp949::encode(QStringLiteral("단독운전\r\n005\r\n")));
+
+    frmQZ415_Main w(dir.path(), fast());
+    w.show();
+    EXPECT_EQ(w.lblMC_No->text(), QStringLiteral("005"));
+    QTest::mouseClick(w.btnMenu[0], Qt::LeftButton);
+    EXPECT_EQ(w.panelText(3), QStringLiteral("OPEN"));
+    EXPECT_EQ(w.btnMenu[0]->text(), QStringLiteral("통신포트 닫기"));
+    EXPECT_EQ(w.mOnlinePortOpen->text(), QStringLiteral("통신포트 닫기 [&C]"));
+    ASSERT_TRUE(waitFor([&] { return sim.receivedFrames().count(Frame::RCV(5)) >= 2; }, kWait));
+    EXPECT_EQ(sim.receivedFrames().first(), Frame::WHO(5));
+    EXPECT_EQ(w.store().sprdStatus.text(2, 1), QStringLiteral("양호"));
+    EXPECT_EQ(w.store().sprdStatus.backColor(2, 1), QColor(0, 255, 0));
+    EXPECT_EQ(w.lblMC_No->text(), QStringLiteral("5"));
+    EXPECT_FALSE(w.lblMsg_STS->isVisible());
+    EXPECT_EQ(w.store().sprdRRP.text(1, 0), QStringLiteral("5"));
+    EXPECT_EQ(w.store().sprdRCV.text(1, 1), QString::number(sim.device(5)->currentValue(1)));
+    EXPECT_TRUE(w.btnMenu[1]->isEnabled());
+    EXPECT_TRUE(w.mSys->menuAction()->isEnabled());
+    EXPECT_FALSE(w.mSetPort->isEnabled());
+
+    // Choosing the linked device in the grid.
+    emit w.sprdStatus->cellClicked(1, 1);
+    EXPECT_EQ(w.panelText(4), QString());
+    EXPECT_EQ(w.lblMC_No->text(), QStringLiteral("005"));
+    EXPECT_EQ(w.engine().CurrentDevice, 5);
+
+    QTest::mouseClick(w.btnMenu[0], Qt::LeftButton);
+    EXPECT_FALSE(w.portIsOpen());
+    EXPECT_EQ(w.panelText(3), QStringLiteral("CLOSE"));
+    EXPECT_EQ(w.mOnlinePortOpen->text(), QStringLiteral("통신포트 열기 [&O]"));
+    EXPECT_EQ(w.store().sprdStatus.backColor(2, 1), QColor(255, 255, 255));
+    EXPECT_EQ(w.store().sprdStatus.text(2, 1), QStringLiteral("양호"));
+    EXPECT_FALSE(w.btnMenu[1]->isEnabled());
+    EXPECT_TRUE(w.mSetPort->isEnabled());
+    const int frames = int(sim.receivedFrames().size());
+    QTest::qWait(200);
+    EXPECT_EQ(sim.receivedFrames().size(), frames);
+
+    if (qEnvironmentVariableIsSet("QZ415_SCREENSHOT"))
+        w.grab().save(qEnvironmentVariable("QZ415_SCREENSHOT"));
+}
+
+} // namespace
