@@ -137,7 +137,14 @@ void LinkEngine::installPollSteps()
             e.applyRefreshRule();
             e.resumePolling();
         },
-        {},
+        [](LinkEngine& e) {
+            // No window waits for this read: the current device is not linked,
+            // polling goes on.
+            const int i = e.addressedIndex();
+            if (i >= 0)
+                e.devices().DeviceOnline[i] = false;
+            e.resumePolling();
+        },
     });
 }
 
