@@ -57,6 +57,11 @@ LinkEngine::LinkEngine(const QString& programFolder, ParameterStore& store, Devi
         emit recvLampChanged(false);
     });
     m_protocol.setRecvErrTimer(&tmrRecvErr);
+    // The share of a screen picture received so far goes to the waiting window.
+    m_parser.onProgress = [this](int percent) {
+        if (auto* view = qobject_cast<LinkStepView*>(m_stepView.data()))
+            view->showStepProgress(percent);
+    };
     installPollSteps();
 }
 
@@ -455,7 +460,10 @@ bool LinkEngine::acceptable(bool* stillArriving) const
         *stillArriving = true; // the identity text may still be coming
         return false;
     }
-    return m_buffer.count() == m_expectLen;
+    if (m_buffer.count() != m_expectLen)
+        return false;
+    const auto check = m_replyChecks.constFind(CommStep);
+    return check == m_replyChecks.constEnd() || !*check || (*check)(const_cast<LinkEngine&>(*this));
 }
 
 void LinkEngine::processBuffer()

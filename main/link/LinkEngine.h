@@ -108,6 +108,9 @@ public:
     // Step table.
     void setStep(int code, Step step) { m_steps.insert(code, std::move(step)); }
     bool hasStep(int code) const { return m_steps.contains(code); }
+    // An extra test of a complete reply of the awaited command and length
+    // (echoed numbers, block contents): false makes it count as no reply.
+    void setReplyCheck(int code, std::function<bool(LinkEngine&)> check) { m_replyChecks.insert(code, std::move(check)); }
 
     // --- For step senders and handlers ---
     // Device number of the polling position.
@@ -178,6 +181,7 @@ private:
     QPointer<SerialControl> m_port;
     QPointer<QObject> m_stepView;
     QHash<int, Step> m_steps;
+    QHash<int, std::function<bool(LinkEngine&)>> m_replyChecks;
 
     // The send under way.
     bool m_attemptActive = false;
