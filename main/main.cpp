@@ -1,5 +1,7 @@
 // QZ415: configures, runs and watches QZ415 controllers over a serial line.
 
+#include "MessageBoxes.h"
+#include "ShellLauncher.h"
 #include "frmQZ415_Main.h"
 
 #include <QApplication>
@@ -15,6 +17,12 @@ int main(int argc, char** argv)
     // The windows were designed with the Gulim fonts; NanumGothic stands in.
     QFont::insertSubstitution(QStringLiteral("굴림"), QStringLiteral("NanumGothic"));
     QFont::insertSubstitution(QStringLiteral("굴림체"), QStringLiteral("NanumGothicCoding"));
+
+    // Nothing on this desktop opens the file (or it is missing): say so.
+    ShellLauncher::setFallback([](const QString& file) {
+        MessageBoxes::information(nullptr, QStringLiteral("QZ415"),
+                                  QStringLiteral("이 파일을 열 수 있는 프로그램이 없습니다.\n") + file);
+    });
 
     // The program folder is the folder of the executable.
     frmQZ415_Main window(QCoreApplication::applicationDirPath());

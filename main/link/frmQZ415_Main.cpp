@@ -4,11 +4,17 @@
 #include "LeadingNumber.h"
 #include "LockPassword.h"
 #include "MessageBoxes.h"
+#include "ShellLauncher.h"
 #include "SpreadWidget.h"
+#include "frmQZ415_About.h"
+#include "frmQZ415_Set_Port.h"
+#include "frmQZ415_SysPass_Chk.h"
+#include "frmQZ415_SysPass_Reg.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -25,6 +31,8 @@ constexpr int px(int twips) { return twips / 15; }
 
 const QString kOpenCaption = QStringLiteral("통신포트 열기 [&O]");
 const QString kCloseCaption = QStringLiteral("통신포트 닫기 [&C]");
+const QString kLockedCaption = QStringLiteral("잠금 해제 [&L]");
+const QString kUnlockedCaption = QStringLiteral("잠금 [&L]");
 const QColor kGreen(0, 255, 0);
 const QColor kBlack(0, 0, 0);
 const QColor kWhite(255, 255, 255);
@@ -81,6 +89,7 @@ frmQZ415_Main::frmQZ415_Main(const QString& programFolder, LinkEngine::Timings t
     m_engine->setPort(&m_port);
     buildMenus();
     buildControls();
+    connectMenus();
 
     connect(m_engine, &LinkEngine::message, this, [this](const QString& t) { setPanelText(4, t); });
     connect(m_engine, &LinkEngine::linkCheckEnded, this, &frmQZ415_Main::EnableByLink);
@@ -142,7 +151,7 @@ void frmQZ415_Main::buildMenus()
     mFuncGrpSave = item(mFunc, QStringLiteral("그래프/저장 설정[&G]"));
 
     mSys = menuBar()->addMenu(QStringLiteral("시스템 설정[&M]"));
-    mSysLock = item(mSys, QStringLiteral("잠금 해제 [&L]"));
+    mSysLock = item(mSys, kLockedCaption);
     mSys->addSeparator();
     mSysSensor = item(mSys, QStringLiteral("센서입력 설정 [&S]"));
     mSysControl = item(mSys, QStringLiteral("제어출력 설정 [&C]"));
@@ -499,6 +508,83 @@ void frmQZ415_Main::optPTN_Data_Click(int index)
     if (!LinkSettings::SavePtnRecvOpt(m_folder, index))
         ErrLog::write(m_folder, 75, QStringLiteral("Path/File access error: PTN_Recv.OPT"),
                       QStringLiteral("optPTN_Data_Click"));
+}
+
+// ---------------------------------------------------------------------------
+// Menu items whose windows belong to the link: port settings, password,
+// lock gate, About box, help file and graph viewer.
+
+void frmQZ415_Main::connectMenus()
+{
+    connect(mSetPort, &QAction::triggered, this, &frmQZ415_Main::mSetPort_Click);
+    connect(mSetSysPass, &QAction::triggered, this, &frmQZ415_Main::mSetSysPass_Click);
+    connect(mSysLock, &QAction::triggered, this, &frmQZ415_Main::mSysLock_Click);
+    connect(mHelpAbout, &QAction::triggered, this, &frmQZ415_Main::mHelpAbout_Click);
+    connect(mHelpHelp, &QAction::triggered, this, &frmQZ415_Main::mHelpHelp_Click);
+    connect(mHelpGV, &QAction::triggered, this, &frmQZ415_Main::mHelpGV_Click);
+}
+
+void frmQZ415_Main::mSetPort_Click()
+{
+    // The probe counts the engine's own open port as busy.
+    auto engineHolds = [this](const QString& devicePath) {
+        if (!m_port.PortOpen())
+            return false;
+        const QString held = QFileInfo(m_port.devicePath()).canonicalFilePath();
+        return !held.isEmpty() && held == QFileInfo(devicePath).canonicalFilePath();
+    };
+    auto accepted = [this](const LinkSettings::PortSettings& s, const frmQZ415_Set_Port::StatusPanels& p) {
+        applyPortSettings(s, p.panel1, p.panel2, p.panel6);
+    };
+    frmQZ415_Set_Port dialog(m_portSettings, m_folder, engineHolds, accepted, this);
+    dialog.exec();
+}
+
+void frmQZ415_Main::mSetSysPass_Click()
+{
+    frmQZ415_SysPass_Reg dialog(SysPassword, WrongEntryCount, m_store.sprdSysPass, m_folder,
+                                [this](const QString& record) { SysPassword = record; }, this);
+    dialog.exec();
+}
+
+bool frmQZ415_Main::systemUnlocked() const
+{
+    return mSysLock->text() != kLockedCaption;
+}
+
+void frmQZ415_Main::mSysLock_Click()
+{
+    bool open = false;
+    if (mSysLock->text() == kLockedCaption) {
+        frmQZ415_SysPass_Chk check(SysPassword, WrongEntryCount, this);
+        check.exec();
+        if (!check.PassOK())
+            return;
+        open = true;
+    }
+    mSysLock->setText(open ? kUnlockedCaption : kLockedCaption);
+    for (QAction* a : {mSysSensor, mSysControl, mSysInner, mSysAlarm, mSysPID, mSysDI, mSysDO, mSysCommunication,
+                       mSysETC})
+        a->setEnabled(open);
+    picSys->setVisible(open);
+}
+
+void frmQZ415_Main::mHelpAbout_Click()
+{
+    frmQZ415_About about(this);
+    about.exec();
+}
+
+void frmQZ415_Main::mHelpHelp_Click()
+{
+    ShellOpenFile(QStringLiteral("OPEN"), QDir(m_folder).filePath(QStringLiteral("Help/QZ415 V211.chm")), QString(),
+                  m_folder, 10);
+}
+
+void frmQZ415_Main::mHelpGV_Click()
+{
+    ShellOpenFile(QStringLiteral("OPEN"), QDir(m_folder).filePath(QStringLiteral("Plotwise")), QString(), m_folder,
+                  10);
 }
 
 void frmQZ415_Main::Timer1_Timer()

@@ -44,6 +44,7 @@ public:
     const LinkSettings::PortSettings& portSettings() const { return m_portSettings; }
     int CommWaitMs = 0;
     QString SysPassword; // the lock password record
+    int WrongEntryCount = 0; // wrong lock password entries in this run
 
     // New port settings (the port dialog's OK): count for the next open; the
     // frame sum at once; panels 1, 2 and 6 show the given texts.
@@ -58,6 +59,9 @@ public:
 
     // The port toggle (mOnlinePortOpen, btnMenu(0)).
     void mOnlinePortOpen_Click();
+    // Lock gate of the System menu (mSysLock, btnCheckPass).
+    void mSysLock_Click();
+    bool systemUnlocked() const;
     bool portIsOpen() const { return m_port.PortOpen(); }
 
     // Menus of the menu bar; items whose windows come with other parts are
@@ -129,6 +133,12 @@ private:
     void showModeIndicators();
     void sprdStatus_Click(int col, int row);
     void optPTN_Data_Click(int index);
+    void connectMenus();
+    void mSetPort_Click();
+    void mSetSysPass_Click();
+    void mHelpAbout_Click();
+    void mHelpHelp_Click();
+    void mHelpGV_Click();
     void Timer1_Timer();
 
     QString m_folder;

@@ -1,0 +1,265 @@
+// The main window's own menu items: the lock gate of the System menu, the
+// password change, the port dialog against the engine's port, help and the
+// graph viewer through the shell launcher.
+
+#include "Cp949.h"
+#include "LockPassword.h"
+#include "MessageBoxes.h"
+#include "Qz415Simulator.h"
+#include "ShellLauncher.h"
+#include "TestSupport.h"
+#include "frmQZ415_Main.h"
+#include "frmQZ415_Set_Port.h"
+#include "frmQZ415_SysPass_Chk.h"
+#include "frmQZ415_SysPass_Reg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using testsupport::waitFor;
+using testsupport::writeFile;
+
+namespace {
+
+// Answers the modal windows that a menu item opens: every few milliseconds
+// the active modal widget is handed to `act`, which returns true once it has
+// dealt with it.
+class ModalDriver {
+public:
+    explicit ModalDriver(std::function<bool(QWidget*)> act) : m_act(std::move(act))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                if (m_act(w))
+                    ++handled;
+            }
+        });
+        m_timer.start(20);
+    }
+    int handled = 0;
+
+private:
+    std::function<bool(QWidget*)> m_act;
+    QTimer m_timer;
+};
+
+// Types into the check dialog, one entry per visit.
+std::function<bool(QWidget*)> typeInCheck(QStringList entries)
+{
+    return [entries](QWidget* w) mutable {
+        auto* chk = qobject_cast<frmQZ415_SysPass_Chk*>(w);
+        if (!chk || entries.isEmpty())
+            return false;
+        chk->txtSysPass->setText(entries.takeFirst());
+        chk->btnOK->click();
+        return true;
+    };
+}
+
+const QString kLocked = QStringLiteral("잠금 해제 [&L]");
+const QString kOpen = QStringLiteral("잠금 [&L]");
+
+void expectSystemGroup(frmQZ415_Main& w, bool open)
+{
+    EXPECT_EQ(w.mSysLock->text(), open ? kOpen : kLocked);
+    EXPECT_EQ(w.picSys->isHidden(), !open);
+    for (QAction* a : {w.mSysSensor, w.mSysControl, w.mSysInner, w.mSysAlarm, w.mSysPID, w.mSysDI, w.mSysDO,
+                       w.mSysCommunication, w.mSysETC})
+        EXPECT_EQ(a->isEnabled(), open) << a->text().toStdString();
+}
+
+} // namespace
+
+TEST(LockGate, OpensOnlyWithTheRightPasswordAndLocksWithoutOne)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main w(dir.path());
+    MessageBoxes::TestAnswers answers;
+    expectSystemGroup(w, false);
+
+    {   // Three wrong entries close the check: nothing changes.
+        ModalDriver driver(typeInCheck({"x", "y", "z"}));
+        w.mSysLock_Click();
+        EXPECT_EQ(driver.handled, 3);
+    }
+    expectSystemGroup(w, false);
+
+    {   // The default lock password opens the group.
+        ModalDriver driver(typeInCheck({LinkSettings::defaultLockPassword()}));
+        w.mSysLock_Click();
+        EXPECT_EQ(driver.handled, 1);
+    }
+    expectSystemGroup(w, true);
+
+    {   // Locking again asks nothing.
+        ModalDriver driver([](QWidget* m) {
+            m->close();
+            return true;
+        });
+        w.mSysLock_Click();
+        EXPECT_EQ(driver.handled, 0);
+    }
+    expectSystemGroup(w, false);
+}
+
+TEST(LockGate, ProtectedAndPlainRecordsFromTheFile)
+{
+    const struct {
+        const char* name;
+        QString record;
+        QString password;
+    } cases[] = {
+        {"protected", LockPassword::makeRecord(QStringLiteral("7a한")), QStringLiteral("7a한")},
+        {"plain (older file)", QStringLiteral("1234"), QStringLiteral("1234")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        Spread pass(1, 1);
+        pass.setText(1, 1, c.record);
+        ASSERT_TRUE(pass.saveGridFile(LockPassword::filePath(dir.path()), true));
+        frmQZ415_Main w(dir.path());
+        MessageBoxes::TestAnswers answers;
+        ModalDriver driver(typeInCheck({LinkSettings::defaultLockPassword(), c.password}));
+        w.mSysLock_Click();
+        EXPECT_EQ(driver.handled, 2);
+        expectSystemGroup(w, true);
+    }
+}
+
+TEST(LockGate, PasswordChangeThatCannotBeSavedIsRefusedWithAMessage)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main w(dir.path());
+    const QString before = w.SysPassword;
+    // A folder in the place of the file makes every save fail, also for root.
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("QZ415_ID.INI")));
+    MessageBoxes::TestAnswers answers;
+    bool typedNew = false;
+    ModalDriver driver([&](QWidget* m) {
+        if (auto* chk = qobject_cast<frmQZ415_SysPass_Chk*>(m)) {
+            chk->txtSysPass->setText(LinkSettings::defaultLockPassword());
+            chk->btnOK->click();
+            return true;
+        }
+        if (auto* reg = qobject_cast<frmQZ415_SysPass_Reg*>(m); reg && !typedNew) {
+            reg->txtNewPass->setText(QStringLiteral("new"));
+            reg->btnOK->click();
+            typedNew = true;
+            reg->close();
+            return true;
+        }
+        return false;
+    });
+    w.mSetSysPass->trigger();
+    EXPECT_TRUE(typedNew);
+    EXPECT_EQ(w.SysPassword, before);
+    ASSERT_FALSE(answers.asked.empty());
+    EXPECT_EQ(answers.asked.back().kind, MessageBoxes::Kind::Warning);
+}
+
+TEST(LockGate, PasswordChangeIsKeptForTheNextStart)
+{
+    QTemporaryDir dir;
+    {
+        frmQZ415_Main w(dir.path());
+        MessageBoxes::TestAnswers answers;
+        ModalDriver driver([&](QWidget* m) {
+            if (auto* chk = qobject_cast<frmQZ415_SysPass_Chk*>(m)) {
+                chk->txtSysPass->setText(LinkSettings::defaultLockPassword());
+                chk->btnOK->click();
+                return true;
+            }
+            if (auto* reg = qobject_cast<frmQZ415_SysPass_Reg*>(m)) {
+                reg->txtNewPass->setText(QStringLiteral("n3w"));
+                reg->btnOK->click();
+                reg->close();
+                return true;
+            }
+            return false;
+        });
+        w.mSetSysPass->trigger();
+        EXPECT_TRUE(LockPassword::isProtected(w.SysPassword));
+    }
+    frmQZ415_Main again(dir.path());
+    EXPECT_TRUE(LockPassword::verify(again.SysPassword, QStringLiteral("n3w")));
+    EXPECT_FALSE(testsupport::readFile(LockPassword::filePath(dir.path())).contains("n3w"));
+}
+
+TEST(MainMenus, HelpAndGraphViewerGoThroughTheLauncher)
+{
+    QTemporaryDir dir;
+    QStringList started;
+    QStringList refused;
+    ShellLauncher::setStarter([&](const QString& program, const QStringList& args, const QString& workDir) {
+        started << program + u'|' + args.join(u'|') + u'|' + workDir;
+        return true;
+    });
+    ShellLauncher::setFallback([&](const QString& file) { refused << file; });
+    {
+        frmQZ415_Main w(dir.path());
+        // No help file and no viewer yet: the launcher says so.
+        w.mHelpHelp->trigger();
+        w.mHelpGV->trigger();
+        EXPECT_TRUE(started.isEmpty());
+        EXPECT_EQ(refused, QStringList({QDir(dir.path()).filePath("Help/QZ415 V211.chm"),
+                                        QDir(dir.path()).filePath("Plotwise")}));
+
+        QDir(dir.path()).mkpath("Help");
+        writeFile(QDir(dir.path()).filePath("Help/QZ415 V211.chm"), "help");
+        const QString viewer = QDir(dir.path()).filePath("Plotwise");
+        writeFile(viewer, "#!/bin/sh\n");
+        QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        w.mHelpHelp->trigger();
+        w.mHelpGV->trigger();
+        EXPECT_EQ(started, QStringList({"xdg-open|" + QDir(dir.path()).filePath("Help/QZ415 V211.chm") + u'|' + dir.path(),
+                                        viewer + "||" + dir.path()}));
+        EXPECT_EQ(w.mHelpHelp->shortcut(), QKeySequence(Qt::Key_F1));
+    }
+    ShellLauncher::setStarter({});
+    ShellLauncher::setFallback({});
+}
+
+// With the port open but no device answering, the port dialog can be opened;
+// its probe counts the engine's own port as busy.
+TEST(MainMenus, PortDialogSeesTheEnginesPortAsBusy)
+{
+    QTemporaryDir dir;
+    QTemporaryDir simDir;
+    SimOptions o;
+    o.processIntervalMs = 0;
+    o.devices = {2}; // the list names device 1, which never answers
+    Qz415Simulator sim(o);
+    ASSERT_TRUE(sim.start(simDir.filePath("ttySIM")));
+    writeFile(QDir(dir.path()).filePath("CommPort.CFG"),
+              (sim.linkPath() + "\r\n115200\r\nN\r\n8\r\n1\r\nPC Link\r\n").toUtf8());
+    LinkEngine::Timings t;
+    t.sendTickMs = 10;
+    frmQZ415_Main w(dir.path(), t);
+    w.engine().setReplyTimeoutMs(50);
+    w.mOnlinePortOpen->trigger();
+    ASSERT_TRUE(w.portIsOpen());
+    ASSERT_TRUE(waitFor([&] { return w.mSetPort->isEnabled() && w.store().sprdStatus.text(2, 1) == "불량"; }, 30000));
+
+    QString verdict;
+    ModalDriver driver([&](QWidget* m) {
+        auto* dlg = qobject_cast<frmQZ415_Set_Port*>(m);
+        if (!dlg)
+            return false;
+        verdict = dlg->lblMsg->text();
+        dlg->reject();
+        return true;
+    });
+    w.mSetPort->trigger();
+    EXPECT_TRUE(verdict.contains(QStringLiteral("이미 사용중인 포트"))) << verdict.toStdString();
+}
