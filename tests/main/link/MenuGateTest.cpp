@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -262,4 +263,44 @@ TEST(MainMenus, PortDialogSeesTheEnginesPortAsBusy)
     });
     w.mSetPort->trigger();
     EXPECT_TRUE(verdict.contains(QStringLiteral("이미 사용중인 포트"))) << verdict.toStdString();
+}
+
+// Data logging while the port is open and the simulated controller runs:
+// one line per logging moment, in the data-file format, with rising serial numbers.
+TEST(DataLogging, LinesAppearAtTheIntervalWhileAControllerRuns)
+{
+    QTemporaryDir dir;
+    QTemporaryDir simDir;
+    QTemporaryDir dataDir;
+    SimOptions o;
+    o.processIntervalMs = 0;
+    o.devices = {1};
+    Qz415Simulator sim(o);
+    sim.device(1)->setRunParam(1, 1); // running
+    ASSERT_TRUE(sim.start(simDir.filePath("ttySIM")));
+    writeFile(QDir(dir.path()).filePath("CommPort.CFG"),
+              (sim.linkPath() + "\r\n115200\r\nN\r\n8\r\n1\r\nPC Link\r\n").toUtf8());
+    QDir(dir.path()).mkpath("CFG");
+    writeFile(QDir(dir.path()).filePath("CFG/SaveData.INI"),
+              Cp949::encode(QStringLiteral("Yes\r\n1\r\n초\r\n") + dataDir.path() + QStringLiteral("\r\nLOG\r\n")));
+    LinkEngine::Timings t;
+    t.sendTickMs = 10;
+    frmQZ415_Main w(dir.path(), t);
+    w.mOnlinePortOpen->trigger();
+    ASSERT_TRUE(w.portIsOpen());
+
+    const QString file = QDir(dataDir.path()).filePath("LOG_001.DAT");
+    ASSERT_TRUE(waitFor([&] { return testsupport::readFile(file).count('\n') >= 2; }, 30000));
+    const QList<QByteArray> lines = testsupport::readFile(file).split('\n');
+    const QRegularExpression shape(QStringLiteral(
+        "^\\d{8}\\t\\d{4}/\\d{2}/\\d{2}\\t\\d{2}:\\d{2}:\\d{2}(\\t-?\\d{3,}\\.\\d{2}){3}"
+        "(\\t\\d{2,}\\.\\d\\t\\d{2,}\\.\\d\\t\\d{3,}\\.\\d{2}|\\t\\*\\*\\.\\*\\t\\*\\*\\.\\*\\t\\*\\*\\*\\.\\*\\*)\\r$"));
+    int lastSerial = 0;
+    for (int k = 0; k < 2; ++k) {
+        const QString line = QString::fromLatin1(lines[k]);
+        EXPECT_TRUE(shape.match(line).hasMatch()) << line.toStdString();
+        const int serial = line.left(8).toInt();
+        EXPECT_GT(serial, lastSerial);
+        lastSerial = serial;
+    }
 }
