@@ -1,5 +1,7 @@
 #include "frmQZ415_Main.h"
 
+#include "RequestSteps.h"
+
 #include "ErrLog.h"
 #include "LeadingNumber.h"
 #include "LockPassword.h"
@@ -89,6 +91,9 @@ frmQZ415_Main::frmQZ415_Main(const QString& programFolder, LinkEngine::Timings t
     m_engine->setPort(&m_port);
     buildMenus();
     buildControls();
+    m_common = std::make_unique<mdlQZ415_Common>(programFolder, m_store, *m_engine);
+    m_common->patternsFromFile = [this] { return optPTN_Data[1] && optPTN_Data[1]->isChecked(); };
+    RequestSteps::install(*m_engine, *m_common);
     connectMenus();
 
     connect(m_engine, &LinkEngine::message, this, [this](const QString& t) { setPanelText(4, t); });

@@ -13,10 +13,12 @@
 #include "LinkSettings.h"
 #include "ParameterStore.h"
 #include "SerialControl.h"
+#include "mdlQZ415_Common.h"
 
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -37,6 +39,7 @@ public:
     ParameterStore& store() { return m_store; }
     DeviceList& devices() { return m_devices; }
     LinkEngine& engine() { return *m_engine; }
+    mdlQZ415_Common& common() { return *m_common; }
     SerialControl& MSComm1() { return m_port; }
     DataLogger& logger() { return m_logger; }
 
@@ -147,6 +150,7 @@ private:
     HistoryWriter m_history;
     SerialControl m_port;
     LinkEngine* m_engine = nullptr;
+    std::unique_ptr<mdlQZ415_Common> m_common;
     DataLogger m_logger;
     LinkSettings::PortSettings m_portSettings;
     std::array<QLabel*, 6> m_panels{};

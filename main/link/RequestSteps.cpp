@@ -1,0 +1,510 @@
+#include "RequestSteps.h"
+
+#include "DeviceList.h"
+#include "LinkEngine.h"
+#include "ParameterStore.h"
+#include "TransferChains.h"
+#include "TransferView.h"
+#include "mdlQZ415_Common.h"
+
+const QString RequestSteps::ScreenForm = QStringLiteral("frmQZ415Online_Screen");
+const QString RequestSteps::DateTimeForm = QStringLiteral("frmQZ415Online_DateTime");
+const QString RequestSteps::RecvForm = QStringLiteral("frmQZ415_P_Recv");
+const QString RequestSteps::SendForm = QStringLiteral("frmQZ415_P_Send");
+const QString RequestSteps::FetchForm = QStringLiteral("frmQZ415_PTN_Recv");
+
+namespace {
+constexpr int kPoll = LinkEngine::StepReadRunParams;
+const QString kCommFault = QStringLiteral("통신불량");
+
+QByteArray sendData(const LinkEngine& e) { return QByteArray{char(e.SendData[0]), char(e.SendData[1])}; }
+int sendWord(const LinkEngine& e) { return e.SendData[0] * 256 + e.SendData[1]; }
+bool within(int v, int lo, int hi) { return v >= lo && v <= hi; }
+} // namespace
+
+RequestSteps* RequestSteps::install(LinkEngine& engine, mdlQZ415_Common& common)
+{
+    return new RequestSteps(engine, common);
+}
+
+RequestSteps::RequestSteps(LinkEngine& engine, mdlQZ415_Common& common)
+    : QObject(&engine), m_engine(engine), m_common(common), m_writers(engine.store(), engine.protocol(), common)
+{
+    installSingleSteps();
+    m_chains = new TransferChains(*this, engine);
+}
+
+int RequestSteps::echo(LinkEngine& e, int col)
+{
+    int v = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int c = e.sprdCommD().at(col + i);
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+int RequestSteps::word(LinkEngine& e, int col) { return e.sprdCommD().at(col) * 256 + e.sprdCommD().at(col + 1); }
+
+TransferView* RequestSteps::view(LinkEngine& e, const QString& formName)
+{
+    auto* v = dynamic_cast<TransferView*>(e.stepView());
+    return v && v->formName() == formName ? v : nullptr;
+}
+
+void RequestSteps::addStep(int code, Handler send, Check check, Handler onReply, Handler failed)
+{
+    m_engine.setStep(code, {
+        [this, send](LinkEngine& e) {
+            const quint64 before = e.protocol().framesWritten();
+            send(e);
+            m_refused = e.protocol().framesWritten() == before;
+        },
+        onReply,
+        [this, failed](LinkEngine& e) { giveUp(e, failed); },
+    });
+    m_engine.setReplyCheck(code, check);
+}
+
+void RequestSteps::giveUp(LinkEngine& e, const Handler& failed)
+{
+    const int step = e.CommStep;
+    // A refused write says nothing about the device; silence does.
+    if (!m_refused) {
+        const int i = e.addressedIndex();
+        if (i >= 0)
+            e.devices().DeviceOnline[i] = false;
+    }
+    e.resumePolling();
+    if (failed)
+        failed(e);
+    m_refused = false;
+    e.notifyStepEnded(step, false);
+}
+
+void RequestSteps::refuse(const QString& what)
+{
+    m_common.WriteErrLog(StoreWriters::ErrSubscript, QStringLiteral("Subscript out of range: ") + what,
+                         QStringLiteral("tmrSend_Timer"));
+}
+
+void RequestSteps::installSingleSteps()
+{
+    LinkEngine& eng = m_engine;
+    const int R = eng.timings().pollWaitMs;
+    const int W = eng.timings().longWaitMs;
+
+    // 4: names ParamIndex .. PendingEndIndex, at least the first.
+    addStep(
+        4,
+        [R](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "RTD", 0, R);
+            e.protocol().SendRTD(e.CurrentDevice, e.ParamIndex);
+        },
+        [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
+        [](LinkEngine& e) {
+            e.decoders().Disp_RTD(e.sprdCommD(), e.ParamIndex);
+            ++e.ParamIndex;
+            if (e.ParamIndex <= e.PendingEndIndex)
+                return;
+            e.PendingEndIndex = 0;
+            if (e.ActiveRefreshTimer)
+                e.ActiveRefreshTimer->start();
+            e.ParamsWritten = false;
+            e.RefreshRequested = false;
+            e.CommStep = kPoll;
+        });
+
+    // 11: the current screen, written as DispScr.BMP.
+    auto screenIdle = [](TransferView* v) {
+        v->setButtonEnabled(TransferView::Read, true);
+        v->setButtonEnabled(TransferView::Close, true);
+        v->setButtonEnabled(TransferView::Stop, false);
+    };
+    addStep(
+        11,
+        [](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "RCS", 0, 0);
+            e.protocol().SendRCS(e.CurrentDevice);
+        },
+        {},
+        [this, screenIdle](LinkEngine& e) {
+            const QByteArray picture = e.sprdCommD().mid(12, e.sprdCommD().count() - 14);
+            const QString path = m_common.screenBmpPath();
+            const bool written = m_common.SaveScreenBmp(picture, path);
+            if (!written)
+                m_common.WriteErrLog(75, QStringLiteral("Path/File access error: DispScr.BMP not written"),
+                                     QStringLiteral("SaveScreenBmp"));
+            if (TransferView* v = view(e, ScreenForm)) {
+                screenIdle(v);
+                if (written)
+                    v->showPicture(path);
+                v->setButtonEnabled(TransferView::Save, written);
+                v->setMessage(written ? QStringLiteral("수신 완료") : QStringLiteral("파일 저장 실패"));
+            }
+            const int good = e.NextGoodDevIndex(0);
+            if (good >= 0)
+                e.PollDevIndex = good;
+            e.CommStep = kPoll;
+        },
+        [screenIdle](LinkEngine& e) {
+            if (TransferView* v = view(e, ScreenForm)) {
+                screenIdle(v);
+                v->setButtonEnabled(TransferView::Save, false);
+                v->setMessage(kCommFault);
+            }
+        });
+
+    // 101: a run parameter of the current device; items 12 and 13 are
+    // written again to items 10 and 11.
+    addStep(
+        101,
+        [this, W](LinkEngine& e) {
+            if (!within(e.ParamIndex, 1, ParameterStore::RunParams))
+                return refuse(QStringLiteral("run parameter number"));
+            e.expectReply(e.CurrentDevice, "WRP", e.ParamIndex, W);
+            e.protocol().SendWRP(e.CurrentDevice, e.ParamIndex, sendData(e));
+        },
+        [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
+        [](LinkEngine& e) {
+            if (e.ParamIndex == 12)
+                e.ParamIndex = 10;
+            else if (e.ParamIndex == 13)
+                e.ParamIndex = 11;
+            else {
+                e.ParamsWritten = true;
+                e.CommStep = kPoll;
+            }
+        });
+
+    // 102: one user parameter with the posted word (the echo is not compared).
+    addStep(
+        102,
+        [this, W](LinkEngine& e) {
+            if (!within(e.ParamIndex, 1, ParameterStore::UserParams))
+                return refuse(QStringLiteral("user parameter number"));
+            e.expectReply(e.CurrentDevice, "WUP", e.ParamIndex, W);
+            e.protocol().SendWUP(e.CurrentDevice, e.ParamIndex, sendData(e));
+        },
+        {},
+        [](LinkEngine& e) {
+            e.ParamsWritten = true;
+            e.CommStep = kPoll;
+        });
+
+    // 103: one text from the store, then read back as step 4.
+    addStep(
+        103,
+        [this, W](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "WTD", e.ParamIndex, W);
+            m_writers.SendTDFromGrid(e.CurrentDevice, e.ParamIndex);
+        },
+        [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
+        [](LinkEngine& e) {
+            e.ParamsWritten = true;
+            e.CommStep = 4;
+        });
+
+    // 104: clock or reserved start, rows ParamIndex .. PendingEndIndex of sprdUP_DT.
+    addStep(
+        104,
+        [this, W](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "WUP", e.ParamIndex, W);
+            m_writers.SendUPDTFromGrid(e.CurrentDevice, e.ParamIndex);
+        },
+        [](LinkEngine& e) {
+            if (echo(e, 12) == e.ParamIndex)
+                return true;
+            if (TransferView* v = view(e, DateTimeForm))
+                v->setMessage(kCommFault);
+            return false;
+        },
+        [](LinkEngine& e) {
+            ++e.ParamIndex;
+            if (e.ParamIndex <= e.PendingEndIndex)
+                return;
+            if (TransferView* v = view(e, DateTimeForm))
+                v->setMessage(e.PendingEndIndex == 17 ? QStringLiteral("현재일시 설정 완료")
+                                                      : QStringLiteral("예약일시 설정 완료"));
+            e.ParamsWritten = true;
+            e.CommStep = kPoll;
+        },
+        [](LinkEngine& e) {
+            if (TransferView* v = view(e, DateTimeForm))
+                v->setMessage(kCommFault);
+        });
+
+    // 150: user parameters ParamIndex .. PendingEndIndex from the store, one frame each.
+    addStep(
+        150,
+        [this, W](LinkEngine& e) {
+            if (e.ParamIndex == 0)
+                return refuse(QStringLiteral("user parameter number"));
+            e.expectReply(e.CurrentDevice, "WUP", e.ParamIndex, W);
+            m_writers.SendUPFromGrid(e.CurrentDevice, e.ParamIndex);
+        },
+        [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
+        [](LinkEngine& e) {
+            ++e.ParamIndex;
+            if (e.ParamIndex <= e.PendingEndIndex)
+                return;
+            e.ParamIndex = 0;
+            e.PendingEndIndex = 0;
+            e.CommStep = kPoll;
+        });
+
+    // 201: one pattern item with the posted word, then read back (91).
+    auto wpdEcho = [](LinkEngine& e, int item) { return echo(e, 12) == e.PatternNo && echo(e, 17) == item; };
+    addStep(
+        201,
+        [this, W](LinkEngine& e) {
+            if (!within(e.ParamIndex, 1, ParameterStore::PatternItems))
+                return refuse(QStringLiteral("pattern item number"));
+            e.expectReply(e.CurrentDevice, "WPD", e.ParamIndex, W);
+            e.protocol().SendWPD(e.CurrentDevice, e.PatternNo, e.ParamIndex, sendData(e));
+        },
+        [wpdEcho](LinkEngine& e) { return wpdEcho(e, e.ParamIndex); },
+        [](LinkEngine& e) {
+            e.ParamIndex = echo(e, 17);
+            e.ParamsWritten = true;
+            e.CommStep = 91;
+        });
+    addStep(
+        91,
+        [R](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "RPD", e.ParamIndex, R);
+            e.protocol().SendRPD(e.CurrentDevice, e.PatternNo, e.ParamIndex);
+        },
+        [wpdEcho](LinkEngine& e) { return wpdEcho(e, e.ParamIndex); },
+        [](LinkEngine& e) {
+            e.decoders().Disp_RPD_Reg(e.sprdCommD(), e.PatternNo, echo(e, 17));
+            e.applyRefreshRule();
+            e.CommStep = kPoll;
+        });
+
+    // 202: segment items ParamIndex .. PendingEndIndex; the first with the
+    // posted word, the others from the store; the last read back (92).
+    auto wsdEcho = [](LinkEngine& e, int segment, int item) {
+        return echo(e, 12) == e.PatternNo && echo(e, 17) == segment && echo(e, 22) == item;
+    };
+    addStep(
+        202,
+        [this, W](LinkEngine& e) {
+            if (!within(e.ParamIndex, 1, ParameterStore::SegmentItems))
+                return refuse(QStringLiteral("segment item number"));
+            e.expectReply(e.CurrentDevice, "WSD", e.ParamIndex, W);
+            e.protocol().SendWSD(e.CurrentDevice, e.PatternNo, e.SegmentNo, e.ParamIndex, sendData(e));
+        },
+        [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, e.ParamIndex); },
+        [this](LinkEngine& e) {
+            ++e.ParamIndex;
+            if (e.ParamIndex > e.PendingEndIndex) {
+                e.ParamIndex = e.PendingEndIndex;
+                e.ParamsWritten = true;
+                e.CommStep = 92;
+                return;
+            }
+            const int col = (e.SegmentNo - 1) * ParameterStore::SegmentItems + e.ParamIndex;
+            const auto v = StoreWriters::cellWord(e.store().sprdSD.text(col, e.PatternNo));
+            if (!v) {
+                // Never wrapped into a word: the rest of the range is not written.
+                m_common.WriteErrLog(StoreWriters::ErrOverflow,
+                                     QStringLiteral("Overflow: sprdSD (%1, %2) holds no word 0..65535, nothing sent")
+                                         .arg(col)
+                                         .arg(e.PatternNo),
+                                     QStringLiteral("MSComm1_OnComm"));
+                e.CommStep = kPoll;
+                return;
+            }
+            e.SendData = {quint8(*v >> 8), quint8(*v & 0xFF)};
+        });
+    addStep(
+        92,
+        [R](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "RSD", e.ParamIndex, R);
+            e.protocol().SendRSD(e.CurrentDevice, e.PatternNo, e.SegmentNo, e.ParamIndex);
+        },
+        [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, e.ParamIndex); },
+        [](LinkEngine& e) {
+            e.decoders().Disp_RSD_Reg(e.sprdCommD(), e.PatternNo, e.SegmentNo, echo(e, 22));
+            e.applyRefreshRule();
+            e.CommStep = kPoll;
+        });
+
+    // 203: a new segment count (item 1), then segments SegmentNo ..
+    // PatternSegCount from the store (204), then item 1 and the last segment
+    // read back (93, 94); a count of 0 reads back no segment.
+    addStep(
+        203,
+        [this, W](LinkEngine& e) {
+            if (!within(e.ParamIndex, 1, ParameterStore::PatternItems))
+                return refuse(QStringLiteral("pattern item number"));
+            if (!within(e.PatternSegCount, 0, ParameterStore::Segments)
+                || (e.ParamIndex == 1 && !within(sendWord(e), 0, ParameterStore::Segments)))
+                return refuse(QStringLiteral("segment count"));
+            e.expectReply(e.CurrentDevice, "WPD", e.ParamIndex, W);
+            e.protocol().SendWPD(e.CurrentDevice, e.PatternNo, e.ParamIndex, sendData(e));
+        },
+        [wpdEcho](LinkEngine& e) { return wpdEcho(e, e.ParamIndex); },
+        [](LinkEngine& e) {
+            if (e.PatternSegCount < e.SegmentNo) {
+                e.ParamsWritten = true;
+                e.SegmentNo = e.PatternSegCount;
+                e.CommStep = 93;
+            } else {
+                e.CommStep = 204;
+            }
+        });
+    addStep(
+        204,
+        [this, W](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "WSD", 0, W);
+            m_writers.SendSDFromGrid(e.CurrentDevice, e.PatternNo, e.SegmentNo);
+        },
+        [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
+        [](LinkEngine& e) {
+            ++e.SegmentNo;
+            if (e.SegmentNo <= e.PatternSegCount)
+                return;
+            e.ParamsWritten = true;
+            e.SegmentNo = e.PatternSegCount;
+            e.CommStep = 93;
+        });
+    addStep(
+        93,
+        [R](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "RPD", 1, R);
+            e.protocol().SendRPD(e.CurrentDevice, e.PatternNo, 1);
+        },
+        [wpdEcho](LinkEngine& e) { return wpdEcho(e, 1) && within(word(e, 22), 0, ParameterStore::Segments); },
+        [](LinkEngine& e) {
+            e.decoders().Disp_RPD_Reg(e.sprdCommD(), e.PatternNo, 1);
+            if (e.SegmentNo >= 1) {
+                e.CommStep = 94;
+                return;
+            }
+            // No segment left: there is no segment 0 to read back.
+            e.applyRefreshRule();
+            e.CommStep = kPoll;
+        });
+    addStep(
+        94,
+        [R](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "RSD", 0, R);
+            e.protocol().SendRSD(e.CurrentDevice, e.PatternNo, e.SegmentNo, 0);
+        },
+        [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
+        [](LinkEngine& e) {
+            e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
+            e.applyRefreshRule();
+            e.CommStep = kPoll;
+        });
+
+    // 205: a whole pattern from the store (pattern reset).
+    addStep(
+        205,
+        [this, W](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "WPD", 0, W);
+            m_writers.SendPDFromGrid(e.CurrentDevice, e.PatternNo);
+        },
+        [wpdEcho](LinkEngine& e) { return wpdEcho(e, 0); },
+        [](LinkEngine& e) {
+            e.ParamsWritten = true;
+            e.CommStep = kPoll;
+        });
+
+    // 211, 212: a copied pattern and its segments 1 .. PatternSegCount from
+    // the store; 61, 62: the whole pattern read back (segment 1 at least).
+    addStep(
+        211,
+        [this, W](LinkEngine& e) {
+            if (!within(e.PatternSegCount, 0, ParameterStore::Segments))
+                return refuse(QStringLiteral("segment count"));
+            e.expectReply(e.CurrentDevice, "WPD", 0, W);
+            m_writers.SendPDFromGrid(e.CurrentDevice, e.PatternNo);
+        },
+        [wpdEcho](LinkEngine& e) { return wpdEcho(e, 0); },
+        [](LinkEngine& e) {
+            if (e.PatternSegCount < 1) {
+                e.CommStep = 61;
+            } else {
+                e.SegmentNo = 1;
+                e.CommStep = 212;
+            }
+        });
+    addStep(
+        212,
+        [this, W](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "WSD", 0, W);
+            m_writers.SendSDFromGrid(e.CurrentDevice, e.PatternNo, e.SegmentNo);
+        },
+        [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
+        [](LinkEngine& e) {
+            ++e.SegmentNo;
+            if (e.SegmentNo <= e.PatternSegCount)
+                return;
+            e.SegmentNo = 1;
+            e.CommStep = 61;
+        });
+    addStep(
+        61,
+        [R](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "RPD", 0, R);
+            e.protocol().SendRPD(e.CurrentDevice, e.PatternNo, 0);
+        },
+        [wpdEcho](LinkEngine& e) { return wpdEcho(e, 0) && within(word(e, 22), 0, ParameterStore::Segments); },
+        [](LinkEngine& e) {
+            e.decoders().Disp_RPD(e.sprdCommD(), e.PatternNo);
+            e.SegmentNo = 1;
+            e.CommStep = 62;
+        });
+    addStep(
+        62,
+        [R](LinkEngine& e) {
+            e.expectReply(e.CurrentDevice, "RSD", 0, R);
+            e.protocol().SendRSD(e.CurrentDevice, e.PatternNo, e.SegmentNo, 0);
+        },
+        [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
+        [](LinkEngine& e) {
+            e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
+            ++e.SegmentNo;
+            if (e.SegmentNo <= e.PatternSegCount)
+                return;
+            // Received only now that its last segment is in.
+            if (within(e.PatternNo, 1, ParameterStore::Patterns))
+                e.PatternReceived[size_t(e.PatternNo - 1)] = true;
+            e.CommStep = kPoll;
+        });
+
+    // 311: run mode (user parameter 1) of a device of the list.
+    addStep(
+        311,
+        [W](LinkEngine& e) {
+            e.expectReply(e.polledDevice(), "WUP", 1, W);
+            e.protocol().SendWUP(e.polledDevice(), 1, sendData(e));
+        },
+        [](LinkEngine& e) { return echo(e, 12) == 1; },
+        [](LinkEngine& e) { e.CommStep = kPoll; });
+
+    // 312-316, 321-328: a run parameter of a device of the list; a set value
+    // goes to item 12 (13), then to item 10 (11).
+    struct RunWrite {
+        int code, item, next;
+    };
+    const RunWrite runWrites[] = {{312, 1, kPoll},  {313, 2, kPoll},  {314, 3, kPoll},  {315, 4, kPoll},
+                                  {316, 5, kPoll},  {321, 8, kPoll},  {322, 9, kPoll},  {323, 6, kPoll},
+                                  {324, 7, kPoll},  {325, 12, 326},   {326, 10, kPoll}, {327, 13, 328},
+                                  {328, 11, kPoll}};
+    for (const RunWrite& w : runWrites) {
+        addStep(
+            w.code,
+            [W, item = w.item](LinkEngine& e) {
+                e.expectReply(e.polledDevice(), "WRP", item, W);
+                e.protocol().SendWRP(e.polledDevice(), item, sendData(e));
+            },
+            [item = w.item](LinkEngine& e) { return echo(e, 12) == item; },
+            [next = w.next](LinkEngine& e) { e.CommStep = next; });
+    }
+}

@@ -1,0 +1,425 @@
+#include "TransferChains.h"
+
+#include "LeadingNumber.h"
+#include "LinkEngine.h"
+#include "ParameterStore.h"
+#include "RequestSteps.h"
+#include "StoreWriters.h"
+#include "TransferView.h"
+#include "mdlQZ415_Common.h"
+
+namespace {
+constexpr int kPoll = LinkEngine::StepReadRunParams;
+constexpr int kFirstNameRow = 12;
+const QString kReceived = QStringLiteral("수신 완료");
+const QString kSent = QStringLiteral("송신 완료");
+const QString kCommFault = QStringLiteral("통신불량");
+
+bool within(int v, int lo, int hi) { return v >= lo && v <= hi; }
+void markPattern(LinkEngine& e)
+{
+    if (within(e.PatternNo, 1, ParameterStore::Patterns))
+        e.PatternReceived[size_t(e.PatternNo - 1)] = true;
+}
+// Segment count of a pattern in the store; -1 when it is not 0..100.
+int storedSegCount(LinkEngine& e, int p)
+{
+    const auto v = StoreWriters::cellWord(e.store().sprdPD.text(1, p));
+    return v && *v <= ParameterStore::Segments ? int(*v) : -1;
+}
+} // namespace
+
+TransferChains::TransferChains(RequestSteps& steps, LinkEngine& engine) : m_steps(steps)
+{
+    Q_UNUSED(engine);
+    installReceive();
+    installSend();
+}
+
+bool TransferChains::allParts(LinkEngine& e, const QString& formName)
+{
+    bool& all = formName == RequestSteps::SendForm ? m_sendAll : m_recvAll;
+    if (TransferView* v = RequestSteps::view(e, formName))
+        all = Num::ToInt32(v->transferType()) == 0;
+    return all;
+}
+
+void TransferChains::receiveButtonsIdle(TransferView* v)
+{
+    if (!v)
+        return;
+    for (auto b : {TransferView::Part0, TransferView::Part1, TransferView::Part2, TransferView::All})
+        v->setButtonEnabled(b, true);
+    v->setButtonEnabled(TransferView::Stop, false);
+}
+
+void TransferChains::sendButtonsIdle(TransferView* v) { receiveButtonsIdle(v); }
+
+void TransferChains::saveCache(LinkEngine& e)
+{
+    Q_UNUSED(e);
+    if (!m_steps.common().SaveLastPData())
+        m_steps.common().WriteErrLog(75, QStringLiteral("Path/File access error: LastPData_ files not saved"),
+                                     QStringLiteral("SaveLastPData"));
+}
+
+void TransferChains::endOfReceive(LinkEngine& e)
+{
+    const bool all = allParts(e, RequestSteps::RecvForm);
+    TransferView* v = RequestSteps::view(e, RequestSteps::RecvForm);
+    if (v) {
+        v->setStatusText(2, kReceived);
+        v->setStatusText(3, kReceived);
+        receiveButtonsIdle(v);
+    }
+    saveCache(e);
+    if (v && all)
+        v->setButtonEnabled(TransferView::FileSave, true);
+    e.CommStep = kPoll;
+}
+
+void TransferChains::endOfFetch(LinkEngine& e)
+{
+    if (TransferView* v = RequestSteps::view(e, RequestSteps::FetchForm))
+        v->setMessage(kReceived);
+    saveCache(e);
+    e.CommStep = kPoll;
+}
+
+void TransferChains::endOfSend(LinkEngine& e)
+{
+    if (TransferView* v = RequestSteps::view(e, RequestSteps::SendForm)) {
+        v->setStatusText(2, kSent);
+        v->setStatusText(3, kSent);
+        sendButtonsIdle(v);
+    }
+    e.CommStep = kPoll;
+}
+
+void TransferChains::fetchNextPattern(LinkEngine& e, int after)
+{
+    e.PatternNo = m_steps.common().NextMissingNo(QStringLiteral("RPD"), after + 1);
+    if (e.PatternNo == 0) {
+        endOfFetch(e);
+        return;
+    }
+    e.SegmentNo = 1;
+    e.CommStep = 53;
+}
+
+// ---------------------------------------------------------------------------
+// Receive and fetch
+
+void TransferChains::installReceive()
+{
+    using E = LinkEngine;
+
+    // Which window a receive step reports to; empty: neither.
+    auto route = [](E& e) -> QString {
+        if (e.ActiveFormName == RequestSteps::FetchForm)
+            return RequestSteps::FetchForm;
+        if (e.ActiveFormName == RequestSteps::RecvForm)
+            return RequestSteps::RecvForm;
+        return {};
+    };
+    // The stage a failure is shown at.
+    auto failed = [this, route](int stage) {
+        return [this, route, stage](E& e) {
+            if (route(e) == RequestSteps::FetchForm) {
+                if (TransferView* v = RequestSteps::view(e, RequestSteps::FetchForm))
+                    v->setMessage(kCommFault);
+            } else if (TransferView* v = RequestSteps::view(e, RequestSteps::RecvForm)) {
+                v->setStatusText(stage, kCommFault);
+                receiveButtonsIdle(v);
+            }
+        };
+    };
+
+    auto& steps = m_steps;
+
+    // 51: all user parameters.
+    steps.addStep(
+        51,
+        [](E& e) {
+            e.expectReply(e.CurrentDevice, "RUP", 0, e.timings().longWaitMs);
+            e.protocol().SendRUP(e.CurrentDevice, 0);
+        },
+        [](E& e) { return RequestSteps::echo(e, 12) == 0; },
+        [this](E& e) {
+            e.decoders().Disp_RUP(e.sprdCommD());
+            TransferView* v = RequestSteps::view(e, RequestSteps::RecvForm);
+            if (v)
+                v->setStatusText(0, kReceived);
+            if (allParts(e, RequestSteps::RecvForm)) {
+                e.ParamIndex = 1;
+                e.PendingEndIndex = ParameterStore::Texts;
+                e.CommStep = 52;
+            } else {
+                receiveButtonsIdle(v);
+                e.CommStep = kPoll;
+            }
+        },
+        failed(0));
+
+    // 52: text row ParamIndex.
+    steps.addStep(
+        52,
+        [](E& e) {
+            e.expectReply(e.CurrentDevice, "RTD", 0, e.timings().pollWaitMs);
+            e.protocol().SendRTD(e.CurrentDevice, e.ParamIndex);
+        },
+        [](E& e) { return RequestSteps::echo(e, 12) == e.ParamIndex; },
+        [this, route](E& e) {
+            const QString to = route(e);
+            if (to.isEmpty()) {
+                e.CommStep = kPoll;
+                return;
+            }
+            e.decoders().Disp_RTD(e.sprdCommD(), e.ParamIndex);
+            if (within(e.ParamIndex, kFirstNameRow, ParameterStore::Texts))
+                e.NameReceived[size_t(e.ParamIndex - kFirstNameRow)] = true;
+            if (to == RequestSteps::FetchForm) {
+                if (TransferView* v = RequestSteps::view(e, to))
+                    v->setMessage(QStringLiteral("패턴명 수신 중 ... [%1/300]").arg(e.ParamIndex - 11));
+                e.ParamIndex = m_steps.common().NextMissingNo(QStringLiteral("RTD"), e.ParamIndex + 1);
+                if (e.ParamIndex != 0)
+                    return;
+                e.PendingEndIndex = 0;
+                fetchNextPattern(e, 0);
+                return;
+            }
+            TransferView* v = RequestSteps::view(e, to);
+            if (v)
+                v->setStatusText(1, QStringLiteral("%1/311").arg(e.ParamIndex));
+            ++e.ParamIndex;
+            if (e.ParamIndex <= e.PendingEndIndex)
+                return;
+            if (v)
+                v->setStatusText(1, kReceived);
+            if (allParts(e, to)) {
+                e.PendingEndIndex = 0;
+                e.PatternNo = 1;
+                e.CommStep = 53;
+            } else {
+                receiveButtonsIdle(v);
+                e.CommStep = kPoll;
+            }
+        },
+        failed(1));
+
+    // 53: pattern PatternNo, all items.
+    steps.addStep(
+        53,
+        [](E& e) {
+            e.expectReply(e.CurrentDevice, "RPD", 0, e.timings().pollWaitMs);
+            e.protocol().SendRPD(e.CurrentDevice, e.PatternNo, 0);
+        },
+        [](E& e) {
+            return RequestSteps::echo(e, 12) == e.PatternNo && RequestSteps::echo(e, 17) == 0
+                   && within(RequestSteps::word(e, 22), 0, ParameterStore::Segments);
+        },
+        [this, route](E& e) {
+            const QString to = route(e);
+            if (to.isEmpty()) {
+                e.CommStep = kPoll;
+                return;
+            }
+            e.decoders().Disp_RPD(e.sprdCommD(), e.PatternNo);
+            TransferView* v = RequestSteps::view(e, to);
+            if (to == RequestSteps::FetchForm) {
+                if (v)
+                    v->setMessage(QStringLiteral("패턴데이터 수신 중 ... [%1/300]").arg(e.PatternNo));
+            } else if (v) {
+                v->setStatusText(2, QStringLiteral("%1/300").arg(e.PatternNo));
+                v->setStatusText(3, QString());
+            }
+            if (e.PatternSegCount > 0) {
+                e.SegmentNo = 1;
+                e.CommStep = 54;
+                return;
+            }
+            markPattern(e);
+            if (to == RequestSteps::FetchForm) {
+                fetchNextPattern(e, e.PatternNo);
+                return;
+            }
+            ++e.PatternNo;
+            if (e.PatternNo > ParameterStore::Patterns)
+                endOfReceive(e);
+        },
+        failed(2));
+
+    // 54: segment SegmentNo of PatternNo, all items.
+    steps.addStep(
+        54,
+        [](E& e) {
+            e.expectReply(e.CurrentDevice, "RSD", 0, e.timings().pollWaitMs);
+            e.protocol().SendRSD(e.CurrentDevice, e.PatternNo, e.SegmentNo, 0);
+        },
+        [](E& e) {
+            return RequestSteps::echo(e, 12) == e.PatternNo && RequestSteps::echo(e, 17) == e.SegmentNo
+                   && RequestSteps::echo(e, 22) == 0;
+        },
+        [this, route](E& e) {
+            const QString to = route(e);
+            if (to.isEmpty()) {
+                e.CommStep = kPoll;
+                return;
+            }
+            e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
+            if (to == RequestSteps::RecvForm) {
+                if (TransferView* v = RequestSteps::view(e, to))
+                    v->setStatusText(3, QStringLiteral("%1/%2").arg(e.SegmentNo).arg(e.PatternSegCount));
+            }
+            ++e.SegmentNo;
+            if (e.SegmentNo <= e.PatternSegCount)
+                return;
+            markPattern(e);
+            if (to == RequestSteps::FetchForm) {
+                fetchNextPattern(e, e.PatternNo);
+                return;
+            }
+            ++e.PatternNo;
+            if (e.PatternNo <= ParameterStore::Patterns) {
+                e.SegmentNo = 1;
+                e.CommStep = 53;
+            } else {
+                endOfReceive(e);
+            }
+        },
+        failed(3));
+}
+
+// ---------------------------------------------------------------------------
+// Send
+
+void TransferChains::installSend()
+{
+    using E = LinkEngine;
+    auto failed = [this](int stage) {
+        return [this, stage](E& e) {
+            if (TransferView* v = RequestSteps::view(e, RequestSteps::SendForm)) {
+                // A value the store cannot send is no fault of the line.
+                v->setStatusText(stage, m_steps.lastSendRefused() ? QStringLiteral("송신 불가") : kCommFault);
+                sendButtonsIdle(v);
+            }
+        };
+    };
+    auto& steps = m_steps;
+
+    // 151: all user parameters.
+    steps.addStep(
+        151,
+        [this](E& e) {
+            e.expectReply(e.CurrentDevice, "WUP", 0, e.timings().longWaitMs);
+            m_steps.writers().SendUPFromGrid(e.CurrentDevice, 0);
+        },
+        [](E& e) { return RequestSteps::echo(e, 12) == 0; },
+        [this](E& e) {
+            TransferView* v = RequestSteps::view(e, RequestSteps::SendForm);
+            if (v)
+                v->setStatusText(0, kSent);
+            if (allParts(e, RequestSteps::SendForm)) {
+                e.ParamIndex = 1;
+                e.PendingEndIndex = ParameterStore::Texts;
+                e.CommStep = 152;
+            } else {
+                sendButtonsIdle(v);
+                e.CommStep = kPoll;
+            }
+        },
+        failed(0));
+
+    // 152: text row ParamIndex.
+    steps.addStep(
+        152,
+        [this](E& e) {
+            e.expectReply(e.CurrentDevice, "WTD", e.ParamIndex, e.timings().longWaitMs);
+            m_steps.writers().SendTDFromGrid(e.CurrentDevice, e.ParamIndex);
+        },
+        [](E& e) { return RequestSteps::echo(e, 12) == e.ParamIndex; },
+        [this](E& e) {
+            if (e.ActiveFormName != RequestSteps::SendForm) {
+                e.CommStep = kPoll;
+                return;
+            }
+            TransferView* v = RequestSteps::view(e, RequestSteps::SendForm);
+            if (v)
+                v->setStatusText(1, QStringLiteral("%1/311").arg(e.ParamIndex));
+            ++e.ParamIndex;
+            if (e.ParamIndex <= e.PendingEndIndex)
+                return;
+            if (v)
+                v->setStatusText(1, kSent);
+            if (allParts(e, RequestSteps::SendForm)) {
+                e.PendingEndIndex = 0;
+                e.PatternNo = 1;
+                e.CommStep = 153;
+            } else {
+                sendButtonsIdle(v);
+                e.CommStep = kPoll;
+            }
+        },
+        failed(1));
+
+    // 153: pattern PatternNo from the store; its segment count must be 0..100.
+    steps.addStep(
+        153,
+        [this](E& e) {
+            if (!within(e.PatternNo, 1, ParameterStore::Patterns) || storedSegCount(e, e.PatternNo) < 0) {
+                m_steps.common().WriteErrLog(StoreWriters::ErrSubscript,
+                                             QStringLiteral("Subscript out of range: segment count of pattern %1 "
+                                                            "not 0..100, nothing sent")
+                                                 .arg(e.PatternNo),
+                                             QStringLiteral("SendPDFromGrid"));
+                return;
+            }
+            e.expectReply(e.CurrentDevice, "WPD", 0, e.timings().longWaitMs);
+            m_steps.writers().SendPDFromGrid(e.CurrentDevice, e.PatternNo);
+        },
+        [](E& e) { return RequestSteps::echo(e, 12) == e.PatternNo && RequestSteps::echo(e, 17) == 0; },
+        [this](E& e) {
+            TransferView* v = RequestSteps::view(e, RequestSteps::SendForm);
+            if (v) {
+                v->setStatusText(2, QStringLiteral("%1/300").arg(e.PatternNo));
+                v->setStatusText(3, QString());
+            }
+            e.PatternSegCount = qMax(0, storedSegCount(e, e.PatternNo));
+            if (e.PatternSegCount > 0) {
+                e.SegmentNo = 1;
+                e.CommStep = 154;
+                return;
+            }
+            ++e.PatternNo;
+            if (e.PatternNo > ParameterStore::Patterns)
+                endOfSend(e);
+        },
+        failed(2));
+
+    // 154: segment SegmentNo of PatternNo from the store.
+    steps.addStep(
+        154,
+        [this](E& e) {
+            e.expectReply(e.CurrentDevice, "WSD", 0, e.timings().longWaitMs);
+            m_steps.writers().SendSDFromGrid(e.CurrentDevice, e.PatternNo, e.SegmentNo);
+        },
+        [](E& e) {
+            return RequestSteps::echo(e, 12) == e.PatternNo && RequestSteps::echo(e, 17) == e.SegmentNo
+                   && RequestSteps::echo(e, 22) == 0;
+        },
+        [this](E& e) {
+            if (TransferView* v = RequestSteps::view(e, RequestSteps::SendForm))
+                v->setStatusText(3, QStringLiteral("%1/%2").arg(e.SegmentNo).arg(e.PatternSegCount));
+            ++e.SegmentNo;
+            if (e.SegmentNo <= e.PatternSegCount)
+                return;
+            ++e.PatternNo;
+            if (e.PatternNo <= ParameterStore::Patterns) {
+                e.SegmentNo = 1;
+                e.CommStep = 153;
+            } else {
+                endOfSend(e);
+            }
+        },
+        failed(3));
+}

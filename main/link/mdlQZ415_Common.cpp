@@ -1,0 +1,90 @@
+#include "mdlQZ415_Common.h"
+
+#include "ErrLog.h"
+#include "LeadingNumber.h"
+#include "LinkState.h"
+#include "NumberFormat.h"
+#include "ParameterStore.h"
+#include "Rgb332.h"
+
+#include <QDir>
+
+namespace {
+constexpr int kMaxSegmentCount = 100;
+constexpr int kFirstNameRow = 12;
+} // namespace
+
+mdlQZ415_Common::mdlQZ415_Common(QString programFolder, ParameterStore& store, LinkState& state)
+    : m_folder(std::move(programFolder)), m_store(store), m_state(state)
+{
+}
+
+void mdlQZ415_Common::WriteErrLog(int number, const QString& description, const QString& procedure) const
+{
+    ErrLog::write(m_folder, number, description, procedure);
+}
+
+int mdlQZ415_Common::NextMissingNo(const QString& mode, int start) const
+{
+    if (mode == QLatin1String("RPD")) {
+        for (int n = qMax(start, 1); n <= ParameterStore::Patterns; ++n)
+            if (!m_state.PatternReceived[size_t(n - 1)])
+                return n;
+    } else if (mode == QLatin1String("RTD")) {
+        for (int n = qMax(start, kFirstNameRow); n <= ParameterStore::Texts; ++n)
+            if (!m_state.NameReceived[size_t(n - kFirstNameRow)])
+                return n;
+    }
+    return 0;
+}
+
+bool mdlQZ415_Common::SaveScreenBmp(const QByteArray& picture, const QString& path) const
+{
+    return picture.size() == Rgb332::PictureBytes && Rgb332::SaveScreenBmp(picture, path);
+}
+
+QString mdlQZ415_Common::screenBmpPath() const { return QDir(m_folder).filePath(QStringLiteral("DispScr.BMP")); }
+
+QString mdlQZ415_Common::FormatByDP(double value)
+{
+    if (m_state.DecimalPlaces > 2)
+        m_state.DecimalPlaces = 2;
+    return NumberFormat::byDecimalPlaces(value, m_state.DecimalPlaces);
+}
+
+QString mdlQZ415_Common::lastPDataPath(const char* suffix) const
+{
+    return QDir(m_folder).filePath(QStringLiteral("LastPData_%1.%2").arg(m_state.CurrentDevice).arg(QLatin1String(suffix)));
+}
+
+bool mdlQZ415_Common::LoadLastPData()
+{
+    if (!patternsFromFile || !patternsFromFile())
+        return false;
+    Spread pd, sd, td;
+    if (!pd.loadGridFile(lastPDataPath("PD")) || !sd.loadGridFile(lastPDataPath("SD"))
+        || !td.loadGridFile(lastPDataPath("TD")))
+        return false;
+    auto sameSize = [](const Spread& a, const Spread& b) {
+        return a.maxCols() == b.maxCols() && a.maxRows() == b.maxRows();
+    };
+    if (!sameSize(pd, m_store.sprdPD) || !sameSize(sd, m_store.sprdSD) || !sameSize(td, m_store.sprdTD))
+        return false;
+    // A segment count outside 0..100 makes the whole cache a bad file.
+    for (int p = 1; p <= pd.maxRows(); ++p) {
+        const auto count = Num::Scaled(pd.text(1, p), 0);
+        if (!count || *count < 0 || *count > kMaxSegmentCount)
+            return false;
+    }
+    m_store.sprdPD = std::move(pd);
+    m_store.sprdSD = std::move(sd);
+    m_store.sprdTD = std::move(td);
+    return true;
+}
+
+bool mdlQZ415_Common::SaveLastPData() const
+{
+    return m_store.sprdPD.saveGridFile(lastPDataPath("PD"), false)
+           && m_store.sprdSD.saveGridFile(lastPDataPath("SD"), false)
+           && m_store.sprdTD.saveGridFile(lastPDataPath("TD"), false);
+}
