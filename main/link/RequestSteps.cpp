@@ -17,7 +17,13 @@ namespace {
 constexpr int kPoll = LinkEngine::StepReadRunParams;
 const QString kCommFault = QStringLiteral("통신불량");
 
-QByteArray sendData(const LinkEngine& e) { return QByteArray{char(e.SendData[0]), char(e.SendData[1])}; }
+QByteArray sendData(const LinkEngine& e)
+{
+    QByteArray data;
+    data.append(char(e.SendData[0]));
+    data.append(char(e.SendData[1]));
+    return data;
+}
 int sendWord(const LinkEngine& e) { return e.SendData[0] * 256 + e.SendData[1]; }
 bool within(int v, int lo, int hi) { return v >= lo && v <= hi; }
 } // namespace
