@@ -37,8 +37,10 @@ RequestSteps::RequestSteps(LinkEngine& engine, mdlQZ415_Common& common)
     : QObject(&engine), m_engine(engine), m_common(common), m_writers(engine.store(), engine.protocol(), common)
 {
     installSingleSteps();
-    m_chains = new TransferChains(*this, engine);
+    m_chains = std::make_unique<TransferChains>(*this, engine);
 }
+
+RequestSteps::~RequestSteps() = default;
 
 int RequestSteps::echo(LinkEngine& e, int col)
 {

@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <memory>
 
 class LinkEngine;
 class TransferChains;
@@ -40,10 +41,11 @@ public:
     static RequestSteps* install(LinkEngine& engine, mdlQZ415_Common& common);
 
     RequestSteps(LinkEngine& engine, mdlQZ415_Common& common);
+    ~RequestSteps() override;
 
     StoreWriters& writers() { return m_writers; }
     mdlQZ415_Common& common() { return m_common; }
-    TransferChains* chains() const { return m_chains; }
+    TransferChains* chains() const { return m_chains.get(); }
 
     // --- For the step handlers (here and in TransferChains) ---
     // The four echoed digits at a reply column as a number; -1 when they are
@@ -72,6 +74,6 @@ private:
     LinkEngine& m_engine;
     mdlQZ415_Common& m_common;
     StoreWriters m_writers;
-    TransferChains* m_chains = nullptr;
+    std::unique_ptr<TransferChains> m_chains;
     bool m_refused = false; // the last send put no frame on the line
 };
