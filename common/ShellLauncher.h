@@ -18,8 +18,9 @@ using Fallback = std::function<void(const QString& file)>;
 void setStarter(Starter starter);     // empty: the real QProcess starter
 void setFallback(Fallback fallback);  // empty: a line on standard error
 
-// The only address the About box opens.
-inline const char* const HomePageUrl = "https://www.qz415.com/";
+// The only address the About box opens: the maker's home page. The
+// placeholder under the reserved .example name is replaced for a release.
+inline const char* const HomePageUrl = "https://www.qz415.example/";
 
 } // namespace ShellLauncher
 
