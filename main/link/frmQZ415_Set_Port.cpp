@@ -36,6 +36,10 @@ QComboBox* makeBox(QWidget* parent, const QStringList& entries, const QString& t
     auto* box = new QComboBox(parent);
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    // A typed text is stored as it stands: without a completer the box does
+    // not replace "pc link + crc" by the entry "PC Link + crc" on Enter or
+    // when it loses the focus.
+    box->setCompleter(nullptr);
     box->addItems(entries);
     box->setCurrentText(text);
     box->setFont(captionFont());

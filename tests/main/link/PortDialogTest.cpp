@@ -8,9 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTemporaryDir>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <pty.h>
@@ -135,7 +137,8 @@ TEST(SetPortDialog, OkWritesCommPortCfgAndHandsOverTheSettings)
         bool frameSum;
     } cases[] = {
         {"COM7", "4800", "E", "7", "2", "PC Link + crc", 7, true},
-        {"/dev/ttyUSB0", "115200", "N", "8", "1", "pc link + crc", 0, false},
+        {"/dev/ttyUSB0", "115200", "N", "8", "1", "pc link + crc", 0, false}, // case counts, also on Enter
+        {"com5", "38400", "e", "8", "1", "PC Link  + crc", 5, false},
         {"CO", "9600", "X", "9", "3", "PC Link", 0, false}, // stored as typed, no check
     };
     for (const auto& c : cases) {
@@ -151,13 +154,16 @@ TEST(SetPortDialog, OkWritesCommPortCfgAndHandsOverTheSettings)
                                   panels = p;
                               });
         dlg.show();
-        dlg.cmbPort->setCurrentText(QString::fromLatin1(c.port));
-        dlg.cmbBaud->setCurrentText(QString::fromLatin1(c.baud));
-        dlg.cmbParity->setCurrentText(QString::fromLatin1(c.parity));
-        dlg.cmbData->setCurrentText(QString::fromLatin1(c.data));
-        dlg.cmbStop->setCurrentText(QString::fromLatin1(c.stop));
-        dlg.cmbProtocol->setCurrentText(QString::fromLatin1(c.protocol));
-        dlg.btnOK->click();
+        // Typed as a user types them; Enter in the last box is the default button.
+        const std::pair<QComboBox*, const char*> typed[] = {
+            {dlg.cmbPort, c.port}, {dlg.cmbBaud, c.baud}, {dlg.cmbParity, c.parity},
+            {dlg.cmbData, c.data}, {dlg.cmbStop, c.stop}, {dlg.cmbProtocol, c.protocol},
+        };
+        for (const auto& [box, text] : typed) {
+            box->lineEdit()->clear();
+            QTest::keyClicks(box->lineEdit(), QString::fromLatin1(text));
+        }
+        QTest::keyClick(dlg.cmbProtocol->lineEdit(), Qt::Key_Return);
 
         EXPECT_FALSE(dlg.isVisible());
         const QByteArray expected = QByteArray(c.port) + "\r\n" + c.baud + "\r\n" + c.parity + "\r\n" + c.data
