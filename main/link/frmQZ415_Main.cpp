@@ -370,7 +370,12 @@ void frmQZ415_Main::startUp()
     m_logger.LastSaveTime = QDateTime::currentDateTime();
 }
 
-void frmQZ415_Main::LoadRunMode() { applyRunMode(DeviceList::readRunIni(m_folder)); }
+void frmQZ415_Main::LoadRunMode()
+{
+    // At start-up lblMC_No stays empty: the link check shows the current device.
+    m_devices.apply(DeviceList::readRunIni(m_folder), m_store.sprdStatus);
+    showModeIndicators();
+}
 
 void frmQZ415_Main::applyRunMode(const DeviceList::RunMode& mode)
 {
@@ -395,6 +400,9 @@ void frmQZ415_Main::applyPortSettings(const LinkSettings::PortSettings& settings
 {
     m_portSettings = settings;
     m_engine->protocol().UseFrameSum = settings.UseFrameSum;
+    // The WHO reply wait follows the new baud text at once; the reply time-out
+    // keeps the value worked out at start-up.
+    m_engine->BaudText = settings.BaudText;
     setPanelText(1, panel1);
     setPanelText(2, panel2);
     setPanelText(6, panel6);

@@ -73,6 +73,15 @@ TEST(MainWindow, FirstStartWithoutSettingsFiles)
     EXPECT_TRUE(w.btnMenu[17]->isHidden());
     EXPECT_EQ(w.btnMenu[2]->width(), 2055 / 15);
     EXPECT_EQ(w.btnMenu[0]->height(), 375 / 15);
+    EXPECT_EQ(w.lblMC_No->text(), QString());
+
+    // New port settings: the WHO reply wait follows the new baud text at once,
+    // the reply time-out only from the next start.
+    LinkSettings::PortSettings s;
+    s.BaudText = QStringLiteral("9600");
+    w.applyPortSettings(s, QStringLiteral("COM1"), s.settingsText(), s.protocolText());
+    EXPECT_EQ(w.engine().BaudText, QStringLiteral("9600"));
+    EXPECT_EQ(w.engine().tmrRecvErr.interval(), 500);
 }
 
 TEST(MainWindow, StartUpReadsTheSettingsFiles)
@@ -178,7 +187,7 @@ TEST(MainWindow, OpeningThePortLinksTheSimulatedController)
 
     frmQZ415_Main w(dir.path(), fast());
     w.show();
-    EXPECT_EQ(w.lblMC_No->text(), QStringLiteral("005"));
+    EXPECT_EQ(w.lblMC_No->text(), QString()); // shown once the link check finds the device
     QTest::mouseClick(w.btnMenu[0], Qt::LeftButton);
     EXPECT_EQ(w.panelText(3), QStringLiteral("OPEN"));
     EXPECT_EQ(w.btnMenu[0]->text(), QStringLiteral("통신포트 닫기"));
