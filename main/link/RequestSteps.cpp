@@ -166,13 +166,14 @@ void RequestSteps::installSingleSteps()
         });
 
     // 101: a run parameter of the current device; items 12 and 13 are
-    // written again to items 10 and 11.
+    // written again to items 10 and 11. Its reply is read after the short
+    // wait, unlike the other writes.
     addStep(
         101,
-        [this, W](LinkEngine& e) {
+        [this, R](LinkEngine& e) {
             if (!within(e.ParamIndex, 1, ParameterStore::RunParams))
                 return refuse(QStringLiteral("run parameter number"));
-            e.expectReply(e.CurrentDevice, "WRP", e.ParamIndex, W);
+            e.expectReply(e.CurrentDevice, "WRP", e.ParamIndex, R);
             e.protocol().SendWRP(e.CurrentDevice, e.ParamIndex, sendData(e));
         },
         [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },

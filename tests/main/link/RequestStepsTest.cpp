@@ -777,13 +777,16 @@ protected:
     // Alters a reply (frame asked, reply about to be delivered); may drop it.
     std::function<void(const QByteArray& frame, QByteArray& reply)> alter;
     QList<QByteArray> asked;
+    QList<int> waits; // ReplyWaitMs as each asked frame went out
 
-    void startScripted()
+    void startScripted(LinkEngine::Timings t = fastTimings(100))
     {
-        makeEngine(fastTimings(100));
+        makeEngine(t);
         sport.responder = [this](const QByteArray& frame) -> QList<QByteArray> {
-            if (!isPoll(frame))
+            if (!isPoll(frame)) {
                 asked.append(frame);
+                waits.append(engine->ReplyWaitMs);
+            }
             QByteArray reply = replies.replyFor(frame);
             if (alter)
                 alter(frame, reply);
@@ -802,9 +805,42 @@ protected:
     void postScripted(int code)
     {
         asked.clear();
+        waits.clear();
         engine->PendingCommand = code;
     }
 };
+
+TEST_F(Scripted, EachFrameWaitsAsItsStepSays)
+{
+    LinkEngine::Timings t = fastTimings(100);
+    t.pollWaitMs = 2; // reads and run-parameter writes
+    t.longWaitMs = 3; // the other writes
+    startScripted(t);
+    struct Case {
+        int code;
+        std::function<void(LinkEngine&)> setup;
+        QList<int> waits;
+    } cases[] = {
+        {4, [](LinkEngine& e) { e.PendingIndex = 1; e.PendingEndIndex = 1; }, {2}},
+        {11, [](LinkEngine&) {}, {0}},
+        {101, [](LinkEngine& e) { e.PendingIndex = 12; }, {2, 2}},
+        {102, [](LinkEngine& e) { e.PendingIndex = 5; }, {3}},
+        {103, [](LinkEngine& e) { e.PendingIndex = 20; e.PendingEndIndex = 0; }, {3, 2}},
+        {201, [](LinkEngine& e) { e.PatternNo = 2; e.PendingIndex = 7; }, {3, 2}},
+        {202, [](LinkEngine& e) { e.SegmentNo = 1; e.PendingIndex = 3; e.PendingEndIndex = 3; }, {3, 2}},
+        {203, [](LinkEngine& e) { e.PendingIndex = 1; e.PendingData = {0, 1}; e.SegmentNo = 1; e.PatternSegCount = 1; },
+         {3, 3, 2, 2}},
+        {211, [](LinkEngine& e) { e.PatternSegCount = 0; }, {3, 2, 2}},
+        {311, [](LinkEngine& e) { e.PendingDeviceIndex = 0; }, {3}},
+        {325, [](LinkEngine& e) { e.PendingDeviceIndex = 0; }, {3, 3}},
+    };
+    for (const Case& c : cases) {
+        c.setup(*engine);
+        postScripted(c.code);
+        ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0 && engine->CommStep <= 3; }, kWait)) << c.code;
+        EXPECT_EQ(waits, c.waits) << c.code;
+    }
+}
 
 TEST_F(Scripted, ReceiveRepliesEchoingAnotherPatternOrSegmentAreNoReplies)
 {
