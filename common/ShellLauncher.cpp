@@ -25,6 +25,36 @@ void fallback(const QString& file)
     }
     std::fprintf(stderr, "No program can open %s\n", file.toLocal8Bit().constData());
 }
+
+// Hands the file to the desktop's opener. The opener tells only by its exit
+// status that no program handles the file, so that status is awaited on the
+// event loop and a failure goes to the fallback.
+void openWithDesktop(const QString& file, const QString& workDir)
+{
+    if (g_starter) {
+        if (!g_starter(QStringLiteral("xdg-open"), {file}, workDir))
+            fallback(file);
+        return;
+    }
+    auto* opener = new QProcess;
+    opener->setProgram(QStringLiteral("xdg-open"));
+    opener->setArguments({file});
+    opener->setWorkingDirectory(workDir);
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(opener, &QProcess::finished, opener, [opener, file](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            fallback(file);
+        opener->deleteLater();
+    });
+    QObject::connect(opener, &QProcess::errorOccurred, opener, [opener, file](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        fallback(file);
+        opener->deleteLater();
+    });
+    opener->start();
+}
 } // namespace
 
 namespace ShellLauncher {
@@ -36,15 +66,16 @@ void ShellOpenFile(const QString& verb, const QString& file, const QString& para
                    int /*showMode*/)
 {
     const QFileInfo info(file);
-    bool started = false;
-    if (verb.compare(QLatin1String("OPEN"), Qt::CaseInsensitive) == 0 && info.exists()) {
-        if (info.isFile() && info.isExecutable())
-            started = start(info.absoluteFilePath(), QProcess::splitCommand(parameters), folder);
-        else
-            started = start(QStringLiteral("xdg-open"), {info.absoluteFilePath()}, folder);
-    }
-    if (!started)
+    if (verb.compare(QLatin1String("OPEN"), Qt::CaseInsensitive) != 0 || !info.exists()) {
         fallback(file);
+        return;
+    }
+    if (info.isFile() && info.isExecutable()) {
+        if (!start(info.absoluteFilePath(), QProcess::splitCommand(parameters), folder))
+            fallback(file);
+        return;
+    }
+    openWithDesktop(info.absoluteFilePath(), folder);
 }
 
 bool OpenHomePage(const QString& address)

@@ -27,7 +27,8 @@ inline const char* const HomePageUrl = "https://www.qz415.example/";
 // Verb "OPEN" (any case): an executable file is started with `parameters`
 // (split like a shell would, without a shell) in `folder`; any other existing
 // file goes to the desktop's opener (xdg-open) as one argument. A missing file,
-// or a failed start, goes to the fallback. showMode is accepted for the
+// a failed start, or an opener that ends with a failure (no program for the
+// file) goes to the fallback; the last is told later, from the event loop. showMode is accepted for the
 // callers' sake; the desktop decides how a window shows.
 void ShellOpenFile(const QString& verb, const QString& file, const QString& parameters, const QString& folder,
                    int showMode);

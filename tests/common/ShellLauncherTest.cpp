@@ -1,4 +1,5 @@
 #include "ShellLauncher.h"
+#include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +62,40 @@ TEST(ShellLauncher, MissingFileOrFailedStartGoesToTheFallback)
     r.startResult = false;
     ShellOpenFile(QStringLiteral("open"), dir.path(), QString(), dir.path(), 10);
     EXPECT_EQ(r.fallbacks.size(), 2);
+}
+
+// The desktop's opener says only by its exit status that no program handles
+// the file; that failure reaches the fallback once the opener has ended.
+TEST(ShellLauncher, AnOpenerThatFindsNoProgramGoesToTheFallback)
+{
+    QTemporaryDir dir;
+    const QString bin = QDir(dir.path()).filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    // A stand-in opener: notes the file it was given, fails for *.chm.
+    const QString opener = QDir(bin).filePath(QStringLiteral("xdg-open"));
+    ASSERT_TRUE(testsupport::writeFile(opener, "#!/bin/sh\nprintf '%s' \"$1\" > \"$1.opened\"\n"
+                                               "case \"$1\" in *.chm) exit 3;; esac\nexit 0\n"));
+    QFile::setPermissions(opener, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + path);
+
+    QStringList fallbacks;
+    ShellLauncher::setFallback([&](const QString& file) { fallbacks << file; });
+    const QString text = QDir(dir.path()).filePath(QStringLiteral("notes; x.txt"));
+    const QString help = QDir(dir.path()).filePath(QStringLiteral("QZ415 V211.chm"));
+    for (const QString& f : {text, help})
+        ASSERT_TRUE(testsupport::writeFile(f, "x"));
+
+    ShellOpenFile(QStringLiteral("OPEN"), text, QString(), dir.path(), 10);
+    EXPECT_TRUE(testsupport::waitFor([&] { return QFile::exists(text + QStringLiteral(".opened")); }, 30000));
+    ShellOpenFile(QStringLiteral("OPEN"), help, QString(), dir.path(), 10);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !fallbacks.isEmpty(); }, 30000));
+
+    qputenv("PATH", path);
+    ShellLauncher::setFallback({});
+    EXPECT_EQ(fallbacks, QStringList{help});
+    // The file reached the opener as one argument.
+    EXPECT_EQ(testsupport::readFile(text + QStringLiteral(".opened")), QFile::encodeName(text));
 }
 
 TEST(ShellLauncher, HomePageOnlyOpensWebAddresses)
