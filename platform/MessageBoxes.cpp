@@ -25,8 +25,10 @@ bool question(QWidget* parent, const QString& title, const QString& text)
 {
     if (handler())
         return ask(Kind::Question, title, text).yes;
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) ==
-           QMessageBox::Yes;
+    // The programs' questions are plain Yes/No boxes without an icon.
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void information(QWidget* parent, const QString& title, const QString& text)
