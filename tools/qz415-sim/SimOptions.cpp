@@ -19,11 +19,11 @@ bool parseDeviceList(const QString& text, QList<int>& devices)
     return true;
 }
 
-bool applyFaultOption(const QString& spec, SimOptions& o, QString* error)
+bool applyFaultOption(const QString& option, SimOptions& o, QString* error)
 {
-    const int eq = spec.indexOf(QLatin1Char('='));
-    const QString kind = eq < 0 ? spec : spec.left(eq);
-    const QString arg = eq < 0 ? QString() : spec.mid(eq + 1);
+    const int eq = option.indexOf(QLatin1Char('='));
+    const QString kind = eq < 0 ? option : option.left(eq);
+    const QString arg = eq < 0 ? QString() : option.mid(eq + 1);
     bool ok = false;
     const int n = arg.toInt(&ok);
     auto fail = [&](const QString& why) {
@@ -55,7 +55,7 @@ bool applyFaultOption(const QString& spec, SimOptions& o, QString* error)
     else if (kind == QLatin1String("wrongcmd"))
         every = &o.wrongCmdEvery;
     if (!every)
-        return fail(QStringLiteral("unknown fault: %1").arg(spec));
+        return fail(QStringLiteral("unknown fault: %1").arg(option));
     if (!ok || n < 1)
         return fail(QStringLiteral("%1 needs a count of 1 or more").arg(kind));
     *every = n;

@@ -23,6 +23,6 @@ struct SimOptions {
 };
 
 // Applies one "--fault KIND[=ARG]" value; false (with a message) when it is not understood.
-bool applyFaultOption(const QString& spec, SimOptions& options, QString* error);
+bool applyFaultOption(const QString& option, SimOptions& options, QString* error);
 // Parses "1,2,5"; false when a number is outside 0..999 or the list is empty.
 bool parseDeviceList(const QString& text, QList<int>& devices);
