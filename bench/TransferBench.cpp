@@ -19,7 +19,6 @@
 #include "TransferView.h"
 #include "mdlQZ415_Common.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -209,12 +208,3 @@ BENCHMARK(BM_ReceiveAll)->Iterations(1)->UseManualTime()->Unit(benchmark::kMilli
 BENCHMARK(BM_FetchSegments)->Arg(2)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
