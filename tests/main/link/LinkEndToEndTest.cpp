@@ -8,6 +8,7 @@
 #include "ParameterStore.h"
 #include "Qz415Simulator.h"
 #include "SerialControl.h"
+#include "SimLinkFixture.h"
 #include "TestSupport.h"
 
 #include "Cp949.h"
@@ -39,47 +40,13 @@ LinkEngine::Timings fastTimings()
     return t;
 }
 
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public SimLinkFixture {
 protected:
-    QTemporaryDir dir;
-    QTemporaryDir simDir;
-    ParameterStore store;
-    DeviceList devices;
-    HistoryWriter history{dir.path()};
-    SerialControl port;
-    std::unique_ptr<LinkEngine> engine;
-    std::unique_ptr<Qz415Simulator> sim;
-
-    void startSim(SimOptions o)
-    {
-        o.processIntervalMs = 0; // values hold still unless a test changes them
-        sim = std::make_unique<Qz415Simulator>(o);
-        QString error;
-        ASSERT_TRUE(sim->start(simDir.filePath(QStringLiteral("ttySIM")), &error)) << error.toStdString();
-    }
     void startEngine(const QList<int>& numbers, const QString& portPath, bool frameSum = false)
     {
-        DeviceList::RunMode mode;
-        mode.multi = numbers.size() > 1;
-        for (int n : numbers)
-            mode.devices.append({n, QString::number(n), QString()});
-        devices.apply(mode, store.sprdStatus);
+        setDevices(numbers);
         engine = std::make_unique<LinkEngine>(dir.path(), store, devices, history, fastTimings());
-        engine->BaudText = QStringLiteral("115200");
-        engine->protocol().UseFrameSum = frameSum;
-        engine->setPort(&port);
-        port.setPortName(portPath);
-        port.setSettings(QStringLiteral("115200,N,8,1"));
-        ASSERT_TRUE(port.setPortOpen(true)) << port.lastErrorDescription().toStdString();
-        engine->portOpened();
-    }
-    void TearDown() override
-    {
-        if (port.PortOpen())
-            port.setPortOpen(false);
-        engine.reset();
-        if (sim)
-            sim->stop();
+        openPort(portPath, frameSum);
     }
     const QList<QByteArray>& frames() const { return sim->receivedFrames(); }
     int count(const QByteArray& frame) const { return int(frames().count(frame)); }

@@ -18,6 +18,7 @@
 #include "Rgb332.h"
 #include "ScriptedPort.h"
 #include "SerialControl.h"
+#include "SimLinkFixture.h"
 #include "TestSupport.h"
 #include "TransferView.h"
 #include "mdlQZ415_Common.h"
@@ -140,17 +141,9 @@ void fillRich(SimDevice& d)
     }
 }
 
-class Steps : public ::testing::Test {
+class Steps : public SimLinkFixture {
 protected:
-    QTemporaryDir dir;
-    QTemporaryDir simDir;
-    ParameterStore store;
-    DeviceList devices;
-    HistoryWriter history{dir.path()};
-    SerialControl port;
-    std::unique_ptr<LinkEngine> engine;
     std::unique_ptr<mdlQZ415_Common> common;
-    std::unique_ptr<Qz415Simulator> sim;
     QTimer refresh;
     int refreshes = 0;
 
@@ -160,18 +153,9 @@ protected:
         refresh.setInterval(0);
         QObject::connect(&refresh, &QTimer::timeout, [this] { ++refreshes; });
     }
-    void startSim(SimOptions o = {}, const QString& name = QStringLiteral("ttySIM"))
-    {
-        o.processIntervalMs = 0;
-        sim = std::make_unique<Qz415Simulator>(o);
-        QString error;
-        ASSERT_TRUE(sim->start(simDir.filePath(name), &error)) << error.toStdString();
-    }
     void makeEngine(LinkEngine::Timings t = fastTimings())
     {
-        DeviceList::RunMode mode;
-        mode.devices.append({1, QStringLiteral("1"), QString()});
-        devices.apply(mode, store.sprdStatus);
+        setDevices({1});
         engine = std::make_unique<LinkEngine>(dir.path(), store, devices, history, t);
         common = std::make_unique<mdlQZ415_Common>(dir.path(), store, *engine);
         RequestSteps::install(*engine, *common);
@@ -180,11 +164,7 @@ protected:
     }
     void openOn(const QString& path)
     {
-        engine->setPort(&port);
-        port.setPortName(path);
-        port.setSettings(QStringLiteral("115200,N,8,1"));
-        ASSERT_TRUE(port.setPortOpen(true)) << port.lastErrorDescription().toStdString();
-        engine->portOpened();
+        openPort(path);
         ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait)); // polling
     }
     void start(LinkEngine::Timings t = fastTimings(), SimOptions o = {})
@@ -192,14 +172,6 @@ protected:
         startSim(o);
         makeEngine(t);
         openOn(sim->linkPath());
-    }
-    void TearDown() override
-    {
-        if (port.PortOpen())
-            port.setPortOpen(false);
-        engine.reset();
-        if (sim)
-            sim->stop();
     }
     SimDevice& dev() { return *sim->device(1); }
     QList<QByteArray> requestFrames() const
