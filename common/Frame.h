@@ -24,6 +24,10 @@ constexpr int SegmentItemCount = 29;  // RSD / WSD
 constexpr int TextFieldBytes = 29;  // RTD / WTD
 constexpr int ScreenBytes = 320 * 240; // RCS / RLG body
 constexpr int CurrentValueBytes = 45;  // RCV body
+// Ranges of the number fields.
+constexpr int PatternCount = 300; // p: 1..300
+constexpr int SegmentCount = 100; // s: 1..100
+constexpr int TextCount = 311;    // RTD / WTD n: 1..311
 
 // Sum of all bytes modulo 65536.
 quint16 CalcFrameSum(const QByteArray& bytes);

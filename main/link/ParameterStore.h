@@ -4,20 +4,21 @@
 // decimal text). Windows read and write these grids; the reply decoders fill
 // them.
 
+#include "Frame.h"
 #include "Spread.h"
 
 class DeviceList;
 
 class ParameterStore {
 public:
-    static constexpr int UserParams = 392;
-    static constexpr int RunParams = 17;
+    static constexpr int UserParams = Frame::UserParamCount;
+    static constexpr int RunParams = Frame::RunParamCount;
     static constexpr int CurrentValueRows = 27;
-    static constexpr int PatternItems = 81;
-    static constexpr int Patterns = 300;
-    static constexpr int SegmentItems = 29;
-    static constexpr int Segments = 100;
-    static constexpr int Texts = 311;
+    static constexpr int PatternItems = Frame::PatternItemCount;
+    static constexpr int Patterns = Frame::PatternCount;
+    static constexpr int SegmentItems = Frame::SegmentItemCount;
+    static constexpr int Segments = Frame::SegmentCount;
+    static constexpr int Texts = Frame::TextCount;
 
     ParameterStore();
 

@@ -6,6 +6,8 @@
 // items 1..29, current-value rows 1..27. Out-of-range numbers read as 0 and
 // are ignored on write.
 
+#include "Frame.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -13,17 +15,17 @@
 
 class SimDevice {
 public:
-    static constexpr int UserParams = 392;
-    static constexpr int RunParams = 17;
-    static constexpr int Texts = 311;
-    static constexpr int TextBytes = 29;
-    static constexpr int Patterns = 300;
-    static constexpr int PatternItems = 81;
-    static constexpr int Segments = 100;
-    static constexpr int SegmentItems = 29;
+    static constexpr int UserParams = Frame::UserParamCount;
+    static constexpr int RunParams = Frame::RunParamCount;
+    static constexpr int Texts = Frame::TextCount;
+    static constexpr int TextBytes = Frame::TextFieldBytes;
+    static constexpr int Patterns = Frame::PatternCount;
+    static constexpr int PatternItems = Frame::PatternItemCount;
+    static constexpr int Segments = Frame::SegmentCount;
+    static constexpr int SegmentItems = Frame::SegmentItemCount;
     static constexpr int CurrentRows = 27;
-    static constexpr int CurrentBytes = 45;
-    static constexpr int ScreenBytes = 320 * 240;
+    static constexpr int CurrentBytes = Frame::CurrentValueBytes;
+    static constexpr int ScreenBytes = Frame::ScreenBytes;
 
     // Run-parameter items the process reacts to.
     enum RunItem { RunState = 1, Step = 2, Hold = 3, StartPattern = 8, StartSegment = 9,
