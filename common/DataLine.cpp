@@ -1,9 +1,9 @@
 #include "DataLine.h"
 
 #include "LeadingNumber.h"
+#include "LogLine.h"
 #include "NumberFormat.h"
 
-#include <QFile>
 
 namespace DataLine {
 
@@ -60,12 +60,7 @@ QByteArray fromRaw(qint64 logCount, const QDateTime& now, const QStringList& raw
 
 bool append(const QString& path, const QByteArray& line)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const bool ok = f.write(line) == line.size();
-    f.close();
-    return ok && f.error() == QFileDevice::NoError;
+    return LogLine::append(path, line);
 }
 
 QString fileName(const QString& prefix, int device)

@@ -1,10 +1,10 @@
 #include "ErrLog.h"
 
 #include "Cp949.h"
+#include "LogLine.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 
 namespace ErrLog {
 
@@ -15,12 +15,8 @@ QString filePath(const QString& programFolder)
 
 void write(const QString& programFolder, int number, const QString& description, const QString& procedure)
 {
-    QFile f(filePath(programFolder));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return;
-    const QString line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + u','
-                         + QString::number(number) + u',' + description + u',' + procedure + QStringLiteral("\r\n");
-    f.write(Cp949::encode(line));
+    const QString body = QString::number(number) + u',' + description + u',' + procedure;
+    LogLine::append(filePath(programFolder), LogLine::stamped(QDateTime::currentDateTime(), ',', Cp949::encode(body)));
 }
 
 } // namespace ErrLog

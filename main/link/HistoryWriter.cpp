@@ -1,9 +1,9 @@
 #include "HistoryWriter.h"
 
 #include "Cp949.h"
+#include "LogLine.h"
 
 #include <QDir>
-#include <QFile>
 
 HistoryWriter::HistoryWriter(QString programFolder) : m_folder(std::move(programFolder)) {}
 
@@ -16,12 +16,5 @@ QString HistoryWriter::filePath(const QString& programFolder, int deviceNumber)
 void HistoryWriter::write(int deviceNumber, const QString& message)
 {
     QDir(m_folder).mkpath(QStringLiteral("동작이력"));
-    QFile f(filePath(m_folder, deviceNumber));
-    if (!f.open(QIODevice::Append))
-        return;
-    QByteArray line = clock().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
-    line.append('\t');
-    line.append(Cp949::encode(message));
-    line.append("\r\n");
-    f.write(line);
+    LogLine::append(filePath(m_folder, deviceNumber), LogLine::stamped(clock(), '\t', Cp949::encode(message)));
 }

@@ -2,11 +2,11 @@
 
 #include "Frame.h"
 #include "LinkSettings.h"
+#include "LogLine.h"
 #include "SerialControl.h"
 
 #include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QTimer>
 
 #include <vector>
@@ -140,14 +140,8 @@ QByteArray mdlQZ415_Protocol::traceText(const QByteArray& context, const QByteAr
 
 void mdlQZ415_Protocol::appendTraceLine(const QByteArray& text)
 {
-    QFile f(QDir(m_folder).filePath(QStringLiteral("CommData.Mon")));
-    if (!f.open(QIODevice::Append))
-        return;
-    QByteArray line = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
-    line.append(',');
-    line.append(text);
-    line.append("\r\n");
-    f.write(line);
+    LogLine::append(QDir(m_folder).filePath(QStringLiteral("CommData.Mon")),
+                    LogLine::stamped(QDateTime::currentDateTime(), ',', text));
 }
 
 void mdlQZ415_Protocol::TraceFrame(const QByteArray& bytes)

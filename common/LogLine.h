@@ -1,0 +1,19 @@
+#pragma once
+// Lines appended to the program's text files (error log, history, trace,
+// data files): each line is appended and the file closed at once, so other
+// programs can read the file meanwhile and a crash loses nothing written.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+namespace LogLine {
+
+// Appends the bytes to the file (created when missing; its folder is not).
+// False when they could not be written whole.
+bool append(const QString& path, const QByteArray& bytes);
+
+// "YYYY-MM-DD HH:MM:SS", the separator, the body, CR LF.
+QByteArray stamped(const QDateTime& when, char separator, const QByteArray& body);
+
+} // namespace LogLine
