@@ -1,6 +1,9 @@
 // QZ415: configures, runs and watches QZ415 controllers over a serial line.
 
 #include "MessageBoxes.h"
+#include "ProgramWindows.h"
+#include "RunWindows.h"
+#include "SystemWindows.h"
 #include "ShellLauncher.h"
 #include "frmQZ415_Main.h"
 
@@ -26,6 +29,9 @@ int main(int argc, char** argv)
 
     // The program folder is the folder of the executable.
     frmQZ415_Main window(QCoreApplication::applicationDirPath());
+    installRunWindows(window);
+    installProgramWindows(window);
+    installSystemWindows(window);
     window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
                                            QGuiApplication::primaryScreen()->availableGeometry()));
     window.show();
