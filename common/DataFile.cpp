@@ -112,8 +112,6 @@ double DataFile::value(const char* begin, const char* end)
 
 void DataFile::addLine(const char* begin, const char* end)
 {
-    if (begin == end)
-        return; // the LF of a CR LF, or a blank line
     // Start and end of fields 0 to 8; fields after the ninth are not read.
     const char* start[FieldCount];
     const char* stop[FieldCount];
@@ -142,7 +140,7 @@ void DataFile::addLine(const char* begin, const char* end)
     }
 }
 
-bool DataFile::load(const QString& path, Error* error)
+bool DataFile::readLines(const QString& path, const LineHandler& onLine, int* overlong, Error* error)
 {
     auto fail = [&](Error e) {
         if (error)
@@ -152,28 +150,34 @@ bool DataFile::load(const QString& path, Error* error)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(Error::Open);
-    DataFile next;
+    int skipped = 0;
     try {
         std::vector<char> block(static_cast<std::size_t>(BlockBytes));
         std::vector<char> pending; // a line that runs over a block's end
-        bool overlong = false;     // the pending line is being skipped
+        bool tooLong = false;      // the pending line is being skipped
+        auto line = [&](const char* b, const char* e) {
+            if (e - b > MaxLineBytes)
+                ++skipped;
+            else if (b != e)
+                onLine(b, e);
+        };
         auto keep = [&](const char* b, const char* e) {
-            if (overlong)
+            if (tooLong)
                 return;
             if (pending.size() + std::size_t(e - b) > std::size_t(MaxLineBytes)) {
-                overlong = true;
+                tooLong = true;
                 pending.clear();
                 return;
             }
             pending.insert(pending.end(), b, e);
         };
         auto endPending = [&]() {
-            if (overlong)
-                ++next.m_skipped;
+            if (tooLong)
+                ++skipped;
             else
-                next.addLine(pending.data(), pending.data() + pending.size());
+                line(pending.data(), pending.data() + pending.size());
             pending.clear();
-            overlong = false;
+            tooLong = false;
         };
         for (;;) {
             const qint64 got = file.read(block.data(), BlockBytes);
@@ -191,11 +195,8 @@ bool DataFile::load(const QString& path, Error* error)
                     keep(p, end);
                     break;
                 }
-                if (pending.empty() && !overlong) {
-                    if (t - p > MaxLineBytes)
-                        ++next.m_skipped;
-                    else
-                        next.addLine(p, t);
+                if (pending.empty() && !tooLong) {
+                    line(p, t);
                 } else {
                     keep(p, t);
                     endPending();
@@ -203,14 +204,32 @@ bool DataFile::load(const QString& path, Error* error)
                 p = t + 1;
             }
         }
-        if (!pending.empty() || overlong)
+        if (!pending.empty() || tooLong)
             endPending();
     } catch (const std::bad_alloc&) {
         return fail(Error::TooBig);
     }
-    swap(next);
+    if (overlong)
+        *overlong = skipped;
     if (error)
         *error = Error::None;
+    return true;
+}
+
+bool DataFile::load(const QString& path, Error* error)
+{
+    DataFile next;
+    int overlong = 0;
+    try {
+        if (!readLines(path, [&next](const char* b, const char* e) { next.addLine(b, e); }, &overlong, error))
+            return false;
+    } catch (const std::bad_alloc&) {
+        if (error)
+            *error = Error::TooBig;
+        return false;
+    }
+    next.m_skipped += overlong;
+    swap(next);
     return true;
 }
 

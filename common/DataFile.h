@@ -16,6 +16,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class DataFile {
@@ -42,6 +43,12 @@ public:
     QString label(int i) const; // decoded from CP949
     // Lines with text that could not be read (empty lines are not counted).
     int skippedLines() const { return m_skipped; }
+
+    // Reads the file's lines in blocks and hands each line that is not empty
+    // to onLine, without its line end. Lines longer than MaxLineBytes are not
+    // handed on but counted in *overlong. False when the file cannot be read.
+    using LineHandler = std::function<void(const char* begin, const char* end)>;
+    static bool readLines(const QString& path, const LineHandler& onLine, int* overlong, Error* error = nullptr);
 
     // The value of a field's bytes: blanks and tabs skipped, then the longest
     // leading decimal number (sign, digits with at most one point, exponent).

@@ -10,7 +10,7 @@ PACKAGES=(
   fonts-nanum
   libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev
-  xvfb xauth
+  xvfb xauth unzip
 )
 
 missing=()

@@ -1,0 +1,134 @@
+#include "ExcelExport.h"
+
+#include "DataFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <string>
+
+namespace ExcelExport {
+
+namespace {
+
+constexpr const char* Header[] = {"일련번호", "저장일자", "저장시간", "온도SV", "온도PV",
+                                  "온도MV",   "습도SV",   "습도PV",   "습도MV"};
+constexpr int MaxTextChars = 32767; // the longest text a cell holds
+
+bool isAscii(const char* b, const char* e)
+{
+    for (; b < e; ++b)
+        if (static_cast<unsigned char>(*b) >= 0x80)
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString ExcelColumnName(int n)
+{
+    QString name;
+    while (n > 0) {
+        --n;
+        name.prepend(QChar(u'A' + n % 26));
+        n /= 26;
+    }
+    return name;
+}
+
+Status ExportToExcel(const QString& dataPath, const QString& workbookPath)
+{
+    const QByteArray target = QFile::encodeName(workbookPath);
+    const QByteArray tempFolder = QFile::encodeName(QFileInfo(workbookPath).absolutePath());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE; // rows go to disk as they are written
+    options.tmpdir = const_cast<char*>(tempFolder.constData());
+    lxw_workbook* book = workbook_new_opt(target.constData(), &options);
+    if (!book)
+        return Status::WriteFailed;
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "Graph Data");
+    bool writeFailed = !sheet;
+    bool cut = false;
+    bool readOk = true;
+    if (sheet) {
+        for (int c = 0; c < int(std::size(Header)); ++c)
+            writeFailed |= worksheet_write_string(sheet, 0, lxw_col_t(c), Header[c], nullptr) != LXW_NO_ERROR;
+
+        QStringDecoder cp949("CP949", QStringConverter::Flag::Stateless);
+        std::string text;
+        lxw_row_t row = 1;
+        auto writeText = [&](lxw_col_t col, const char* b, const char* e) {
+            if (isAscii(b, e) || !cp949.isValid()) {
+                text.assign(b, std::size_t(std::min<std::ptrdiff_t>(e - b, MaxTextChars)));
+            } else {
+                QString s = cp949.decode(QByteArrayView(b, e - b));
+                if (s.size() > MaxTextChars) {
+                    s.truncate(MaxTextChars);
+                    if (s.back().isHighSurrogate())
+                        s.chop(1);
+                }
+                text = s.toStdString();
+            }
+            return worksheet_write_string(sheet, row, col, text.c_str(), nullptr);
+        };
+        auto onLine = [&](const char* b, const char* e) {
+            if (writeFailed)
+                return;
+            if (row >= LXW_ROW_MAX) {
+                cut = true;
+                return;
+            }
+            lxw_col_t col = 0;
+            for (const char* p = b;; ++col) {
+                const char* tab = static_cast<const char*>(std::memchr(p, '\t', std::size_t(e - p)));
+                const char* end = tab ? tab : e;
+                if (col >= LXW_COL_MAX) {
+                    cut = true;
+                    break;
+                }
+                const DataFile::Number n = DataFile::number(p, end);
+                lxw_error err = LXW_NO_ERROR;
+                if (n.found && n.whole)
+                    err = worksheet_write_number(sheet, row, col, n.value, nullptr);
+                else if (p != end)
+                    err = writeText(col, p, end);
+                if (err != LXW_NO_ERROR)
+                    writeFailed = true;
+                if (!tab)
+                    break;
+                p = tab + 1;
+            }
+            ++row;
+        };
+        int overlong = 0;
+        readOk = DataFile::readLines(dataPath, onLine, &overlong);
+        cut |= overlong > 0;
+    }
+    writeFailed |= workbook_close(book) != LXW_NO_ERROR;
+    if (writeFailed) {
+        QFile::remove(workbookPath);
+        return Status::WriteFailed;
+    }
+    if (!readOk)
+        return Status::ReadFailed;
+    return cut ? Status::Cut : Status::Written;
+}
+
+QString newWorkbookPath(const QString& dataPath)
+{
+    QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("Plotwise-XXXXXX")));
+    if (!folder.isValid())
+        return QString();
+    folder.setAutoRemove(false); // the spreadsheet program opens the file after we are done
+    QString name = QFileInfo(dataPath).completeBaseName();
+    if (name.isEmpty())
+        name = QStringLiteral("Graph Data");
+    return folder.filePath(name + QStringLiteral(".xlsx"));
+}
+
+} // namespace ExcelExport

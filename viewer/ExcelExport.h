@@ -1,0 +1,28 @@
+#pragma once
+// Spreadsheet export of a data file: a new .xlsx workbook whose first sheet
+// "Graph Data" holds a header row and then one row per line of the file, one
+// field a column. A field that is a number (blanks around it allowed) goes in
+// as a number, every other field as text, never as a formula.
+
+#include <QString>
+
+namespace ExcelExport {
+
+// Column letters of column n from 1: 1 "A", 26 "Z", 27 "AA", 703 "AAA";
+// empty below 1.
+QString ExcelColumnName(int n);
+
+enum class Status {
+    Written,    // every line is in the sheet
+    Cut,        // written, but lines or fields beyond the sheet's size were left out
+    ReadFailed, // the data file could not be read; the workbook holds the header
+    WriteFailed // the workbook could not be written
+};
+
+Status ExportToExcel(const QString& dataPath, const QString& workbookPath);
+
+// A path for a new workbook named after the data file, in a new folder of
+// the user's own under the temporary folder; empty when none can be made.
+QString newWorkbookPath(const QString& dataPath);
+
+} // namespace ExcelExport

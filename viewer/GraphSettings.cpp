@@ -1,0 +1,140 @@
+#include "GraphSettings.h"
+
+#include "Cp949.h"
+#include "LeadingNumber.h"
+#include "Spread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace GraphSettings {
+
+namespace {
+
+// The two text files hold a line or six; anything far bigger is not theirs.
+constexpr qint64 MaxTextFileBytes = 64 * 1024;
+
+// The lines of a small CP949 text file (CR LF, LF or CR ends); empty when the
+// file cannot be read.
+std::optional<QStringList> readLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxTextFileBytes)
+        return std::nullopt;
+    QByteArray bytes = file.read(MaxTextFileBytes);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    bytes.replace("\r\n", "\n");
+    bytes.replace('\r', '\n');
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    QStringList lines;
+    if (bytes.isEmpty())
+        return lines;
+    for (const QByteArray& line : bytes.split('\n'))
+        lines << Cp949::decode(line);
+    return lines;
+}
+
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace
+
+QString folderFile(const QString& programFolder) { return QDir(programFolder).filePath(QStringLiteral("Folder.CFG")); }
+QString colorFile(const QString& programFolder) { return QDir(programFolder).filePath(QStringLiteral("ChartColor.CFG")); }
+QString marginFile(const QString& programFolder) { return QDir(programFolder).filePath(QStringLiteral("PrintMargin.CFG")); }
+QString useItemFile(const QString& programFolder) { return QDir(programFolder).filePath(QStringLiteral("UseItem.CFG")); }
+
+std::optional<QString> loadFolder(const QString& programFolder)
+{
+    const auto lines = readLines(folderFile(programFolder));
+    if (!lines || lines->isEmpty() || lines->first().isEmpty())
+        return std::nullopt;
+    return lines->first();
+}
+
+bool saveFolder(const QString& programFolder, const QString& folder)
+{
+    const QByteArray bytes = Cp949::encode(folder);
+    if (Cp949::decode(bytes) != folder)
+        return false; // the name would come back as another folder
+    return writeWhole(folderFile(programFolder), bytes + "\r\n");
+}
+
+int colorValue(const QColor& color)
+{
+    return color.red() + 256 * color.green() + 65536 * color.blue();
+}
+
+void SplitRgb(int colour, int* red, int* green, int* blue)
+{
+    // C++ division truncates toward zero and the remainder takes the
+    // dividend's sign, as the colour format was defined.
+    *red = colour % 256;
+    *green = (colour / 256) % 256;
+    *blue = (colour / 65536) % 256;
+}
+
+QColor colorOf(int value)
+{
+    int r = 0, g = 0, b = 0;
+    SplitRgb(value, &r, &g, &b);
+    return QColor(r, g, b);
+}
+
+bool loadChartColors(const QString& programFolder, const std::function<void(int, const QColor&)>& apply)
+{
+    const auto lines = readLines(colorFile(programFolder));
+    if (!lines)
+        return false;
+    for (const QString& line : *lines) {
+        const int comma = int(line.indexOf(u','));
+        if (comma < 0)
+            return false;
+        const int series = Num::ToInt32(line.left(comma));
+        bool ok = false;
+        const int value = Num::ToInt32(line.mid(comma + 1), &ok);
+        if (!ok || value < 0 || value > 0xFFFFFF)
+            return false;
+        if (series >= 1 && series <= SeriesCount)
+            apply(series, colorOf(value));
+    }
+    return true;
+}
+
+bool saveChartColors(const QString& programFolder, const std::array<QColor, SeriesCount>& colors)
+{
+    QByteArray bytes;
+    for (int i = 0; i < SeriesCount; ++i)
+        bytes += QByteArray::number(i + 1) + ',' + QByteArray::number(colorValue(colors[std::size_t(i)])) + "\r\n";
+    return writeWhole(colorFile(programFolder), bytes);
+}
+
+bool loadGrid(const QString& path, Spread& grid)
+{
+    Spread file;
+    if (!file.loadGridFile(path) || file.maxCols() != grid.maxCols() || file.maxRows() != grid.maxRows())
+        return false;
+    for (int r = 1; r <= grid.maxRows(); ++r)
+        for (int c = 1; c <= grid.maxCols(); ++c)
+            grid.setText(c, r, file.text(c, r));
+    return true;
+}
+
+bool saveGrid(const QString& path, const Spread& grid)
+{
+    return grid.saveGridFile(path, false);
+}
+
+} // namespace GraphSettings
