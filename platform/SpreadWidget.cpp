@@ -120,6 +120,16 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const int col = index.column();
+        if (!m_header) {
+            const QPixmap picture = m_widget->cellPicture(col, index.row() + 1);
+            if (!picture.isNull()) {
+                painter->fillRect(option.rect, index.data(Qt::BackgroundRole).value<QColor>());
+                QRect target(QPoint(0, 0), picture.deviceIndependentSize().toSize());
+                target.moveCenter(option.rect.center());
+                painter->drawPixmap(target, picture);
+                return;
+            }
+        }
         if (m_header || col == 0 || m_widget->spread().columnKind(col) != Spread::CellKind::Button) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
@@ -311,6 +321,28 @@ void SpreadWidget::setColumnHidden(int col, bool hidden)
 }
 
 bool SpreadWidget::isColumnHidden(int col) const { return m_hidden.count(col) > 0; }
+
+void SpreadWidget::setCellPicture(int col, int row, const QPixmap& picture)
+{
+    if (picture.isNull())
+        m_pictures.erase({col, row});
+    else
+        m_pictures[{col, row}] = picture;
+    if (row >= 1 && row <= m_spread->maxRows())
+        m_bodyModel->cellChanged(row - 1, col);
+}
+
+QPixmap SpreadWidget::cellPicture(int col, int row) const
+{
+    const auto it = m_pictures.find({col, row});
+    return it == m_pictures.end() ? QPixmap() : it->second;
+}
+
+void SpreadWidget::setRowHeight(int pixels)
+{
+    m_body->verticalHeader()->setMinimumSectionSize(std::min(pixels, m_body->verticalHeader()->minimumSectionSize()));
+    m_body->verticalHeader()->setDefaultSectionSize(pixels);
+}
 
 void SpreadWidget::setColumnEditable(int col, bool editable)
 {

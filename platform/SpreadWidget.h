@@ -8,6 +8,7 @@
 
 #include "Spread.h"
 
+#include <QPixmap>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -45,6 +46,12 @@ public:
     // Cells of an editable column (not a button column) take the user's text.
     void setColumnEditable(int col, bool editable);
     bool isColumnEditable(int col) const { return m_editable.count(col) > 0; }
+    // Picture cells: the picture is drawn centred over the cell's back colour
+    // in place of its text; a null picture makes it a text cell again.
+    void setCellPicture(int col, int row, const QPixmap& picture);
+    QPixmap cellPicture(int col, int row) const;
+    // Height of every data row.
+    void setRowHeight(int pixels);
 
     // The views, for tests and for focus handling.
     QTableView* dataView() const { return m_body; }
@@ -83,4 +90,5 @@ private:
     std::map<int, int> m_widths;
     std::set<int> m_hidden;
     std::set<int> m_editable;
+    std::map<std::pair<int, int>, QPixmap> m_pictures; // (col, row) of data cells
 };

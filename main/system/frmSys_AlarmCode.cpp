@@ -1,0 +1,140 @@
+#include "frmSys_AlarmCode.h"
+
+#include "AlarmType.h"
+#include "LeadingNumber.h"
+#include "LinkState.h"
+#include "ParameterStore.h"
+#include "SpreadWidget.h"
+#include "StoreWriters.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableView>
+
+const QString frmSys_AlarmCode::SystemAlarmForm = QStringLiteral("frmQZ415SYS_Alarm");
+const QString frmSys_AlarmCode::PatternForm = QStringLiteral("frmQZ415Prg_PTN");
+
+namespace {
+constexpr int kSystemAlarmFirstParam = 89; // system alarm 1 type; 4 parameters per alarm
+constexpr int kPatternAlarmFirstItem = 70; // pattern alarm 1 type; 3 items per alarm
+constexpr int kRequestUserWrite = 102;
+constexpr int kRequestPatternWrite = 201;
+constexpr int kCellWidth = AlarmType::PictureWidth + 2;
+constexpr int kCellHeight = AlarmType::PictureHeight + 2;
+} // namespace
+
+frmSys_AlarmCode::frmSys_AlarmCode(LinkState& link, ParameterStore& store, QWidget* parent)
+    : QDialog(parent), m_link(link), m_store(store)
+{
+    setObjectName(QStringLiteral("frmSys_AlarmCode"));
+    setWindowTitle(QStringLiteral("경보코드 설정"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+
+    vaSpread1 = new SpreadWidget(nullptr, this);
+    vaSpread1->setObjectName(QStringLiteral("vaSpread1"));
+    vaSpread1->setAccessibleName(windowTitle());
+    vaSpread1->spread().resize(AlarmType::Columns, AlarmType::Rows);
+    vaSpread1->headerView()->hide();
+    vaSpread1->setColumnHidden(0, true);
+    vaSpread1->setRowHeight(kCellHeight);
+    for (int col = 1; col <= AlarmType::Columns; ++col) {
+        vaSpread1->spread().setColumnKind(col, Spread::CellKind::Picture);
+        vaSpread1->setColumnWidth(col, kCellWidth);
+        for (int row = 1; row <= AlarmType::Rows; ++row) {
+            const int code = AlarmType::codeOfCell(col, row);
+            vaSpread1->setCellPicture(col, row, QPixmap::fromImage(AlarmType::picture(code)));
+            vaSpread1->spread().setNote(col, row, AlarmType::title(code));
+        }
+    }
+    QTableView* view = vaSpread1->dataView();
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    const int frame = 2 * view->frameWidth();
+    vaSpread1->setFixedSize(AlarmType::Columns * kCellWidth + frame, AlarmType::Rows * kCellHeight + frame);
+
+    btnAlarmOff = new QPushButton(QStringLiteral("0. 경보 OFF"), this);
+    btnAlarmOff->setObjectName(QStringLiteral("btnAlarmOff"));
+    QFont big = btnAlarmOff->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.5);
+    btnAlarmOff->setFont(big);
+    btnAlarmOff->setMinimumSize(2 * kCellWidth, 40);
+
+    lblRow = new QLabel(this);
+    lblRow->setObjectName(QStringLiteral("lblRow"));
+    lblRow->hide();
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(vaSpread1, 0, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
+    layout->addWidget(btnAlarmOff, 1, 1);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(vaSpread1, &SpreadWidget::cellClicked, this, &frmSys_AlarmCode::vaSpread1_Click);
+    connect(btnAlarmOff, &QPushButton::clicked, this, [this] { ApplyAlarmType(AlarmType::Off); });
+}
+
+void frmSys_AlarmCode::vaSpread1_Click(int col, int row)
+{
+    const int code = AlarmType::codeOfCell(col, row);
+    if (code != AlarmType::Off)
+        ApplyAlarmType(code);
+}
+
+void frmSys_AlarmCode::ApplyAlarmType(int code)
+{
+    const int row = Num::ToInt32(lblRow->text());
+    bool written = false;
+    if (code >= AlarmType::Off && code <= AlarmType::Last && row >= 1 && row <= 4) {
+        if (m_link.ActiveFormName == SystemAlarmForm)
+            written = applySystemAlarm(row, code);
+        else if (m_link.ActiveFormName == PatternForm)
+            written = applyPatternAlarm(row, code);
+    }
+    if (written)
+        accept();
+    else
+        reject();
+}
+
+// The caller's code cell: two digits for a picture, "0" for off.
+void frmSys_AlarmCode::setCallerCell(int row, int code)
+{
+    if (m_callerGrid)
+        m_callerGrid->setText(3, row, code == AlarmType::Off ? QStringLiteral("0")
+                                                             : QStringLiteral("%1").arg(code, 2, 10, QLatin1Char('0')));
+}
+
+bool frmSys_AlarmCode::applySystemAlarm(int row, int code)
+{
+    const int param = (row - 1) * 4 + kSystemAlarmFirstParam;
+    setCallerCell(row, code);
+    m_store.sprdUP.setText(1, param, QString::number(code));
+    m_link.PendingIndex = param;
+    m_link.PendingData = {0, quint8(code)};
+    m_link.PendingCommand = kRequestUserWrite;
+    return true;
+}
+
+bool frmSys_AlarmCode::applyPatternAlarm(int row, int code)
+{
+    const int pattern = m_patternNo;
+    if (pattern < 1 || pattern > ParameterStore::Patterns)
+        return false;
+    const int item = (row - 1) * 3 + kPatternAlarmFirstItem;
+    // The high byte is the alarm's channel and is kept; a cell that holds no
+    // word has no channel to keep.
+    const int old = StoreWriters::cellWord(m_store.sprdPD.text(item, pattern)).value_or(0);
+    const int high = old / 256;
+    setCallerCell(row, code);
+    m_store.sprdPD.setText(item, pattern, QString::number(high * 256 + code));
+    m_link.PendingIndex = item;
+    m_link.PatternNo = pattern;
+    m_link.PendingData = {quint8(high), quint8(code)};
+    m_link.PendingCommand = kRequestPatternWrite;
+    return true;
+}
