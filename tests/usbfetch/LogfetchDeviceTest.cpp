@@ -1,0 +1,287 @@
+// Logfetch end to end: the dialog, the real libusb code and a scripted
+// controller on umockdev's USB bus, down to the sorted data file.
+
+#include "MessageBoxes.h"
+#include "ScriptedUsbDevice.h"
+#include "TestSupport.h"
+#include "UploadTestData.h"
+#include "UploaderApp.h"
+#include "UploaderDialog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using uploadtest::block;
+using uploadtest::fullBlock;
+using uploadtest::pack;
+using uploadtest::record;
+using Reply = ScriptedUsbDevice::Reply;
+
+namespace {
+
+const QString TextDone = QStringLiteral("데이터 전송이 완료되었습니다.");
+const QString TextTimeout = QStringLiteral("QZ415이 응답하지 않습니다.\n다음과 같이 조치를 취하십시오.\n\n"
+                                           "1) USB 케이블을 뽑은 후 2~3초 후 다시 연결하십시오.\n"
+                                           "2) 상기 작업을 2~3회 반복해도 에러가 날 경우\n"
+                                           "  컴퓨터의 메인보드 칩셋 패치를 확인하십시오");
+const QString TextNoData = QStringLiteral("QZ415에 데이터가 존재하지 않습니다.\n만약 데이터가 존재하는데도 이 "
+                                          "메시지가 나타날 경우\n다시 시도해 보십시오.");
+const QString TextReadFailed = QStringLiteral("QZ415으로부터 데이터를 읽는데 실패하였습니다.\n다시 시도해 보세요.");
+const QString TextFileFailed = QStringLiteral("파일 생성에 실패하였습니다.");
+
+QList<QByteArray> lines(const QByteArray& file)
+{
+    QList<QByteArray> l = file.split('\n');
+    if (!l.isEmpty() && l.last().isEmpty())
+        l.removeLast();
+    return l;
+}
+
+class LogfetchDevice : public ::testing::Test {
+protected:
+    // Destroyed in reverse order: the dialog, the app, then the bus.
+    std::unique_ptr<ScriptedUsbDevice> bus = std::make_unique<ScriptedUsbDevice>();
+    QTemporaryDir programDir;
+    QTemporaryDir home;
+    std::unique_ptr<UploaderApp> app;
+    std::unique_ptr<UploaderDialog> dialog;
+    MessageBoxes::TestAnswers answers;
+
+    void start()
+    {
+        app = std::make_unique<UploaderApp>(programDir.path().toStdString());
+        UploaderDialog::Timing timing;
+        timing.pollMs = 20;
+        timing.retryMs = 10;
+        dialog = std::make_unique<UploaderDialog>(*app, home.filePath(QStringLiteral("QZ415_DATA")), timing);
+        dialog->show();
+    }
+    void plugInAndStart()
+    {
+        bus->plugIn(0x1234, 0xAB01);
+        start();
+    }
+    // Waits for the poll to see the controller, then presses the button.
+    void pressUpload()
+    {
+        ASSERT_TRUE(testsupport::waitFor([&] { return dialog->btnStartUpload->isEnabled(); }, 5000));
+        QTest::mouseClick(dialog->btnStartUpload, Qt::LeftButton);
+    }
+    QString dayFile() const { return dialog->TotalFileName; }
+    QString lastMessage() const { return answers.asked.empty() ? QString() : answers.asked.back().text; }
+    QString lastTitle() const { return answers.asked.empty() ? QString() : answers.asked.back().title; }
+    int commandsSent() const
+    {
+        int n = 0;
+        for (const auto& t : bus->outTransfers()) {
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(t.data()), int(t.size())),
+                      QByteArray("Up Data.") + QByteArray(24, '.'));
+            ++n;
+        }
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(LogfetchDevice, PollShowsWhetherTheControllerIsConnected)
+{
+    start();
+    dialog->PollDevice();
+    EXPECT_EQ(dialog->PanelText(2), QStringLiteral("USB: NO"));
+    EXPECT_EQ(dialog->lblLinkState->text(), QStringLiteral("USB : 연결되지 않았습니다."));
+    EXPECT_FALSE(dialog->btnStartUpload->isEnabled());
+    EXPECT_EQ(dialog->lblLinkState->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    dialog.reset();
+    app.reset();
+
+    bus->plugIn(0x1234, 0xAB01);
+    start();
+    EXPECT_EQ(dialog->lblLinkState->text(), QStringLiteral("USB : 연결 중입니다."));
+    // The timer's poll finds it.
+    ASSERT_TRUE(testsupport::waitFor([&] { return dialog->btnStartUpload->isEnabled(); }, 5000));
+    EXPECT_TRUE(dialog->DevicePresent);
+    EXPECT_EQ(dialog->PanelText(2), QStringLiteral("USB: OK"));
+    EXPECT_EQ(dialog->lblLinkState->text(), QStringLiteral("USB : 연결되었습니다."));
+    EXPECT_EQ(dialog->lblLinkState->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(app->DevicePath, "/dev/bus/usb/001/005");
+}
+
+TEST_F(LogfetchDevice, WithoutIdsOnlyAVendorSpecificInterfaceCountsListedIdsFindAnyClass)
+{
+    bus->plugIn(0x1234, 0xAB01, 0x08); // mass storage shape
+    struct {
+        const char* ids;
+        bool found;
+    } cases[] = {
+        {nullptr, false},
+        {"5678:0001\r\n", false},
+        {"5678:0001\r\n1234:ab01\r\n", true},
+        {"# comment\n1234:AB01\n", true},
+    };
+    for (const auto& c : cases) {
+        if (c.ids) {
+            ASSERT_TRUE(testsupport::writeFile(programDir.filePath(QStringLiteral("UsbIds.CFG")), c.ids));
+        }
+        UploaderApp probe(programDir.path().toStdString());
+        EXPECT_EQ(probe.IsDevicePresent(), c.found) << (c.ids ? c.ids : "no id file");
+    }
+}
+
+TEST_F(LogfetchDevice, ControllerWithoutSamplesFailsAfterThreeAttempts)
+{
+    plugInAndStart();
+    bus->script({Reply{Reply::Bytes, block({})}, Reply{Reply::Bytes, block({})}, Reply{Reply::Bytes, block({})}});
+    pressUpload();
+
+    EXPECT_EQ(lastMessage(), TextNoData);
+    EXPECT_EQ(lastTitle(), QStringLiteral("전송 실패"));
+    EXPECT_EQ(dialog->PanelText(1), QStringLiteral("전송 실패"));
+    EXPECT_EQ(commandsSent(), 3);
+    EXPECT_EQ(bus->inTransfers(), 3);
+    EXPECT_FALSE(QFile::exists(dayFile()));
+    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".part")));
+    EXPECT_TRUE(dialog->btnStartUpload->isEnabled());
+}
+
+TEST_F(LogfetchDevice, EndMarkInBlockThreeWritesThreeBlocksSortedAndReplacesTheEarlierFile)
+{
+    plugInAndStart();
+    ASSERT_TRUE(testsupport::writeFile(dayFile(), "an earlier upload of today\r\n"));
+    // Blocks 1 and 2 hold their samples newest first; block 3 starts with an
+    // empty record, then five samples, then the end mark.
+    std::vector<std::vector<unsigned char>> third{record(0)};
+    for (int s = 0; s < 5; ++s)
+        third.push_back(record(pack(26, 3, 1, 0, 0, s)));
+    bus->script({Reply{Reply::Bytes, fullBlock(3 * 3600 - 1, -1)}, Reply{Reply::Bytes, fullBlock(2 * 3600 - 1, -1)},
+                 Reply{Reply::Bytes, block(third)}});
+    pressUpload();
+
+    EXPECT_EQ(lastMessage(), TextDone);
+    EXPECT_EQ(lastTitle(), QStringLiteral("전송 완료"));
+    EXPECT_EQ(answers.asked.back().kind, MessageBoxes::Kind::Information);
+    EXPECT_EQ(bus->inTransfers(), 3);
+    EXPECT_EQ(commandsSent(), 1);
+
+    const QList<QByteArray> file = lines(testsupport::readFile(dayFile()));
+    ASSERT_EQ(file.size(), 7205);
+    for (const QByteArray& l : file)
+        ASSERT_TRUE(l.endsWith('\r'));
+    // Serial numbers go on across blocks; the file runs earliest first.
+    EXPECT_EQ(file.first(), QByteArray("00007201\t 2026/03/01\t 00:00:00\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\r"));
+    EXPECT_TRUE(file[5].startsWith("00007200\t 2026/03/01\t 01:00:00\t"));
+    EXPECT_TRUE(file[3605].startsWith("00003600\t 2026/03/01\t 02:00:00\t"));
+    EXPECT_TRUE(file.last().startsWith("00000001\t 2026/03/01\t 02:59:59\t"));
+    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".part")));
+}
+
+TEST_F(LogfetchDevice, TwentyFourFullBlocksEndTheUploadWithoutA25th)
+{
+    plugInAndStart();
+    std::vector<Reply> blocks;
+    for (int b = 0; b < 24; ++b)
+        blocks.push_back(Reply{Reply::Bytes, fullBlock(b * 3600L + 3599, -1)});
+    bus->script(blocks);
+    pressUpload();
+
+    EXPECT_EQ(lastMessage(), TextDone);
+    EXPECT_EQ(bus->inTransfers(), 24);
+    const QList<QByteArray> file = lines(testsupport::readFile(dayFile()));
+    ASSERT_EQ(file.size(), 86400);
+    EXPECT_TRUE(file.first().startsWith("00003600\t 2026/03/01\t 00:00:00\t"));
+    EXPECT_TRUE(file.last().startsWith("00082801\t 2026/03/01\t 23:59:59\t"));
+}
+
+TEST_F(LogfetchDevice, ReadErrorThenSuccessStartsOneNewAttempt)
+{
+    plugInAndStart();
+    bus->script({ScriptedUsbDevice::fail(),
+                 Reply{Reply::Bytes, block({record(pack(26, 3, 1, 0, 0, 2)), record(pack(26, 3, 1, 0, 0, 1))})}});
+    pressUpload();
+
+    EXPECT_EQ(lastMessage(), TextDone);
+    EXPECT_EQ(commandsSent(), 2);
+    EXPECT_EQ(bus->inTransfers(), 2);
+    // The second attempt numbers its lines from 1 again.
+    EXPECT_EQ(testsupport::readFile(dayFile()),
+              QByteArray("00000002\t 2026/03/01\t 00:00:01\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\r\n"
+                         "00000001\t 2026/03/01\t 00:00:02\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\r\n"));
+}
+
+TEST_F(LogfetchDevice, BlockThatNeverComesCancelsTheReadKeepsTheEarlierFileAndEnds)
+{
+    plugInAndStart();
+    const QByteArray earlier("an earlier upload of today\r\n");
+    ASSERT_TRUE(testsupport::writeFile(dayFile(), earlier));
+    bus->script({Reply{Reply::Bytes, fullBlock(0)}, ScriptedUsbDevice::never()});
+    pressUpload();
+
+    EXPECT_EQ(lastMessage(), TextTimeout);
+    EXPECT_EQ(lastTitle(), QStringLiteral("전송 실패"));
+    // The read in flight was cancelled and the worker ended before the dialog
+    // closed the file: the earlier file is whole, no partial file is left.
+    EXPECT_EQ(bus->discarded(), 1);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(testsupport::readFile(dayFile()), earlier);
+    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".part")));
+    EXPECT_EQ(app->OutputFile, nullptr);
+    EXPECT_EQ(app->ReadPipe, nullptr);
+}
+
+TEST_F(LogfetchDevice, FailedAttemptsKeepTheEarlierFile)
+{
+    plugInAndStart();
+    const QByteArray earlier("an earlier upload of today\r\n");
+    ASSERT_TRUE(testsupport::writeFile(dayFile(), earlier));
+    bus->script({ScriptedUsbDevice::fail(), ScriptedUsbDevice::fail(), ScriptedUsbDevice::fail()});
+    pressUpload();
+
+    EXPECT_EQ(lastMessage(), TextReadFailed);
+    EXPECT_EQ(commandsSent(), 3);
+    EXPECT_EQ(testsupport::readFile(dayFile()), earlier);
+    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".part")));
+}
+
+TEST_F(LogfetchDevice, SortThatCannotReplaceTheFileIsToldAndLeavesTheUploadedLines)
+{
+    plugInAndStart();
+    ASSERT_TRUE(QDir().mkpath(dayFile() + QStringLiteral(".sort")));
+    bus->script({Reply{Reply::Bytes, block({record(pack(26, 3, 1, 0, 0, 2)), record(pack(26, 3, 1, 0, 0, 1))})}});
+    pressUpload();
+
+    EXPECT_EQ(lastMessage(), TextDone + QStringLiteral("\n데이터 파일을 시간 순으로 정렬하지 못했습니다."));
+    EXPECT_EQ(lastTitle(), QStringLiteral("전송 완료"));
+    EXPECT_EQ(testsupport::readFile(dayFile()),
+              QByteArray("00000001\t 2026/03/01\t 00:00:02\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\n"
+                         "00000002\t 2026/03/01\t 00:00:01\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\n"));
+}
+
+TEST_F(LogfetchDevice, OutputFileThatCannotBeCreatedFailsWithoutReading)
+{
+    plugInAndStart();
+    ASSERT_TRUE(QDir().mkpath(dayFile() + QStringLiteral(".part")));
+    bus->script({Reply{Reply::Bytes, fullBlock(0)}});
+    pressUpload();
+
+    EXPECT_EQ(lastMessage(), TextFileFailed);
+    EXPECT_EQ(bus->inTransfers(), 0);
+    EXPECT_EQ(commandsSent(), 1);
+}
+
+TEST_F(LogfetchDevice, ControllerGoneAtThePressFailsAfterThreeAttempts)
+{
+    start();
+    dialog->OnStartUpload();
+
+    EXPECT_EQ(lastMessage(), TextReadFailed);
+    EXPECT_EQ(commandsSent(), 0);
+    EXPECT_FALSE(QFile::exists(dayFile()));
+}

@@ -1,0 +1,62 @@
+#pragma once
+// A controller on a scripted USB bus for the real libusb code: umockdev's
+// testbed holds the device in sysfs and /dev/bus/usb, and answers the usbfs
+// ioctls of its node from here. Every bulk OUT transfer is recorded; every
+// bulk IN transfer takes the next reply of the script: bytes, a failed
+// transfer, or nothing at all (the transfer stays pending until cancelled).
+//
+// The test binary runs with libumockdev-preload (see CMakeLists.txt); the
+// testbed must exist before the libusb context that should see the device.
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+struct _UMockdevTestbed;
+struct _UMockdevIoctlBase;
+struct _UMockdevIoctlClient;
+struct _UMockdevIoctlData;
+
+class ScriptedUsbDevice {
+public:
+    struct Reply {
+        enum Kind { Bytes, Fail, Never } kind = Never;
+        std::vector<unsigned char> bytes;
+    };
+    static Reply bytes(std::vector<unsigned char> b) { return {Reply::Bytes, std::move(b)}; }
+    static Reply fail() { return {Reply::Fail, {}}; }
+    static Reply never() { return {Reply::Never, {}}; }
+
+    ScriptedUsbDevice();
+    ~ScriptedUsbDevice();
+    ScriptedUsbDevice(const ScriptedUsbDevice&) = delete;
+    ScriptedUsbDevice& operator=(const ScriptedUsbDevice&) = delete;
+
+    // Adds the controller: one interface of the given class with bulk IN 0x81
+    // and bulk OUT 0x02.
+    void plugIn(std::uint16_t vendor, std::uint16_t product, std::uint8_t interfaceClass = 0xFF);
+
+    // Replies for the coming IN transfers, in order; with none left a
+    // transfer never completes.
+    void script(std::vector<Reply> replies);
+
+    std::vector<std::vector<unsigned char>> outTransfers() const;
+    int inTransfers() const;
+    int discarded() const;
+
+private:
+    static int onIoctl(_UMockdevIoctlBase* handler, _UMockdevIoctlClient* client, void* self);
+    bool handle(_UMockdevIoctlClient* client);
+
+    _UMockdevTestbed* testbed_ = nullptr;
+    _UMockdevIoctlBase* handler_ = nullptr;
+
+    mutable std::mutex mutex_;
+    std::deque<Reply> replies_;
+    std::vector<std::vector<unsigned char>> out_;
+    int in_ = 0;
+    int discarded_ = 0;
+    std::vector<_UMockdevIoctlData*> pending_;   // IN transfers waiting for data
+    std::deque<_UMockdevIoctlData*> completed_;  // ready to be reaped
+};

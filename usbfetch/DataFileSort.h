@@ -1,0 +1,31 @@
+#pragma once
+// Sorting a data file by the time stamps of its lines, earliest first.
+//
+// The file is read whole, every line keeps its bytes, and the sorted lines are
+// written with CR LF ends into "<name>.sort" beside the file, which then
+// replaces it; on any failure the file is left as it was. Lines whose date and
+// time cannot be read (not an uploader line, a damaged line) follow the dated
+// lines in their file order; lines with equal stamps keep their file order.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace DataFileSort {
+
+// The line's stamp as local time (daylight saving decided by the system), read
+// after its first blank: "YYYY/MM/DD", a blank, "hh:mm:ss" (an uploader line
+// " 2026/12/16\t 14:05:09"). False when the separators are missing or the
+// numbers do not form a date and time.
+bool ParseLineTime(std::string_view line, std::time_t* time);
+
+// -1 when a's stamp is earlier than b's, 1 when later, 0 when equal.
+int CompareLineTime(std::string_view a, std::string_view b);
+
+// True when the file was rewritten sorted.
+bool SortDataFile(const std::string& name);
+
+// The name of the temporary file the sort writes before the rename.
+std::string SortTempName(const std::string& name);
+
+} // namespace DataFileSort

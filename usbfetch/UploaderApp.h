@@ -1,0 +1,85 @@
+#pragma once
+// The upload state shared by the dialog thread and the block reader, and the
+// steps that touch the device and the output file. No windows here.
+//
+// One block read (ReadBlockThread) runs on a worker thread while the dialog
+// thread waits for it with a time-out; the dialog reads UploadStatus only after
+// the worker has ended. After a time-out the dialog calls CancelBlockRead(),
+// which stops the transfer in flight, and joins the worker before it closes
+// anything the worker uses.
+//
+// The output file is written as "<day's file>.part" and replaces the day's
+// file only when the upload succeeds (CommitOutputFile), so a failed attempt
+// never destroys the file of an earlier upload.
+
+#include "UsbLink.h"
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class UploaderApp {
+public:
+    // Results of a block read.
+    enum Status {
+        StatusRunning = -1,
+        StatusBlockFull = 0,   // 3600 samples written, more may follow
+        StatusNoMemory = 1,
+        StatusFileFailed = 2,  // set by the transfer loop
+        StatusEndOfData = 3,   // output file not empty
+        StatusReadFailed = 4,
+        StatusNoData = 5,      // end of data, output file empty
+    };
+    enum class CommandResult { Sent, NotSent, PipeNotOpened, NoMemory };
+
+    explicit UploaderApp(const std::string& programFolder);
+    ~UploaderApp();
+
+    UsbLink& Usb() { return usb_; }
+
+    // Shared upload state.
+    std::string DevicePath;
+    std::unique_ptr<UsbPipe> ReadPipe;
+    std::unique_ptr<UsbPipe> WritePipe;
+    std::FILE* OutputFile = nullptr;
+    int UploadStatus = 0;
+    long RecordCount = 0;
+
+    bool IsDevicePresent() { return usb_.IsDevicePresent(); }
+    UsbLink::Presence FindDevice() { return usb_.FindDevice(&DevicePath); }
+
+    // Opens the write pipe, sends the 32-byte command and closes the pipe.
+    CommandResult SendUploadCommand();
+
+    // Starts a new attempt: the temporary output file beside `totalFileName`,
+    // created anew; RecordCount = 0. False when it cannot be created.
+    bool CreateOutputFile(const std::string& totalFileName);
+    // Closes the output file if open.
+    void CloseOutputFile();
+    // The temporary file replaces the day's file; false when that failed.
+    bool CommitOutputFile();
+    // Closes and deletes the temporary file.
+    void DiscardOutputFile();
+    // True when a line could not be written in this attempt.
+    bool OutputWriteFailed() const { return writeFailed_; }
+    static std::string PartFileName(const std::string& totalFileName);
+
+    // Dialog thread, before it starts a worker: a new block read may run.
+    void BeginBlockRead();
+    // The body of one block read: opens the read pipe, reads one block,
+    // appends its lines and sets UploadStatus.
+    void ReadBlockThread();
+    // Thread-safe: stops a block read in flight.
+    void CancelBlockRead();
+    // Closes the read pipe if open (dialog thread, after the worker ended).
+    void CloseReadPipe();
+
+private:
+    UsbLink usb_;
+    std::string totalFileName_;
+    bool writeFailed_ = false;
+    std::mutex pipeMutex_;
+    std::atomic<bool> cancel_{false};
+};
