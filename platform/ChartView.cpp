@@ -1,0 +1,607 @@
+#include "ChartView.h"
+
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsDropShadowEffect>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSet>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <cmath>
+
+namespace {
+
+constexpr int ScrollSteps = 1000;
+constexpr int PixelsPerLabel = 80;
+
+// 1, 2 or 5 times a power of ten, at least raw.
+double niceStep(double raw)
+{
+    if (!(raw > 0))
+        return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0}) {
+        if (m * power >= raw)
+            return m * power;
+    }
+    return 10 * power;
+}
+
+} // namespace
+
+bool ChartView::isHiddenValue(double y) { return !std::isfinite(y) || std::fabs(y) >= 1e300; }
+
+ChartView::ChartView(QWidget* parent)
+    : QWidget(parent)
+    , m_chart(new QChart)
+    , m_view(new QChartView(m_chart, this))
+    , m_scrollBar(new QScrollBar(Qt::Horizontal, this))
+    , m_bottom(new QCategoryAxis)
+    , m_left(new QValueAxis)
+    , m_right(new QValueAxis)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_view);
+    layout->addWidget(m_scrollBar);
+    m_scrollBar->hide();
+    m_view->setRenderHint(QPainter::Antialiasing, false);
+    m_view->viewport()->installEventFilter(this);
+
+    m_chart->legend()->setAlignment(Qt::AlignTop);
+    m_bottom->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    m_chart->addAxis(m_bottom, Qt::AlignBottom);
+    m_chart->addAxis(m_left, Qt::AlignLeft);
+    m_chart->addAxis(m_right, Qt::AlignRight);
+    m_right->setVisible(false);
+    connect(m_bottom, &QValueAxis::rangeChanged, this, &ChartView::axisRangeChanged);
+    connect(m_left, &QValueAxis::rangeChanged, this, &ChartView::axisRangeChanged);
+    connect(m_right, &QValueAxis::rangeChanged, this, &ChartView::axisRangeChanged);
+    // A new width changes the pixel columns the series are decimated to.
+    connect(m_chart, &QChart::plotAreaChanged, this, [this] {
+        if (pixelColumns() != m_drawnColumns)
+            scheduleUpdate();
+    });
+    connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_applying)
+            return;
+        double dMin = 0, dMax = 0;
+        if (!dataRange(Bottom, dMin, dMax))
+            return;
+        const double width = m_bottom->max() - m_bottom->min();
+        const double start = dMin + (dMax - dMin - width) * value / ScrollSteps;
+        m_zoomed = true;
+        setRangeOf(Bottom, start, start + width);
+        scheduleUpdate();
+    });
+    setBackgroundColor(m_background);
+    scheduleUpdate();
+}
+
+ChartView::~ChartView() = default;
+
+int ChartView::addSeries(const QString& name, const QColor& color, Axis valueAxis)
+{
+    m_series.push_back(Series());
+    Series& series = m_series.back();
+    series.name = name;
+    series.color = color;
+    series.axis = valueAxis == Right ? Right : Left;
+    newPiece(series);
+    updateRightAxis();
+    scheduleUpdate();
+    return seriesCount() - 1;
+}
+
+QLineSeries* ChartView::newPiece(Series& series)
+{
+    auto* piece = new QLineSeries;
+    m_chart->addSeries(piece);
+    piece->attachAxis(m_bottom);
+    piece->attachAxis(series.axis == Right ? m_right : m_left);
+    series.pieces.push_back(piece);
+    styleSeries(series);
+    return piece;
+}
+
+void ChartView::styleSeries(Series& series)
+{
+    QPen pen(series.color);
+    pen.setWidth(m_lineWidth);
+    for (size_t i = 0; i < series.pieces.size(); ++i) {
+        QLineSeries* piece = series.pieces[i];
+        piece->setName(series.name);
+        piece->setPen(pen);
+        piece->setVisible(series.visible);
+        // Only the first piece of a series has a legend entry.
+        for (QLegendMarker* marker : m_chart->legend()->markers(piece))
+            marker->setVisible(i == 0 && series.visible);
+    }
+}
+
+void ChartView::setSeriesName(int s, const QString& name)
+{
+    m_series.at(s).name = name;
+    styleSeries(m_series[s]);
+}
+
+QString ChartView::seriesName(int s) const { return m_series.at(s).name; }
+
+void ChartView::setSeriesColor(int s, const QColor& color)
+{
+    m_series.at(s).color = color;
+    styleSeries(m_series[s]);
+}
+
+QColor ChartView::seriesColor(int s) const { return m_series.at(s).color; }
+
+void ChartView::setSeriesAxis(int s, Axis valueAxis)
+{
+    Series& series = m_series.at(s);
+    const Axis axis = valueAxis == Right ? Right : Left;
+    if (series.axis == axis)
+        return;
+    for (QLineSeries* piece : series.pieces) {
+        piece->detachAxis(series.axis == Right ? m_right : m_left);
+        piece->attachAxis(axis == Right ? m_right : m_left);
+    }
+    series.axis = axis;
+    updateRightAxis();
+    scheduleUpdate();
+}
+
+ChartView::Axis ChartView::seriesAxis(int s) const { return m_series.at(s).axis; }
+
+void ChartView::setSeriesVisible(int s, bool visible)
+{
+    m_series.at(s).visible = visible;
+    styleSeries(m_series[s]);
+    scheduleUpdate();
+}
+
+bool ChartView::isSeriesVisible(int s) const { return m_series.at(s).visible; }
+
+void ChartView::setLineWidth(int pixels)
+{
+    m_lineWidth = qMax(1, pixels);
+    for (Series& series : m_series)
+        styleSeries(series);
+}
+
+void ChartView::setPoints(int s, const QVector<QPointF>& points)
+{
+    m_series.at(s).data = points;
+    scheduleUpdate();
+}
+
+void ChartView::setValues(int s, const QVector<double>& values)
+{
+    QVector<QPointF> points;
+    points.reserve(values.size());
+    for (int i = 0; i < values.size(); ++i)
+        points.append(QPointF(i, values[i]));
+    setPoints(s, points);
+}
+
+void ChartView::appendPoint(int s, const QPointF& point)
+{
+    m_series.at(s).data.append(point);
+    scheduleUpdate();
+}
+
+void ChartView::clearPoints(int s)
+{
+    m_series.at(s).data.clear();
+    scheduleUpdate();
+}
+
+const QVector<QPointF>& ChartView::points(int s) const { return m_series.at(s).data; }
+
+QVector<QPointF> ChartView::shownPoints(int s)
+{
+    if (m_pending)
+        updateNow();
+    QVector<QPointF> shown;
+    for (QLineSeries* piece : m_series.at(s).pieces)
+        shown += piece->points();
+    return shown;
+}
+
+int ChartView::pixelColumns() const
+{
+    const int width = int(m_chart->plotArea().width());
+    return width > 0 ? width : qMax(1, m_view->width());
+}
+
+void ChartView::setXLabels(const QStringList& labels)
+{
+    m_xLabels = labels;
+    scheduleUpdate();
+}
+
+void ChartView::setXLabel(int index, const QString& label)
+{
+    if (index < 0)
+        return;
+    while (m_xLabels.size() <= index)
+        m_xLabels.append(QString());
+    m_xLabels[index] = label;
+    scheduleUpdate();
+}
+
+QString ChartView::xLabel(int index) const { return m_xLabels.value(index); }
+
+void ChartView::clearXLabels()
+{
+    m_xLabels.clear();
+    scheduleUpdate();
+}
+
+static QAbstractAxis* qtAxis(ChartView::Axis axis, QCategoryAxis* bottom, QValueAxis* left, QValueAxis* right)
+{
+    return axis == ChartView::Bottom ? static_cast<QAbstractAxis*>(bottom) : axis == ChartView::Left ? left : right;
+}
+
+void ChartView::setAxisTitle(Axis axis, const QString& title)
+{
+    qtAxis(axis, m_bottom, m_left, m_right)->setTitleText(title);
+    updateRightAxis();
+}
+
+QString ChartView::axisTitle(Axis axis) const { return qtAxis(axis, m_bottom, m_left, m_right)->titleText(); }
+
+void ChartView::setAxisRange(Axis axis, double min, double max)
+{
+    AxisState& state = m_axis.at(axis);
+    state.fixed = true;
+    state.min = qMin(min, max);
+    state.max = qMax(min, max);
+    if (state.min == state.max)
+        state.max = state.min + 1;
+    scheduleUpdate();
+}
+
+void ChartView::setAxisAutoRange(Axis axis)
+{
+    m_axis.at(axis).fixed = false;
+    scheduleUpdate();
+}
+
+double ChartView::axisMin(Axis axis) const
+{
+    return axis == Bottom ? m_bottom->min() : axis == Left ? m_left->min() : m_right->min();
+}
+
+double ChartView::axisMax(Axis axis) const
+{
+    return axis == Bottom ? m_bottom->max() : axis == Left ? m_left->max() : m_right->max();
+}
+
+void ChartView::setAxisLabelFormat(Axis axis, const QString& format)
+{
+    m_axis.at(axis).format = format;
+    if (axis == Left)
+        m_left->setLabelFormat(format);
+    else if (axis == Right)
+        m_right->setLabelFormat(format);
+    scheduleUpdate();
+}
+
+void ChartView::setGridVisible(Axis axis, bool visible)
+{
+    qtAxis(axis, m_bottom, m_left, m_right)->setGridLineVisible(visible);
+}
+
+void ChartView::setTitle(const QString& title) { m_chart->setTitle(title); }
+
+QString ChartView::title() const { return m_chart->title(); }
+
+void ChartView::setLegendVisible(bool visible) { m_chart->legend()->setVisible(visible); }
+
+bool ChartView::isLegendVisible() const { return m_chart->legend()->isVisible(); }
+
+void ChartView::setBackgroundColor(const QColor& color)
+{
+    m_background = color;
+    m_chart->setBackgroundBrush(color);
+    m_view->setBackgroundBrush(color);
+}
+
+void ChartView::setBorderVisible(bool visible)
+{
+    m_border = visible;
+    m_chart->setBackgroundPen(visible ? QPen(m_borderColor, 2) : QPen(Qt::NoPen));
+}
+
+void ChartView::setBorderColor(const QColor& color)
+{
+    m_borderColor = color;
+    setBorderVisible(m_border);
+}
+
+void ChartView::setThreeD(bool on)
+{
+    m_threeD = on;
+    m_chart->setDropShadowEnabled(on);
+    m_chart->setPlotAreaBackgroundVisible(on);
+    if (on) {
+        QLinearGradient gradient(0, 0, 0, 1);
+        gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
+        gradient.setColorAt(0, QColor(250, 250, 250));
+        gradient.setColorAt(1, QColor(205, 205, 205));
+        m_chart->setPlotAreaBackgroundBrush(gradient);
+    }
+}
+
+void ChartView::setScrollBarVisible(bool visible)
+{
+    m_scrollBarOn = visible;
+    m_scrollBar->setVisible(visible);
+    updateScrollBar();
+}
+
+void ChartView::setZoomEnabled(bool on)
+{
+    m_zoom = on;
+    m_view->setRubberBand(on ? QChartView::RectangleRubberBand : QChartView::NoRubberBand);
+}
+
+void ChartView::resetZoom()
+{
+    m_zoomed = false;
+    scheduleUpdate();
+}
+
+QPixmap ChartView::picture()
+{
+    if (m_pending)
+        updateNow();
+    return m_view->grab();
+}
+
+void ChartView::paint(QPainter* painter, const QRectF& target)
+{
+    if (m_pending)
+        updateNow();
+    m_view->render(painter, target, m_view->viewport()->rect());
+}
+
+bool ChartView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        // A right click goes back from a zoom to the ranges set from code.
+        if (button == Qt::RightButton) {
+            resetZoom();
+            return true;
+        }
+        // The chart zooms while it handles this release.
+        if (button == Qt::LeftButton && m_zoom) {
+            m_userZooming = true;
+            QMetaObject::invokeMethod(this, [this] { m_userZooming = false; }, Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChartView::axisRangeChanged()
+{
+    if (m_applying)
+        return;
+    // The user's zoom is kept until it is reset; any other change (the chart
+    // fitting a new series) gives way to the ranges of the axes again.
+    if (m_userZooming)
+        m_zoomed = true;
+    scheduleUpdate();
+}
+
+void ChartView::scheduleUpdate()
+{
+    if (m_pending)
+        return;
+    m_pending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_pending)
+            updateNow();
+    }, Qt::QueuedConnection);
+}
+
+void ChartView::updateNow()
+{
+    m_pending = false;
+    m_drawnColumns = pixelColumns();
+    if (!m_zoomed)
+        applyRanges();
+    for (Series& series : m_series)
+        drawSeries(series);
+    rebuildBottomLabels();
+    updateScrollBar();
+}
+
+bool ChartView::dataRange(Axis axis, double& min, double& max) const
+{
+    bool any = false;
+    for (const Series& series : m_series) {
+        if (!series.visible || (axis != Bottom && series.axis != axis))
+            continue;
+        for (const QPointF& p : series.data) {
+            if (isHiddenValue(p.y()))
+                continue;
+            const double v = axis == Bottom ? p.x() : p.y();
+            if (!any || v < min)
+                min = v;
+            if (!any || v > max)
+                max = v;
+            any = true;
+        }
+    }
+    return any;
+}
+
+void ChartView::setRangeOf(Axis axis, double min, double max)
+{
+    m_applying = true;
+    if (axis == Bottom)
+        m_bottom->setRange(min, max);
+    else
+        (axis == Left ? m_left : m_right)->setRange(min, max);
+    m_applying = false;
+}
+
+void ChartView::applyRanges()
+{
+    for (Axis axis : {Bottom, Left, Right}) {
+        const AxisState& state = m_axis[axis];
+        double min = state.min, max = state.max;
+        if (!state.fixed) {
+            if (!dataRange(axis, min, max)) {
+                min = 0;
+                max = 1;
+            }
+            if (min == max) {
+                min -= 1;
+                max += 1;
+            }
+        }
+        setRangeOf(axis, min, max);
+        if (!state.fixed && axis != Bottom) {
+            m_applying = true;
+            (axis == Left ? m_left : m_right)->applyNiceNumbers();
+            m_applying = false;
+        }
+    }
+}
+
+void ChartView::drawSeries(Series& series)
+{
+    const double xMin = m_bottom->min();
+    const double xMax = m_bottom->max();
+    const int columns = pixelColumns();
+    size_t used = 0;
+    QVector<QPointF> run;
+    auto flush = [&] {
+        if (run.isEmpty())
+            return;
+        if (used == series.pieces.size())
+            newPiece(series);
+        series.pieces[used++]->replace(decimate(run, xMin, xMax, columns));
+        run.clear();
+    };
+    for (const QPointF& p : series.data) {
+        if (isHiddenValue(p.y()))
+            flush();
+        else
+            run.append(p);
+    }
+    flush();
+    if (used == 0) {
+        series.pieces[0]->clear();
+        used = 1;
+    }
+    for (size_t i = used; i < series.pieces.size(); ++i)
+        series.pieces[i]->clear();
+}
+
+QVector<QPointF> ChartView::decimate(const QVector<QPointF>& points, double xMin, double xMax, int columns)
+{
+    QVector<QPointF> out;
+    if (points.size() <= 2 || columns < 1 || !(xMax > xMin)) {
+        out = points;
+        return out;
+    }
+    const double scale = columns / (xMax - xMin);
+    auto columnOf = [&](double x) -> qint64 {
+        if (x < xMin)
+            return -1;
+        if (x > xMax)
+            return columns;
+        return qMin<qint64>(columns - 1, qint64((x - xMin) * scale));
+    };
+    int start = 0;
+    while (start < points.size()) {
+        const qint64 column = columnOf(points[start].x());
+        int end = start + 1;
+        while (end < points.size() && columnOf(points[end].x()) == column)
+            ++end;
+        if (column < 0 || column >= columns) {
+            // Beyond an edge only the ends of the run matter: they carry the
+            // lines that come in from and go back into the plot.
+            out.append(points[start]);
+            if (end - 1 > start)
+                out.append(points[end - 1]);
+        } else {
+            int lo = start, hi = start;
+            for (int i = start + 1; i < end; ++i) {
+                if (points[i].y() < points[lo].y())
+                    lo = i;
+                if (points[i].y() > points[hi].y())
+                    hi = i;
+            }
+            out.append(points[qMin(lo, hi)]);
+            if (lo != hi)
+                out.append(points[qMax(lo, hi)]);
+        }
+        start = end;
+    }
+    return out;
+}
+
+void ChartView::rebuildBottomLabels()
+{
+    for (const QString& label : m_bottom->categoriesLabels())
+        m_bottom->remove(label);
+    const double min = m_bottom->min();
+    const double max = m_bottom->max();
+    const int maxLabels = qMax(2, pixelColumns() / PixelsPerLabel);
+    double step = niceStep((max - min) / maxLabels);
+    if (!m_xLabels.isEmpty())
+        step = qMax(1.0, std::ceil((max - min) / maxLabels));
+    m_applying = true;
+    m_bottom->setStartValue(min);
+    QSet<QString> used;
+    for (double v = std::ceil(min / step) * step; v <= max + step * 1e-9; v += step) {
+        QString label;
+        if (m_xLabels.isEmpty())
+            label = QString::asprintf(m_axis[Bottom].format.toUtf8().constData(), std::fabs(v) < step * 1e-9 ? 0.0 : v);
+        else
+            label = m_xLabels.value(int(std::lround(v)));
+        // Category names must differ; an invisible mark tells equal texts apart.
+        while (used.contains(label))
+            label += QChar(0x200B);
+        used.insert(label);
+        m_bottom->append(label, v);
+    }
+    m_bottom->setRange(min, max);
+    m_applying = false;
+}
+
+void ChartView::updateScrollBar()
+{
+    if (!m_scrollBarOn)
+        return;
+    double dMin = 0, dMax = 0;
+    const double width = m_bottom->max() - m_bottom->min();
+    m_applying = true;
+    if (!dataRange(Bottom, dMin, dMax) || dMax - dMin <= width) {
+        m_scrollBar->setRange(0, 0);
+    } else {
+        m_scrollBar->setRange(0, ScrollSteps);
+        m_scrollBar->setPageStep(qMax(1, int(ScrollSteps * width / (dMax - dMin))));
+        m_scrollBar->setValue(int(std::lround(ScrollSteps * (m_bottom->min() - dMin) / (dMax - dMin - width))));
+    }
+    m_applying = false;
+}
+
+void ChartView::updateRightAxis()
+{
+    bool used = !m_right->titleText().isEmpty();
+    for (const Series& series : m_series)
+        used = used || series.axis == Right;
+    m_right->setVisible(used);
+}

@@ -1,0 +1,169 @@
+#pragma once
+// Line chart of the windows, over Qt Charts: named, coloured series on a
+// bottom axis and a left and a right value axis.
+//
+// The chart keeps every point it is given (points()); what it draws is
+// decimated to at most a min/max pair per pixel column of the plot area, so a
+// series of a hundred thousand points draws as fast as one of a thousand.
+// A point whose value is HiddenValue (or not finite) is not drawn: the line
+// breaks there.
+//
+// Each axis either fits itself to the data (the default) or holds the range
+// set from code. With zoom on, the user drags a rectangle to zoom in and
+// right-clicks to go back; the scroll bar moves a zoomed bottom axis.
+// The bottom axis labels its ticks with numbers, or with texts given per
+// point index (setXLabels, for time labels).
+// Data and axis changes are drawn together at the next turn of the event
+// loop; shownPoints(), picture() and paint() draw pending changes first.
+
+#include <QColor>
+#include <QPointF>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+class QChart;
+class QChartView;
+class QCategoryAxis;
+class QLineSeries;
+class QPainter;
+class QScrollBar;
+class QValueAxis;
+
+class ChartView : public QWidget {
+    Q_OBJECT
+public:
+    enum Axis { Bottom, Left, Right };
+    static constexpr double HiddenValue = 1e308;
+    static bool isHiddenValue(double y);
+
+    explicit ChartView(QWidget* parent = nullptr);
+    ~ChartView() override;
+
+    // Series, numbered from 0 in the order added.
+    int addSeries(const QString& name, const QColor& color, Axis valueAxis = Left);
+    int seriesCount() const { return int(m_series.size()); }
+    void setSeriesName(int s, const QString& name);
+    QString seriesName(int s) const;
+    void setSeriesColor(int s, const QColor& color);
+    QColor seriesColor(int s) const;
+    void setSeriesAxis(int s, Axis valueAxis);
+    Axis seriesAxis(int s) const;
+    void setSeriesVisible(int s, bool visible);
+    bool isSeriesVisible(int s) const;
+    void setLineWidth(int pixels); // of every series
+    int lineWidth() const { return m_lineWidth; }
+
+    // Data of one series.
+    void setPoints(int s, const QVector<QPointF>& points);
+    void setValues(int s, const QVector<double>& values); // x = point index
+    void appendPoint(int s, const QPointF& point);
+    void clearPoints(int s);
+    const QVector<QPointF>& points(int s) const;
+    // What the chart draws of series s now, the pieces between hidden points
+    // one after the other.
+    QVector<QPointF> shownPoints(int s);
+    int pixelColumns() const;
+
+    // Texts under the bottom axis for point indices (x = index).
+    void setXLabels(const QStringList& labels);
+    void setXLabel(int index, const QString& label);
+    QString xLabel(int index) const;
+    void clearXLabels();
+
+    void setAxisTitle(Axis axis, const QString& title);
+    QString axisTitle(Axis axis) const;
+    void setAxisRange(Axis axis, double min, double max);
+    void setAxisAutoRange(Axis axis);
+    double axisMin(Axis axis) const;
+    double axisMax(Axis axis) const;
+    // printf format of the axis numbers, e.g. "%.1f".
+    void setAxisLabelFormat(Axis axis, const QString& format);
+    void setGridVisible(Axis axis, bool visible);
+
+    void setTitle(const QString& title);
+    QString title() const;
+    void setLegendVisible(bool visible);
+    bool isLegendVisible() const;
+    void setBackgroundColor(const QColor& color);
+    QColor backgroundColor() const { return m_background; }
+    void setBorderVisible(bool visible);
+    bool isBorderVisible() const { return m_border; }
+    void setBorderColor(const QColor& color);
+    QColor borderColor() const { return m_borderColor; }
+    // Raised look with a shadow, in place of a perspective view.
+    void setThreeD(bool on);
+    bool isThreeD() const { return m_threeD; }
+    void setScrollBarVisible(bool visible);
+    bool isScrollBarVisible() const { return m_scrollBarOn; }
+    void setZoomEnabled(bool on);
+    bool isZoomEnabled() const { return m_zoom; }
+    bool isZoomed() const { return m_zoomed; }
+    void resetZoom();
+
+    // The chart as a picture, and drawn into target (for printing).
+    QPixmap picture();
+    void paint(QPainter* painter, const QRectF& target);
+
+    // The points to draw of a run of points (no hidden ones) over xMin..xMax
+    // in columns pixel columns: per column its lowest and highest point in
+    // their order; outside the range the first and last point of each run
+    // of points beyond the same edge.
+    static QVector<QPointF> decimate(const QVector<QPointF>& points, double xMin, double xMax, int columns);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct Series {
+        QString name;
+        QColor color;
+        Axis axis = Left;
+        bool visible = true;
+        QVector<QPointF> data;
+        std::vector<QLineSeries*> pieces; // piece 0 carries the legend entry
+    };
+    struct AxisState {
+        bool fixed = false;
+        double min = 0;
+        double max = 1;
+        QString format = QStringLiteral("%g");
+    };
+
+    void scheduleUpdate();
+    void updateNow();
+    void applyRanges();
+    void setRangeOf(Axis axis, double min, double max);
+    void drawSeries(Series& series);
+    void styleSeries(Series& series);
+    QLineSeries* newPiece(Series& series);
+    void rebuildBottomLabels();
+    void updateScrollBar();
+    void updateRightAxis();
+    void axisRangeChanged();
+    bool dataRange(Axis axis, double& min, double& max) const;
+
+    QChart* m_chart;
+    QChartView* m_view;
+    QScrollBar* m_scrollBar;
+    QCategoryAxis* m_bottom;
+    QValueAxis* m_left;
+    QValueAxis* m_right;
+    std::vector<Series> m_series;
+    std::array<AxisState, 3> m_axis;
+    QStringList m_xLabels;
+    QColor m_background = Qt::white;
+    QColor m_borderColor = Qt::black;
+    int m_lineWidth = 1;
+    int m_drawnColumns = 0;
+    bool m_border = false;
+    bool m_threeD = false;
+    bool m_scrollBarOn = false;
+    bool m_zoom = false;
+    bool m_zoomed = false;
+    bool m_userZooming = false;
+    bool m_pending = false;
+    bool m_applying = false;
+};

@@ -1,0 +1,124 @@
+#include "MyText.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+
+MyText::MyText(QWidget* parent)
+    : QWidget(parent)
+    , m_edit(new QLineEdit(this))
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_edit);
+    setFocusProxy(m_edit);
+    m_edit->installEventFilter(this);
+    m_edit->setAutoFillBackground(true);
+
+    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_edited = true;
+        emit changed(text);
+    });
+    connect(m_edit, &QLineEdit::returnPressed, this, &MyText::commit);
+    updateLook();
+}
+
+QString MyText::text() const { return m_edit->text(); }
+
+void MyText::setText(const QString& text)
+{
+    // A rewrite during the user's entry (clamping) keeps the entry pending.
+    if (!isEditing())
+        m_edited = false;
+    if (m_edit->text() != text)
+        m_edit->setText(text);
+}
+
+void MyText::setCaption(const QString& caption)
+{
+    setAccessibleName(caption);
+    m_edit->setAccessibleName(caption);
+}
+
+void MyText::setNumberFormat(int integerDigits, int decimals)
+{
+    m_integerDigits = qMax(0, integerDigits);
+    m_decimals = qMax(0, decimals);
+    m_numberOnly = true;
+    applyValidator();
+}
+
+void MyText::setNumberOnly(bool on)
+{
+    m_numberOnly = on;
+    applyValidator();
+}
+
+void MyText::setMaxLength(int length) { m_edit->setMaxLength(length); }
+
+void MyText::setAlignment(Qt::Alignment alignment) { m_edit->setAlignment(alignment); }
+
+bool MyText::isEditing() const { return m_edit->hasFocus(); }
+
+void MyText::applyValidator()
+{
+    if (!m_numberOnly) {
+        m_edit->setValidator(nullptr);
+        return;
+    }
+    const QString ints = m_integerDigits > 0 ? QStringLiteral("\\d{0,%1}").arg(m_integerDigits) : QStringLiteral("\\d*");
+    const QString decs = m_decimals > 0 ? QStringLiteral("(\\.\\d{0,%1})?").arg(m_decimals) : QString();
+    auto* validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?") + ints + decs), m_edit);
+    m_edit->setValidator(validator);
+}
+
+void MyText::commit()
+{
+    emit checking();
+    m_edited = false;
+    emit committed(m_edit->text());
+}
+
+bool MyText::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_edit) {
+        if (event->type() == QEvent::FocusIn) {
+            updateLook();
+            emit gotFocus();
+        } else if (event->type() == QEvent::FocusOut) {
+            updateLook();
+            // Only a move to another control of the same window ends the
+            // entry: switching windows keeps it open, and a window being
+            // closed or destroyed gets no call back. The focus has already
+            // left, so a redraw from the commit may rewrite the box.
+            const QWidget* next = QApplication::focusWidget();
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (m_edited && next && next->window() == window() && reason != Qt::ActiveWindowFocusReason
+                && reason != Qt::PopupFocusReason)
+                commit();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MyText::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        updateLook();
+    QWidget::changeEvent(event);
+}
+
+void MyText::updateLook()
+{
+    QColor back = Qt::white;
+    if (!isEnabled())
+        back = QColor(192, 192, 192);
+    else if (m_edit->hasFocus())
+        back = QColor(255, 255, 192);
+    QPalette pal = m_edit->palette();
+    pal.setColor(QPalette::Base, back);
+    pal.setColor(QPalette::Disabled, QPalette::Base, QColor(192, 192, 192));
+    m_edit->setPalette(pal);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Entry box of the windows: a line edit that tells the window about the
+// user's typing and about a finished entry.
+//
+// Order of notifications for one entry by the user:
+//   changed(text)   on every edit by the user; the window may rewrite the text
+//                   here (clamping), which raises nothing further;
+//   checking()      when the entry ends (Enter, or leaving the box after an
+//                   edit); the window may rewrite the text once more;
+//   committed(text) right after checking, with the text as it then stands.
+// setText from code raises none of them. A redraw asks isEditing() first so
+// that it never rewrites the box the user is typing in.
+//
+// Look: white, light yellow (255, 255, 192) while it has the focus, grey
+// (192, 192, 192) while disabled.
+
+#include <QWidget>
+
+class QLineEdit;
+
+class MyText : public QWidget {
+    Q_OBJECT
+public:
+    explicit MyText(QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+
+    // Name a screen reader says: the caption beside the box.
+    void setCaption(const QString& caption);
+
+    // Digit settings. A number box takes an optional minus, up to
+    // integerDigits digits (0 = any number of them) and, with decimals > 0, a
+    // point and up to that many decimals. setNumberOnly(false) lifts them.
+    void setNumberFormat(int integerDigits, int decimals);
+    void setNumberOnly(bool on);
+    void setMaxLength(int length);
+    void setAlignment(Qt::Alignment alignment);
+
+    // True while the user has the box (it holds the keyboard focus).
+    bool isEditing() const;
+
+    QLineEdit* lineEdit() const { return m_edit; }
+
+signals:
+    void changed(const QString& text);
+    void checking();
+    void committed(const QString& text);
+    void gotFocus();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void commit();
+    void applyValidator();
+    void updateLook();
+
+    QLineEdit* m_edit;
+    bool m_edited = false; // the user changed the text since the last commit
+    bool m_numberOnly = false;
+    int m_integerDigits = 0;
+    int m_decimals = 0;
+};

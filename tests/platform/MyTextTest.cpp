@@ -1,0 +1,112 @@
+#include "IconButton.h"
+#include "MyCheck.h"
+#include "MyText.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// Two boxes in one window, so that the focus can leave the first one.
+class MyTextTest : public ::testing::Test {
+protected:
+    QStringList events;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    MyText* box = new MyText(window.get());
+    MyText* other = new MyText(window.get());
+
+    void SetUp() override
+    {
+        other->move(0, 40);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QObject::connect(box, &MyText::changed, [this](const QString& t) { events << "changed " + t; });
+        QObject::connect(box, &MyText::checking, [this] { events << "checking " + box->text(); });
+        QObject::connect(box, &MyText::committed, [this](const QString& t) { events << "committed " + t; });
+        box->setFocus();
+        ASSERT_TRUE(box->isEditing());
+    }
+};
+
+TEST_F(MyTextTest, EditsRaiseChangeEachThenCheckAndCommitOnEnter)
+{
+    // The window clamps in its change handler; the commit carries the clamped text.
+    QObject::connect(box, &MyText::changed, [this](const QString& t) {
+        if (t.toInt() > 60)
+            box->setText("60");
+    });
+    QTest::keyClicks(box->lineEdit(), "75");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(events, QStringList({"changed 7", "changed 75", "checking 60", "committed 60"}));
+    EXPECT_EQ(box->text(), "60");
+}
+
+TEST_F(MyTextTest, LeavingCommitsOnlyAChangedText)
+{
+    other->setFocus(); // left without an edit
+    EXPECT_TRUE(events.isEmpty());
+
+    box->setFocus();
+    QTest::keyClicks(box->lineEdit(), "3");
+    other->setFocus();
+    EXPECT_EQ(events, QStringList({"changed 3", "checking 3", "committed 3"}));
+    EXPECT_FALSE(box->isEditing());
+}
+
+TEST_F(MyTextTest, ClosingTheWindowInTheMiddleOfAnEntryCommitsNothing)
+{
+    QTest::keyClicks(box->lineEdit(), "5");
+    window.reset();
+    EXPECT_EQ(events, QStringList({"changed 5"}));
+}
+
+TEST_F(MyTextTest, TextSetFromCodeRaisesNothing)
+{
+    box->setText("12.5");
+    other->setFocus();
+    box->setText("7");
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(box->text(), "7");
+}
+
+TEST_F(MyTextTest, NumberFormatLimitsDigitsAndDecimals)
+{
+    box->setNumberFormat(3, 1);
+    QTest::keyClicks(box->lineEdit(), "-1234.56x");
+    EXPECT_EQ(box->text(), "-123.5");
+
+    box->setNumberOnly(false);
+    box->setText("");
+    QTest::keyClicks(box->lineEdit(), "ab");
+    EXPECT_EQ(box->text(), "ab");
+}
+
+TEST_F(MyTextTest, CaptionIsTheAccessibleName)
+{
+    box->setCaption("표시 주기");
+    EXPECT_EQ(box->lineEdit()->accessibleName(), "표시 주기");
+}
+
+TEST(MyCheckTest, ChangeComesFromTheUserOnly)
+{
+    MyCheck check("3D");
+    QList<int> values;
+    QObject::connect(&check, &MyCheck::changed, [&](int v) { values << v; });
+    check.setValue(1);
+    EXPECT_EQ(check.value(), 1);
+    EXPECT_TRUE(values.isEmpty());
+    check.click();
+    EXPECT_EQ(values, QList<int>({0}));
+}
+
+TEST(IconButtonTest, TipIsTheAccessibleName)
+{
+    IconButton button(QIcon(), "파일 열기");
+    EXPECT_EQ(button.accessibleName(), "파일 열기");
+    EXPECT_EQ(button.toolTip(), "파일 열기");
+}
+
+} // namespace
