@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 namespace DataFileSort {
@@ -51,41 +52,98 @@ int daysInMonth(int y, int m)
     return m == 2 && isLeap(y) ? 29 : days[m - 1];
 }
 
+struct LineTime {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+
+    std::time_t toLocal() const
+    {
+        std::tm tm{};
+        tm.tm_year = year - 1900;
+        tm.tm_mon = month - 1;
+        tm.tm_mday = day;
+        tm.tm_hour = hour;
+        tm.tm_min = minute;
+        tm.tm_sec = second;
+        tm.tm_isdst = -1;
+        return std::mktime(&tm);
+    }
+};
+
+// The date and time fields after the line's first blank; false when the
+// separators are missing or the numbers are no date and time.
+bool parseFields(std::string_view line, LineTime* t)
+{
+    const std::size_t blank = line.find(' ');
+    if (blank == std::string_view::npos)
+        return false;
+    const std::size_t monthPos = after(line, blank, '/');
+    const std::size_t dayPos = after(line, monthPos, '/');
+    const std::size_t hourPos = after(line, dayPos, ' ');
+    const std::size_t minutePos = after(line, hourPos, ':');
+    const std::size_t secondPos = after(line, minutePos, ':');
+    if (!fieldInt(line, blank + 1, 4, &t->year) || !fieldInt(line, monthPos, 2, &t->month)
+        || !fieldInt(line, dayPos, 2, &t->day) || !fieldInt(line, hourPos, 2, &t->hour)
+        || !fieldInt(line, minutePos, 2, &t->minute) || !fieldInt(line, secondPos, 2, &t->second))
+        return false;
+    return t->year >= 1900 && t->month >= 1 && t->month <= 12 && t->day >= 1
+        && t->day <= daysInMonth(t->year, t->month) && t->hour >= 0 && t->hour <= 23 && t->minute >= 0
+        && t->minute <= 59 && t->second >= 0 && t->second <= 59;
+}
+
+// The local time of many lines: each day's midnight is worked out once; a day
+// whose UTC offset stays the same from its start to its end adds the time of
+// day to it, a day with a clock change asks the system for every line.
+class LocalDays {
+public:
+    std::time_t toLocal(const LineTime& t)
+    {
+        const int key = (t.year * 16 + t.month) * 32 + t.day;
+        auto it = days_.find(key);
+        if (it == days_.end()) {
+            LineTime midnight = t;
+            midnight.hour = midnight.minute = midnight.second = 0;
+            LineTime noon = midnight;
+            noon.hour = 12;
+            LineTime last = midnight;
+            last.hour = 23;
+            last.minute = last.second = 59;
+            const std::time_t start = midnight.toLocal();
+            const bool even = noon.toLocal() - start == 12 * 3600 && last.toLocal() - start == 86399;
+            it = days_.emplace(key, Day{start, even}).first;
+        }
+        if (!it->second.even)
+            return t.toLocal();
+        return it->second.midnight + t.hour * 3600 + t.minute * 60 + t.second;
+    }
+
+private:
+    struct Day {
+        std::time_t midnight;
+        bool even;
+    };
+    std::unordered_map<int, Day> days_;
+};
+
 struct Entry {
     std::int64_t stamp;  // seconds; undated lines sort after every date
     std::uint64_t start; // offset of the line in the file buffer
     std::uint32_t length; // without its line end
 };
 
+bool closeAndFail(std::FILE* f)
+{
+    std::fclose(f);
+    return false;
+}
+
 } // namespace
 
 bool ParseLineTime(std::string_view line, std::time_t* time)
 {
-    const std::size_t blank = line.find(' ');
-    if (blank == std::string_view::npos)
+    LineTime t;
+    if (!parseFields(line, &t))
         return false;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    const std::size_t monthPos = after(line, blank, '/');
-    const std::size_t dayPos = after(line, monthPos, '/');
-    const std::size_t hourPos = after(line, dayPos, ' ');
-    const std::size_t minutePos = after(line, hourPos, ':');
-    const std::size_t secondPos = after(line, minutePos, ':');
-    if (!fieldInt(line, blank + 1, 4, &year) || !fieldInt(line, monthPos, 2, &month)
-        || !fieldInt(line, dayPos, 2, &day) || !fieldInt(line, hourPos, 2, &hour)
-        || !fieldInt(line, minutePos, 2, &minute) || !fieldInt(line, secondPos, 2, &second))
-        return false;
-    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour < 0
-        || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-        return false;
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    *time = std::mktime(&tm);
+    *time = t.toLocal();
     return true;
 }
 
@@ -111,23 +169,29 @@ bool SortDataFile(const std::string& name)
     std::FILE* in = std::fopen(name.c_str(), "rb");
     if (!in)
         return false;
-    std::vector<char> text;
+    std::unique_ptr<char[]> text; // not cleared: the read fills it
+    std::size_t textSize = 0;
     std::vector<Entry> entries;
     try {
-        // The file whole, in one buffer.
-        char chunk[1 << 16];
-        std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0)
-            text.insert(text.end(), chunk, chunk + n);
-        const bool readError = std::ferror(in) != 0;
+        // The file whole, in one buffer of its size.
+        if (std::fseek(in, 0, SEEK_END) != 0)
+            return closeAndFail(in);
+        const long size = std::ftell(in);
+        if (size < 0 || std::fseek(in, 0, SEEK_SET) != 0)
+            return closeAndFail(in);
+        textSize = static_cast<std::size_t>(size);
+        text.reset(new char[textSize ? textSize : 1]);
+        const bool readError = std::fread(text.get(), 1, textSize, in) != textSize || std::ferror(in);
         std::fclose(in);
         in = nullptr;
         if (readError)
             return false;
 
-        const std::string_view all(text.data(), text.size());
-        entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+        const std::string_view all(text.get(), textSize);
+        // An uploader line is about 64 bytes long.
+        entries.reserve(textSize / 60 + 1);
         constexpr std::int64_t undated = INT64_MAX;
+        LocalDays days;
         std::size_t pos = 0;
         while (pos < all.size()) {
             std::size_t end = all.find('\n', pos);
@@ -137,13 +201,15 @@ bool SortDataFile(const std::string& name)
             if (end > pos && all[end - 1] == '\r')
                 --end;
             const std::string_view line = all.substr(pos, end - pos);
-            std::time_t t = 0;
-            const std::int64_t stamp = ParseLineTime(line, &t) ? static_cast<std::int64_t>(t) : undated;
+            LineTime t;
+            const std::int64_t stamp = parseFields(line, &t) ? static_cast<std::int64_t>(days.toLocal(t)) : undated;
             entries.push_back({stamp, pos, static_cast<std::uint32_t>(line.size())});
             pos = next;
         }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const Entry& a, const Entry& b) { return a.stamp < b.stamp; });
+        // Equal stamps keep their file order.
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.stamp != b.stamp ? a.stamp < b.stamp : a.start < b.start;
+        });
     } catch (const std::bad_alloc&) {
         if (in)
             std::fclose(in);
@@ -158,7 +224,7 @@ bool SortDataFile(const std::string& name)
     std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
     bool ok = true;
     for (const Entry& e : entries) {
-        if (std::fwrite(text.data() + e.start, 1, e.length, out) != e.length || std::fputs("\r\n", out) < 0) {
+        if (std::fwrite(text.get() + e.start, 1, e.length, out) != e.length || std::fputs("\r\n", out) < 0) {
             ok = false;
             break;
         }
