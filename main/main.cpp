@@ -2,6 +2,7 @@
 
 #include "MessageBoxes.h"
 #include "ProgramWindows.h"
+#include "QtKorean.h"
 #include "RunWindows.h"
 #include "SystemWindows.h"
 #include "ShellLauncher.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QZ415"));
+    QtKorean::install(app);
     // The windows were designed with the Gulim fonts; NanumGothic stands in.
     QFont::insertSubstitution(QStringLiteral("굴림"), QStringLiteral("NanumGothic"));
     QFont::insertSubstitution(QStringLiteral("굴림체"), QStringLiteral("NanumGothicCoding"));

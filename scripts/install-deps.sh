@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
   libusb-1.0-0-dev libjpeg62-turbo-dev libxlsxwriter-dev libcrypt-dev
-  fonts-nanum
+  fonts-nanum qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   umockdev libumockdev-dev
   xvfb xauth unzip
