@@ -8,6 +8,7 @@
 #include "MessageBoxes.h"
 #include "ShellLauncher.h"
 #include "SpreadWidget.h"
+#include "StatusPanel.h"
 #include "frmQZ415_About.h"
 #include "frmQZ415_Set_Port.h"
 #include "frmQZ415_SysPass_Chk.h"
@@ -17,6 +18,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -302,19 +304,26 @@ void frmQZ415_Main::buildControls()
         " font-size: 16pt; font-weight: bold;"));
     lblMsg_STS->hide();
 
-    // Status bar: six panels with tooltips.
+    // Status bar: six panels with tooltips. The message panel (4) takes a row
+    // of its own, so that the messages show whole; the other five share the
+    // row below in the proportions of their design widths.
     const char* const tips[6] = {"통신포트", "통신포트 설정값", "통신포트 상태", "메시지", "운전모드", "프로토콜"};
     const int widths[6] = {1200, 1800, 900, 0, 1200, 1500};
-    for (int k = 0; k < 6; ++k) {
-        auto* l = new QLabel(statusBar());
-        l->setToolTip(QString::fromUtf8(tips[k]));
-        l->setFrameShape(QFrame::Panel);
-        l->setFrameShadow(QFrame::Sunken);
-        if (widths[k] > 0)
-            l->setMinimumWidth(px(widths[k]));
-        statusBar()->addWidget(l, widths[k] > 0 ? 0 : 1);
+    auto* panels = new QWidget(statusBar());
+    auto* grid = new QGridLayout(panels);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(2);
+    for (int k = 0, column = 0; k < 6; ++k) {
+        auto* l = new StatusPanel(QString::fromUtf8(tips[k]), panels);
+        if (widths[k] > 0) {
+            grid->addWidget(l, 1, column);
+            grid->setColumnStretch(column++, widths[k]);
+        } else {
+            grid->addWidget(l, 0, 0, 1, 5);
+        }
         m_panels[size_t(k)] = l;
     }
+    statusBar()->addWidget(panels, 1);
     statusBar()->setSizeGripEnabled(false);
     setPanelText(3, QStringLiteral("CLOSE"));
 
@@ -324,15 +333,20 @@ void frmQZ415_Main::buildControls()
     resize(px(kWindowW), px(kWindowH) + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 }
 
+StatusPanel* frmQZ415_Main::statusPanel(int panel) const
+{
+    return panel >= 1 && panel <= 6 ? m_panels[size_t(panel - 1)] : nullptr;
+}
+
 QString frmQZ415_Main::panelText(int panel) const
 {
-    return panel >= 1 && panel <= 6 ? m_panels[size_t(panel - 1)]->text() : QString();
+    return panel >= 1 && panel <= 6 ? m_panels[size_t(panel - 1)]->panelText() : QString();
 }
 
 void frmQZ415_Main::setPanelText(int panel, const QString& text)
 {
     if (panel >= 1 && panel <= 6)
-        m_panels[size_t(panel - 1)]->setText(text);
+        m_panels[size_t(panel - 1)]->setPanelText(text);
 }
 
 // ---------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 
 class QAction;
 class QLabel;
+class StatusPanel;
 class QMenu;
 class QPushButton;
 class QRadioButton;
@@ -58,6 +59,7 @@ public:
 
     // Status bar panels 1..6.
     QString panelText(int panel) const;
+    StatusPanel* statusPanel(int panel) const;
     void setPanelText(int panel, const QString& text);
 
     // The port toggle (mOnlinePortOpen, btnMenu(0)).
@@ -153,5 +155,5 @@ private:
     std::unique_ptr<mdlQZ415_Common> m_common;
     DataLogger m_logger;
     LinkSettings::PortSettings m_portSettings;
-    std::array<QLabel*, 6> m_panels{};
+    std::array<StatusPanel*, 6> m_panels{};
 };

@@ -6,6 +6,7 @@
 #include "MessageBoxes.h"
 #include "Qz415Simulator.h"
 #include "SpreadWidget.h"
+#include "StatusPanel.h"
 #include "TestSupport.h"
 #include "frmQZ415_Main.h"
 
@@ -224,6 +225,36 @@ TEST(MainWindow, OpeningThePortLinksTheSimulatedController)
 
     if (qEnvironmentVariableIsSet("QZ415_SCREENSHOT"))
         w.grab().save(qEnvironmentVariable("QZ415_SCREENSHOT"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MainWindowStatusBar, MessagesShowWholeAtTheDesignSize)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main w(dir.path());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    for (const char* message : {"기기번호 [999] QZ415과 연결 되었습니다.", "기기번호 [999] ==> 통신불량",
+                                "통신불량인 기기번호는 선택할 수 없습니다.", "먼저 통신포트를 열어 주세요.",
+                                "기기의 연결상태 검사 중 ..."}) {
+        w.setPanelText(4, QString::fromUtf8(message));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(w.statusPanel(4)->showsWholeText()) << message;
+        EXPECT_EQ(w.statusPanel(4)->toolTip(), QStringLiteral("메시지"));
+    }
+    for (int panel : {1, 2, 3, 5, 6})
+        EXPECT_TRUE(w.statusPanel(panel)->showsWholeText()) << panel;
+
+    // A device path too long for its panel is cut on screen and whole in the tooltip.
+    const QString path = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    w.setPanelText(1, path);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.statusPanel(1)->showsWholeText());
+    EXPECT_EQ(w.statusPanel(1)->toolTip(), QStringLiteral("통신포트: ") + path);
+    EXPECT_EQ(w.panelText(1), path);
 }
 
 } // namespace
