@@ -84,7 +84,7 @@ public:
             return Qt::ItemIsEnabled;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
         const int col = index.column();
-        if (col > 0 && m_widget->isColumnEditable(col) &&
+        if (col > 0 && m_widget->isColumnEditable(col) && !m_widget->isCellLocked(col, index.row() + 1) &&
             m_widget->spread().columnKind(col) != Spread::CellKind::Button)
             f |= Qt::ItemIsEditable;
         return f;
@@ -321,6 +321,14 @@ void SpreadWidget::setColumnHidden(int col, bool hidden)
 }
 
 bool SpreadWidget::isColumnHidden(int col) const { return m_hidden.count(col) > 0; }
+
+void SpreadWidget::setCellLocked(int col, int row, bool locked)
+{
+    if (locked)
+        m_locked.insert({col, row});
+    else
+        m_locked.erase({col, row});
+}
 
 void SpreadWidget::setCellPicture(int col, int row, const QPixmap& picture)
 {

@@ -46,6 +46,9 @@ public:
     // Cells of an editable column (not a button column) take the user's text.
     void setColumnEditable(int col, bool editable);
     bool isColumnEditable(int col) const { return m_editable.count(col) > 0; }
+    // A locked cell of an editable column takes no entry.
+    void setCellLocked(int col, int row, bool locked);
+    bool isCellLocked(int col, int row) const { return m_locked.count({col, row}) > 0; }
     // Picture cells: the picture is drawn centred over the cell's back colour
     // in place of its text; a null picture makes it a text cell again.
     void setCellPicture(int col, int row, const QPixmap& picture);
@@ -90,5 +93,6 @@ private:
     std::map<int, int> m_widths;
     std::set<int> m_hidden;
     std::set<int> m_editable;
+    std::set<std::pair<int, int>> m_locked;
     std::map<std::pair<int, int>, QPixmap> m_pictures; // (col, row) of data cells
 };

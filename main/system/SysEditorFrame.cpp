@@ -1,0 +1,421 @@
+#include "SysEditorFrame.h"
+
+#include "LeadingNumber.h"
+#include "LinkState.h"
+#include "MyText.h"
+#include "ParameterStore.h"
+#include "SpreadWidget.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+const QColor kPanelBlue(0, 0, 192);
+constexpr int kMaxWord = 65535;
+} // namespace
+
+std::function<int(int)> SysEditorFrame::othersLast(int count)
+{
+    return [count](int stored) { return stored >= 0 && stored < count - 1 ? stored : count - 1; };
+}
+
+std::function<int(int)> SysEditorFrame::onFirst()
+{
+    return [](int stored) { return stored > 0 ? 0 : 1; };
+}
+
+std::function<int(int)> SysEditorFrame::onFirstValue()
+{
+    return [](int index) { return (index + 1) % 2; };
+}
+
+SysEditorFrame::SysEditorFrame(const SysEditorContext& context, const QString& formName, const QString& caption,
+                               QWidget* parent)
+    : QDialog(parent), m_context(context)
+{
+    setObjectName(formName);
+    setWindowTitle(caption);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    tmrRefresh.setSingleShot(true);
+    tmrRefresh.setInterval(50);
+    connect(&tmrRefresh, &QTimer::timeout, this, [this] {
+        tmrRefresh.stop();
+        redraw();
+    });
+    btnClose = new QPushButton(QStringLiteral("닫기[&C]"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    btnClose->setAutoDefault(false);
+    btnClose->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(192, 192, 255); padding: 5px; }"));
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+SysEditorFrame::~SysEditorFrame()
+{
+    // Hiding the dialog moves the focus out of a box; the rows are gone by then.
+    for (const BoxRow& r : m_boxes)
+        disconnect(r.box, nullptr, this, nullptr);
+    unload();
+}
+
+void SysEditorFrame::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (m_loaded)
+        return;
+    m_loaded = true;
+    m_context.link.ActiveRefreshTimer = &tmrRefresh;
+    m_context.link.SettingsFormOpen = true;
+    setUp();
+    redraw();
+}
+
+void SysEditorFrame::done(int result)
+{
+    unload();
+    QDialog::done(result);
+}
+
+void SysEditorFrame::unload()
+{
+    if (!m_loaded)
+        return;
+    m_loaded = false;
+    m_context.link.SettingsFormOpen = false;
+}
+
+int SysEditorFrame::word(int n) const
+{
+    return Num::ToInt32(m_context.store.sprdUP.text(1, n));
+}
+
+int SysEditorFrame::decimalPlaces()
+{
+    // A DecimalPlaces above 2 is set back to 2 in passing.
+    int& dp = m_context.link.DecimalPlaces;
+    if (dp > 2)
+        dp = 2;
+    return dp;
+}
+
+QString SysEditorFrame::shownText(int param, const Encoding& encoding, Format format)
+{
+    if (format == Format::Stored)
+        return m_context.store.sprdUP.text(1, param);
+    return ValueEncoding::format(encoding.value(word(param)), format, decimalPlaces());
+}
+
+void SysEditorFrame::PostParamWrite(int n, const QString& text, int raw)
+{
+    if (raw < 0 || raw > kMaxWord)
+        return; // no word to send; the checks keep every entry inside
+    LinkState& link = m_context.link;
+    m_context.store.sprdUP.setText(1, n, text);
+    link.PendingData = {quint8(raw / 256), quint8(raw % 256)};
+    link.PendingIndex = n;
+    link.PendingCommand = RequestUserWrite;
+    m_shown.insert(n, raw);
+}
+
+bool SysEditorFrame::writeIfChanged(int n, int raw)
+{
+    const auto it = m_shown.constFind(n);
+    if (it != m_shown.constEnd() && *it == raw)
+        return false;
+    PostParamWrite(n, QString::number(raw), raw);
+    return true;
+}
+
+// --- Binding ---
+
+void SysEditorFrame::bind(const OptionRow& row)
+{
+    m_options.push_back(row);
+    OptionButtons* group = row.group;
+    const int param = row.param;
+    connect(group, &OptionButtons::clicked, this, [this, group, param](int index) {
+        for (const OptionRow& r : m_options)
+            if (r.group == group && r.param == param)
+                optionClicked(r, index);
+    });
+}
+
+void SysEditorFrame::bind(const BoxRow& row)
+{
+    const bool first = std::none_of(m_boxes.begin(), m_boxes.end(), [&](const BoxRow& r) { return r.box == row.box; });
+    m_boxes.push_back(row);
+    if (!first)
+        return;
+    MyText* box = row.box;
+    connect(box, &MyText::Change, this, [this, box] { boxChecked(box); });
+    connect(box, &MyText::Commit, this, [this, box](const QString& text) { boxCommitted(box, text); });
+}
+
+void SysEditorFrame::bind(const CellRow& row)
+{
+    m_cells.push_back(row);
+}
+
+void SysEditorFrame::bind(const ButtonCellRow& row)
+{
+    m_buttonCells.push_back(row);
+}
+
+void SysEditorFrame::watchGrid(SpreadWidget* grid, CellWrites writes)
+{
+    m_grids.insert(grid, writes);
+    connect(grid, &SpreadWidget::textChanged, this, [this, grid](int col, int row) { cellTextChanged(grid, col, row); });
+    connect(grid, &SpreadWidget::leaveCell, this,
+            [this, grid](int col, int row, int, int) { cellLeaving(grid, col, row); });
+    connect(grid, &SpreadWidget::buttonClicked, this,
+            [this, grid](int col, int row) { buttonCellClicked(grid, col, row); });
+}
+
+const SysEditorFrame::BoxRow* SysEditorFrame::activeRow(const MyText* box) const
+{
+    for (const BoxRow& r : m_boxes)
+        if (r.box == box && (!r.applies || r.applies()))
+            return &r;
+    return nullptr;
+}
+
+const SysEditorFrame::CellRow* SysEditorFrame::cellRow(const SpreadWidget* grid, int col, int row) const
+{
+    for (const CellRow& r : m_cells)
+        if (r.grid == grid && r.col == col && r.row == row)
+            return &r;
+    return nullptr;
+}
+
+// --- Redraw ---
+
+void SysEditorFrame::redraw()
+{
+    for (const OptionRow& r : m_options) {
+        const int stored = word(r.param);
+        const int index = r.indexOf ? r.indexOf(stored) : othersLast(r.group->count())(stored);
+        if (index != KeepPainting)
+            r.group->paintChosen(index);
+        noteShown(r.param, stored);
+    }
+    for (const BoxRow& r : m_boxes) {
+        if (r.enabled)
+            r.box->setEnabled(r.enabled());
+        if ((r.applies && !r.applies()) || typingIn(r.box))
+            continue;
+        r.box->setText(shownText(r.param, r.encoding, r.shown));
+        noteShown(r.param, word(r.param));
+    }
+    for (const CellRow& r : m_cells) {
+        const bool editable = !r.editable || r.editable();
+        if (typingIn(r.grid, r.col, r.row))
+            continue;
+        setCellEditable(r.grid, r.col, r.row, editable);
+        r.grid->spread().setText(r.col, r.row, shownText(r.param, r.encoding, r.shown));
+        noteShown(r.param, word(r.param));
+    }
+    for (const ButtonCellRow& r : m_buttonCells) {
+        const int stored = word(r.param);
+        paintButtonCells(r.grid, r.row, r.firstCol, r.count,
+                         r.indexOf ? r.indexOf(stored) : othersLast(r.count)(stored));
+        noteShown(r.param, stored);
+    }
+    drawOwn();
+}
+
+bool SysEditorFrame::typingIn(const MyText* box)
+{
+    return box->hasFocus() && box->isModified();
+}
+
+bool SysEditorFrame::typingIn(const SpreadWidget* grid, int col, int row) const
+{
+    const QTableView* view = grid->dataView();
+    const QModelIndex current = view->currentIndex();
+    if (!current.isValid() || current.column() != col || current.row() + 1 != row)
+        return false;
+    if (CellChanged)
+        return true;
+    // An open cell editor is a child of the view's viewport.
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && focus != view->viewport() && view->viewport()->isAncestorOf(focus);
+}
+
+void SysEditorFrame::paintButtonCells(SpreadWidget* grid, int row, int firstCol, int count, int lit)
+{
+    for (int i = 0; i < count; ++i)
+        grid->spread().setBackColor(firstCol + i, row,
+                                    i == lit ? OptionButtons::chosenColor() : OptionButtons::faceColor());
+}
+
+void SysEditorFrame::setCellEditable(SpreadWidget* grid, int col, int row, bool editable)
+{
+    grid->setCellLocked(col, row, !editable);
+}
+
+// --- Handlers ---
+
+void SysEditorFrame::optionClicked(const OptionRow& row, int index)
+{
+    row.group->paintChosen(index);
+    writeIfChanged(row.param, row.valueOf ? row.valueOf(index) : index);
+    if (row.afterClick)
+        row.afterClick(index);
+}
+
+void SysEditorFrame::boxChecked(MyText* box)
+{
+    const BoxRow* row = activeRow(box);
+    if (!row)
+        return;
+    const QString text = box->text();
+    const QString checked = ValueEncoding::checked(text, row->bounds, row->encoding, decimalPlaces());
+    if (checked != text)
+        box->setText(checked);
+}
+
+void SysEditorFrame::boxCommitted(MyText* box, const QString& text)
+{
+    // The parameter is chosen at the moment of the commit.
+    const BoxRow* row = activeRow(box);
+    if (!row)
+        return;
+    const auto w = row->encoding.word(ValueEncoding::checked(text, row->bounds, row->encoding, decimalPlaces()));
+    if (w)
+        writeIfChanged(row->param, *w);
+}
+
+void SysEditorFrame::cellTextChanged(SpreadWidget* grid, int col, int row)
+{
+    CellChanged = true;
+    const CellRow* r = cellRow(grid, col, row);
+    if (!r)
+        return;
+    Spread& s = grid->spread();
+    const QString checked = ValueEncoding::checked(s.text(col, row), r->bounds, r->encoding, decimalPlaces());
+    if (checked != s.text(col, row))
+        s.setText(col, row, checked);
+    if (m_grids.value(grid) == CellWrites::OnChange)
+        if (const auto w = r->encoding.word(checked))
+            m_context.store.sprdUP.setText(1, r->param, QString::number(*w));
+}
+
+void SysEditorFrame::cellLeaving(SpreadWidget* grid, int col, int row)
+{
+    const bool changed = CellChanged;
+    CellChanged = false;
+    const CellRow* r = cellRow(grid, col, row);
+    if (r && (changed || m_grids.value(grid) == CellWrites::OnLeave)) {
+        const QString text = grid->spread().text(col, row);
+        if (const auto w = r->encoding.word(ValueEncoding::checked(text, r->bounds, r->encoding, decimalPlaces())))
+            writeIfChanged(r->param, *w);
+    }
+    cellLeft(grid, col, row);
+}
+
+void SysEditorFrame::buttonCellClicked(SpreadWidget* grid, int col, int row)
+{
+    for (const ButtonCellRow& r : m_buttonCells) {
+        if (r.grid != grid || r.row != row || col < r.firstCol || col >= r.firstCol + r.count)
+            continue;
+        if (!r.clickable || r.clickable())
+            writeIfChanged(r.param, col - r.firstCol);
+        return;
+    }
+}
+
+// --- Look ---
+
+QFrame* SysEditorFrame::panel(QWidget* parent)
+{
+    auto* f = new QFrame(parent ? parent : this);
+    f->setAutoFillBackground(true);
+    QPalette pal = f->palette();
+    pal.setColor(QPalette::Window, kPanelBlue);
+    f->setPalette(pal);
+    f->setFrameShape(QFrame::Panel);
+    f->setFrameShadow(QFrame::Raised);
+    return f;
+}
+
+QLabel* SysEditorFrame::titleStrip(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral(
+        "QLabel { color: rgb(0, 255, 0); font-family: '굴림'; font-weight: bold; padding: 3px;"
+        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgb(255, 0, 0), stop:1 rgb(0, 0, 255)); }"));
+    return label;
+}
+
+QLabel* SysEditorFrame::caption(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("QLabel { color: white; font-family: '굴림'; font-weight: bold; }"));
+    return label;
+}
+
+MyText* SysEditorFrame::numberBox(QWidget* parent, const QString& accessibleName, int width)
+{
+    auto* box = new MyText(parent);
+    box->setAccessibleName(accessibleName);
+    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->setFixedWidth(width);
+    return box;
+}
+
+QWidget* SysEditorFrame::titledPanel(const QString& title, QGridLayout** rows)
+{
+    auto* w = new QWidget(this);
+    auto* layout = new QVBoxLayout(w);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(titleStrip(title, w));
+    QFrame* p = panel(w);
+    layout->addWidget(p, 1);
+    *rows = new QGridLayout(p);
+    (*rows)->setColumnStretch(1, 1);
+    return w;
+}
+
+void SysEditorFrame::addRow(QGridLayout* rows, const QString& text, std::initializer_list<QWidget*> controls)
+{
+    const int r = rows->rowCount();
+    QLabel* label = caption(text, rows->parentWidget());
+    rows->addWidget(label, r, 0);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(4);
+    for (QWidget* w : controls) {
+        line->addWidget(w);
+        if (w->accessibleName().isEmpty() && !qobject_cast<QLabel*>(w))
+            w->setAccessibleName(text);
+    }
+    if (controls.size() > 0)
+        label->setBuddy(*controls.begin());
+    line->addStretch(1);
+    rows->addLayout(line, r, 1);
+}
+
+std::array<MyText*, 2> SysEditorFrame::rangeBoxes(QWidget* parent, const QString& accessibleName)
+{
+    return {numberBox(parent, accessibleName + QStringLiteral(" (하한)")),
+            numberBox(parent, accessibleName + QStringLiteral(" (상한)"))};
+}
+
+void SysEditorFrame::setBody(QWidget* body, bool fixedSize)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    layout->addWidget(body, 1);
+    layout->addWidget(btnClose);
+    if (fixedSize)
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+}

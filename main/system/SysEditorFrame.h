@@ -1,0 +1,194 @@
+#pragma once
+// The frame of the nine system editors. An editor is a table of rows that
+// bind its controls to user parameters of the current device; the frame
+// draws the rows from the store, checks and commits entries, posts the
+// writes (request 102) and runs the refresh cycle. What an editor does beyond
+// its table it writes by hand in drawOwn() and its own handlers.
+//
+//   loading (first show): ActiveRefreshTimer := tmrRefresh, SettingsFormOpen
+//       := true, the editor's setUp(), then the redraw
+//   tmrRefresh (50 ms, one shot, started by the engine): the redraw
+//   closing: SettingsFormOpen := false
+//
+// Writes: a value goes out only when its word differs from the word the
+// window last showed or wrote for that parameter, so leaving a box or cell
+// without a change writes nothing, and a value changed on the controller's
+// own keypad is not overwritten by a stale one. The store keeps the word
+// that is sent (after the check, the encoding and the rounding), and the
+// redraw never rewrites the box or cell the user is typing in.
+
+#include "OptionButtons.h"
+#include "ValueEncoding.h"
+
+#include <QDialog>
+#include <QHash>
+#include <QPointer>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+class MyText;
+class QFrame;
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class SpreadWidget;
+class ParameterStore;
+struct LinkState;
+
+// What an editor works on: the request slot and shared state, the store and
+// the program folder (pictures).
+struct SysEditorContext {
+    LinkState& link;
+    ParameterStore& store;
+    QString programFolder;
+};
+
+class SysEditorFrame : public QDialog {
+    Q_OBJECT
+public:
+    using Format = ValueEncoding::Format;
+    using Bounds = ValueEncoding::Bounds;
+    static constexpr int RequestUserWrite = 102;
+
+    // An option-button group: which button a stored word lights, and which
+    // word a click on button i writes.
+    struct OptionRow {
+        OptionButtons* group;
+        int param;
+        std::function<int(int stored)> indexOf = nullptr; // -1: none lit; KeepPainting: leave as is
+        std::function<int(int index)> valueOf = nullptr;  // empty: the index
+        std::function<void(int index)> afterClick = nullptr;
+    };
+    // A numeric box. Several rows may share one box; the first whose
+    // `applies` holds is the one the box shows and writes.
+    struct BoxRow {
+        MyText* box;
+        int param;
+        Encoding encoding;
+        Bounds bounds;
+        Format shown;
+        std::function<bool()> applies = nullptr; // empty: always
+        std::function<bool()> enabled = nullptr; // empty: always
+    };
+    // An editable grid cell.
+    struct CellRow {
+        SpreadWidget* grid;
+        int col, row;
+        int param;
+        Encoding encoding;
+        Bounds bounds;
+        Format shown;
+        std::function<bool()> editable = nullptr; // empty: always
+    };
+    // Button cells firstCol.. of one grid row: one of them lit; a click on
+    // column c writes c - firstCol.
+    struct ButtonCellRow {
+        SpreadWidget* grid;
+        int row, firstCol, count;
+        int param;
+        std::function<int(int stored)> indexOf = nullptr;
+        std::function<bool()> clickable = nullptr; // empty: always
+    };
+    // Store writes of a grid: at each change of a cell's text (and posted when
+    // the cell is left, CellChanged) or only when the cell is left.
+    enum class CellWrites { OnChange, OnLeave };
+
+    static constexpr int KeepPainting = -2;
+    // Stored word to button index: 0..count-2 as they are, any other word the last button.
+    static std::function<int(int)> othersLast(int count);
+    // Two buttons, button 0 standing for the word 1 and button 1 for 0.
+    static std::function<int(int)> onFirst();
+    static std::function<int(int)> onFirstValue();
+
+    SysEditorFrame(const SysEditorContext& context, const QString& formName, const QString& caption,
+                   QWidget* parent = nullptr);
+    ~SysEditorFrame() override;
+
+    QString formName() const { return objectName(); }
+    const SysEditorContext& context() const { return m_context; }
+
+    // The redraw from the store: the rows, then the editor's own part.
+    void redraw();
+
+    // The stored word of user parameter n (its leading number; empty 0).
+    int word(int n) const;
+    // sprdUP row n := text, then request 102 for n with the two bytes of raw.
+    void PostParamWrite(int n, const QString& text, int raw);
+    // PostParamWrite of the word's decimal text, when the word differs from
+    // the one last shown or written for n; true when it posted.
+    bool writeIfChanged(int n, int raw);
+    // The word the window shows for parameter n, as the redraw found it.
+    void noteShown(int n, int raw) { m_shown.insert(n, raw); }
+
+    bool CellChanged = false;
+    QTimer tmrRefresh;
+    QPushButton* btnClose = nullptr;
+
+protected:
+    void bind(const OptionRow& row);
+    void bind(const BoxRow& row);
+    void bind(const CellRow& row);
+    void bind(const ButtonCellRow& row);
+    void watchGrid(SpreadWidget* grid, CellWrites writes);
+
+    // The editor's own set-up at loading, before the first redraw.
+    virtual void setUp() {}
+    // The departures of the redraw, after the rows.
+    virtual void drawOwn() {}
+    // Own handlers of a grid, after the frame's.
+    virtual void cellLeft(SpreadWidget* grid, int col, int row) { Q_UNUSED(grid) Q_UNUSED(col) Q_UNUSED(row) }
+
+    // The text of a value in a format (DecimalPlaces for ByDP).
+    QString shownText(int param, const Encoding& encoding, Format format);
+    int decimalPlaces();
+    // True while the user types in the box or the grid cell (its text is the
+    // user's, not yet committed).
+    static bool typingIn(const MyText* box);
+    bool typingIn(const SpreadWidget* grid, int col, int row) const;
+    void paintButtonCells(SpreadWidget* grid, int row, int firstCol, int count, int lit);
+    static void setCellEditable(SpreadWidget* grid, int col, int row, bool editable);
+
+    // Look: a dark blue panel under a title strip, white bold captions, the
+    // light blue close button along the bottom.
+    QFrame* panel(QWidget* parent = nullptr);
+    static QLabel* titleStrip(const QString& text, QWidget* parent);
+    static QLabel* caption(const QString& text, QWidget* parent);
+    MyText* numberBox(QWidget* parent, const QString& accessibleName, int width = 70);
+    // A dark blue panel under a title strip; its rows go into *rows.
+    QWidget* titledPanel(const QString& title, QGridLayout** rows);
+    // One row of a panel: the caption on the left, the controls on the right.
+    void addRow(QGridLayout* rows, const QString& caption, std::initializer_list<QWidget*> controls);
+    // A pair of boxes (index 0 low, 1 high) with "-" between them.
+    std::array<MyText*, 2> rangeBoxes(QWidget* parent, const QString& accessibleName);
+    // Puts the body above the close button and fixes the window's size.
+    void setBody(QWidget* body, bool fixedSize = true);
+
+    void showEvent(QShowEvent* event) override;
+
+public:
+    void done(int result) override;
+
+private:
+    void boxChecked(MyText* box);
+    void boxCommitted(MyText* box, const QString& text);
+    void optionClicked(const OptionRow& row, int index);
+    void cellTextChanged(SpreadWidget* grid, int col, int row);
+    void cellLeaving(SpreadWidget* grid, int col, int row);
+    void buttonCellClicked(SpreadWidget* grid, int col, int row);
+    const BoxRow* activeRow(const MyText* box) const;
+    const CellRow* cellRow(const SpreadWidget* grid, int col, int row) const;
+    void unload();
+
+    SysEditorContext m_context;
+    std::vector<OptionRow> m_options;
+    std::vector<BoxRow> m_boxes;
+    std::vector<CellRow> m_cells;
+    std::vector<ButtonCellRow> m_buttonCells;
+    QHash<const SpreadWidget*, CellWrites> m_grids;
+    QHash<int, int> m_shown; // parameter -> word shown or written last
+    bool m_loaded = false;
+};

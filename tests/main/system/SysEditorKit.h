@@ -1,0 +1,112 @@
+#pragma once
+// What the system editor tests share: a store and request slot to open an
+// editor on, the entry of a box as a user makes it, and the request posted.
+
+#include "LinkState.h"
+#include "MyText.h"
+#include "ParameterStore.h"
+#include "SpreadWidget.h"
+#include "SysEditorFrame.h"
+
+#include <QApplication>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+
+namespace syskit {
+
+// A request 102 as the slot holds it.
+struct Posted {
+    int index = 0;
+    int high = 0;
+    int low = 0;
+    bool operator==(const Posted& o) const { return index == o.index && high == o.high && low == o.low; }
+};
+inline std::ostream& operator<<(std::ostream& os, const Posted& p)
+{
+    return os << "(" << p.index << ", [" << p.high << ", " << p.low << "])";
+}
+
+class EditorTest : public ::testing::Test {
+protected:
+    LinkState link;
+    ParameterStore store;
+    QString folder = QStringLiteral(".");
+
+    SysEditorContext context() { return SysEditorContext{link, store, folder}; }
+    void setUP(const std::map<int, int>& values)
+    {
+        for (const auto& [n, v] : values)
+            store.sprdUP.setText(1, n, QString::number(v));
+    }
+    QString up(int n) const { return store.sprdUP.text(1, n); }
+    static void open(QWidget& editor)
+    {
+        editor.show();
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    }
+    // The refresh the engine fires after a read of the user parameters.
+    static void refresh(SysEditorFrame& editor)
+    {
+        editor.tmrRefresh.start(0);
+        QTest::qWait(5);
+        QApplication::processEvents();
+    }
+    // Types text into a box the way a user does and ends the entry.
+    static void enter(MyText* box, const QString& text)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    // Types without ending the entry.
+    static void type(MyText* box, const QString& text)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    }
+    // The request posted since the slot was last cleared; index 0 when none.
+    Posted posted()
+    {
+        Posted p;
+        if (link.PendingCommand == SysEditorFrame::RequestUserWrite)
+            p = {link.PendingIndex, link.PendingData[0], link.PendingData[1]};
+        link.PendingCommand = 0;
+        link.PendingIndex = 0;
+        link.PendingData = {0, 0};
+        return p;
+    }
+    // Grid cells, as a user types into them and moves on.
+    static void editCell(SpreadWidget* grid, int col, int row, const QString& text)
+    {
+        QTableView* view = grid->dataView();
+        const QModelIndex index = view->model()->index(row - 1, col);
+        view->setFocus();
+        view->setCurrentIndex(index);
+        view->edit(index);
+        QWidget* editor = QApplication::focusWidget();
+        ASSERT_NE(editor, view) << "no cell editor opened at " << col << "," << row;
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+    }
+    static void goToCell(SpreadWidget* grid, int col, int row)
+    {
+        QTableView* view = grid->dataView();
+        view->setCurrentIndex(view->model()->index(row - 1, col));
+    }
+    static void clickCell(SpreadWidget* grid, int col, int row)
+    {
+        QTableView* view = grid->dataView();
+        const QRect r = view->visualRect(view->model()->index(row - 1, col));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    }
+};
+
+} // namespace syskit
