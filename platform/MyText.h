@@ -39,6 +39,9 @@ public:
 
     // True while the user has the box (it holds the keyboard focus).
     bool isEditing() const;
+    // True while the user has the box and has typed into it since the entry
+    // was last ended: its text is the user's, not yet committed.
+    bool hasPendingEntry() const { return isEditing() && m_edited; }
 
     QLineEdit* lineEdit() const { return m_edit; }
 

@@ -1,5 +1,6 @@
 #include "SysEditorFrame.h"
 
+#include "GradientLabel.h"
 #include "LeadingNumber.h"
 #include "LinkState.h"
 #include "MyText.h"
@@ -154,8 +155,8 @@ void SysEditorFrame::bind(const BoxRow& row)
     if (!first)
         return;
     MyText* box = row.box;
-    connect(box, &MyText::Change, this, [this, box] { boxChecked(box); });
-    connect(box, &MyText::Commit, this, [this, box](const QString& text) { boxCommitted(box, text); });
+    connect(box, &MyText::checking, this, [this, box] { boxChecked(box); });
+    connect(box, &MyText::committed, this, [this, box](const QString& text) { boxCommitted(box, text); });
 }
 
 void SysEditorFrame::bind(const CellRow& row)
@@ -232,7 +233,7 @@ void SysEditorFrame::redraw()
 
 bool SysEditorFrame::typingIn(const MyText* box)
 {
-    return box->hasFocus() && box->isModified();
+    return box->hasPendingEntry();
 }
 
 bool SysEditorFrame::typingIn(const SpreadWidget* grid, int col, int row) const
@@ -347,11 +348,12 @@ QFrame* SysEditorFrame::panel(QWidget* parent)
 
 QLabel* SysEditorFrame::titleStrip(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new GradientLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral(
-        "QLabel { color: rgb(0, 255, 0); font-family: '굴림'; font-weight: bold; padding: 3px;"
-        " background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgb(255, 0, 0), stop:1 rgb(0, 0, 255)); }"));
+    label->setGradient(QColor(255, 0, 0), QColor(0, 0, 255));
+    label->setForeColor(QColor(0, 255, 0));
+    label->setBold(true);
+    label->setMinimumHeight(22);
     return label;
 }
 
@@ -362,10 +364,12 @@ QLabel* SysEditorFrame::caption(const QString& text, QWidget* parent)
     return label;
 }
 
-MyText* SysEditorFrame::numberBox(QWidget* parent, const QString& accessibleName, int width)
+MyText* SysEditorFrame::numberBox(QWidget* parent, const QString& accessibleName, int decimals, int width)
 {
     auto* box = new MyText(parent);
-    box->setAccessibleName(accessibleName);
+    box->setCaption(accessibleName);
+    // Any number of integer digits: the check brings a long entry to its bound.
+    box->setNumberFormat(0, decimals);
     box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     box->setFixedWidth(width);
     return box;

@@ -157,7 +157,7 @@ protected:
     QFrame* panel(QWidget* parent = nullptr);
     static QLabel* titleStrip(const QString& text, QWidget* parent);
     static QLabel* caption(const QString& text, QWidget* parent);
-    MyText* numberBox(QWidget* parent, const QString& accessibleName, int width = 70);
+    MyText* numberBox(QWidget* parent, const QString& accessibleName, int decimals = 2, int width = 70);
     // A dark blue panel under a title strip; its rows go into *rows.
     QWidget* titledPanel(const QString& title, QGridLayout** rows);
     // One row of a panel: the caption on the left, the controls on the right.

@@ -1,8 +1,27 @@
 #include "SystemWindows.h"
 
+#include "frmQZ415SYS_Sensor.h"
 #include "frmQZ415_Main.h"
+
+#include <QAction>
+
+namespace {
+
+// A System menu item: asks the engine for a fresh read of the user
+// parameters and shows the editor modal, centred on the main window.
+template <class Editor>
+void connectEditor(frmQZ415_Main& main, QAction* item)
+{
+    QObject::connect(item, &QAction::triggered, &main, [&main] {
+        main.engine().RefreshRequested = true;
+        Editor editor(SysEditorContext{main.engine(), main.store(), main.programFolder()}, &main);
+        editor.exec();
+    });
+}
+
+} // namespace
 
 void installSystemWindows(frmQZ415_Main& main)
 {
-    Q_UNUSED(main);
+    connectEditor<frmQZ415SYS_Sensor>(main, main.mSysSensor);
 }

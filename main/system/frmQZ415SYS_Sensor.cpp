@@ -113,7 +113,7 @@ void frmQZ415SYS_Sensor::buildLayout()
                {scale[0], caption(QStringLiteral("-"), host), scale[1], caption(scaleUnit, host)});
         bias = numberBox(host, QStringLiteral("센서 Bias"));
         addRow(rows, QStringLiteral("센서 Bias"), {bias, caption(scaleUnit, host)});
-        lpf = numberBox(host, QStringLiteral("LPF 설정"));
+        lpf = numberBox(host, QStringLiteral("LPF 설정"), 0);
         addRow(rows, QStringLiteral("LPF 설정"), {lpf, caption(QStringLiteral("[초]"), host)});
         grid->addWidget(p, 0, index);
     };

@@ -131,7 +131,7 @@ TEST_F(SensorEditor, EntriesAreCheckedEncodedAndPosted)
         {1, 0, &S::txtBias1, "1.5", "1.5", {35, 39, 166}},
         {0, 1, &S::txtBias2, "1.5", "1.5", {48, 39, 166}},
         {0, 0, &S::txtBias2, "-120", "-100.00", {47, 0, 0}},
-        {0, 0, &S::txtWetTemp, "0.555", "0.555", {51, 39, 72}}, // 10055.5 rounds to the even 10056
+        {0, 0, &S::txtWetTemp, "-0.5", "-0.5", {51, 38, 222}},
     };
     for (const SingleCase& c : singles) {
         openWith({{24, c.vdc1}, {37, c.vdc2}});
@@ -164,7 +164,7 @@ TEST_F(SensorEditor, RedrawLeavesTheBoxBeingTyped)
     refresh(*w);
     EXPECT_EQ(w->txtTempSV_Range[1]->text(), QStringLiteral("12"));
     EXPECT_EQ(w->txtTempSV_Range[0]->text(), QStringLiteral("-40.00"));
-    QTest::keyClick(w->txtTempSV_Range[1], Qt::Key_Return);
+    QTest::keyClick(w->txtTempSV_Range[1]->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(posted(), (Posted{83, 43, 192}));
 }
 

@@ -9,6 +9,7 @@
 #include "SysEditorFrame.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -59,17 +60,15 @@ protected:
     // Types text into a box the way a user does and ends the entry.
     static void enter(MyText* box, const QString& text)
     {
-        box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
-        QTest::keyClick(box, Qt::Key_Return);
+        type(box, text);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     }
     // Types without ending the entry.
     static void type(MyText* box, const QString& text)
     {
         box->setFocus();
-        box->selectAll();
-        QTest::keyClicks(box, text);
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), text);
     }
     // The request posted since the slot was last cleared; index 0 when none.
     Posted posted()
