@@ -1,0 +1,54 @@
+#pragma once
+// What the program windows share: the pattern store, the engine's request
+// slot, the common routines, and the two flags that pass between the windows
+// (PtnFetchStopped: the fetch box was stopped; SegFromPtn: the segment editor
+// was opened by the pattern editor). The post* routines fill the request slot
+// as each request code expects, the code last.
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class LinkEngine;
+class ParameterStore;
+class QWidget;
+class mdlQZ415_Common;
+
+class ProgramContext {
+public:
+    ProgramContext(ParameterStore& store, LinkEngine& engine, mdlQZ415_Common& common);
+
+    ParameterStore& store;
+    LinkEngine& engine;
+    mdlQZ415_Common& common;
+
+    bool PtnFetchStopped = false;
+    bool SegFromPtn = false;
+
+    // Opens the alarm-type picker for row `row` (1..4) of the pattern
+    // editor's alarm grid; set by the windows' installer.
+    std::function<void(QWidget* parent, int row)> openAlarmPicker;
+
+    // Loads the pattern cache (LoadLastPData); when it did not load, shows the
+    // pattern-fetch box modally over `parent`. True when the window may go on
+    // (false: the user stopped the fetch and PtnFetchStopped is set).
+    bool loadPatterns(QWidget* parent);
+    // Unload step of a program window: the pattern cache is saved unless the
+    // fetch was stopped; PtnFetchStopped is cleared.
+    void unloadPatterns();
+
+    // 201: one pattern item with its store word.
+    void postPatternItem(int pattern, int item);
+    // 103: one text row, then read back.
+    void postName(int row);
+    // 202: segment items first..last, the first with `word`, the rest from the store.
+    void postSegmentItems(int pattern, int segment, int first, int last, int word);
+    // 203: pattern item 1 := count, then segments fromSegment..lastSegment.
+    void postSegmentCount(int pattern, int fromSegment, int lastSegment, int count);
+    // 205: the whole pattern record from the store.
+    void postPatternRecord(int pattern);
+    // 211: a copied pattern with its segments 1..segCount, read back whole.
+    void postPatternCopy(int pattern, int segCount);
+    // Any code without arguments (1, 51, 151, ...).
+    void post(int code);
+};

@@ -1,0 +1,35 @@
+#pragma once
+// Small layout helpers of the program windows: design places in twips, the
+// fonts, and the on/off colours of button cells.
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+namespace ProgramUi {
+
+// 15 twips make one pixel at 96 dpi.
+constexpr int px(int twips) { return twips / 15; }
+inline QRect twips(int left, int top, int width, int height)
+{
+    return QRect(px(left), px(top), px(width), px(height));
+}
+
+// "굴림" (or "굴림체") at the given size, bold.
+inline QFont font(int points = 9, bool fixedPitch = false)
+{
+    QFont f(fixedPitch ? QStringLiteral("굴림체") : QStringLiteral("굴림"));
+    f.setPointSize(points);
+    f.setBold(true);
+    return f;
+}
+
+// On/off buttons in grids: on is green; off is the system's button face
+// (an invalid colour: the cell shows its default).
+inline QColor onColor() { return QColor(0, 255, 0); }
+inline QColor offColor() { return QColor(); }
+inline QColor lightGreen() { return QColor(192, 255, 192); }
+inline bool isOn(const QColor& c) { return c == onColor(); }
+
+} // namespace ProgramUi

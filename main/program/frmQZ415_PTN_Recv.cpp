@@ -1,0 +1,152 @@
+#include "frmQZ415_PTN_Recv.h"
+
+#include "LeadingNumber.h"
+#include "LinkEngine.h"
+#include "LogLine.h"
+#include "ParameterStore.h"
+#include "ProgramContext.h"
+#include "ProgramModel.h"
+#include "ProgramUi.h"
+#include "mdlQZ415_Common.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+
+namespace PM = ProgramModel;
+using ProgramUi::twips;
+
+namespace {
+const QString kReceived = QStringLiteral("수신 완료");
+constexpr const char* kStamp = "yyyy-MM-dd HH:mm:ss";
+} // namespace
+
+frmQZ415_PTN_Recv::frmQZ415_PTN_Recv(ProgramContext& context, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_ctx(context)
+{
+    setObjectName(formName());
+    setWindowTitle(QStringLiteral("패턴 데이터 수신 중 ..."));
+    setModal(true);
+    setFixedSize(ProgramUi::px(5745), ProgramUi::px(1845));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0, 0, 64));
+    setPalette(pal);
+    setFont(ProgramUi::font());
+
+    auto redLabel = [this](const QString& text, QRect place) {
+        auto* l = new QLabel(text, this);
+        l->setGeometry(place);
+        l->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0); background: transparent;"));
+        return l;
+    };
+    redLabel(QStringLiteral("QZ415으로부터 패턴데이터 수신 중 ..."), twips(240, 360, 3615, 255));
+    redLabel(QStringLiteral("잠시 기다리세요."), twips(3960, 360, 1575, 255));
+    lblMsg = new QLabel(this);
+    lblMsg->setObjectName(QStringLiteral("lblMsg"));
+    lblMsg->setGeometry(twips(240, 840, 5295, 375));
+    lblMsg->setAlignment(Qt::AlignCenter);
+    lblMsg->setStyleSheet(QStringLiteral("color: rgb(255, 255, 0); background: qlineargradient(x1:0, y1:0, x2:0, "
+                                         "y2:1, stop:0 rgb(0, 0, 160), stop:1 rgb(0, 0, 64));"));
+    btnStop = new QPushButton(QStringLiteral("중지"), this);
+    btnStop->setGeometry(twips(2040, 1320, 1575, 375));
+    connect(btnStop, &QPushButton::clicked, this, &frmQZ415_PTN_Recv::btnStop_Click);
+
+    tmrEnd.setInterval(10);
+    connect(&tmrEnd, &QTimer::timeout, this, &frmQZ415_PTN_Recv::tmrEnd_Timer);
+    load();
+    tmrEnd.start();
+}
+
+frmQZ415_PTN_Recv::~frmQZ415_PTN_Recv() = default;
+
+void frmQZ415_PTN_Recv::setMessage(const QString& text)
+{
+    lblMsg->setText(text);
+}
+
+void frmQZ415_PTN_Recv::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (parentWidget())
+        move(parentWidget()->window()->geometry().center() - rect().center());
+}
+
+void frmQZ415_PTN_Recv::load()
+{
+    LinkEngine& e = m_ctx.engine;
+    ParameterStore& s = m_ctx.store;
+    e.ActiveFormName = formName();
+    e.registerStepView(this);
+    m_start = QDateTime::currentDateTime();
+
+    // Only what has not been received since the device was chosen is emptied
+    // and fetched again; received names and patterns stay.
+    const int n = m_ctx.common.NextMissingNo(QStringLiteral("RTD"), PM::FirstNameRow);
+    if (n > 0) {
+        for (int row = PM::FirstNameRow; row <= ParameterStore::Texts; ++row)
+            if (!e.NameReceived[size_t(row - PM::FirstNameRow)])
+                s.sprdTD.setText(1, row, QString());
+        e.PendingEndIndex = ParameterStore::Texts;
+        e.PendingIndex = n;
+        e.PendingCommand = 52;
+        return;
+    }
+    const int p = m_ctx.common.NextMissingNo(QStringLiteral("RPD"), 1);
+    if (p == 0) {
+        setMessage(kReceived);
+        return;
+    }
+    for (int q = 1; q <= PM::Patterns; ++q) {
+        if (e.PatternReceived[size_t(q - 1)])
+            continue;
+        s.sprdPD.clearRange(1, q, PM::PatternItems, q);
+        s.sprdSD.clearRange(1, q, PM::SegmentColumns, q);
+    }
+    e.PatternNo = p;
+    e.PendingCommand = 53;
+}
+
+void frmQZ415_PTN_Recv::tmrEnd_Timer()
+{
+    if (lblMsg->text() != kReceived)
+        return;
+    tmrEnd.stop();
+    const QString folder = m_ctx.common.programFolder();
+    if (TimingLogOn(folder))
+        WriteTimingLog(folder, m_ctx.engine.BaudText, m_start, QDateTime::currentDateTime());
+    accept();
+}
+
+void frmQZ415_PTN_Recv::btnStop_Click()
+{
+    tmrEnd.stop();
+    m_ctx.PtnFetchStopped = true;
+    m_ctx.post(1);
+    QDialog::reject();
+}
+
+void frmQZ415_PTN_Recv::reject()
+{
+    // Escape stops the fetch as the stop button does.
+    btnStop_Click();
+}
+
+bool frmQZ415_PTN_Recv::TimingLogOn(const QString& programFolder)
+{
+    QFile f(QDir(programFolder).filePath(QStringLiteral("WChkTime.INI")));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = f.readLine(256);
+    return LeadingNumber(QString::fromLatin1(line)).toDouble() > 0;
+}
+
+void frmQZ415_PTN_Recv::WriteTimingLog(const QString& programFolder, const QString& baud, const QDateTime& start,
+                                       const QDateTime& end)
+{
+    const QString line = QStringLiteral("BAUD:") + baud + QStringLiteral("\tSTART:") + start.toString(kStamp)
+                         + QStringLiteral("\tEND:") + end.toString(kStamp) + QStringLiteral("\r\n");
+    // A log that cannot be appended to loses the line; the box closes anyway.
+    LogLine::append(QDir(programFolder).filePath(QStringLiteral("PTN_PASS.TM")), line.toLatin1());
+}
