@@ -71,22 +71,22 @@ struct Encoding {
 };
 
 namespace Enc {
-constexpr Encoding WaitRange{1, 0, 0, 65535};    // items 2, 3: value x 10
-constexpr Encoding WaitHours{0, 0, 0, 99};       // item 4 high byte
-constexpr Encoding Minutes{0, 0, 0, 59};         // every low byte of a HourMinuteWord
-constexpr Encoding Repeat{0, 0, 0, 65535};       // item 5
-constexpr Encoding Link{0, 0, 0, 65535};         // item 6
-constexpr Encoding StartTemp{1, 1000, 0, 3000};  // item 8: -100.0..200.0
-constexpr Encoding StartHum{1, 0, 0, 1000};      // item 9: 0.0..100.0
-constexpr Encoding RepeatSeg{0, 0, 0, 100};      // repeat rows: first and last segment
-constexpr Encoding RepeatCount{0, 0, 0, 255};    // repeat rows: count
-constexpr Encoding AlarmSv{2, 30000, 0, 65535};  // -300.00..355.35
-constexpr Encoding AlarmHys{1, 0, 0, 1000};      // 0.0..100.0 (the entry stops at 99.99)
-constexpr Encoding SegTemp{2, 10000, 0, 30000};  // -100.00..200.00
-constexpr Encoding SegHum{1, 0, 0, 1000};        // 0.0..100.0
-constexpr Encoding SegHours{0, 0, 0, 255};       // segment time hours
-constexpr Encoding TsHours{0, 0, 0, 99};         // ON Delay / ON Time hours
-constexpr Encoding Count{0, 0, 0, 100};          // segment count
+inline constexpr Encoding WaitRange{1, 0, 0, 65535};    // items 2, 3: value x 10
+inline constexpr Encoding WaitHours{0, 0, 0, 99};       // item 4 high byte
+inline constexpr Encoding Minutes{0, 0, 0, 59};         // every low byte of a HourMinuteWord
+inline constexpr Encoding Repeat{0, 0, 0, 65535};       // item 5
+inline constexpr Encoding Link{0, 0, 0, 65535};         // item 6
+inline constexpr Encoding StartTemp{1, 1000, 0, 3000};  // item 8: -100.0..200.0
+inline constexpr Encoding StartHum{1, 0, 0, 1000};      // item 9: 0.0..100.0
+inline constexpr Encoding RepeatSeg{0, 0, 0, 100};      // repeat rows: first and last segment
+inline constexpr Encoding RepeatCount{0, 0, 0, 255};    // repeat rows: count
+inline constexpr Encoding AlarmSv{2, 30000, 0, 65535};  // -300.00..355.35
+inline constexpr Encoding AlarmHys{1, 0, 0, 1000};      // 0.0..100.0 (the entry stops at 99.99)
+inline constexpr Encoding SegTemp{2, 10000, 0, 30000};  // -100.00..200.00
+inline constexpr Encoding SegHum{1, 0, 0, 1000};        // 0.0..100.0
+inline constexpr Encoding SegHours{0, 0, 0, 255};       // segment time hours
+inline constexpr Encoding TsHours{0, 0, 0, 99};         // ON Delay / ON Time hours
+inline constexpr Encoding Count{0, 0, 0, 100};          // segment count
 } // namespace Enc
 
 // The word an entry stands for: its leading number (empty or non-numeric: 0)

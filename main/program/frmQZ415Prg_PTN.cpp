@@ -1,0 +1,552 @@
+#include "frmQZ415Prg_PTN.h"
+
+#include "LinkEngine.h"
+#include "ParameterStore.h"
+#include "PatternChart.h"
+#include "PatternRunList.h"
+#include "ProgramContext.h"
+#include "ProgramModel.h"
+#include "ProgramUi.h"
+#include "SpreadWidget.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+
+namespace PM = ProgramModel;
+using ProgramUi::twips;
+
+const QString frmQZ415Prg_PTN::Name = QStringLiteral("frmQZ415Prg_PTN");
+
+namespace {
+constexpr int kNameChars = 24;
+// Column width in pixels for a width in the grid's character units.
+int charWidth(double chars) { return int(chars * 8 + 6); }
+
+QString decoded(const Spread& pd, int p, int item, const PM::Encoding& enc, int decimals)
+{
+    return PM::decode(PM::patternItem(pd, p, item), enc, decimals);
+}
+} // namespace
+
+// The item columns of the pattern grid: the item each shows, its encoding and form.
+const frmQZ415Prg_PTN::PatternColumn frmQZ415Prg_PTN::kPatternColumns[] = {
+    {3, PM::ItemWaitTemp, &PM::Enc::WaitRange, Shown::Decoded},
+    {5, PM::ItemWaitHum, &PM::Enc::WaitRange, Shown::Decoded},
+    {6, PM::ItemWaitTime, &PM::Enc::WaitHours, Shown::Hours},
+    {7, PM::ItemWaitTime, &PM::Enc::Minutes, Shown::Minutes},
+    {8, PM::ItemRepeat, &PM::Enc::Repeat, Shown::AsStored},
+    {9, PM::ItemLink, &PM::Enc::Link, Shown::AsStored},
+    {12, PM::ItemStartTemp, &PM::Enc::StartTemp, Shown::Decoded},
+    {13, PM::ItemStartHum, &PM::Enc::StartHum, Shown::Decoded},
+};
+
+const frmQZ415Prg_PTN::PatternColumn* frmQZ415Prg_PTN::patternColumn(int col)
+{
+    for (const PatternColumn& c : kPatternColumns)
+        if (c.col == col)
+            return &c;
+    return nullptr;
+}
+
+frmQZ415Prg_PTN::frmQZ415Prg_PTN(ProgramContext& context, QWidget* parent) : QDialog(parent), m_ctx(context)
+{
+    setObjectName(Name);
+    setWindowTitle(QStringLiteral("프로그램 설정 [패턴 설정]"));
+    resize(ProgramUi::px(15240), ProgramUi::px(11145));
+    setFont(ProgramUi::font());
+    buildControls();
+
+    tmrRegraph.setSingleShot(true);
+    tmrRegraph.setInterval(50);
+    tmrRefresh.setSingleShot(true);
+    tmrRefresh.setInterval(1);
+    tmrUnload.setSingleShot(true);
+    tmrUnload.setInterval(1);
+    connect(&tmrRegraph, &QTimer::timeout, this, &frmQZ415Prg_PTN::tmrRegraph_Timer);
+    connect(&tmrRefresh, &QTimer::timeout, this, &frmQZ415Prg_PTN::tmrRefresh_Timer);
+    connect(&tmrUnload, &QTimer::timeout, this, [this] { done(QDialog::Rejected); });
+}
+
+frmQZ415Prg_PTN::~frmQZ415Prg_PTN() = default;
+
+void frmQZ415Prg_PTN::buildControls()
+{
+    auto* caption = new QLabel(QStringLiteral("기기번호"), this);
+    caption->setGeometry(twips(120, 120, 1455, 375));
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f0f0ff, "
+                                          "stop:1 #9090c0); border: 1px solid gray;"));
+    lblMC_No = new QLabel(this);
+    lblMC_No->setGeometry(twips(1560, 120, 855, 375));
+    lblMC_No->setAlignment(Qt::AlignCenter);
+    lblMC_No->setToolTip(QStringLiteral("기기번호 선택"));
+    lblMC_No->setStyleSheet(caption->styleSheet());
+    lblMC_No->setAccessibleName(caption->text());
+
+    sprdPattern = new SpreadWidget(&m_pattern, this);
+    sprdPattern->setGeometry(twips(120, 600, 10455, 6855));
+    sprdPattern->setAccessibleName(QStringLiteral("패턴"));
+
+    Frame1 = new QGroupBox(QStringLiteral("패턴경보 및 반복 설정"), this);
+    Frame1->setGeometry(twips(10680, 120, 4455, 6855));
+    Frame1->setEnabled(false);
+    auto* chosen = new QLabel(QStringLiteral("선택된 패턴번호"), Frame1);
+    chosen->setGeometry(twips(120, 360, 1695, 375));
+    chosen->setFont(ProgramUi::font(9, true));
+    lblPattern = new QLabel(Frame1);
+    lblPattern->setGeometry(twips(1920, 360, 2415, 375));
+    lblPattern->setFont(ProgramUi::font(9, true));
+    lblPattern->setAlignment(Qt::AlignCenter);
+    lblPattern->setStyleSheet(QStringLiteral("background: rgb(0, 255, 0);"));
+    lblPattern->setAccessibleName(chosen->text());
+    sprdAlarm = new SpreadWidget(&m_alarm, Frame1);
+    sprdAlarm->setGeometry(twips(120, 840, 4200, 1140));
+    sprdAlarm->setAccessibleName(QStringLiteral("패턴경보"));
+    sprdRepeat = new SpreadWidget(&m_repeat, Frame1);
+    sprdRepeat->setGeometry(twips(120, 2040, 4215, 4740));
+    sprdRepeat->setAccessibleName(QStringLiteral("부분반복"));
+
+    btnGo_Segment = new QPushButton(QStringLiteral("세그먼트 설정"), this);
+    btnGo_Segment->setGeometry(twips(10680, 7080, 2175, 375));
+    btnClose = new QPushButton(QStringLiteral("닫기[&C]"), this);
+    btnClose->setGeometry(twips(12960, 7080, 2175, 375));
+    ChartFX1 = new PatternChart(this);
+    ChartFX1->setGeometry(twips(120, 7560, 15015, 3495));
+    btn3D = new QCheckBox(QStringLiteral("3D"), this);
+    btn3D->setGeometry(twips(120, 7560, 1215, 375));
+    btn3D->setFont(ProgramUi::font(9, true));
+    btn3D->raise();
+
+    connect(btnClose, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    connect(btnGo_Segment, &QPushButton::clicked, this, &frmQZ415Prg_PTN::btnGo_Segment_Click);
+    connect(btn3D, &QCheckBox::toggled, ChartFX1, &PatternChart::set3D);
+
+    // A changed cell of another grid is posted before anything else happens here.
+    for (SpreadWidget* g : {sprdPattern, sprdAlarm, sprdRepeat})
+        connect(g, &SpreadWidget::cellClicked, this, [this, g] {
+            if (m_editedGrid && m_editedGrid != g)
+                leftGrid(m_editedGrid);
+        });
+    connect(sprdPattern, &SpreadWidget::cellClicked, this, [this](int, int row) {
+        if (row >= 1)
+            SelectPattern(row);
+    });
+    connect(sprdPattern, &SpreadWidget::buttonClicked, this, &frmQZ415Prg_PTN::patternButton);
+    connect(sprdPattern, &SpreadWidget::textChanged, this, &frmQZ415Prg_PTN::patternText);
+    connect(sprdPattern, &SpreadWidget::leaveCell, this, [this](int c, int r, int, int) { patternLeave(c, r); });
+    connect(sprdAlarm, &SpreadWidget::buttonClicked, this, &frmQZ415Prg_PTN::alarmButton);
+    connect(sprdAlarm, &SpreadWidget::cellClicked, this, &frmQZ415Prg_PTN::alarmClick);
+    connect(sprdAlarm, &SpreadWidget::textChanged, this, &frmQZ415Prg_PTN::alarmText);
+    connect(sprdAlarm, &SpreadWidget::leaveCell, this, [this](int c, int r, int, int) { alarmLeave(c, r); });
+    connect(sprdRepeat, &SpreadWidget::textChanged, this, &frmQZ415Prg_PTN::repeatText);
+    connect(sprdRepeat, &SpreadWidget::leaveCell, this, [this](int c, int r, int, int) { repeatLeave(c, r); });
+    for (SpreadWidget* g : {sprdPattern, sprdAlarm, sprdRepeat})
+        g->dataView()->installEventFilter(this);
+    setUpGrids();
+}
+
+void frmQZ415Prg_PTN::setUpGrids()
+{
+    SpreadWidget& g = *sprdPattern;
+    g.setHeaderRowCount(3);
+    g.setHeaderText(0, 0, QStringLiteral("패턴번호"));
+    g.setHeaderSpan(0, 0, 3, 1);
+    g.setHeaderText(0, 1, QStringLiteral("프로그램 운전명"));
+    g.setHeaderSpan(0, 1, 3, 1);
+    g.setHeaderText(0, 2, QStringLiteral("대기동작"));
+    g.setHeaderSpan(0, 2, 1, 6);
+    g.setHeaderText(1, 2, QStringLiteral("온도대기동작범위"));
+    g.setHeaderSpan(1, 2, 2, 2);
+    g.setHeaderText(1, 4, QStringLiteral("습도대기동작범위"));
+    g.setHeaderSpan(1, 4, 2, 2);
+    g.setHeaderText(1, 6, QStringLiteral("대기동작시간"));
+    g.setHeaderSpan(1, 6, 1, 2);
+    g.setHeaderText(2, 6, QStringLiteral("시간"));
+    g.setHeaderText(2, 7, QStringLiteral("분"));
+    g.setHeaderText(0, 8, QStringLiteral("패턴반복"));
+    g.setHeaderSpan(0, 8, 3, 1);
+    g.setHeaderText(0, 9, QStringLiteral("연결패턴"));
+    g.setHeaderSpan(0, 9, 3, 1);
+    g.setHeaderText(0, 10, QStringLiteral("운전시작조건"));
+    g.setHeaderSpan(0, 10, 1, 4);
+    g.setHeaderText(1, 10, QStringLiteral("운전시작모드"));
+    g.setHeaderSpan(1, 10, 2, 2);
+    g.setHeaderText(1, 12, QStringLiteral("  온도  S.SV"));
+    g.setHeaderSpan(1, 12, 2, 1);
+    g.setHeaderText(1, 13, QStringLiteral("  습도  S.SV"));
+    g.setHeaderSpan(1, 13, 2, 1);
+    const double widths[] = {16, 2, 6, 2, 6, 6, 6, 4, 4, 5.5, 5.5, 8.5, 8};
+    g.setColumnWidth(0, charWidth(5));
+    for (int c = 1; c <= 13; ++c)
+        g.setColumnWidth(c, charWidth(widths[c - 1]));
+    m_pattern.setColumnKind(10, Spread::CellKind::Button);
+    m_pattern.setColumnKind(11, Spread::CellKind::Button);
+    for (int c : {1, 3, 5, 6, 7, 8, 9, 12, 13})
+        g.setColumnEditable(c, true);
+    for (int r = 1; r <= PM::Patterns; ++r) {
+        m_pattern.setText(0, r, QString::number(r));
+        m_pattern.setText(2, r, QStringLiteral("±"));
+        m_pattern.setText(4, r, QStringLiteral("±"));
+        m_pattern.setText(10, r, QStringLiteral("S.SV"));
+        m_pattern.setText(11, r, QStringLiteral("S.PV"));
+    }
+
+    SpreadWidget& a = *sprdAlarm;
+    a.setHeaderRowCount(1);
+    a.setHeaderText(0, 1, QStringLiteral("경보선택"));
+    a.setHeaderSpan(0, 1, 1, 2);
+    a.setHeaderText(0, 3, QStringLiteral("코드"));
+    a.setHeaderText(0, 4, QStringLiteral("경보SV"));
+    a.setHeaderText(0, 5, QStringLiteral("HYS."));
+    m_alarm.setColumnKind(1, Spread::CellKind::Button);
+    m_alarm.setColumnKind(2, Spread::CellKind::Button);
+    a.setColumnEditable(4, true);
+    a.setColumnEditable(5, true);
+    a.setColumnWidth(0, charWidth(2));
+    for (int c = 1; c <= 5; ++c)
+        a.setColumnWidth(c, c <= 3 ? charWidth(4.5) : charWidth(7));
+    for (int r = 1; r <= PM::Alarms; ++r) {
+        m_alarm.setText(0, r, QString::number(r));
+        m_alarm.setText(1, r, QStringLiteral("온도"));
+        m_alarm.setText(2, r, QStringLiteral("습도"));
+    }
+
+    SpreadWidget& rp = *sprdRepeat;
+    rp.setHeaderRowCount(1);
+    rp.setHeaderText(0, 1, QStringLiteral("시작SEG"));
+    rp.setHeaderText(0, 2, QStringLiteral("끝SEG"));
+    rp.setHeaderText(0, 3, QStringLiteral("부분반복"));
+    rp.setColumnWidth(0, charWidth(3));
+    for (int c = 1; c <= 3; ++c) {
+        rp.setColumnEditable(c, true);
+        rp.setColumnWidth(c, charWidth(7.5));
+    }
+    for (int r = 1; r <= PM::RepeatRows; ++r)
+        m_repeat.setText(0, r, QString::number(r));
+}
+
+bool frmQZ415Prg_PTN::load()
+{
+    m_loaded = true;
+    m_ctx.loadPatterns(this);
+    LinkEngine& e = m_ctx.engine;
+    e.ActiveFormName = Name;
+    e.registerRefreshTimer(&tmrRefresh);
+    lblMC_No->setText(QString::number(e.CurrentDevice));
+    ChartFX1->ClearPatternChart();
+    ChartFX1->InitPatternChart();
+    PatternRunList::setUp(sprdRunSeg_List);
+    FillPatternGrid();
+    if (m_ctx.PtnFetchStopped) {
+        tmrUnload.start();
+        return false;
+    }
+    tmrRegraph.start();
+    return true;
+}
+
+int frmQZ415Prg_PTN::exec()
+{
+    if (!m_loaded && !load()) {
+        done(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    return QDialog::exec();
+}
+
+void frmQZ415Prg_PTN::done(int result)
+{
+    if (!m_unloaded) {
+        // A cell changed and not yet left still goes to the controller.
+        leftGrid(m_editedGrid);
+        m_unloaded = true;
+        m_ctx.unloadPatterns();
+    }
+    QDialog::done(result);
+}
+
+int frmQZ415Prg_PTN::chosenPattern() const
+{
+    const int p = PM::cellValue(lblPattern->text());
+    return p >= 1 && p <= PM::Patterns ? p : 0;
+}
+
+void frmQZ415Prg_PTN::FillPatternGrid()
+{
+    for (int r = 1; r <= PM::Patterns; ++r)
+        fillPatternRow(r);
+}
+
+void frmQZ415Prg_PTN::fillPatternRow(int r)
+{
+    m_pattern.setText(1, r, m_ctx.store.sprdTD.text(1, PM::nameRow(r)));
+    for (const PatternColumn& c : kPatternColumns)
+        showColumn(c, r);
+    paintStartMode(r);
+}
+
+void frmQZ415Prg_PTN::showColumn(const PatternColumn& c, int r)
+{
+    const QString cell = PM::patternItem(m_ctx.store.sprdPD, r, c.item);
+    switch (c.shown) {
+    case Shown::Decoded:
+        m_pattern.setText(c.col, r, PM::decode(cell, *c.enc, 1));
+        break;
+    case Shown::AsStored:
+        m_pattern.setText(c.col, r, cell);
+        break;
+    case Shown::Hours:
+        m_pattern.setText(c.col, r, QString::number(PM::hi(PM::cellValue(cell))));
+        break;
+    case Shown::Minutes:
+        m_pattern.setText(c.col, r, QString::number(PM::lo(PM::cellValue(cell))));
+        break;
+    }
+}
+
+void frmQZ415Prg_PTN::paintStartMode(int r)
+{
+    const QString mode = PM::patternItem(m_ctx.store.sprdPD, r, PM::ItemStartMode);
+    const int v = PM::cellValue(mode);
+    if (v != 0 && v != 1)
+        return; // any other value leaves both buttons
+    m_pattern.setBackColor(10, r, v == 0 ? ProgramUi::onColor() : ProgramUi::offColor());
+    m_pattern.setBackColor(11, r, v == 1 ? ProgramUi::onColor() : ProgramUi::offColor());
+}
+
+void frmQZ415Prg_PTN::SelectPattern(int r)
+{
+    if (r < 1 || r > PM::Patterns)
+        return;
+    lblPattern->setText(QString::number(r));
+    const Spread& pd = m_ctx.store.sprdPD;
+    for (int a = 1; a <= PM::Alarms; ++a) {
+        const int w = PM::cellValue(PM::patternItem(pd, r, PM::alarmTypeItem(a)));
+        const int c = PM::hi(w);
+        if (c == 0 || c == 1) {
+            m_alarm.setBackColor(1, a, c == 0 ? ProgramUi::onColor() : ProgramUi::offColor());
+            m_alarm.setBackColor(2, a, c == 1 ? ProgramUi::onColor() : ProgramUi::offColor());
+        }
+        m_alarm.setText(3, a, QString::number(PM::lo(w)));
+        m_alarm.setText(4, a, decoded(pd, r, PM::alarmSvItem(a), PM::Enc::AlarmSv, c == 0 ? 2 : 1));
+        m_alarm.setText(5, a, decoded(pd, r, PM::alarmHysItem(a), PM::Enc::AlarmHys, 1));
+    }
+    for (int row = 1; row <= PM::RepeatRows; ++row)
+        for (int c = 1; c <= 3; ++c)
+            m_repeat.setText(c, row, PM::patternItem(pd, r, PM::repeatItem(row, c)));
+    sprdRepeat->setEnabled(PM::segCount(pd, r) != 0);
+    Frame1->setEnabled(true);
+    tmrRegraph.start();
+}
+
+void frmQZ415Prg_PTN::PostPatternItem(int p, int k)
+{
+    m_lastPattern = p;
+    m_lastItem = k;
+    m_ctx.postPatternItem(p, k);
+}
+
+// --- Pattern grid ---
+
+void frmQZ415Prg_PTN::patternText(int col, int r)
+{
+    Spread& pd = m_ctx.store.sprdPD;
+    const QString text = m_pattern.text(col, r);
+    if (col == 1) {
+        // At most 24 characters and 29 CP949 bytes, never half a Hangul character.
+        const QString name = PM::fitName(text.left(kNameChars));
+        if (name != text)
+            m_pattern.setText(1, r, name);
+        m_ctx.store.sprdTD.setText(1, PM::nameRow(r), name);
+    } else if (const PatternColumn* c = patternColumn(col)) {
+        // Every entry is checked into its word's range before it is stored.
+        int word = PM::encode(text, *c->enc);
+        if (c->item == PM::ItemWaitTime)
+            word = PM::pack(PM::encode(m_pattern.text(6, r), PM::Enc::WaitHours),
+                            PM::encode(m_pattern.text(7, r), PM::Enc::Minutes));
+        pd.setText(c->item, r, QString::number(word));
+        if (c->item == PM::ItemRepeat || c->item == PM::ItemLink)
+            tmrRegraph.start();
+    } else {
+        return;
+    }
+    m_editedGrid = sprdPattern;
+    m_editedCol = col;
+    m_editedRow = r;
+}
+
+void frmQZ415Prg_PTN::patternLeave(int col, int r)
+{
+    if (m_editedGrid != sprdPattern || m_editedCol != col || m_editedRow != r)
+        return;
+    m_editedGrid = nullptr;
+    if (col == 1) {
+        m_lastPattern = r;
+        m_lastItem = 0;
+        m_ctx.postName(PM::nameRow(r));
+    } else if (const PatternColumn* c = patternColumn(col)) {
+        PostPatternItem(r, c->item);
+    }
+}
+
+void frmQZ415Prg_PTN::patternButton(int col, int r)
+{
+    if (col != 10 && col != 11)
+        return;
+    m_ctx.store.sprdPD.setText(PM::ItemStartMode, r, col == 10 ? QStringLiteral("0") : QStringLiteral("1"));
+    PostPatternItem(r, PM::ItemStartMode);
+}
+
+// --- Alarm grid ---
+
+void frmQZ415Prg_PTN::alarmButton(int col, int a)
+{
+    const int p = chosenPattern();
+    if (p == 0 || (col != 1 && col != 2))
+        return;
+    const int code = PM::cellValue(m_alarm.text(3, a));
+    m_ctx.store.sprdPD.setText(PM::alarmTypeItem(a), p, QString::number(PM::pack(col == 1 ? 0 : 1, code)));
+    PostPatternItem(p, PM::alarmTypeItem(a));
+}
+
+void frmQZ415Prg_PTN::alarmClick(int col, int a)
+{
+    if (col != 3 || a < 1 || lblPattern->text().isEmpty())
+        return;
+    if (m_ctx.openAlarmPicker)
+        m_ctx.openAlarmPicker(this, a);
+}
+
+void frmQZ415Prg_PTN::alarmText(int col, int a)
+{
+    const int p = chosenPattern();
+    if (p == 0)
+        return;
+    const QString text = m_alarm.text(col, a);
+    if (col == 4)
+        m_ctx.store.sprdPD.setText(PM::alarmSvItem(a), p, QString::number(PM::encode(text, PM::Enc::AlarmSv)));
+    else if (col == 5)
+        m_ctx.store.sprdPD.setText(PM::alarmHysItem(a), p, QString::number(PM::encode(text, PM::Enc::AlarmHys)));
+    m_editedGrid = sprdAlarm;
+    m_editedCol = col;
+    m_editedRow = a;
+}
+
+void frmQZ415Prg_PTN::alarmLeave(int col, int a)
+{
+    if (m_editedGrid != sprdAlarm || m_editedCol != col || m_editedRow != a)
+        return;
+    m_editedGrid = nullptr;
+    const int p = chosenPattern();
+    if (p == 0)
+        return;
+    if (col == 4)
+        PostPatternItem(p, PM::alarmSvItem(a));
+    else if (col == 5)
+        PostPatternItem(p, PM::alarmHysItem(a));
+}
+
+// --- Repeat grid ---
+
+void frmQZ415Prg_PTN::repeatText(int col, int r)
+{
+    const int p = chosenPattern();
+    if (p == 0)
+        return;
+    const PM::Encoding& enc = col == 3 ? PM::Enc::RepeatCount : PM::Enc::RepeatSeg;
+    m_ctx.store.sprdPD.setText(PM::repeatItem(r, col), p, QString::number(PM::encode(m_repeat.text(col, r), enc)));
+    m_editedGrid = sprdRepeat;
+    m_editedCol = col;
+    m_editedRow = r;
+}
+
+void frmQZ415Prg_PTN::repeatLeave(int col, int r)
+{
+    if (m_editedGrid != sprdRepeat || m_editedCol != col || m_editedRow != r)
+        return;
+    m_editedGrid = nullptr;
+    if (const int p = chosenPattern())
+        PostPatternItem(p, PM::repeatItem(r, col));
+}
+
+void frmQZ415Prg_PTN::leftGrid(SpreadWidget* grid)
+{
+    if (!grid || grid != m_editedGrid)
+        return;
+    if (grid == sprdPattern)
+        patternLeave(m_editedCol, m_editedRow);
+    else if (grid == sprdAlarm)
+        alarmLeave(m_editedCol, m_editedRow);
+    else
+        repeatLeave(m_editedCol, m_editedRow);
+}
+
+bool frmQZ415Prg_PTN::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        for (SpreadWidget* g : {sprdPattern, sprdAlarm, sprdRepeat})
+            if (watched == g->dataView() && !g->dataView()->isAncestorOf(QApplication::focusWidget()))
+                leftGrid(g);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- Timers ---
+
+void frmQZ415Prg_PTN::tmrRegraph_Timer()
+{
+    tmrRegraph.stop();
+    PatternRunList::build(sprdRunSeg_List, m_ctx.store.sprdPD, m_ctx.store.sprdSD, chosenPattern());
+    ChartFX1->DrawRunList(sprdRunSeg_List);
+}
+
+void frmQZ415Prg_PTN::tmrRefresh_Timer()
+{
+    tmrRefresh.stop();
+    if (m_lastPattern > 0)
+        RefreshPatternItem(m_lastPattern, m_lastItem);
+}
+
+void frmQZ415Prg_PTN::RefreshPatternItem(int p, int k)
+{
+    // The row that was written, whatever pattern is chosen now.
+    m_pattern.setText(1, p, m_ctx.store.sprdTD.text(1, PM::nameRow(p)));
+    if (k == 0)
+        return;
+    if (k == PM::ItemStartMode) {
+        paintStartMode(p);
+        return;
+    }
+    bool shown = false;
+    for (const PatternColumn& c : kPatternColumns)
+        if (c.item == k) {
+            showColumn(c, p);
+            shown = true;
+        }
+    // Alarms and repeat rows belong to the chosen pattern's grids.
+    if (!shown && p == chosenPattern())
+        SelectPattern(p);
+}
+
+// --- Segment editor ---
+
+void frmQZ415Prg_PTN::btnGo_Segment_Click()
+{
+    leftGrid(m_editedGrid);
+    if (!openSegmentEditor)
+        return;
+    m_ctx.SegFromPtn = true;
+    openSegmentEditor(*this);
+}
+
+void frmQZ415Prg_PTN::segmentEditorClosed()
+{
+    m_ctx.engine.registerRefreshTimer(&tmrRefresh);
+    tmrRegraph.start();
+    m_ctx.engine.ActiveFormName = Name;
+}

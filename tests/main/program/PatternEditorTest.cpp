@@ -1,0 +1,431 @@
+// The pattern-fetch box and the pattern editor end to end: the real engine
+// and port against the controller simulator on a pseudo-terminal; the frames
+// the simulator receives are compared with the frames each edit must send,
+// and the store, the grids and the files with what must be left.
+
+#include "PatternChart.h"
+#include "ProgramFixture.h"
+#include "ProgramModel.h"
+#include "frmQZ415Prg_PTN.h"
+#include "frmQZ415_PTN_Recv.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using testsupport::readFile;
+using testsupport::waitFor;
+using testsupport::writeFile;
+namespace PM = ProgramModel;
+
+namespace {
+
+// Pattern 1: two segments; pattern 3 a Korean name; pattern 5 a humidity
+// alarm 2 of code 7 and a temperature alarm 1; pattern 40 fifty segments.
+void fillController(SimDevice& d)
+{
+    d.setText(14, Cp949::field(QStringLiteral("패턴셋")));
+    d.setPatternItem(1, 1, 2);
+    d.setSegmentItem(1, 1, 1, 12500);
+    d.setSegmentItem(1, 1, 2, 500);
+    d.setSegmentItem(1, 1, 4, 30);
+    d.setSegmentItem(1, 2, 1, 18000);
+    d.setSegmentItem(1, 2, 2, 900);
+    d.setSegmentItem(1, 2, 4, 256);
+    d.setPatternItem(5, 1, 1);
+    d.setPatternItem(5, 70, 3);
+    d.setPatternItem(5, 73, 263);
+    d.setPatternItem(5, 74, 31250);
+    d.setPatternItem(40, 1, 50);
+    for (int s = 1; s <= 50; ++s)
+        d.setSegmentItem(40, s, 1, quint16(10000 + s));
+}
+
+int receivedNames(const LinkEngine& e) { return int(std::count(e.NameReceived.begin(), e.NameReceived.end(), true)); }
+int receivedPatterns(const LinkEngine& e)
+{
+    return int(std::count(e.PatternReceived.begin(), e.PatternReceived.end(), true));
+}
+
+class PatternWindows : public ProgramFixture {
+protected:
+    QString inDir(const char* name) const { return QDir(dir.path()).filePath(QString::fromUtf8(name)); }
+    // Fetches everything through a fetch box shown the way the windows show it.
+    void fetchAll()
+    {
+        frmQZ415_PTN_Recv box(*ctx);
+        EXPECT_EQ(box.exec(), QDialog::Accepted);
+        ASSERT_TRUE(idle());
+    }
+    std::unique_ptr<frmQZ415Prg_PTN> openEditor()
+    {
+        auto w = std::make_unique<frmQZ415Prg_PTN>(*ctx);
+        EXPECT_TRUE(w->load());
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        EXPECT_TRUE(idle());
+        sim->clearReceivedFrames();
+        return w;
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Fetch box
+
+TEST_F(PatternWindows, FetchBoxBringsNamesThenPatternsAndClosesWithATimingLine)
+{
+    startLink(fillController);
+    writeFile(inDir("WChkTime.INI"), "1\r\n");
+    sim->clearReceivedFrames();
+    fetchAll();
+
+    const QList<QByteArray> f = requestFrames();
+    ASSERT_GE(f.size(), 300 + 300 + 52);
+    EXPECT_EQ(f[0], QByteArray("\x02" "001RTD,0012\x03\r\n"));
+    EXPECT_EQ(f[299], Frame::RTD(1, 311));
+    EXPECT_EQ(f.mid(300, 4), QList<QByteArray>({Frame::RPD(1, 1, 0), Frame::RSD(1, 1, 1, 0), Frame::RSD(1, 1, 2, 0),
+                                                Frame::RPD(1, 2, 0)}));
+    EXPECT_EQ(f.last(), Frame::RPD(1, 300, 0));
+    EXPECT_EQ(store.sprdTD.text(1, 14), QStringLiteral("패턴셋"));
+    EXPECT_EQ(store.sprdSD.text(PM::sdColumn(2, 1), 1), QStringLiteral("18000"));
+    EXPECT_EQ(store.sprdSD.text(PM::sdColumn(50, 1), 40), QStringLiteral("10050"));
+    EXPECT_EQ(receivedNames(*engine), 300);
+    EXPECT_EQ(receivedPatterns(*engine), 300);
+    EXPECT_FALSE(ctx->PtnFetchStopped);
+    EXPECT_TRUE(QFile::exists(common->lastPDataPath("SD")));
+
+    const QRegularExpression line(QStringLiteral(
+        "^BAUD:115200\tSTART:\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\tEND:\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\r\n$"));
+    EXPECT_TRUE(line.match(QString::fromLatin1(readFile(inDir("PTN_PASS.TM")))).hasMatch());
+
+    // Everything marked: the next box fetches nothing and closes at once,
+    // with a second line.
+    sim->clearReceivedFrames();
+    fetchAll();
+    EXPECT_TRUE(requestFrames().isEmpty());
+    EXPECT_EQ(readFile(inDir("PTN_PASS.TM")).count("BAUD:"), 2);
+}
+
+TEST_F(PatternWindows, TimingLogSwitch)
+{
+    QTemporaryDir folder;
+    const struct {
+        const char* content;
+        bool on;
+    } cases[] = {{nullptr, false}, {"", false}, {"0\r\n", false}, {"abc\r\n", false}, {"1\r\n", true},
+                 {"2.5\r\n0\r\n", true}};
+    for (const auto& c : cases) {
+        QFile::remove(QDir(folder.path()).filePath("WChkTime.INI"));
+        if (c.content)
+            writeFile(QDir(folder.path()).filePath("WChkTime.INI"), c.content);
+        EXPECT_EQ(frmQZ415_PTN_Recv::TimingLogOn(folder.path()), c.on) << (c.content ? c.content : "missing");
+    }
+    frmQZ415_PTN_Recv::WriteTimingLog(folder.path(), "38400", QDateTime({2024, 5, 6}, {10, 0, 0}),
+                                      QDateTime({2024, 5, 6}, {10, 3, 15}));
+    EXPECT_EQ(readFile(QDir(folder.path()).filePath("PTN_PASS.TM")),
+              QByteArray("BAUD:38400\tSTART:2024-05-06 10:00:00\tEND:2024-05-06 10:03:15\r\n"));
+}
+
+TEST_F(PatternWindows, FetchStoppedInTheNamesGoesOnWithTheFirstMissingName)
+{
+    startLink(fillController);
+    {
+        frmQZ415_PTN_Recv box(*ctx);
+        box.show();
+        ASSERT_TRUE(waitFor([&] { return receivedNames(*engine) >= 100; }, kWait));
+        QTest::mouseClick(box.btnStop, Qt::LeftButton);
+        EXPECT_FALSE(box.isVisible());
+        EXPECT_TRUE(ctx->PtnFetchStopped);
+        ASSERT_TRUE(idle());
+    }
+    ctx->PtnFetchStopped = false;
+    const int kept = receivedNames(*engine);
+    const int firstMissing = PM::FirstNameRow + kept;
+    ASSERT_FALSE(engine->NameReceived[size_t(kept)]);
+    // Only rows not marked received are emptied (not the whole store).
+    store.sprdTD.setText(1, PM::FirstNameRow, QStringLiteral("KEPT"));
+    store.sprdTD.setText(1, 311, QStringLiteral("STALE"));
+    store.sprdTD.setText(1, 5, QStringLiteral("DI"));
+    sim->clearReceivedFrames();
+    {
+        frmQZ415_PTN_Recv box(*ctx);
+        EXPECT_EQ(store.sprdTD.text(1, 311), QString());
+        EXPECT_EQ(store.sprdTD.text(1, PM::FirstNameRow), QStringLiteral("KEPT"));
+        EXPECT_EQ(store.sprdTD.text(1, 5), QStringLiteral("DI"));
+        EXPECT_EQ(box.exec(), QDialog::Accepted);
+    }
+    const QList<QByteArray> f = requestFrames();
+    ASSERT_FALSE(f.isEmpty());
+    EXPECT_EQ(f[0], Frame::RTD(1, firstMissing));
+    EXPECT_EQ(f.count(Frame::RTD(1, PM::FirstNameRow)), 0);
+    EXPECT_EQ(f[311 - firstMissing + 1], Frame::RPD(1, 1, 0));
+    EXPECT_EQ(store.sprdTD.text(1, PM::FirstNameRow), QStringLiteral("KEPT"));
+    EXPECT_EQ(receivedNames(*engine), 300);
+}
+
+TEST_F(PatternWindows, FetchStoppedInTheSegmentsFetchesThatPatternAgain)
+{
+    startLink(fillController);
+    engine->NameReceived.fill(true);
+    {
+        frmQZ415_PTN_Recv box(*ctx);
+        box.show();
+        ASSERT_TRUE(waitFor([&] { return engine->PatternNo == 40 && engine->SegmentNo >= 10; }, kWait));
+        QTest::mouseClick(box.btnStop, Qt::LeftButton);
+        ASSERT_TRUE(idle());
+    }
+    ctx->PtnFetchStopped = false;
+    EXPECT_EQ(receivedPatterns(*engine), 39);
+    EXPECT_FALSE(engine->PatternReceived[39]);
+    // Received patterns stay; the others are emptied before they are fetched.
+    store.sprdPD.setText(2, 5, QStringLiteral("77"));
+    store.sprdPD.setText(2, 41, QStringLiteral("99"));
+    sim->clearReceivedFrames();
+    frmQZ415_PTN_Recv box(*ctx);
+    EXPECT_EQ(store.sprdPD.text(2, 5), QStringLiteral("77"));
+    EXPECT_EQ(store.sprdPD.text(2, 41), QString());
+    EXPECT_EQ(box.exec(), QDialog::Accepted);
+    const QList<QByteArray> f = requestFrames();
+    ASSERT_FALSE(f.isEmpty());
+    EXPECT_EQ(f[0], Frame::RPD(1, 40, 0));
+    EXPECT_EQ(f[1], Frame::RSD(1, 40, 1, 0));
+    EXPECT_EQ(store.sprdSD.text(PM::sdColumn(50, 1), 40), QStringLiteral("10050"));
+    EXPECT_EQ(receivedPatterns(*engine), 300);
+}
+
+// ---------------------------------------------------------------------------
+// Pattern editor
+
+TEST_F(PatternWindows, EditorLoadsThroughTheFetchBoxAndShowsTheStore)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    EXPECT_EQ(engine->ActiveFormName, QStringLiteral("frmQZ415Prg_PTN"));
+    EXPECT_EQ(w->lblMC_No->text(), QStringLiteral("1"));
+    EXPECT_FALSE(w->Frame1->isEnabled());
+    const Spread& g = w->sprdPattern->spread();
+    EXPECT_EQ(g.text(1, 3), QStringLiteral("패턴셋"));
+    EXPECT_EQ(g.text(12, 1), QStringLiteral("0.0"));
+    EXPECT_EQ(g.text(2, 1), QStringLiteral("±"));
+    EXPECT_EQ(g.text(0, 0), QString());
+    EXPECT_EQ(w->sprdPattern->headerText(0, 0), QStringLiteral("패턴번호"));
+    EXPECT_EQ(w->sprdPattern->headerText(0, 2), QStringLiteral("대기동작"));
+    EXPECT_EQ(w->sprdPattern->headerText(2, 7), QStringLiteral("분"));
+    // The graph of no pattern: the origin alone.
+    ASSERT_TRUE(waitFor([&] { return !w->tmrRegraph.isActive(); }, kWait));
+    EXPECT_EQ(w->ChartFX1->points().temperature, QVector<QPointF>({{0, 0}}));
+    EXPECT_EQ(w->ChartFX1->legend(0), QStringLiteral("온도SV"));
+    EXPECT_EQ(w->ChartFX1->axisTitle(1), QStringLiteral("습도(%RH)"));
+
+    // Choosing pattern 1: alarm and repeat grids, the graph of its segments.
+    click(w->sprdPattern, 1, 1);
+    EXPECT_EQ(w->lblPattern->text(), QStringLiteral("1"));
+    EXPECT_TRUE(w->Frame1->isEnabled());
+    EXPECT_TRUE(w->sprdRepeat->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return w->ChartFX1->points().temperature.size() == 3; }, kWait));
+    EXPECT_EQ(w->ChartFX1->points().temperature, QVector<QPointF>({{0, 0}, {30, 25}, {90, 80}}));
+    EXPECT_EQ(w->ChartFX1->points().humidity, QVector<QPointF>({{0, 0}, {30, 50}, {90, 90}}));
+    // 3D changes the view only.
+    w->btn3D->setChecked(true);
+    EXPECT_TRUE(w->ChartFX1->is3D());
+    EXPECT_EQ(w->ChartFX1->points().temperature, QVector<QPointF>({{0, 0}, {30, 25}, {90, 80}}));
+
+    // Pattern 5: humidity alarm 2 of code 7 shows one decimal.
+    click(w->sprdPattern, 1, 5);
+    const Spread& a = w->sprdAlarm->spread();
+    EXPECT_EQ(a.text(3, 2), QStringLiteral("7"));
+    EXPECT_EQ(a.text(4, 2), QStringLiteral("12.5"));
+    EXPECT_EQ(a.text(4, 1), QStringLiteral("0.00"));
+    EXPECT_EQ(a.backColor(2, 2), QColor(0, 255, 0));
+    EXPECT_EQ(a.backColor(1, 1), QColor(0, 255, 0));
+    // A pattern of no segments: its repeat rows cannot be edited.
+    click(w->sprdPattern, 1, 2);
+    EXPECT_FALSE(w->sprdRepeat->isEnabled());
+
+    // Closing saves the pattern cache.
+    QFile::remove(common->lastPDataPath("PD"));
+    w->close();
+    EXPECT_TRUE(QFile::exists(common->lastPDataPath("PD")));
+}
+
+struct ItemEdit {
+    const char* name;
+    int col, row;
+    const char* text;
+    int item;
+    int word;
+    const char* shown; // after the read-back
+};
+
+TEST_F(PatternWindows, EditedItemsAreWrittenAndReadBack)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    const ItemEdit edits[] = {
+        {"start temperature", 12, 12, "25.5", 8, 1255, "25.5"},
+        {"start humidity, 2 decimals rounded", 13, 4, "60.05", 9, 600, "60.0"},
+        {"wait hours", 6, 3, "1", 4, 256, "1"},
+        {"wait range", 3, 6, "2.5", 2, 25, "2.5"},
+        {"repeat -1 is clamped", 8, 7, "-1", 5, 0, "0"},
+        {"link 70000 is clamped", 9, 7, "70000", 6, 65535, "65535"},
+        {"repeat 2.5 is a whole word", 8, 8, "2.5", 5, 2, "2"},
+        {"start temperature above 200", 12, 9, "250", 8, 3000, "200.0"},
+    };
+    for (const ItemEdit& e : edits) {
+        SCOPED_TRACE(e.name);
+        typeIn(w->sprdPattern, e.col, e.row, QString::fromUtf8(e.text));
+        EXPECT_TRUE(requestFrames().isEmpty()); // nothing before the cell is left
+        moveTo(w->sprdPattern, 1, e.row);
+        ASSERT_TRUE(sent(Frame::RPD(1, e.row, e.item)));
+        EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, e.row, e.item, two(e.word / 256, e.word % 256)),
+                                                      Frame::RPD(1, e.row, e.item)}));
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(dev().patternItem(e.row, e.item), e.word);
+        EXPECT_EQ(store.sprdPD.text(e.item, e.row), QString::number(e.word));
+        ASSERT_TRUE(waitFor([&] { return w->sprdPattern->spread().text(e.col, e.row) == e.shown; }, kWait));
+        sim->clearReceivedFrames();
+    }
+    // The bytes of the first write as they went on the line.
+    EXPECT_EQ(Frame::WPD(1, 12, 8, two(4, 231)), QByteArray("\x02" "001WPD,0012,0008,\x04\xE7\x03\r\n", 23));
+
+    // Minutes beside hours: item 4 = 1 x 256 + 30.
+    typeIn(w->sprdPattern, 7, 3, "30");
+    moveTo(w->sprdPattern, 1, 3);
+    ASSERT_TRUE(sent(Frame::RPD(1, 3, 4)));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 3, 4, two(1, 30)));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dev().patternItem(3, 4), 286);
+}
+
+TEST_F(PatternWindows, LeavingACellWithoutAChangePostsNothing)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    const QString before = w->sprdPattern->spread().text(12, 2);
+    typeIn(w->sprdPattern, 12, 2, before); // the same text: no change
+    moveTo(w->sprdPattern, 1, 2);
+    moveTo(w->sprdPattern, 3, 2);
+    moveTo(w->sprdPattern, 1, 2);
+    QTest::qWait(100);
+    EXPECT_TRUE(requestFrames().isEmpty());
+    EXPECT_EQ(engine->PendingCommand, 0);
+}
+
+TEST_F(PatternWindows, StartModeButtonPostsAtOnce)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    click(w->sprdPattern, 11, 7);
+    ASSERT_TRUE(sent(Frame::RPD(1, 7, 7)));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 7, 7, two(0, 1)));
+    ASSERT_TRUE(waitFor([&] { return w->sprdPattern->spread().backColor(11, 7) == QColor(0, 255, 0); }, kWait));
+    EXPECT_FALSE(w->sprdPattern->spread().backColor(10, 7).isValid());
+    EXPECT_EQ(dev().patternItem(7, 7), 1);
+}
+
+TEST_F(PatternWindows, NamesAreWrittenReadBackAndCutAtAWholeCharacter)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    const int patternNo = engine->PatternNo;
+    // 15 Hangul syllables are 30 bytes: the 15th does not fit and is not split.
+    const QString fifteen = QString(15, QChar(0xD55C));
+    const QString fourteen = QString(14, QChar(0xD55C));
+    typeIn(w->sprdPattern, 1, 9, fifteen);
+    EXPECT_EQ(store.sprdTD.text(1, 20), fourteen);
+    moveTo(w->sprdPattern, 3, 9);
+    ASSERT_TRUE(sent(Frame::RTD(1, 20)));
+    const QByteArray field = Cp949::field(fourteen);
+    ASSERT_EQ(field.size(), 29);
+    EXPECT_EQ(field.right(1), QByteArray(1, '\0'));
+    EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WTD(1, 20, field), Frame::RTD(1, 20)}));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dev().text(20), field);
+    EXPECT_EQ(engine->PatternNo, patternNo);
+    EXPECT_EQ(w->sprdPattern->spread().text(1, 9), fourteen);
+}
+
+TEST_F(PatternWindows, TheRedrawShowsTheRowThatWasWritten)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    // Typed with two decimals, read back with one; meanwhile another pattern is chosen.
+    typeIn(w->sprdPattern, 12, 12, "25.54");
+    click(w->sprdPattern, 1, 20);
+    EXPECT_EQ(w->lblPattern->text(), QStringLiteral("20"));
+    ASSERT_TRUE(sent(Frame::RPD(1, 12, 8)));
+    ASSERT_TRUE(waitFor([&] { return w->sprdPattern->spread().text(12, 12) == QStringLiteral("25.5"); }, kWait));
+    EXPECT_EQ(w->sprdPattern->spread().text(12, 20), QStringLiteral("0.0"));
+}
+
+TEST_F(PatternWindows, AlarmChannelSetValueAndRepeatRows)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    click(w->sprdPattern, 1, 5);
+
+    // Humidity on row 1 (code 3): item 70 = 256 + 3; the buttons follow the read-back.
+    click(w->sprdAlarm, 2, 1);
+    ASSERT_TRUE(sent(Frame::RPD(1, 5, 70)));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 5, 70, two(1, 3)));
+    ASSERT_TRUE(waitFor([&] { return w->sprdAlarm->spread().backColor(2, 1) == QColor(0, 255, 0); }, kWait));
+    EXPECT_EQ(dev().patternItem(5, 70), 259);
+    ASSERT_TRUE(idle());
+    sim->clearReceivedFrames();
+
+    // Set value 12.34 on temperature alarm 3: 31234 = [122, 2].
+    typeIn(w->sprdAlarm, 4, 3, "12.34");
+    moveTo(w->sprdAlarm, 5, 3);
+    ASSERT_TRUE(sent(Frame::RPD(1, 5, 77)));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 5, 77, two(122, 2)));
+    ASSERT_TRUE(idle());
+    sim->clearReceivedFrames();
+
+    // A negative hysteresis has no word: it is clamped to 0.0.
+    typeIn(w->sprdAlarm, 5, 4, "-5");
+    moveTo(w->sprdAlarm, 4, 4);
+    ASSERT_TRUE(sent(Frame::RPD(1, 5, 81)));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 5, 81, two(0, 0)));
+    ASSERT_TRUE(idle());
+    sim->clearReceivedFrames();
+
+    // Repeat row 2, count 300 is clamped to 255; the end segment 2.5 rounds to 2.
+    typeIn(w->sprdRepeat, 3, 2, "300");
+    moveTo(w->sprdRepeat, 2, 2);
+    ASSERT_TRUE(sent(Frame::RPD(1, 5, 15)));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 5, 15, two(0, 255)));
+    ASSERT_TRUE(idle());
+    sim->clearReceivedFrames();
+    typeIn(w->sprdRepeat, 2, 2, "2.5");
+    moveTo(w->sprdRepeat, 1, 2);
+    ASSERT_TRUE(sent(Frame::RPD(1, 5, 14)));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 5, 14, two(0, 2)));
+    ASSERT_TRUE(waitFor([&] { return w->sprdRepeat->spread().text(2, 2) == QStringLiteral("2"); }, kWait));
+}
+
+TEST_F(PatternWindows, AStoppedFetchClosesTheEditorWithoutSavingTheCache)
+{
+    startLink(fillController);
+    frmQZ415Prg_PTN w(*ctx);
+    QTimer stopper;
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<frmQZ415_PTN_Recv*>(QApplication::activeModalWidget()))
+            if (receivedNames(*engine) > 10)
+                box->btnStop->click();
+    });
+    stopper.start(5);
+    EXPECT_EQ(w.exec(), QDialog::Rejected);
+    stopper.stop();
+    EXPECT_FALSE(ctx->PtnFetchStopped);
+    EXPECT_FALSE(QFile::exists(common->lastPDataPath("PD")));
+    EXPECT_FALSE(w.isVisible());
+}
+
+} // namespace
