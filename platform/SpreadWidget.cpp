@@ -61,8 +61,12 @@ public:
             return row >= 0 ? QVariant(s.note(col, row)) : QVariant();
         case Qt::TextAlignmentRole:
             return headerCell ? QVariant(Qt::AlignCenter) : QVariant();
-        case Qt::ForegroundRole:
-            return QColor(Qt::black);
+        case Qt::ForegroundRole: {
+            // Black text, white on a dark back colour (a black "불량" cell).
+            const QColor back = data(index, Qt::BackgroundRole).value<QColor>();
+            const int luma = (299 * back.red() + 587 * back.green() + 114 * back.blue()) / 1000;
+            return QColor(luma < 128 ? Qt::white : Qt::black);
+        }
         case Qt::BackgroundRole: {
             const QColor back = row >= 0 ? s.backColor(col, row) : QColor();
             if (back.isValid())
@@ -293,6 +297,12 @@ void SpreadWidget::setHeaderSpan(int headerRow, int col, int rowSpan, int colSpa
 {
     m_spans[{headerRow, col}] = Span{std::max(1, rowSpan), std::max(1, colSpan)};
     applyLayout();
+}
+
+void SpreadWidget::setCaption(const QString& caption)
+{
+    setAccessibleName(caption);
+    m_body->setAccessibleName(caption);
 }
 
 void SpreadWidget::setAlternatingRowColors(bool on)

@@ -36,6 +36,9 @@ public:
     // Merges header cells from (headerRow, col) over rowSpan rows and colSpan columns.
     void setHeaderSpan(int headerRow, int col, int rowSpan, int colSpan);
 
+    // Name a screen reader says for the grid: the caption beside it.
+    void setCaption(const QString& caption);
+
     // Odd rows light green (192, 255, 192), even rows white; a back colour of
     // the cell wins.
     void setAlternatingRowColors(bool on);

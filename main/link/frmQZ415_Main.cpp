@@ -231,6 +231,7 @@ void frmQZ415_Main::buildControls()
     btnCheckPass->setObjectName(QStringLiteral("btnCheckPass"));
     btnCheckPass->setGeometry(px(kColumnX + kButtonW - 495), px(5220), px(495), px(495));
     btnCheckPass->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    showLockState(false);
     picSys = new QWidget(central);
     picSys->setObjectName(QStringLiteral("picSys"));
     picSys->setGeometry(px(kColumnX), px(5820), px(kButtonW), px(8 * kButtonStep + kButtonH));
@@ -256,6 +257,7 @@ void frmQZ415_Main::buildControls()
     lblMC_No = new QLabel(devFrame);
     lblMC_No->setObjectName(QStringLiteral("lblMC_No"));
     lblMC_No->setToolTip(QStringLiteral("기기번호 선택"));
+    lblMC_No->setAccessibleName(devFrame->title());
     lblMC_No->setGeometry(px(240), px(360), px(kRightW - 480), px(420));
     lblMC_No->setAlignment(Qt::AlignCenter);
     lblMC_No->setFrameShape(QFrame::Panel);
@@ -263,6 +265,7 @@ void frmQZ415_Main::buildControls()
     lblMC_No->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
     sprdStatus = new SpreadWidget(&m_store.sprdStatus, devFrame);
     sprdStatus->setObjectName(QStringLiteral("sprdStatus"));
+    sprdStatus->setCaption(QStringLiteral("편집 기기번호 목록"));
     sprdStatus->setGeometry(px(240), px(900), px(kRightW - 480), px(3600));
     sprdStatus->setHeaderText(0, 1, QStringLiteral("기기번호"));
     sprdStatus->setHeaderText(0, 2, QStringLiteral("상태"));
@@ -579,6 +582,16 @@ bool frmQZ415_Main::systemUnlocked() const
     return mSysLock->text() != kLockedCaption;
 }
 
+// The lock item's caption, and the lock button's tooltip and name that say
+// what a click does.
+void frmQZ415_Main::showLockState(bool open)
+{
+    mSysLock->setText(open ? kUnlockedCaption : kLockedCaption);
+    const QString tip = open ? QStringLiteral("시스템 설정 잠금") : QStringLiteral("시스템 설정 잠금 해제");
+    btnCheckPass->setToolTip(tip);
+    btnCheckPass->setAccessibleName(tip);
+}
+
 void frmQZ415_Main::mSysLock_Click()
 {
     bool open = false;
@@ -589,7 +602,7 @@ void frmQZ415_Main::mSysLock_Click()
             return;
         open = true;
     }
-    mSysLock->setText(open ? kUnlockedCaption : kLockedCaption);
+    showLockState(open);
     for (QAction* a : {mSysSensor, mSysControl, mSysInner, mSysAlarm, mSysPID, mSysDI, mSysDO, mSysCommunication,
                        mSysETC})
         a->setEnabled(open);

@@ -127,6 +127,7 @@ protected:
 private:
     void buildMenus();
     void buildControls();
+    void showLockState(bool open);
     void startUp();
     void LoadRunMode();
     void ApplyCommSettings();

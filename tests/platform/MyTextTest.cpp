@@ -1,7 +1,9 @@
+#include "GradientLabel.h"
 #include "IconButton.h"
 #include "MyCheck.h"
 #include "MyText.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -84,12 +86,6 @@ TEST_F(MyTextTest, NumberFormatLimitsDigitsAndDecimals)
     EXPECT_EQ(box->text(), "ab");
 }
 
-TEST_F(MyTextTest, CaptionIsTheAccessibleName)
-{
-    box->setCaption("표시 주기");
-    EXPECT_EQ(box->lineEdit()->accessibleName(), "표시 주기");
-}
-
 TEST(MyCheckTest, ChangeComesFromTheUserOnly)
 {
     MyCheck check("3D");
@@ -102,11 +98,24 @@ TEST(MyCheckTest, ChangeComesFromTheUserOnly)
     EXPECT_EQ(values, QList<int>({0}));
 }
 
-TEST(IconButtonTest, TipIsTheAccessibleName)
+// What a screen reader says for a widget.
+QString spokenName(QWidget* widget)
 {
-    IconButton button(QIcon(), "파일 열기");
-    EXPECT_EQ(button.accessibleName(), "파일 열기");
-    EXPECT_EQ(button.toolTip(), "파일 열기");
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+TEST(AccessibleNames, StandInsTakeTheirCaption)
+{
+    QWidget window;
+    auto* button = new IconButton(QIcon(), "파일 열기", &window);
+    auto* label = new GradientLabel("동작 설정1", &window);
+    auto* box = new MyText(&window);
+    box->setCaption("저장 주기");
+    EXPECT_EQ(button->toolTip(), "파일 열기");
+    EXPECT_EQ(spokenName(button), "파일 열기");
+    EXPECT_EQ(spokenName(label), "동작 설정1");
+    EXPECT_EQ(spokenName(box->lineEdit()), "저장 주기");
 }
 
 } // namespace

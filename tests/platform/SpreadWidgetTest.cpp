@@ -59,6 +59,25 @@ TEST_F(SpreadWidgetTest, ShowsTextsColoursAndNotesOfTheGrid)
     EXPECT_EQ(cell(2, 5).data().toString(), "가나다");
 }
 
+TEST_F(SpreadWidgetTest, TextContrastsWithTheBackColour)
+{
+    struct Case {
+        QColor back;
+        QColor text;
+    };
+    for (const Case& c : {Case{QColor(0, 0, 0), Qt::white}, Case{QColor(0, 0, 192), Qt::white},
+                          Case{QColor(0, 255, 0), Qt::black}, Case{QColor(255, 255, 255), Qt::black}}) {
+        grid.setBackColor(2, 1, c.back);
+        EXPECT_EQ(cell(2, 1).data(Qt::ForegroundRole).value<QColor>(), c.text) << c.back.name().toStdString();
+    }
+}
+
+TEST_F(SpreadWidgetTest, CaptionIsTheAccessibleName)
+{
+    widget->setCaption("편집 기기번호 목록");
+    EXPECT_EQ(widget->dataView()->accessibleName(), "편집 기기번호 목록");
+}
+
 TEST_F(SpreadWidgetTest, HeaderRowsWithMergedCellsAndHiddenColumns)
 {
     widget->setHeaderRowCount(2);

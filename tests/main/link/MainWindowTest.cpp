@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -75,6 +76,8 @@ TEST(MainWindow, FirstStartWithoutSettingsFiles)
     EXPECT_EQ(w.btnMenu[2]->width(), 2055 / 15);
     EXPECT_EQ(w.btnMenu[0]->height(), 375 / 15);
     EXPECT_EQ(w.lblMC_No->text(), QString());
+    EXPECT_EQ(w.lblMC_No->accessibleName(), QStringLiteral("편집 기기번호"));
+    EXPECT_EQ(w.sprdStatus->dataView()->accessibleName(), QStringLiteral("편집 기기번호 목록"));
 
     // New port settings: the WHO reply wait follows the new baud text at once,
     // the reply time-out only from the next start.

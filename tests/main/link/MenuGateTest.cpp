@@ -73,6 +73,10 @@ const QString kOpen = QStringLiteral("잠금 [&L]");
 void expectSystemGroup(frmQZ415_Main& w, bool open)
 {
     EXPECT_EQ(w.mSysLock->text(), open ? kOpen : kLocked);
+    // The picture button says what a click does.
+    const QString tip = open ? QStringLiteral("시스템 설정 잠금") : QStringLiteral("시스템 설정 잠금 해제");
+    EXPECT_EQ(w.btnCheckPass->toolTip(), tip);
+    EXPECT_EQ(w.btnCheckPass->accessibleName(), tip);
     EXPECT_EQ(w.picSys->isHidden(), !open);
     for (QAction* a : {w.mSysSensor, w.mSysControl, w.mSysInner, w.mSysAlarm, w.mSysPID, w.mSysDI, w.mSysDO,
                        w.mSysCommunication, w.mSysETC})
