@@ -63,6 +63,7 @@ public:
 
 private:
     void addLine(const char* begin, const char* end);
+    void reserve(qint64 lines);
 
     std::array<std::vector<double>, SeriesCount> m_values;
     std::vector<char> m_labels;          // the time texts one after another
