@@ -1,0 +1,467 @@
+// Plotwise's window driven offscreen: start-up with its settings files, a
+// data file charted in six series, the "Graph Setup" controls, the folder
+// chooser, and the four outputs (export, print, picture, help).
+
+#include "ChartView.h"
+#include "DataLine.h"
+#include "GraphSettings.h"
+#include "MessageBoxes.h"
+#include "MyCheck.h"
+#include "MyText.h"
+#include "ShellLauncher.h"
+#include "SpreadWidget.h"
+#include "TestSupport.h"
+#include "frmQZ415_GraphView.h"
+#include "frmSelect_Folder.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+QByteArray sampleLines(int count, double base)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += QByteArray::number(i + 1).rightJustified(8, '0') + "\t2026/12/16\t09:0" + QByteArray::number(i)
+                 + ":00\t" + QByteArray::number(base + i) + "\t" + QByteArray::number(base + i + 0.5) + "\t50.00\t60.0\t"
+                 + QByteArray::number(61 + i) + ".0\t25.00\r\n";
+    return bytes;
+}
+
+class GraphViewTest : public ::testing::Test {
+protected:
+    QTemporaryDir programDir;
+    QTemporaryDir homeDir;
+    std::unique_ptr<MessageBoxes::TestAnswers> answers = std::make_unique<MessageBoxes::TestAnswers>();
+    QStringList started; // what the shell launcher was asked to start
+    QStringList refused; // what it could not open
+    std::unique_ptr<frmQZ415_GraphView> window;
+
+    void SetUp() override
+    {
+        ShellLauncher::setStarter([this](const QString& program, const QStringList& args, const QString&) {
+            started << program + u' ' + args.join(u' ');
+            return true;
+        });
+        ShellLauncher::setFallback([this](const QString& file) { refused << file; });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        ShellLauncher::setStarter({});
+        ShellLauncher::setFallback({});
+    }
+
+    QString program() const { return programDir.path(); }
+    QString defaultData() const { return QDir(homeDir.path()).filePath(QStringLiteral("QZ415_DATA")); }
+
+    frmQZ415_GraphView& open()
+    {
+        window.reset();
+        window = std::make_unique<frmQZ415_GraphView>(program(), defaultData());
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        return *window;
+    }
+
+    QStringList listed() const
+    {
+        QStringList names;
+        for (int i = 0; i < window->File1->count(); ++i)
+            names << window->File1->item(i)->text();
+        return names;
+    }
+
+    void choose(const QString& name)
+    {
+        const auto items = window->File1->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << name.toStdString();
+        QTest::mouseClick(window->File1->viewport(), Qt::LeftButton, {},
+                          window->File1->visualItemRect(items.first()).center());
+    }
+
+    static void clickCell(SpreadWidget* grid, int col, int row)
+    {
+        QTableView* view = grid->dataView();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row - 1, col)).center());
+    }
+
+    std::vector<double> shownY(int series)
+    {
+        std::vector<double> ys;
+        for (const QPointF& p : window->ChartFX1->shownPoints(series))
+            ys.push_back(p.y());
+        return ys;
+    }
+
+    bool told(const QString& part) const
+    {
+        for (const auto& r : answers->asked)
+            if (r.text.contains(part))
+                return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(GraphViewTest, StartsOnTheDefaultFolderWhenTheStoredOneIsGone)
+{
+    ASSERT_TRUE(writeFile(GraphSettings::folderFile(program()), "/no/such/folder\r\n"));
+    frmQZ415_GraphView& w = open();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("QZ415 - Graph Viwer V1.0.3"));
+    EXPECT_TRUE(QFileInfo(defaultData()).isDir()); // created
+    EXPECT_EQ(w.dataFolder(), defaultData());
+    EXPECT_EQ(w.lblFolder->text(), QDir::toNativeSeparators(defaultData()));
+    EXPECT_EQ(w.File1->count(), 0);
+    // Before any file: six series of 300 zero points; 4 to 6 on the right.
+    for (int s = 0; s < 6; ++s) {
+        EXPECT_EQ(shownY(s), std::vector<double>(300, 0.0)) << s;
+        EXPECT_EQ(w.ChartFX1->seriesAxis(s), s < 3 ? ChartView::Left : ChartView::Right);
+        EXPECT_TRUE(w.ChartFX1->isSeriesVisible(s));
+    }
+    EXPECT_EQ(w.ChartFX1->seriesName(4), QStringLiteral("습도 PV"));
+    EXPECT_EQ(w.ChartFX1->axisTitle(ChartView::Left), QStringLiteral("온도(℃)"));
+    EXPECT_EQ(w.ChartFX1->axisTitle(ChartView::Right), QStringLiteral("습도"));
+    EXPECT_EQ(w.ChartFX1->axisTitle(ChartView::Bottom), QStringLiteral("시간"));
+    EXPECT_TRUE(w.ChartFX1->isZoomEnabled());
+    EXPECT_TRUE(answers->asked.empty());
+}
+
+TEST_F(GraphViewTest, StoredFolderListsItsDataFiles)
+{
+    QTemporaryDir data;
+    for (const char* name : {"QZ415_001.DAT", "QZ415_002.dat", "notes.txt"})
+        ASSERT_TRUE(writeFile(QDir(data.path()).filePath(QString::fromLatin1(name)), "x"));
+    ASSERT_TRUE(GraphSettings::saveFolder(program(), data.path()));
+    frmQZ415_GraphView& w = open();
+    EXPECT_EQ(w.dataFolder(), data.path());
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("QZ415_001.DAT"), QStringLiteral("QZ415_002.dat")}));
+    EXPECT_FALSE(QFileInfo::exists(defaultData()));
+}
+
+TEST_F(GraphViewTest, ChoosingAFileChartsAllSixSeriesAndReplacesTheLastOne)
+{
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    const QDateTime at(QDate(2026, 12, 16), QTime(9, 0, 0));
+    QByteArray logged;
+    logged += DataLine::fromRaw(1, at, {"12540", "12537", "5000", "650", "648", "2500"}, 2);
+    logged += DataLine::fromRaw(2, at.addSecs(60), {"12600", "12590", "5100", "660", "655", "2600"}, 2);
+    logged += "short\tline\r\n";
+    logged += DataLine::fromRaw(3, at.addSecs(120), {"12650", "65535", "5200", "0", "0", "0"}, 2);
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("QZ415_001.DAT")), logged));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("QZ415_002.DAT")), sampleLines(2, 10)));
+    frmQZ415_GraphView& w = open();
+
+    choose(QStringLiteral("QZ415_001.DAT"));
+    ASSERT_EQ(w.data().count(), 3);
+    EXPECT_TRUE(w.isEnabled());
+    EXPECT_EQ(shownY(0), (std::vector<double>{25.4, 26.0, 26.5}));
+    EXPECT_EQ(shownY(1), (std::vector<double>{25.37, 25.9, 0}));
+    EXPECT_EQ(shownY(2), (std::vector<double>{50, 51, 52}));
+    EXPECT_EQ(shownY(3), (std::vector<double>{65, 66})); // the humidity placeholders draw nothing
+    EXPECT_EQ(shownY(4), (std::vector<double>{64.8, 65.5}));
+    EXPECT_EQ(shownY(5), (std::vector<double>{25, 26}));
+    EXPECT_EQ(w.ChartFX1->xLabel(1), QStringLiteral("09:01:00"));
+
+    choose(QStringLiteral("QZ415_002.DAT"));
+    ASSERT_EQ(w.data().count(), 2);
+    EXPECT_EQ(shownY(0), (std::vector<double>{10, 11}));
+    EXPECT_EQ(shownY(4), (std::vector<double>{61, 62}));
+    EXPECT_EQ(w.ChartFX1->xLabel(1), QStringLiteral("09:01:00"));
+    EXPECT_TRUE(answers->asked.empty());
+}
+
+TEST_F(GraphViewTest, AFileThatCannotBeReadIsToldAndTheChartStays)
+{
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    const QString gone = QDir(defaultData()).filePath(QStringLiteral("GONE.DAT"));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("A.DAT")), sampleLines(4, 1)));
+    ASSERT_TRUE(writeFile(gone, sampleLines(2, 1)));
+    frmQZ415_GraphView& w = open();
+    choose(QStringLiteral("A.DAT"));
+    ASSERT_TRUE(QFile::remove(gone));
+    choose(QStringLiteral("GONE.DAT"));
+    EXPECT_EQ(w.data().count(), 4);
+    EXPECT_EQ(shownY(0).size(), 4u);
+    EXPECT_TRUE(told(QDir::toNativeSeparators(gone)));
+}
+
+TEST_F(GraphViewTest, ColoursComeFromTheFileAndAClickedCellIsSaved)
+{
+    ASSERT_TRUE(writeFile(GraphSettings::colorFile(program()), "2,255\r\n5,16711680\r\n"));
+    frmQZ415_GraphView& w = open();
+    EXPECT_EQ(w.ChartFX1->seriesColor(1), QColor(255, 0, 0));
+    EXPECT_EQ(w.ChartFX1->seriesColor(4), QColor(0, 0, 255));
+    const QColor third = w.ChartFX1->seriesColor(2);
+
+    QColor offered;
+    w.setColorChooser([&](QWidget*, const QColor& initial) {
+        offered = initial;
+        return QColor(1, 2, 3);
+    });
+    clickCell(w.sprdColor_Graph, 3, 1);
+    EXPECT_EQ(offered, third);
+    EXPECT_EQ(w.ChartFX1->seriesColor(2), QColor(1, 2, 3));
+    const QByteArray saved = readFile(GraphSettings::colorFile(program()));
+    EXPECT_TRUE(saved.startsWith("1,")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\r\n2,255\r\n3,197121\r\n4,")) << saved.constData();
+    EXPECT_TRUE(saved.contains("\r\n5,16711680\r\n6,")) << saved.constData();
+
+    // Cancel changes and writes nothing.
+    ASSERT_TRUE(QFile::remove(GraphSettings::colorFile(program())));
+    w.setColorChooser([](QWidget*, const QColor&) { return QColor(); });
+    clickCell(w.sprdColor_Graph, 1, 1);
+    EXPECT_FALSE(QFile::exists(GraphSettings::colorFile(program())));
+
+    // A program folder that cannot take the file: the user is told.
+    w.setColorChooser([](QWidget*, const QColor&) { return QColor(9, 9, 9); });
+    ASSERT_TRUE(QDir(program()).removeRecursively());
+    clickCell(w.sprdColor_Graph, 1, 1);
+    EXPECT_EQ(w.ChartFX1->seriesColor(0), QColor(9, 9, 9));
+    EXPECT_TRUE(told(QDir::toNativeSeparators(GraphSettings::colorFile(program()))));
+}
+
+TEST_F(GraphViewTest, AMalformedColourFileLeavesTheGridShowingTheChart)
+{
+    ASSERT_TRUE(writeFile(GraphSettings::colorFile(program()), "1,65280\r\nbroken\r\n3,255\r\n"));
+    frmQZ415_GraphView& w = open();
+    EXPECT_EQ(w.ChartFX1->seriesColor(0), QColor(0, 255, 0));
+    for (int c = 1; c <= 6; ++c)
+        EXPECT_EQ(w.sprdColor_Graph->spread().backColor(c, 1), w.ChartFX1->seriesColor(c - 1)) << c;
+}
+
+TEST_F(GraphViewTest, VisibilityIsSavedAtEachClickAndComesBack)
+{
+    frmQZ415_GraphView& w = open();
+    QTest::mouseClick(w.sprdUseItem[1], Qt::LeftButton, {}, QPoint(5, w.sprdUseItem[1]->height() / 2));
+    EXPECT_FALSE(w.ChartFX1->isSeriesVisible(1));
+    EXPECT_TRUE(QFile::exists(GraphSettings::useItemFile(program())));
+
+    frmQZ415_GraphView& again = open();
+    EXPECT_FALSE(again.ChartFX1->isSeriesVisible(1));
+    EXPECT_EQ(again.sprdUseItem[1]->value(), 0);
+    for (int s : {0, 2, 3, 4, 5})
+        EXPECT_TRUE(again.ChartFX1->isSeriesVisible(s)) << s;
+
+    // A damaged file shows every series.
+    ASSERT_TRUE(writeFile(GraphSettings::useItemFile(program()), "garbage"));
+    frmQZ415_GraphView& third = open();
+    EXPECT_TRUE(third.ChartFX1->isSeriesVisible(1));
+}
+
+TEST_F(GraphViewTest, MarginsAreSavedWhenTheGridLosesTheFocus)
+{
+    frmQZ415_GraphView& w = open();
+    w.activateWindow();
+    QTableView* view = w.sprdMargin->dataView();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 1));
+    QTest::keyClicks(view, QStringLiteral("10"));
+    QTest::keyClick(view->focusWidget() ? view->focusWidget() : view, Qt::Key_Return);
+    EXPECT_EQ(w.sprdMargin->spread().text(1, 1), QStringLiteral("10"));
+    EXPECT_FALSE(QFile::exists(GraphSettings::marginFile(program())));
+    w.File1->setFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(GraphSettings::marginFile(program())); }, 2000));
+
+    frmQZ415_GraphView& again = open();
+    EXPECT_EQ(again.sprdMargin->spread().text(1, 1), QStringLiteral("10"));
+}
+
+TEST_F(GraphViewTest, PrintsLandscapeWithTheMarginsToPdf)
+{
+    Spread margins(4, 1);
+    for (int c = 1; c <= 4; ++c)
+        margins.setText(c, 1, c <= 2 ? QStringLiteral("10") : QStringLiteral("20"));
+    ASSERT_TRUE(GraphSettings::saveGrid(GraphSettings::marginFile(program()), margins));
+    frmQZ415_GraphView& w = open();
+    const QString pdf = QDir(homeDir.path()).filePath(QStringLiteral("chart.pdf"));
+    QPageLayout layout;
+    w.setPrintDialog([&](QWidget*, QPrinter& printer) {
+        layout = printer.pageLayout();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    QTest::mouseClick(w.btnPrint, Qt::LeftButton);
+    EXPECT_EQ(layout.orientation(), QPageLayout::Landscape);
+    const QMarginsF m = layout.margins(QPageLayout::Inch);
+    EXPECT_NEAR(m.top(), 0.3937, 1e-3);
+    EXPECT_NEAR(m.bottom(), 0.3937, 1e-3);
+    EXPECT_NEAR(m.left(), 0.7874, 1e-3);
+    EXPECT_NEAR(m.right(), 0.7874, 1e-3);
+    EXPECT_TRUE(readFile(pdf).startsWith("%PDF"));
+    EXPECT_TRUE(answers->asked.empty());
+
+    // A printer that cannot be written: the user is told.
+    w.setPrintDialog([&](QWidget*, QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir(homeDir.path()).filePath(QStringLiteral("gone/chart.pdf")));
+        return true;
+    });
+    QTest::mouseClick(w.btnPrint, Qt::LeftButton);
+    EXPECT_TRUE(told(QStringLiteral("chart.pdf")));
+}
+
+TEST_F(GraphViewTest, ExportWritesAWorkbookAndOpensIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
+        GTEST_SKIP() << "unzip is not installed";
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("QZ415_003.DAT")), sampleLines(3, 20)));
+    frmQZ415_GraphView& w = open();
+    QTest::mouseClick(w.btnToExcel, Qt::LeftButton); // no file chosen: nothing
+    EXPECT_TRUE(started.isEmpty());
+
+    choose(QStringLiteral("QZ415_003.DAT"));
+    QTest::mouseClick(w.btnToExcel, Qt::LeftButton);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(started.first().startsWith(QStringLiteral("xdg-open ")));
+    const QString book = started.first().mid(9);
+    EXPECT_TRUE(book.endsWith(QStringLiteral("/QZ415_003.xlsx")));
+    EXPECT_FALSE(w.lblMsg->isVisible());
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), book, QStringLiteral("xl/worksheets/sheet1.xml")});
+    ASSERT_TRUE(unzip.waitForFinished(20000));
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    EXPECT_TRUE(sheet.contains(QStringLiteral("일련번호")));
+    EXPECT_TRUE(sheet.contains(QStringLiteral("<c r=\"D4\"><v>22</v></c>"))) << sheet.toStdString();
+    QDir(QFileInfo(book).absolutePath()).removeRecursively();
+}
+
+TEST_F(GraphViewTest, PictureGoesToTheClipboardAndABitmapFile)
+{
+    frmQZ415_GraphView& w = open();
+    const QString bmp = QDir(homeDir.path()).filePath(QStringLiteral("chart.BMP"));
+    answers->paths = {bmp};
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    ASSERT_EQ(answers->asked.size(), 1u);
+    EXPECT_EQ(answers->asked[0].kind, MessageBoxes::Kind::SaveFile);
+    const QByteArray bytes = readFile(bmp);
+    ASSERT_GT(bytes.size(), 54);
+    EXPECT_TRUE(bytes.startsWith("BM"));
+    const QImage saved = QImage::fromData(bytes, "BMP");
+    EXPECT_EQ(saved.size(), w.ChartFX1->size() * w.ChartFX1->devicePixelRatioF());
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), saved.size());
+
+    // Cancelled: nothing; not writable: told.
+    answers->paths = {QString()};
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    answers->paths = {QDir(homeDir.path()).filePath(QStringLiteral("gone/chart.BMP"))};
+    QTest::mouseClick(w.Command1, Qt::LeftButton);
+    EXPECT_TRUE(told(QStringLiteral("chart.BMP")));
+}
+
+TEST_F(GraphViewTest, HelpOpensTheHelpFileThroughTheShell)
+{
+    frmQZ415_GraphView& w = open();
+    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    EXPECT_EQ(refused, QStringList{QDir(program()).filePath(QStringLiteral("Help/ZirovIved V103.chm"))});
+    ASSERT_TRUE(writeFile(QDir(program()).filePath(QStringLiteral("Help/ZirovIved V103.chm")), "help"));
+    QTest::mouseClick(w.Command2, Qt::LeftButton);
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(started.first().endsWith(QStringLiteral("Help/ZirovIved V103.chm")));
+}
+
+TEST_F(GraphViewTest, AxisLimitsActOnTheirOwnAxis)
+{
+    frmQZ415_GraphView& w = open();
+    EXPECT_FALSE(w.txtY2Max->isVisible());
+    QTest::mouseClick(w.chbYaxis, Qt::LeftButton, {}, QPoint(5, w.chbYaxis->height() / 2));
+    ASSERT_TRUE(w.txtY2Max->isVisible());
+    const double leftMax = w.ChartFX1->axisMax(ChartView::Left);
+    for (auto [box, text] : {std::pair{w.txtY2Max, "80"}, std::pair{w.txtY2Min, "abc"}}) {
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QString::fromLatin1(text));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    }
+    QApplication::processEvents();
+    w.ChartFX1->shownPoints(0); // draws what is pending
+    EXPECT_EQ(w.ChartFX1->axisMax(ChartView::Right), 80);
+    EXPECT_EQ(w.ChartFX1->axisMin(ChartView::Right), 0); // a text that is no number is 0
+    EXPECT_EQ(w.ChartFX1->axisMax(ChartView::Left), leftMax);
+
+    QTest::mouseClick(w.chbYaxis, Qt::LeftButton, {}, QPoint(5, w.chbYaxis->height() / 2));
+    EXPECT_FALSE(w.txtY2Max->isVisible());
+    EXPECT_EQ(w.ChartFX1->axisMax(ChartView::Right), 80);
+}
+
+TEST_F(GraphViewTest, GraphSetupControlsActOnTheChart)
+{
+    frmQZ415_GraphView& w = open();
+    auto click = [](QWidget* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2)); };
+    click(w.chb3D);
+    EXPECT_TRUE(w.ChartFX1->isThreeD());
+    click(w.chbScroll);
+    EXPECT_TRUE(w.ChartFX1->isScrollBarVisible());
+    click(w.chbZoom);
+    EXPECT_FALSE(w.ChartFX1->isZoomEnabled());
+    click(w.chbBorder);
+    EXPECT_TRUE(w.ChartFX1->isBorderVisible());
+    w.setColorChooser([](QWidget*, const QColor&) { return QColor(0, 0, 255); });
+    QTest::mouseClick(w.lblColor_Border, Qt::LeftButton);
+    EXPECT_EQ(w.ChartFX1->borderColor(), QColor(0, 0, 255));
+    w.cmbThick->setCurrentIndex(1);
+    EXPECT_EQ(w.ChartFX1->lineWidth(), 2);
+    w.txtG_Title->lineEdit()->setFocus();
+    QTest::keyClicks(w.txtG_Title->lineEdit(), QStringLiteral("Chamber 1"));
+    QTest::keyClick(w.txtG_Title->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(w.ChartFX1->title(), QStringLiteral("Chamber 1"));
+}
+
+TEST_F(GraphViewTest, FolderChooserStoresTheFolderAndRefreshesTheList)
+{
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("OLD.DAT")), sampleLines(2, 1)));
+    QTemporaryDir other;
+    ASSERT_TRUE(writeFile(QDir(other.path()).filePath(QStringLiteral("NEW_001.DAT")), "x"));
+    frmQZ415_GraphView& w = open();
+    choose(QStringLiteral("OLD.DAT"));
+
+    QString startedOn;
+    QTimer::singleShot(0, [&] {
+        auto* chooser = qobject_cast<frmSelect_Folder*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        startedOn = chooser->folder();
+        chooser->chooseFolder(other.path());
+        QTest::mouseClick(chooser->btnOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.lblFolder, Qt::LeftButton);
+    EXPECT_EQ(startedOn, QDir::toNativeSeparators(program())); // the chooser starts on the program folder
+    EXPECT_EQ(GraphSettings::loadFolder(program()), other.path());
+    EXPECT_EQ(w.lblFolder->text(), other.path());
+    ASSERT_TRUE(testsupport::waitFor([&] { return listed() == QStringList{QStringLiteral("NEW_001.DAT")}; }, 2000));
+    EXPECT_EQ(w.data().count(), 2); // the chart keeps the old file
+
+    // Cancel changes nothing.
+    QTimer::singleShot(0, [&] {
+        auto* chooser = qobject_cast<frmSelect_Folder*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        chooser->chooseFolder(defaultData());
+        QTest::mouseClick(chooser->btnCancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(w.lblFolder, Qt::LeftButton);
+    EXPECT_EQ(GraphSettings::loadFolder(program()), other.path());
+}

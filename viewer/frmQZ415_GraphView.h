@@ -1,0 +1,140 @@
+#pragma once
+// Plotwise's window: the data files ("*.DAT") of one folder, and a chart of
+// the file the user chooses: temperature set value, present value and output
+// on the left axis, humidity set value, present value and output on the right
+// one, over the time texts of the lines. The "Graph Setup" controls act on
+// the chart at once; colours, visibility, margins and the data folder are kept
+// in settings files in the program folder (GraphSettings). Export, printing,
+// the chart picture and help are the buttons of the window.
+//
+// The program folder and the default data folder are handed in, so that tests
+// run on folders of their own. Every failure is told to the user in one short
+// message with the path (MessageBoxes, which tests answer).
+
+#include "DataFile.h"
+#include "Spread.h"
+
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <memory>
+
+class ChartView;
+class GradientLabel;
+class MyCheck;
+class MyText;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPrinter;
+class QPushButton;
+class SpreadWidget;
+
+class frmQZ415_GraphView : public QMainWindow {
+    Q_OBJECT
+public:
+    frmQZ415_GraphView(const QString& programFolder, const QString& defaultDataFolder, QWidget* parent = nullptr);
+    ~frmQZ415_GraphView() override;
+
+    // Seams for tests: the colour dialog (returns an invalid colour on
+    // Cancel) and the print dialog (false on Cancel).
+    using ColorChooser = std::function<QColor(QWidget* parent, const QColor& initial)>;
+    using PrintDialog = std::function<bool(QWidget* parent, QPrinter& printer)>;
+    void setColorChooser(ColorChooser chooser) { m_chooseColor = std::move(chooser); }
+    void setPrintDialog(PrintDialog dialog) { m_printDialog = std::move(dialog); }
+
+    // The chart data of the file shown last.
+    const DataFile& data() const { return *m_data; }
+    QString dataFolder() const { return m_dataFolder; }
+
+    // Reads the file into the chart; on failure the chart keeps what it shows
+    // and the user is told.
+    bool LoadDataFile(const QString& path);
+    void SetChartTitles();
+    void ClearChart();
+
+    // Prints the chart on the printer as set up (landscape, the margins).
+    bool printChart(QPrinter& printer);
+    // The chart as drawn now.
+    QPixmap chartPicture() const;
+
+    static double MmToInch(double mm) { return mm * 0.03937; }
+
+    // Controls, named as in the design.
+    QGroupBox* fraFiles;
+    QListWidget* File1;
+    QLabel* Label5;
+    QLabel* lblFolder;
+    QPushButton* Command2;
+    QPushButton* Command1;
+    QPushButton* btnToExcel;
+    QPushButton* btnExit;
+    MyCheck* chb3D;
+    MyCheck* chbScroll;
+    MyCheck* chbZoom;
+    SpreadWidget* sprdColor_Graph;
+    MyCheck* chbBorder;
+    QLabel* lblColor_Border;
+    MyCheck* chbYaxis;
+    SpreadWidget* sprdMargin;
+    QPushButton* btnPrint;
+    std::array<MyCheck*, DataFile::SeriesCount> sprdUseItem;
+    QComboBox* cmbThick;
+    MyText* txtG_Title;
+    SpreadWidget* sprdGRP_Data;
+    ChartView* ChartFX1;
+    MyText* txtYMax;
+    MyText* txtYMin;
+    MyText* txtY2Max;
+    MyText* txtY2Min;
+    GradientLabel* lblMsg;
+    QTimer tmrRefresh_List;
+
+    // Hidden grid behind the visibility check boxes: cell i is "1" when series
+    // i is shown; it is what UseItem.CFG holds.
+    Spread& useItemGrid() { return m_useItem; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void startUp();
+
+    bool LoadFolderCfg();
+    bool LoadChartColors();
+    void ShowSeriesColors();
+    void SaveChartColors();
+    void applyVisibility();
+    void refreshFileList();
+
+    void File1_Click();
+    void lblFolder_Click();
+    void sprdColor_Graph_Click(int col, int row);
+    void sprdUseItem_Click(int col);
+    void sprdMargin_LostFocus();
+    void lblColor_Border_Click();
+    void chbYaxis_Click();
+    void btnToExcel_Click();
+    void btnPrint_Click();
+    void Command1_Click();
+    void Command2_Click();
+    void tmrRefresh_List_Timer();
+
+    void tell(const QString& text, const QString& path);
+    void placeChartOverlays();
+
+    QString m_programFolder;
+    QString m_defaultDataFolder;
+    QString m_dataFolder;
+    std::shared_ptr<const DataFile> m_data = std::make_shared<DataFile>(); // shared with the chart
+    Spread m_colors{DataFile::SeriesCount, 1};
+    Spread m_margins{4, 1};
+    Spread m_useItem{DataFile::SeriesCount, 1};
+    Spread m_grpData{0, 0};
+    QWidget* m_chartArea = nullptr;
+    ColorChooser m_chooseColor;
+    PrintDialog m_printDialog;
+};

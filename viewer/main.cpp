@@ -1,0 +1,36 @@
+// Plotwise: charts the data files that QZ415 and Logfetch write.
+
+#include "MessageBoxes.h"
+#include "ShellLauncher.h"
+#include "frmQZ415_GraphView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Plotwise"));
+    // The window was designed with the Gulim fonts; NanumGothic stands in.
+    QFont::insertSubstitution(QStringLiteral("굴림"), QStringLiteral("NanumGothic"));
+    QFont::insertSubstitution(QStringLiteral("굴림체"), QStringLiteral("NanumGothicCoding"));
+
+    // Nothing on this desktop opens the file (or it is missing): say where it is.
+    ShellLauncher::setFallback([](const QString& file) {
+        MessageBoxes::information(nullptr, QStringLiteral("Plotwise"),
+                                  QStringLiteral("이 파일을 열 수 있는 프로그램이 없습니다.\n")
+                                      + QDir::toNativeSeparators(file));
+    });
+
+    // The program folder is the folder of the executable; the data folder
+    // defaults to QZ415_DATA in the user's home folder.
+    frmQZ415_GraphView window(QCoreApplication::applicationDirPath(), QDir::home().filePath(QStringLiteral("QZ415_DATA")));
+    window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
+                                           QGuiApplication::primaryScreen()->availableGeometry()));
+    window.show();
+    return app.exec();
+}
