@@ -177,6 +177,27 @@ void ChartView::setLineWidth(int pixels)
 void ChartView::setPoints(int s, const QVector<QPointF>& points)
 {
     m_series.at(s).data = points;
+    m_series[s].shared.reset();
+    scheduleUpdate();
+}
+
+void ChartView::setSharedValues(int s, std::shared_ptr<const std::vector<double>> values)
+{
+    Series& series = m_series.at(s);
+    series.data.clear();
+    series.sharedAny = false;
+    if (values) {
+        for (double v : *values) {
+            if (isHiddenValue(v))
+                continue;
+            if (!series.sharedAny || v < series.sharedMin)
+                series.sharedMin = v;
+            if (!series.sharedAny || v > series.sharedMax)
+                series.sharedMax = v;
+            series.sharedAny = true;
+        }
+    }
+    series.shared = std::move(values);
     scheduleUpdate();
 }
 
@@ -192,12 +213,14 @@ void ChartView::setValues(int s, const QVector<double>& values)
 void ChartView::appendPoint(int s, const QPointF& point)
 {
     m_series.at(s).data.append(point);
+    m_series[s].shared.reset();
     scheduleUpdate();
 }
 
 void ChartView::clearPoints(int s)
 {
     m_series.at(s).data.clear();
+    m_series[s].shared.reset();
     scheduleUpdate();
 }
 
@@ -221,6 +244,7 @@ int ChartView::pixelColumns() const
 
 void ChartView::setXLabels(const QStringList& labels)
 {
+    m_xLabelSource = nullptr;
     m_xLabels = labels;
     scheduleUpdate();
 }
@@ -229,17 +253,32 @@ void ChartView::setXLabel(int index, const QString& label)
 {
     if (index < 0)
         return;
+    m_xLabelSource = nullptr;
     while (m_xLabels.size() <= index)
         m_xLabels.append(QString());
     m_xLabels[index] = label;
     scheduleUpdate();
 }
 
-QString ChartView::xLabel(int index) const { return m_xLabels.value(index); }
+QString ChartView::xLabel(int index) const
+{
+    if (m_xLabelSource)
+        return index >= 0 && index < m_xLabelCount ? m_xLabelSource(index) : QString();
+    return m_xLabels.value(index);
+}
 
 void ChartView::clearXLabels()
 {
+    m_xLabelSource = nullptr;
     m_xLabels.clear();
+    scheduleUpdate();
+}
+
+void ChartView::setXLabelSource(int count, std::function<QString(int)> label)
+{
+    m_xLabels.clear();
+    m_xLabelCount = label ? qMax(0, count) : 0;
+    m_xLabelSource = std::move(label);
     scheduleUpdate();
 }
 
@@ -265,6 +304,18 @@ void ChartView::setAxisRange(Axis axis, double min, double max)
     if (state.min == state.max)
         state.max = state.min + 1;
     scheduleUpdate();
+}
+
+void ChartView::setAxisMin(Axis axis, double min)
+{
+    const AxisState& state = m_axis.at(axis);
+    setAxisRange(axis, min, state.fixed ? state.max : axisMax(axis));
+}
+
+void ChartView::setAxisMax(Axis axis, double max)
+{
+    const AxisState& state = m_axis.at(axis);
+    setAxisRange(axis, state.fixed ? state.min : axisMin(axis), max);
 }
 
 void ChartView::setAxisAutoRange(Axis axis)
@@ -430,6 +481,17 @@ bool ChartView::dataRange(Axis axis, double& min, double& max) const
     for (const Series& series : m_series) {
         if (!series.visible || (axis != Bottom && series.axis != axis))
             continue;
+        if (series.shared) {
+            const bool has = axis == Bottom ? !series.shared->empty() : series.sharedAny;
+            if (!has)
+                continue;
+            const double lo = axis == Bottom ? 0 : series.sharedMin;
+            const double hi = axis == Bottom ? double(series.shared->size() - 1) : series.sharedMax;
+            min = any ? qMin(min, lo) : lo;
+            max = any ? qMax(max, hi) : hi;
+            any = true;
+            continue;
+        }
         for (const QPointF& p : series.data) {
             if (isHiddenValue(p.y()))
                 continue;
@@ -483,14 +545,16 @@ void ChartView::drawSeries(Series& series)
     const double xMin = m_bottom->min();
     const double xMax = m_bottom->max();
     const int columns = pixelColumns();
-    size_t used = 0;
+    if (series.shared) {
+        setPieces(series, decimateValues(*series.shared, xMin, xMax, columns));
+        return;
+    }
+    std::vector<QVector<QPointF>> lines;
     QVector<QPointF> run;
     auto flush = [&] {
         if (run.isEmpty())
             return;
-        if (used == series.pieces.size())
-            newPiece(series);
-        series.pieces[used++]->replace(decimate(run, xMin, xMax, columns));
+        lines.push_back(decimate(run, xMin, xMax, columns));
         run.clear();
     };
     for (const QPointF& p : series.data) {
@@ -500,12 +564,73 @@ void ChartView::drawSeries(Series& series)
             run.append(p);
     }
     flush();
+    setPieces(series, lines);
+}
+
+void ChartView::setPieces(Series& series, const std::vector<QVector<QPointF>>& lines)
+{
+    size_t used = 0;
+    for (const QVector<QPointF>& line : lines) {
+        if (used == series.pieces.size())
+            newPiece(series);
+        series.pieces[used++]->replace(line);
+    }
     if (used == 0) {
         series.pieces[0]->clear();
         used = 1;
     }
     for (size_t i = used; i < series.pieces.size(); ++i)
         series.pieces[i]->clear();
+}
+
+std::vector<QVector<QPointF>> ChartView::decimateValues(const std::vector<double>& values, double xMin, double xMax,
+                                                        int columns)
+{
+    std::vector<QVector<QPointF>> lines;
+    const qint64 n = qint64(values.size());
+    if (n == 0 || columns < 1 || !(xMax >= xMin) || xMin > double(n) || xMax < -1.0)
+        return lines;
+    // The indices in view and one beyond each edge.
+    const qint64 first = qMax<qint64>(0, qint64(std::ceil(xMin)) - 1);
+    const qint64 last = qMin<qint64>(n - 1, qint64(std::floor(xMax)) + 1);
+    const double scale = xMax > xMin ? columns / (xMax - xMin) : 0;
+    auto columnOf = [&](qint64 i) -> qint64 {
+        const double x = double(i);
+        if (x < xMin)
+            return -1;
+        if (x > xMax)
+            return columns;
+        return qMin<qint64>(columns - 1, qint64((x - xMin) * scale));
+    };
+    QVector<QPointF> line;
+    for (qint64 i = first; i <= last;) {
+        const qint64 column = columnOf(i);
+        qint64 lo = -1, hi = -1;
+        qint64 j = i;
+        for (; j <= last && columnOf(j) == column; ++j) {
+            const double v = values[std::size_t(j)];
+            if (isHiddenValue(v))
+                continue;
+            if (lo < 0 || v < values[std::size_t(lo)])
+                lo = j;
+            if (hi < 0 || v > values[std::size_t(hi)])
+                hi = j;
+        }
+        if (lo < 0) {
+            if (!line.isEmpty())
+                lines.push_back(std::move(line));
+            line = QVector<QPointF>();
+        } else {
+            const qint64 a = qMin(lo, hi), b = qMax(lo, hi);
+            line.append(QPointF(double(a), values[std::size_t(a)]));
+            if (b != a)
+                line.append(QPointF(double(b), values[std::size_t(b)]));
+        }
+        i = j;
+    }
+    if (!line.isEmpty())
+        lines.push_back(std::move(line));
+    return lines;
 }
 
 QVector<QPointF> ChartView::decimate(const QVector<QPointF>& points, double xMin, double xMax, int columns)
@@ -560,17 +685,18 @@ void ChartView::rebuildBottomLabels()
     const double max = m_bottom->max();
     const int maxLabels = qMax(2, pixelColumns() / PixelsPerLabel);
     double step = niceStep((max - min) / maxLabels);
-    if (!m_xLabels.isEmpty())
+    const bool texts = !m_xLabels.isEmpty() || m_xLabelSource;
+    if (texts)
         step = qMax(1.0, std::ceil((max - min) / maxLabels));
     m_applying = true;
     m_bottom->setStartValue(min);
     QSet<QString> used;
     for (double v = std::ceil(min / step) * step; v <= max + step * 1e-9; v += step) {
         QString label;
-        if (m_xLabels.isEmpty())
+        if (!texts)
             label = QString::asprintf(m_axis[Bottom].format.toUtf8().constData(), std::fabs(v) < step * 1e-9 ? 0.0 : v);
         else
-            label = m_xLabels.value(int(std::lround(v)));
+            label = xLabel(int(std::lround(v)));
         // Category names must differ; an invisible mark tells equal texts apart.
         while (used.contains(label))
             label += QChar(0x200B);

@@ -22,6 +22,8 @@
 #include <QVector>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class QChart;
@@ -60,6 +62,10 @@ public:
     void setPoints(int s, const QVector<QPointF>& points);
     void setValues(int s, const QVector<double>& values); // x = point index
     void appendPoint(int s, const QPointF& point);
+    // Values at x = 0, 1, 2, ... held with the caller and not copied, for
+    // series of millions of points (a data file). Drawn at most as a min/max
+    // pair per pixel column; a column with no value breaks the line.
+    void setSharedValues(int s, std::shared_ptr<const std::vector<double>> values);
     void clearPoints(int s);
     const QVector<QPointF>& points(int s) const;
     // What the chart draws of series s now, the pieces between hidden points
@@ -72,11 +78,18 @@ public:
     void setXLabel(int index, const QString& label);
     QString xLabel(int index) const;
     void clearXLabels();
+    // Texts under the bottom axis from a function of the point index, for
+    // count points (no list of texts is kept); replaces setXLabels.
+    void setXLabelSource(int count, std::function<QString(int)> label);
 
     void setAxisTitle(Axis axis, const QString& title);
     QString axisTitle(Axis axis) const;
     void setAxisRange(Axis axis, double min, double max);
     void setAxisAutoRange(Axis axis);
+    // One end of an axis; the other end stays where it is (set from code, or
+    // shown now).
+    void setAxisMin(Axis axis, double min);
+    void setAxisMax(Axis axis, double max);
     double axisMin(Axis axis) const;
     double axisMax(Axis axis) const;
     // printf format of the axis numbers, e.g. "%.1f".
@@ -112,6 +125,12 @@ public:
     // their order; outside the range the first and last point of each run
     // of points beyond the same edge.
     static QVector<QPointF> decimate(const QVector<QPointF>& points, double xMin, double xMax, int columns);
+    // The same for values at x = index: the lines to draw over xMin..xMax in
+    // columns pixel columns, per column its lowest and highest value in their
+    // order, a new line after each column whose values are all hidden; one
+    // point beyond each edge carries the line in.
+    static std::vector<QVector<QPointF>> decimateValues(const std::vector<double>& values, double xMin, double xMax,
+                                                        int columns);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -123,6 +142,9 @@ private:
         Axis axis = Left;
         bool visible = true;
         QVector<QPointF> data;
+        std::shared_ptr<const std::vector<double>> shared; // in place of data
+        double sharedMin = 0, sharedMax = 0;                // of its shown values
+        bool sharedAny = false;
         std::vector<QLineSeries*> pieces; // piece 0 carries the legend entry
     };
     struct AxisState {
@@ -137,6 +159,8 @@ private:
     void applyRanges();
     void setRangeOf(Axis axis, double min, double max);
     void drawSeries(Series& series);
+    void drawSharedSeries(Series& series);
+    void setPieces(Series& series, const std::vector<QVector<QPointF>>& lines);
     void styleSeries(Series& series);
     QLineSeries* newPiece(Series& series);
     void rebuildBottomLabels();
@@ -154,6 +178,8 @@ private:
     std::vector<Series> m_series;
     std::array<AxisState, 3> m_axis;
     QStringList m_xLabels;
+    std::function<QString(int)> m_xLabelSource;
+    int m_xLabelCount = 0;
     QColor m_background = Qt::white;
     QColor m_borderColor = Qt::black;
     int m_lineWidth = 1;

@@ -273,8 +273,10 @@ void frmQZ415_GraphView::buildControls()
     tmrRefresh_List.setSingleShot(true);
     tmrRefresh_List.setInterval(50);
 
-    connect(File1, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0)
+    // A name chosen (clicked, or moved to with the keys) charts its file; the
+    // list taking the focus chooses nothing.
+    connect(File1, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!File1->selectedItems().isEmpty())
             File1_Click();
     });
     connect(Command2, &QPushButton::clicked, this, &frmQZ415_GraphView::Command2_Click);
@@ -300,14 +302,10 @@ void frmQZ415_GraphView::buildControls()
         if (within(old, sprdMargin) && !within(now, sprdMargin))
             sprdMargin_LostFocus();
     });
-    connect(txtYMax, &MyText::committed, this,
-            [this](const QString& t) { ChartFX1->setAxisRange(ChartView::Left, ChartFX1->axisMin(ChartView::Left), Num::Val(t)); });
-    connect(txtYMin, &MyText::committed, this,
-            [this](const QString& t) { ChartFX1->setAxisRange(ChartView::Left, Num::Val(t), ChartFX1->axisMax(ChartView::Left)); });
-    connect(txtY2Max, &MyText::committed, this,
-            [this](const QString& t) { ChartFX1->setAxisRange(ChartView::Right, ChartFX1->axisMin(ChartView::Right), Num::Val(t)); });
-    connect(txtY2Min, &MyText::committed, this,
-            [this](const QString& t) { ChartFX1->setAxisRange(ChartView::Right, Num::Val(t), ChartFX1->axisMax(ChartView::Right)); });
+    connect(txtYMax, &MyText::committed, this, [this](const QString& t) { ChartFX1->setAxisMax(ChartView::Left, Num::Val(t)); });
+    connect(txtYMin, &MyText::committed, this, [this](const QString& t) { ChartFX1->setAxisMin(ChartView::Left, Num::Val(t)); });
+    connect(txtY2Max, &MyText::committed, this, [this](const QString& t) { ChartFX1->setAxisMax(ChartView::Right, Num::Val(t)); });
+    connect(txtY2Min, &MyText::committed, this, [this](const QString& t) { ChartFX1->setAxisMin(ChartView::Right, Num::Val(t)); });
     connect(txtG_Title, &MyText::committed, this, [this](const QString& t) { ChartFX1->setTitle(t); });
     connect(&tmrRefresh_List, &QTimer::timeout, this, &frmQZ415_GraphView::tmrRefresh_List_Timer);
 }
@@ -413,10 +411,11 @@ bool frmQZ415_GraphView::LoadDataFile(const QString& path)
 
 void frmQZ415_GraphView::File1_Click()
 {
-    const QListWidgetItem* item = File1->currentItem();
-    if (item)
-        LoadDataFile(QDir(m_dataFolder).filePath(item->text()));
+    const QList<QListWidgetItem*> chosen = File1->selectedItems();
+    if (!chosen.isEmpty())
+        LoadDataFile(QDir(m_dataFolder).filePath(chosen.first()->text()));
 }
+
 
 bool frmQZ415_GraphView::LoadChartColors()
 {
@@ -523,9 +522,9 @@ void frmQZ415_GraphView::btnToExcel_Click()
     lblMsg->show();
     lblMsg->raise();
     lblMsg->repaint();
-    const QListWidgetItem* item = File1->currentItem();
-    if (item) {
-        const QString data = QDir(m_dataFolder).filePath(item->text());
+    const QList<QListWidgetItem*> chosen = File1->selectedItems();
+    if (!chosen.isEmpty()) {
+        const QString data = QDir(m_dataFolder).filePath(chosen.first()->text());
         const QString book = ExcelExport::newWorkbookPath(data);
         if (book.isEmpty()) {
             tell(QStringLiteral("엑셀 파일을 만들 수 없습니다."), QDir::tempPath());

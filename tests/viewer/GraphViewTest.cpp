@@ -4,6 +4,7 @@
 
 #include "ChartView.h"
 #include "DataLine.h"
+#include "GradientLabel.h"
 #include "GraphSettings.h"
 #include "MessageBoxes.h"
 #include "MyCheck.h"
@@ -278,9 +279,12 @@ TEST_F(GraphViewTest, MarginsAreSavedWhenTheGridLosesTheFocus)
     QTableView* view = w.sprdMargin->dataView();
     view->setFocus();
     view->setCurrentIndex(view->model()->index(0, 1));
-    QTest::keyClicks(view, QStringLiteral("10"));
-    QTest::keyClick(view->focusWidget() ? view->focusWidget() : view, Qt::Key_Return);
-    EXPECT_EQ(w.sprdMargin->spread().text(1, 1), QStringLiteral("10"));
+    view->edit(view->currentIndex());
+    auto* editor = view->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("10"));
+    QTest::keyClick(editor, Qt::Key_Return); // committed through the event loop
+    ASSERT_TRUE(testsupport::waitFor([&] { return w.sprdMargin->spread().text(1, 1) == QLatin1String("10"); }, 2000));
     EXPECT_FALSE(QFile::exists(GraphSettings::marginFile(program())));
     w.File1->setFocus();
     ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(GraphSettings::marginFile(program())); }, 2000));
@@ -378,6 +382,7 @@ TEST_F(GraphViewTest, HelpOpensTheHelpFileThroughTheShell)
     frmQZ415_GraphView& w = open();
     QTest::mouseClick(w.Command2, Qt::LeftButton);
     EXPECT_EQ(refused, QStringList{QDir(program()).filePath(QStringLiteral("Help/ZirovIved V103.chm"))});
+    ASSERT_TRUE(QDir(program()).mkpath(QStringLiteral("Help")));
     ASSERT_TRUE(writeFile(QDir(program()).filePath(QStringLiteral("Help/ZirovIved V103.chm")), "help"));
     QTest::mouseClick(w.Command2, Qt::LeftButton);
     ASSERT_EQ(started.size(), 1);
