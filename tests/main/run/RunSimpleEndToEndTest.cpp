@@ -1,0 +1,138 @@
+// The single run screen against the controller simulator on a
+// pseudo-terminal: its commands reach the wire as the frames the device
+// expects, and the screen follows the device's new state. Also the way in:
+// the main window's 단독운전 opens it after asking for a refresh.
+
+#include "BackColor.h"
+#include "DataLogger.h"
+#include "Frame.h"
+#include "MyText.h"
+#include "RequestSteps.h"
+#include "RunWindows.h"
+#include "SimLinkFixture.h"
+#include "TestSupport.h"
+#include "frmQZ415_Main.h"
+#include "frmQZ415_RunSimple.h"
+#include "mdlQZ415_Common.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using testsupport::waitFor;
+
+namespace {
+
+constexpr int kWait = 30000;
+
+QByteArray two(int hi, int lo)
+{
+    QByteArray b;
+    b.append(char(hi));
+    b.append(char(lo));
+    return b;
+}
+
+class RunSimpleSim : public SimLinkFixture {
+protected:
+    std::unique_ptr<mdlQZ415_Common> common;
+    std::unique_ptr<DataLogger> logger;
+    std::unique_ptr<frmQZ415_RunSimple> w;
+
+    void SetUp() override
+    {
+        startSim();
+        setDevices({1});
+        LinkEngine::Timings t;
+        t.sendTickMs = 1;
+        t.lampMs = 5;
+        t.pollWaitMs = 0;
+        t.longWaitMs = 0;
+        t.replyTimeoutMs = 400;
+        engine = std::make_unique<LinkEngine>(dir.path(), store, devices, history, t);
+        common = std::make_unique<mdlQZ415_Common>(dir.path(), store, *engine);
+        RequestSteps::install(*engine, *common);
+        logger = std::make_unique<DataLogger>(dir.path());
+        openPort(sim->linkPath());
+        ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2 && devices.DeviceOnline[0]; }, kWait));
+        w = std::make_unique<frmQZ415_RunSimple>(RunContext{dir.path(), store, devices, *engine, *common, *logger});
+    }
+    void TearDown() override
+    {
+        w.reset();
+        SimLinkFixture::TearDown();
+    }
+    bool sent(const QByteArray& frame)
+    {
+        return waitFor([&] { return sim->receivedFrames().contains(frame); }, kWait);
+    }
+    // Waits for the polls to bring the store's run item 1 to the value, then
+    // lets the screen redraw.
+    bool shows(int run)
+    {
+        const bool polled = waitFor([&] { return store.sprdRRP.text(1, 1) == QString::number(run); }, kWait);
+        w->tmrDisp_Timer();
+        return polled;
+    }
+};
+
+TEST_F(RunSimpleSim, RunAndStopReachTheDeviceAndTheScreenFollows)
+{
+    sim->device(1)->setRunParam(8, 1); // start pattern 1
+    sim->clearReceivedFrames();
+    w->btnRun->click();
+    EXPECT_TRUE(sent(Frame::WRP(1, 1, two(0, 1))));
+    ASSERT_TRUE(shows(1));
+    EXPECT_TRUE(w->IsRunning);
+    EXPECT_TRUE(BackColor::isRed(w->btnRun));
+    EXPECT_EQ(w->Image1->toolTip(), QStringLiteral("통신상태 : 양호"));
+
+    w->btnStop->click();
+    EXPECT_TRUE(sent(Frame::WRP(1, 1, two(0, 0))));
+    ASSERT_TRUE(shows(0));
+    EXPECT_FALSE(w->IsRunning);
+    EXPECT_TRUE(BackColor::isRed(w->btnStop));
+}
+
+TEST_F(RunSimpleSim, SetValueEntryIsWrittenTwice)
+{
+    store.sprdRCV.setText(1, 13, QStringLiteral("1"));
+    w->RefreshDisplay();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    sim->clearReceivedFrames();
+    w->txtTSV->setFocus();
+    w->txtTSV->lineEdit()->selectAll();
+    QTest::keyClicks(w->txtTSV->lineEdit(), QStringLiteral("25.5"));
+    QTest::keyClick(w->txtTSV->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(sent(Frame::WRP(1, 12, two(49, 6))));
+    EXPECT_TRUE(sent(Frame::WRP(1, 10, two(49, 6))));
+}
+
+TEST_F(RunSimpleSim, MainMenuOpensTheScreenAfterAskingForARefresh)
+{
+    QTemporaryDir folder;
+    frmQZ415_Main main(folder.path());
+    installRunWindows(main);
+    main.mOnlineRun->setEnabled(true); // as when the device is linked
+    QString title;
+    bool refreshAsked = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        title = modal->windowTitle();
+        refreshAsked = main.engine().RefreshRequested;
+        modal->close();
+    });
+    main.mOnlineRun->trigger();
+    EXPECT_EQ(title, QStringLiteral("단독운전"));
+    EXPECT_TRUE(refreshAsked);
+}
+
+} // namespace
