@@ -407,10 +407,33 @@ void SysEditorFrame::addRow(QGridLayout* rows, const QString& text, std::initial
     rows->addLayout(line, r, 1);
 }
 
-std::array<MyText*, 2> SysEditorFrame::rangeBoxes(QWidget* parent, const QString& accessibleName)
+void SysEditorFrame::addHeading(QGridLayout* rows, const QString& text)
 {
-    return {numberBox(parent, accessibleName + QStringLiteral(" (하한)")),
-            numberBox(parent, accessibleName + QStringLiteral(" (상한)"))};
+    auto* b = new QPushButton(text, rows->parentWidget());
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setAutoDefault(false);
+    rows->addWidget(b, rows->rowCount(), 0, 1, 2, Qt::AlignLeft);
+}
+
+QLabel* SysEditorFrame::addRangeRow(QGridLayout* rows, const QString& text, std::array<MyText*, 2>& pair,
+                                    const QString& unit, int decimals)
+{
+    QWidget* host = rows->parentWidget();
+    pair = {numberBox(host, text + QStringLiteral(" (하한)"), decimals),
+            numberBox(host, text + QStringLiteral(" (상한)"), decimals)};
+    QLabel* unitLabel = caption(unit, host);
+    addRow(rows, text, {pair[0], caption(QStringLiteral("-"), host), pair[1], unitLabel});
+    return unitLabel;
+}
+
+QLabel* SysEditorFrame::addBoxRow(QGridLayout* rows, const QString& text, MyText*& box, const QString& unit,
+                                  int decimals)
+{
+    QWidget* host = rows->parentWidget();
+    box = numberBox(host, text, decimals);
+    QLabel* unitLabel = caption(unit, host);
+    addRow(rows, text, {box, unitLabel});
+    return unitLabel;
 }
 
 void SysEditorFrame::setBody(QWidget* body, bool fixedSize)

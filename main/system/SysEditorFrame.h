@@ -162,8 +162,15 @@ protected:
     QWidget* titledPanel(const QString& title, QGridLayout** rows);
     // One row of a panel: the caption on the left, the controls on the right.
     void addRow(QGridLayout* rows, const QString& caption, std::initializer_list<QWidget*> controls);
-    // A pair of boxes (index 0 low, 1 high) with "-" between them.
-    std::array<MyText*, 2> rangeBoxes(QWidget* parent, const QString& accessibleName);
+    // A heading button at the top of a panel, without action.
+    static void addHeading(QGridLayout* rows, const QString& text);
+    // A row of a pair of boxes (index 0 low, 1 high) with "-" between them
+    // and the unit after them; the unit label is returned.
+    QLabel* addRangeRow(QGridLayout* rows, const QString& caption, std::array<MyText*, 2>& pair,
+                        const QString& unit, int decimals = 2);
+    // A row of one box and its unit.
+    QLabel* addBoxRow(QGridLayout* rows, const QString& caption, MyText*& box, const QString& unit,
+                      int decimals = 2);
     // Puts the body above the close button and fixes the window's size.
     void setBody(QWidget* body, bool fixedSize = true);
 

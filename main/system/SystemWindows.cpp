@@ -1,5 +1,6 @@
 #include "SystemWindows.h"
 
+#include "frmQZ415SYS_Control.h"
 #include "frmQZ415SYS_Sensor.h"
 #include "frmQZ415_Main.h"
 
@@ -24,4 +25,5 @@ void connectEditor(frmQZ415_Main& main, QAction* item)
 void installSystemWindows(frmQZ415_Main& main)
 {
     connectEditor<frmQZ415SYS_Sensor>(main, main.mSysSensor);
+    connectEditor<frmQZ415SYS_Control>(main, main.mSysControl);
 }

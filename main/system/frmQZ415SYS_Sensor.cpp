@@ -89,32 +89,23 @@ void frmQZ415SYS_Sensor::buildLayout()
     auto* grid = new QGridLayout(body);
     grid->setContentsMargins(0, 0, 0, 0);
     const QString unitT = QStringLiteral("[℃]");
-
-    auto heading = [](const QString& text, QWidget* parent) {
-        auto* b = new QPushButton(text, parent);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoDefault(false);
-        return b;
+    auto options = [](const char* first, const char* second, QWidget* host) {
+        return new OptionButtons({QString::fromUtf8(first), QString::fromUtf8(second)}, Qt::Horizontal, host);
     };
+
     auto sensorPanel = [&](int index, const QString& title, const QString& headingText, const QString& scaleUnit,
                            OptionButtons*& type, std::array<MyText*, 2>& range, QLabel*& unit,
                            std::array<MyText*, 2>& scale, MyText*& bias, MyText*& lpf) {
         QGridLayout* rows = nullptr;
         QWidget* p = titledPanel(title, &rows);
         QWidget* host = rows->parentWidget();
-        rows->addWidget(heading(headingText, host), 0, 0, 1, 2, Qt::AlignLeft);
-        type = new OptionButtons({QStringLiteral("RTD (Pt100)"), QStringLiteral("Vdc (0-5V)")}, Qt::Horizontal, host);
+        addHeading(rows, headingText);
+        type = options("RTD (Pt100)", "Vdc (0-5V)", host);
         addRow(rows, QStringLiteral("센서종류"), {type});
-        range = rangeBoxes(host, QStringLiteral("입력범위"));
-        unit = caption(unitT, host);
-        addRow(rows, QStringLiteral("입력범위"), {range[0], caption(QStringLiteral("-"), host), range[1], unit});
-        scale = rangeBoxes(host, QStringLiteral("스케일설정"));
-        addRow(rows, QStringLiteral("스케일설정"),
-               {scale[0], caption(QStringLiteral("-"), host), scale[1], caption(scaleUnit, host)});
-        bias = numberBox(host, QStringLiteral("센서 Bias"));
-        addRow(rows, QStringLiteral("센서 Bias"), {bias, caption(scaleUnit, host)});
-        lpf = numberBox(host, QStringLiteral("LPF 설정"), 0);
-        addRow(rows, QStringLiteral("LPF 설정"), {lpf, caption(QStringLiteral("[초]"), host)});
+        unit = addRangeRow(rows, QStringLiteral("입력범위"), range, unitT);
+        addRangeRow(rows, QStringLiteral("스케일설정"), scale, scaleUnit);
+        addBoxRow(rows, QStringLiteral("센서 Bias"), bias, scaleUnit);
+        addBoxRow(rows, QStringLiteral("LPF 설정"), lpf, QStringLiteral("[초]"), 0);
         grid->addWidget(p, 0, index);
     };
     sensorPanel(0, QStringLiteral("센서입력 설정1"), QStringLiteral("온도센서관련설정"), unitT, btnSensorType1,
@@ -122,42 +113,31 @@ void frmQZ415SYS_Sensor::buildLayout()
     sensorPanel(1, QStringLiteral("센서입력 설정2"), QStringLiteral("습도센서관련설정"), QStringLiteral("[%]"),
                 btnSensorType2, txtInputRange2, lblInput_Unit2, txtScale2, txtBias2, txtLPF2);
 
-    {
-        QGridLayout* rows = nullptr;
-        QWidget* p = titledPanel(QStringLiteral("센서입력 설정3"), &rows);
-        QWidget* host = rows->parentWidget();
-        txtDryTemp_Range = rangeBoxes(host, QStringLiteral("건구온도범위"));
-        addRow(rows, QStringLiteral("건구온도범위"),
-               {txtDryTemp_Range[0], caption(QStringLiteral("-"), host), txtDryTemp_Range[1], caption(unitT, host)});
-        txtWetTemp = numberBox(host, QStringLiteral("건/습구 보정"));
-        btnWetTempADJ = new QPushButton(QStringLiteral("보정초기화"), host);
-        btnWetTempADJ->setObjectName(QStringLiteral("btnWetTempADJ"));
-        btnWetTempADJ->setAutoDefault(false);
-        addRow(rows, QStringLiteral("건/습구 보정"), {txtWetTemp, caption(unitT, host), btnWetTempADJ});
-        btnDryWetADJ_R = new OptionButtons({QStringLiteral("설정"), QStringLiteral("해제")}, Qt::Horizontal, host);
-        addRow(rows, QStringLiteral("보정동작모드"), {btnDryWetADJ_R});
-        rows->setRowStretch(rows->rowCount(), 1);
-        grid->addWidget(p, 1, 0);
-    }
-    {
-        QGridLayout* rows = nullptr;
-        QWidget* p = titledPanel(QStringLiteral("센서입력 설정4"), &rows);
-        QWidget* host = rows->parentWidget();
-        txtTempSV_Range = rangeBoxes(host, QStringLiteral("온도SV범위"));
-        addRow(rows, QStringLiteral("온도SV범위"),
-               {txtTempSV_Range[0], caption(QStringLiteral("-"), host), txtTempSV_Range[1], caption(unitT, host)});
-        txtHumiSV_Range = rangeBoxes(host, QStringLiteral("습도SV범위"));
-        addRow(rows, QStringLiteral("습도SV범위"),
-               {txtHumiSV_Range[0], caption(QStringLiteral("-"), host), txtHumiSV_Range[1],
-                caption(QStringLiteral("[%]"), host)});
-        btnResolution = new OptionButtons({QStringLiteral("0.01℃"), QStringLiteral("0.1℃")}, Qt::Horizontal, host);
-        addRow(rows, QStringLiteral("온도분해능"), {btnResolution});
-        txtBurnOutWaitTime = numberBox(host, QStringLiteral("단선시 대기시간"));
-        addRow(rows, QStringLiteral("단선시 대기시간"), {txtBurnOutWaitTime, caption(QStringLiteral("[초]"), host)});
-        btnAT_Button = new OptionButtons({QStringLiteral("설정"), QStringLiteral("해제")}, Qt::Horizontal, host);
-        addRow(rows, QStringLiteral("A/T 버튼표시"), {btnAT_Button});
-        grid->addWidget(p, 1, 1);
-    }
+    QGridLayout* rows = nullptr;
+    QWidget* p = titledPanel(QStringLiteral("센서입력 설정3"), &rows);
+    QWidget* host = rows->parentWidget();
+    addRangeRow(rows, QStringLiteral("건구온도범위"), txtDryTemp_Range, unitT);
+    txtWetTemp = numberBox(host, QStringLiteral("건/습구 보정"));
+    btnWetTempADJ = new QPushButton(QStringLiteral("보정초기화"), host);
+    btnWetTempADJ->setObjectName(QStringLiteral("btnWetTempADJ"));
+    btnWetTempADJ->setAutoDefault(false);
+    addRow(rows, QStringLiteral("건/습구 보정"), {txtWetTemp, caption(unitT, host), btnWetTempADJ});
+    btnDryWetADJ_R = options("설정", "해제", host);
+    addRow(rows, QStringLiteral("보정동작모드"), {btnDryWetADJ_R});
+    rows->setRowStretch(rows->rowCount(), 1);
+    grid->addWidget(p, 1, 0);
+
+    p = titledPanel(QStringLiteral("센서입력 설정4"), &rows);
+    host = rows->parentWidget();
+    addRangeRow(rows, QStringLiteral("온도SV범위"), txtTempSV_Range, unitT);
+    addRangeRow(rows, QStringLiteral("습도SV범위"), txtHumiSV_Range, QStringLiteral("[%]"));
+    btnResolution = options("0.01℃", "0.1℃", host);
+    addRow(rows, QStringLiteral("온도분해능"), {btnResolution});
+    addBoxRow(rows, QStringLiteral("단선시 대기시간"), txtBurnOutWaitTime, QStringLiteral("[초]"), 0);
+    btnAT_Button = options("설정", "해제", host);
+    addRow(rows, QStringLiteral("A/T 버튼표시"), {btnAT_Button});
+    grid->addWidget(p, 1, 1);
+
     connect(btnWetTempADJ, &QPushButton::clicked, this, &frmQZ415SYS_Sensor::btnWetTempADJ_Click);
     setBody(body);
 }

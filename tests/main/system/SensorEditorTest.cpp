@@ -17,16 +17,13 @@ protected:
     std::unique_ptr<frmQZ415SYS_Sensor> w;
     void openWith(const std::map<int, int>& values, int dp = 2, bool seeded = true)
     {
-        store.sprdUP.clear();
-        // Words that no case below enters, so that each entry is a change.
+        w.reset();
         if (seeded)
-            for (int n : {25, 26, 27, 28, 29, 30, 31, 34, 35, 38, 39, 40, 41, 42, 43, 44, 47, 48, 51, 52, 53, 81, 83, 84,
-                      85, 86})
-            setUP({{n, 12345}});
-        setUP(values);
-        link.DecimalPlaces = dp;
-        w = std::make_unique<frmQZ415SYS_Sensor>(context());
-        open(*w);
+            w = openOn<frmQZ415SYS_Sensor>({25, 26, 27, 28, 29, 30, 31, 34, 35, 38, 39, 40, 41, 42, 43, 44, 47, 48, 51,
+                                            52, 53, 81, 83, 84, 85, 86},
+                                           values, dp);
+        else
+            w = openOn<frmQZ415SYS_Sensor>({}, values, dp);
     }
 };
 
@@ -109,11 +106,7 @@ TEST_F(SensorEditor, EntriesAreCheckedEncodedAndPosted)
     };
     for (const PairCase& c : pairs) {
         openWith({{24, c.vdc1}, {37, c.vdc2}});
-        MyText* box = ((*w).*(c.pair))[size_t(c.index)];
-        enter(box, QString::fromLatin1(c.typed));
-        EXPECT_EQ(box->text(), QString::fromLatin1(c.shown)) << c.typed;
-        EXPECT_EQ(posted(), c.post) << c.typed;
-        EXPECT_EQ(up(c.post.index), QString::number(c.post.high * 256 + c.post.low)) << c.typed;
+        expectEntry(((*w).*(c.pair))[size_t(c.index)], c.typed, c.shown, c.post);
     }
     struct SingleCase {
         int vdc1, vdc2;
@@ -135,11 +128,7 @@ TEST_F(SensorEditor, EntriesAreCheckedEncodedAndPosted)
     };
     for (const SingleCase& c : singles) {
         openWith({{24, c.vdc1}, {37, c.vdc2}});
-        MyText* box = (*w).*(c.box);
-        enter(box, QString::fromLatin1(c.typed));
-        EXPECT_EQ(box->text(), QString::fromLatin1(c.shown)) << c.typed;
-        EXPECT_EQ(posted(), c.post) << c.typed;
-        EXPECT_EQ(up(c.post.index), QString::number(c.post.high * 256 + c.post.low)) << c.typed;
+        expectEntry((*w).*(c.box), c.typed, c.shown, c.post);
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 
 namespace syskit {
 
@@ -44,6 +45,21 @@ protected:
             store.sprdUP.setText(1, n, QString::number(v));
     }
     QString up(int n) const { return store.sprdUP.text(1, n); }
+    // A fresh store holding 12345 in the seeded parameters (words that no
+    // entry of a test gives, so that each entry is a change) and the values,
+    // and an editor opened on it.
+    template <class Editor>
+    std::unique_ptr<Editor> openOn(std::initializer_list<int> seeded, const std::map<int, int>& values, int dp = 2)
+    {
+        store.sprdUP.clear();
+        for (int n : seeded)
+            setUP({{n, 12345}});
+        setUP(values);
+        link.DecimalPlaces = dp;
+        auto editor = std::make_unique<Editor>(context());
+        open(*editor);
+        return editor;
+    }
     static void open(QWidget& editor)
     {
         editor.show();
@@ -62,6 +78,16 @@ protected:
     {
         type(box, text);
         QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    }
+    // An entry, the box's text after the check and the write it posts (the
+    // store then holds the word sent).
+    void expectEntry(MyText* box, const char* typed, const char* shown, const Posted& post)
+    {
+        enter(box, QString::fromUtf8(typed));
+        EXPECT_EQ(box->text(), QString::fromUtf8(shown)) << typed;
+        EXPECT_EQ(posted(), post) << typed;
+        if (post.index > 0)
+            EXPECT_EQ(up(post.index), QString::number(post.high * 256 + post.low)) << typed;
     }
     // Types without ending the entry.
     static void type(MyText* box, const QString& text)
