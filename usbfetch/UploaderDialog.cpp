@@ -4,6 +4,7 @@
 #include "DataFileSort.h"
 #include "DialogUnits.h"
 #include "MessageBoxes.h"
+#include "StatusPanel.h"
 #include "UploadFormat.h"
 #include "UploaderApp.h"
 
@@ -139,15 +140,13 @@ void UploaderDialog::build()
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setGeometry(rect(0, 145, 167, 15));
-    pnlProgress = new QLabel(StatusBar1);
+    pnlProgress = new StatusPanel(QStringLiteral("진행 상태"), StatusBar1);
     pnlProgress->setObjectName(QStringLiteral("pnlProgress"));
-    pnlUsb = new QLabel(StatusBar1);
+    pnlUsb = new StatusPanel(QStringLiteral("USB 상태"), StatusBar1);
     pnlUsb->setObjectName(QStringLiteral("pnlUsb"));
-    pnlUsb->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("USB: NO")) + 12);
+    pnlUsb->setFixedWidth(fm.horizontalAdvance(QStringLiteral("USB: NO")) + 12);
     StatusBar1->addWidget(pnlProgress, 1);
     StatusBar1->addPermanentWidget(pnlUsb);
-    pnlProgress->setAccessibleName(QStringLiteral("진행 상태"));
-    pnlUsb->setAccessibleName(QStringLiteral("USB 상태"));
 
     // The About item of the window menu: the dialog's context menu here.
     auto* about = new QAction(AboutItemText(), this);
@@ -226,14 +225,14 @@ void UploaderDialog::ShowAbout()
 void UploaderDialog::SetPanelText(int index, const QString& text)
 {
     if (index == 1)
-        pnlProgress->setText(text);
+        pnlProgress->setPanelText(text);
     else if (index == 2)
-        pnlUsb->setText(text);
+        pnlUsb->setPanelText(text);
 }
 
 QString UploaderDialog::PanelText(int index) const
 {
-    return index == 1 ? pnlProgress->text() : index == 2 ? pnlUsb->text() : QString();
+    return index == 1 ? pnlProgress->panelText() : index == 2 ? pnlUsb->panelText() : QString();
 }
 
 void UploaderDialog::EnableControls(bool enable)

@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
+class StatusPanel;
 class UploaderApp;
 
 class UploaderDialog : public QDialog {
@@ -47,8 +48,8 @@ public:
     QLineEdit* txtBaseFileName = nullptr;
     QPushButton* btnStartUpload = nullptr;
     QStatusBar* StatusBar1 = nullptr;
-    QLabel* pnlProgress = nullptr;    // panel 1
-    QLabel* pnlUsb = nullptr;         // panel 2
+    StatusPanel* pnlProgress = nullptr; // panel 1
+    StatusPanel* pnlUsb = nullptr;      // panel 2
 
     void PollDevice();
     void OnStartUpload();

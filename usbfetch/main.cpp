@@ -1,6 +1,7 @@
 // Logfetch: fetches the samples a QZ415 controller has stored, over USB, into
 // the day's data file, sorted by time.
 
+#include "QtKorean.h"
 #include "UploaderApp.h"
 #include "UploaderDialog.h"
 
@@ -11,6 +12,7 @@
 int main(int argc, char** argv)
 {
     QApplication qapp(argc, argv);
+    QtKorean::install(qapp);
     QApplication::setApplicationName(QStringLiteral("Logfetch"));
     // The dialogs were designed with the Gulim font; NanumGothic stands in.
     QFont::insertSubstitution(QStringLiteral("굴림"), QStringLiteral("NanumGothic"));

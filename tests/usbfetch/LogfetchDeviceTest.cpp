@@ -1,6 +1,7 @@
 // Logfetch end to end: the dialog, the real libusb code and a scripted
 // controller on umockdev's USB bus, down to the sorted data file.
 
+#include "DataLine.h"
 #include "MessageBoxes.h"
 #include "ScriptedUsbDevice.h"
 #include "TestSupport.h"
@@ -17,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using uploadtest::block;
 using uploadtest::fullBlock;
@@ -180,6 +184,11 @@ TEST_F(LogfetchDevice, EndMarkInBlockThreeWritesThreeBlocksSortedAndReplacesTheE
     EXPECT_TRUE(file[3605].startsWith("00003600\t 2026/03/01\t 02:00:00\t"));
     EXPECT_TRUE(file.last().startsWith("00000001\t 2026/03/01\t 02:59:59\t"));
     EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".part")));
+    // The readers of data files take the line's nine fields.
+    QStringList fields;
+    ASSERT_TRUE(DataLine::split(file.first(), &fields));
+    EXPECT_EQ(fields, QStringList({"00007201", "2026/03/01", "00:00:00", "25.50", "25.00", "42.1", "60.0", "59.5",
+                                   "10.0"}));
 }
 
 TEST_F(LogfetchDevice, TwentyFourFullBlocksEndTheUploadWithoutA25th)
@@ -284,4 +293,35 @@ TEST_F(LogfetchDevice, ControllerGoneAtThePressFailsAfterThreeAttempts)
     EXPECT_EQ(lastMessage(), TextReadFailed);
     EXPECT_EQ(commandsSent(), 0);
     EXPECT_FALSE(QFile::exists(dayFile()));
+}
+
+namespace {
+
+// As a user without rights on the device node (root may open anything):
+// exits 0 when the dialog tells that the controller is there but may not be
+// opened, and what to do.
+void pollAsUserWithoutAccess()
+{
+    if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        std::exit(2);
+    ScriptedUsbDevice bus;
+    bus.plugIn(0x1234, 0xAB01);
+    if (chmod(bus.nodeFile().c_str(), 0) != 0)
+        std::exit(3);
+    QTemporaryDir dir;
+    UploaderApp app(dir.path().toStdString());
+    UploaderDialog dialog(app, dir.filePath(QStringLiteral("QZ415_DATA")));
+    dialog.PollDevice();
+    const bool told = dialog.lblLinkState->text() == QStringLiteral("USB : 접근 권한이 없습니다.")
+        && dialog.PanelText(1).contains(QStringLiteral("60-qz415-logfetch.rules"))
+        && dialog.PanelText(2) == QStringLiteral("USB: NO") && !dialog.btnStartUpload->isEnabled();
+    std::exit(told ? 0 : 1);
+}
+
+} // namespace
+
+TEST(LogfetchAccess, ControllerThatMayNotBeOpenedIsToldWithWhatToDo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(pollAsUserWithoutAccess(), ::testing::ExitedWithCode(0), "");
 }

@@ -72,6 +72,14 @@ void ScriptedUsbDevice::script(std::vector<Reply> replies)
     replies_.assign(replies.begin(), replies.end());
 }
 
+std::string ScriptedUsbDevice::nodeFile() const
+{
+    gchar* root = umockdev_testbed_get_root_dir(testbed_);
+    const std::string file = std::string(root) + DevNode;
+    g_free(root);
+    return file;
+}
+
 std::vector<std::vector<unsigned char>> ScriptedUsbDevice::outTransfers() const
 {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <vector>
 
 struct _UMockdevTestbed;
@@ -40,6 +41,9 @@ public:
     // Replies for the coming IN transfers, in order; with none left a
     // transfer never completes.
     void script(std::vector<Reply> replies);
+
+    // The device node's file in the testbed.
+    std::string nodeFile() const;
 
     std::vector<std::vector<unsigned char>> outTransfers() const;
     int inTransfers() const;
