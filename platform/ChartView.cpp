@@ -119,9 +119,9 @@ void ChartView::styleSeries(Series& series)
         piece->setName(series.name);
         piece->setPen(pen);
         piece->setVisible(series.visible);
-        // Only the first piece of a series has a legend entry.
+        // Only the first piece of a named series has a legend entry.
         for (QLegendMarker* marker : m_chart->legend()->markers(piece))
-            marker->setVisible(i == 0 && series.visible);
+            marker->setVisible(i == 0 && series.visible && !series.name.isEmpty());
     }
 }
 

@@ -44,7 +44,8 @@ public:
     explicit ChartView(QWidget* parent = nullptr);
     ~ChartView() override;
 
-    // Series, numbered from 0 in the order added.
+    // Series, numbered from 0 in the order added; a series without a name
+    // has no legend entry.
     int addSeries(const QString& name, const QColor& color, Axis valueAxis = Left);
     int seriesCount() const { return int(m_series.size()); }
     void setSeriesName(int s, const QString& name);

@@ -1,104 +1,75 @@
 #include "PatternChart.h"
 
-#include <QAreaSeries>
-#include <QChart>
-#include <QChartView>
+#include "ChartView.h"
+
 #include <QGuiApplication>
-#include <QLegend>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QPalette>
-#include <QValueAxis>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
-const QColor kSeriesColor[2] = {QColor(220, 0, 0), QColor(0, 0, 220)};
 constexpr int kClearPoints = 300;
+const QColor kSeriesColor[2] = {QColor(220, 0, 0), QColor(0, 0, 220)};
+// Series of the chart: the two value series, then for each its depth line
+// (the points moved back) and the rungs that join each point to its depth.
+constexpr int kDepth[2] = {2, 4};
+constexpr int kRungs[2] = {3, 5};
 // Depth of the 3D view, as shares of the axes' spans.
-constexpr double kDepthX = 0.025;
-constexpr double kDepthY = 0.05;
+constexpr double kDepthX = 0.02;
+constexpr double kDepthY = 0.04;
 
-// An axis range that holds the values with a little room; never empty.
-std::pair<double, double> fitted(double lo, double hi)
+std::pair<double, double> span(const QVector<QPointF>& points, bool x)
 {
-    if (lo > 0)
-        lo = 0;
-    if (hi < lo + 1)
-        hi = lo + 1;
-    const double room = (hi - lo) * 0.05;
-    return {lo - (lo < 0 ? room : 0), hi + room};
+    double lo = 0, hi = 0;
+    for (const QPointF& p : points) {
+        lo = std::min(lo, x ? p.x() : p.y());
+        hi = std::max(hi, x ? p.x() : p.y());
+    }
+    return {lo, hi};
 }
 } // namespace
 
-PatternChart::PatternChart(QWidget* parent) : QWidget(parent)
+PatternChart::PatternChart(QWidget* parent) : QWidget(parent), m_chart(new ChartView(this))
 {
-    m_chart = new QChart;
-    m_chart->setMargins(QMargins(4, 4, 4, 4));
-    m_view = new QChartView(m_chart, this);
-    m_view->setRenderHint(QPainter::Antialiasing);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
-
-    m_axis[0] = new QValueAxis;
-    m_axis[1] = new QValueAxis;
-    m_axis[2] = new QValueAxis;
-    m_chart->addAxis(m_axis[2], Qt::AlignBottom);
-    m_chart->addAxis(m_axis[0], Qt::AlignLeft);
-    m_chart->addAxis(m_axis[1], Qt::AlignRight);
+    layout->addWidget(m_chart);
+    m_chart->setLineWidth(2);
+    m_chart->addSeries(QString(), kSeriesColor[0], ChartView::Left);
+    m_chart->addSeries(QString(), kSeriesColor[1], ChartView::Right);
     for (int i = 0; i < 2; ++i) {
-        m_line[i] = new QLineSeries;
-        m_bandFront[i] = new QLineSeries(this);
-        m_depthLine[i] = new QLineSeries(this);
-        m_band[i] = new QAreaSeries(m_bandFront[i], m_depthLine[i]);
-        QColor shade = kSeriesColor[i].lighter(170);
-        shade.setAlpha(110);
-        m_band[i]->setBrush(shade);
-        m_band[i]->setPen(QPen(shade.darker(130), 1));
-        m_band[i]->setVisible(false);
-        QPen pen(kSeriesColor[i], 2);
-        m_line[i]->setPen(pen);
-        m_chart->addSeries(m_band[i]);
-        m_chart->addSeries(m_line[i]);
-        const int valueAxis = i;
-        for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(m_band[i]), static_cast<QAbstractSeries*>(m_line[i])}) {
-            s->attachAxis(m_axis[2]);
-            s->attachAxis(m_axis[valueAxis]);
-        }
+        const auto axis = i == 0 ? ChartView::Left : ChartView::Right;
+        m_chart->addSeries(QString(), kSeriesColor[i].lighter(160), axis);
+        m_chart->addSeries(QString(), QColor(160, 160, 160), axis);
+        m_chart->setSeriesVisible(kDepth[i], false);
+        m_chart->setSeriesVisible(kRungs[i], false);
     }
-    // The bands are drawn in the 3D view only and have no legend of their own.
-    for (int i = 0; i < 2; ++i)
-        for (auto* marker : m_chart->legend()->markers(m_band[i]))
-            marker->setVisible(false);
-    m_chart->legend()->setAlignment(Qt::AlignTop);
 }
 
 PatternChart::~PatternChart() = default;
 
 void PatternChart::ClearPatternChart()
 {
-    m_chart->setBackgroundBrush(QGuiApplication::palette().color(QPalette::Button));
+    m_chart->setBackgroundColor(QGuiApplication::palette().color(QPalette::Button));
+    // The X values are left as they are: the 300 points keep the X values of
+    // the last curve, the rest stand at 0.
     PatternRunList::Curve zero;
-    // The X values are left as they are: the 300 points stand where the last
-    // curve's X values were, the rest at 0.
     for (int i = 0; i < kClearPoints; ++i) {
         const double x = i < m_curve.temperature.size() ? m_curve.temperature[i].x() : 0;
         zero.temperature.append(QPointF(x, 0));
         zero.humidity.append(QPointF(x, 0));
     }
-    m_curve = zero;
-    redraw();
+    draw(zero);
 }
 
 void PatternChart::InitPatternChart()
 {
-    m_line[0]->setName(QStringLiteral("온도SV"));
-    m_line[1]->setName(QStringLiteral("습도SV"));
-    m_axis[0]->setTitleText(QStringLiteral("온도(℃)"));
-    m_axis[1]->setTitleText(QStringLiteral("습도(%RH)"));
-    m_axis[2]->setTitleText(QStringLiteral("시간(분)"));
+    m_chart->setSeriesName(0, QStringLiteral("온도SV"));
+    m_chart->setSeriesName(1, QStringLiteral("습도SV"));
+    m_chart->setAxisTitle(ChartView::Left, QStringLiteral("온도(℃)"));
+    m_chart->setAxisTitle(ChartView::Right, QStringLiteral("습도(%RH)"));
+    m_chart->setAxisTitle(ChartView::Bottom, QStringLiteral("시간(분)"));
 }
 
 void PatternChart::DrawRunList(const Spread& runList)
@@ -124,43 +95,41 @@ void PatternChart::set3D(bool on)
 
 QString PatternChart::legend(int series) const
 {
-    return series == 0 || series == 1 ? m_line[series]->name() : QString();
+    return series == 0 || series == 1 ? m_chart->seriesName(series) : QString();
 }
 
 QString PatternChart::axisTitle(int axis) const
 {
-    return axis >= 0 && axis <= 2 ? m_axis[axis]->titleText() : QString();
+    static const ChartView::Axis axes[3] = {ChartView::Left, ChartView::Right, ChartView::Bottom};
+    return axis >= 0 && axis <= 2 ? m_chart->axisTitle(axes[axis]) : QString();
 }
 
 void PatternChart::redraw()
 {
     const QVector<QPointF>* pts[2] = {&m_curve.temperature, &m_curve.humidity};
-    double x0 = 0, x1 = 0;
-    std::pair<double, double> y[2];
+    m_chart->setPoints(0, m_curve.temperature);
+    m_chart->setPoints(1, m_curve.humidity);
+    m_chart->setThreeD(m_3d);
+    const auto xs = span(m_curve.temperature, true);
+    const double dx = std::max(xs.second - xs.first, 1.0) * kDepthX;
     for (int i = 0; i < 2; ++i) {
-        double lo = 0, hi = 0;
-        for (const QPointF& p : *pts[i]) {
-            x1 = std::max(x1, p.x());
-            lo = std::min(lo, p.y());
-            hi = std::max(hi, p.y());
+        m_chart->setSeriesVisible(kDepth[i], m_3d);
+        m_chart->setSeriesVisible(kRungs[i], m_3d);
+        if (!m_3d) {
+            m_chart->clearPoints(kDepth[i]);
+            m_chart->clearPoints(kRungs[i]);
+            continue;
         }
-        y[i] = fitted(lo, hi);
+        // Each line gets an oblique copy behind it, joined point by point.
+        const auto ys = span(*pts[i], false);
+        const double dy = std::max(ys.second - ys.first, 1.0) * kDepthY;
+        QVector<QPointF> depth, rungs;
+        for (const QPointF& p : *pts[i]) {
+            const QPointF back(p.x() + dx, p.y() + dy);
+            depth.append(back);
+            rungs << p << back << QPointF(back.x(), ChartView::HiddenValue);
+        }
+        m_chart->setPoints(kDepth[i], depth);
+        m_chart->setPoints(kRungs[i], rungs);
     }
-    x1 = std::max(x1, 1.0);
-    // The depth: each series' points moved right and up by a share of the
-    // axes, joined to the line by a shaded band.
-    const double dx = m_3d ? (x1 - x0) * kDepthX : 0;
-    for (int i = 0; i < 2; ++i) {
-        const double dy = m_3d ? (y[i].second - y[i].first) * kDepthY : 0;
-        m_line[i]->replace(*pts[i]);
-        m_bandFront[i]->replace(*pts[i]);
-        QVector<QPointF> depth;
-        depth.reserve(pts[i]->size());
-        for (const QPointF& p : *pts[i])
-            depth.append(QPointF(p.x() + dx, p.y() + dy));
-        m_depthLine[i]->replace(depth);
-        m_band[i]->setVisible(m_3d);
-        m_axis[i]->setRange(y[i].first, y[i].second + dy);
-    }
-    m_axis[2]->setRange(x0, x1 + dx);
 }

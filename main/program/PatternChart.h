@@ -9,11 +9,7 @@
 
 #include <QWidget>
 
-class QChart;
-class QChartView;
-class QLineSeries;
-class QAreaSeries;
-class QValueAxis;
+class ChartView;
 class QLabel;
 
 class PatternChart : public QWidget {
@@ -38,18 +34,12 @@ public:
     const PatternRunList::Curve& points() const { return m_curve; }
     QString legend(int series) const;
     QString axisTitle(int axis) const; // 0 left, 1 right, 2 bottom
-    QChartView* chartView() const { return m_view; }
+    ChartView* chart() const { return m_chart; }
 
 private:
     void redraw();
 
-    QChartView* m_view;
-    QChart* m_chart;
-    QLineSeries* m_line[2];
-    QLineSeries* m_bandFront[2];
-    QLineSeries* m_depthLine[2];
-    QAreaSeries* m_band[2];
-    QValueAxis* m_axis[3];
+    ChartView* m_chart;
     PatternRunList::Curve m_curve;
     bool m_3d = false;
 };

@@ -7,7 +7,6 @@
 
 #include <QPointer>
 #include <QString>
-#include <functional>
 
 class LinkEngine;
 class ParameterStore;
@@ -24,10 +23,6 @@ public:
 
     bool PtnFetchStopped = false;
     bool SegFromPtn = false;
-
-    // Opens the alarm-type picker for row `row` (1..4) of the pattern
-    // editor's alarm grid; set by the windows' installer.
-    std::function<void(QWidget* parent, int row)> openAlarmPicker;
 
     // Loads the pattern cache (LoadLastPData); when it did not load, shows the
     // pattern-fetch box modally over `parent`. True when the window may go on

@@ -2,6 +2,8 @@
 // Small layout helpers of the program windows: design places in twips, the
 // fonts, and the on/off colours of button cells.
 
+#include "GradientLabel.h"
+
 #include <QColor>
 #include <QFont>
 #include <QRect>
@@ -31,5 +33,15 @@ inline QColor onColor() { return QColor(0, 255, 0); }
 inline QColor offColor() { return QColor(); }
 inline QColor lightGreen() { return QColor(192, 255, 192); }
 inline bool isOn(const QColor& c) { return c == onColor(); }
+
+// A caption label of the windows: centred text on a light gradient.
+inline GradientLabel* captionLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new GradientLabel(text, parent);
+    l->setGradient(QColor(255, 255, 255), QColor(176, 196, 222));
+    l->setAlignment(Qt::AlignCenter);
+    l->setFont(font());
+    return l;
+}
 
 } // namespace ProgramUi

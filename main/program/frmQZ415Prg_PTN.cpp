@@ -8,6 +8,7 @@
 #include "ProgramModel.h"
 #include "ProgramUi.h"
 #include "SpreadWidget.h"
+#include "frmSys_AlarmCode.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -76,16 +77,11 @@ frmQZ415Prg_PTN::~frmQZ415Prg_PTN() = default;
 
 void frmQZ415Prg_PTN::buildControls()
 {
-    auto* caption = new QLabel(QStringLiteral("기기번호"), this);
+    auto* caption = ProgramUi::captionLabel(QStringLiteral("기기번호"), this);
     caption->setGeometry(twips(120, 120, 1455, 375));
-    caption->setAlignment(Qt::AlignCenter);
-    caption->setStyleSheet(QStringLiteral("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #f0f0ff, "
-                                          "stop:1 #9090c0); border: 1px solid gray;"));
-    lblMC_No = new QLabel(this);
+    lblMC_No = ProgramUi::captionLabel(QString(), this);
     lblMC_No->setGeometry(twips(1560, 120, 855, 375));
-    lblMC_No->setAlignment(Qt::AlignCenter);
     lblMC_No->setToolTip(QStringLiteral("기기번호 선택"));
-    lblMC_No->setStyleSheet(caption->styleSheet());
     lblMC_No->setAccessibleName(caption->text());
 
     sprdPattern = new SpreadWidget(&m_pattern, this);
@@ -418,8 +414,13 @@ void frmQZ415Prg_PTN::alarmClick(int col, int a)
 {
     if (col != 3 || a < 1 || lblPattern->text().isEmpty())
         return;
-    if (m_ctx.openAlarmPicker)
-        m_ctx.openAlarmPicker(this, a);
+    // The picker writes the code into this grid and the store and posts it
+    // for the pattern shown in lblPattern (ActiveFormName names this window).
+    frmSys_AlarmCode picker(m_ctx.engine, m_ctx.store, this);
+    picker.setCallerGrid(&m_alarm);
+    picker.setPatternNo(chosenPattern());
+    picker.lblRow->setText(QString::number(a));
+    picker.exec();
 }
 
 void frmQZ415Prg_PTN::alarmText(int col, int a)

@@ -1,5 +1,6 @@
 #include "frmQZ415_PTN_Recv.h"
 
+#include "GradientLabel.h"
 #include "LeadingNumber.h"
 #include "LinkEngine.h"
 #include "LogLine.h"
@@ -43,12 +44,13 @@ frmQZ415_PTN_Recv::frmQZ415_PTN_Recv(ProgramContext& context, QWidget* parent)
     };
     redLabel(QStringLiteral("QZ415으로부터 패턴데이터 수신 중 ..."), twips(240, 360, 3615, 255));
     redLabel(QStringLiteral("잠시 기다리세요."), twips(3960, 360, 1575, 255));
-    lblMsg = new QLabel(this);
+    auto* msg = new GradientLabel(QString(), this);
+    msg->setGradient(QColor(0, 0, 160), QColor(0, 0, 64));
+    msg->setForeColor(QColor(255, 255, 0));
+    msg->setAlignment(Qt::AlignCenter);
+    lblMsg = msg;
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
     lblMsg->setGeometry(twips(240, 840, 5295, 375));
-    lblMsg->setAlignment(Qt::AlignCenter);
-    lblMsg->setStyleSheet(QStringLiteral("color: rgb(255, 255, 0); background: qlineargradient(x1:0, y1:0, x2:0, "
-                                         "y2:1, stop:0 rgb(0, 0, 160), stop:1 rgb(0, 0, 64));"));
     btnStop = new QPushButton(QStringLiteral("중지"), this);
     btnStop->setGeometry(twips(2040, 1320, 1575, 375));
     connect(btnStop, &QPushButton::clicked, this, &frmQZ415_PTN_Recv::btnStop_Click);

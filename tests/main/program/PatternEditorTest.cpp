@@ -8,6 +8,8 @@
 #include "ProgramModel.h"
 #include "frmQZ415Prg_PTN.h"
 #include "frmQZ415_PTN_Recv.h"
+#include "frmSys_AlarmCode.h"
+#include "ChartView.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -236,6 +238,11 @@ TEST_F(PatternWindows, EditorLoadsThroughTheFetchBoxAndShowsTheStore)
     w->btn3D->setChecked(true);
     EXPECT_TRUE(w->ChartFX1->is3D());
     EXPECT_EQ(w->ChartFX1->points().temperature, QVector<QPointF>({{0, 0}, {30, 25}, {90, 80}}));
+    EXPECT_EQ(w->ChartFX1->chart()->points(0), QVector<QPointF>({{0, 0}, {30, 25}, {90, 80}}));
+    EXPECT_TRUE(w->ChartFX1->chart()->isSeriesVisible(2)); // the depth behind the temperature line
+    w->btn3D->setChecked(false);
+    EXPECT_FALSE(w->ChartFX1->chart()->isSeriesVisible(2));
+    EXPECT_EQ(w->ChartFX1->chart()->points(0), QVector<QPointF>({{0, 0}, {30, 25}, {90, 80}}));
 
     // Pattern 5: humidity alarm 2 of code 7 shows one decimal.
     click(w->sprdPattern, 1, 5);
@@ -408,6 +415,47 @@ TEST_F(PatternWindows, AlarmChannelSetValueAndRepeatRows)
     ASSERT_TRUE(sent(Frame::RPD(1, 5, 14)));
     EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 5, 14, two(0, 2)));
     ASSERT_TRUE(waitFor([&] { return w->sprdRepeat->spread().text(2, 2) == QStringLiteral("2"); }, kWait));
+}
+
+// Chooses in the alarm-type picker once it is up: a picture cell, or off (col 0).
+void chooseInPicker(int col, int row)
+{
+    QTimer::singleShot(0, [col, row] {
+        auto* picker = qobject_cast<frmSys_AlarmCode*>(QApplication::activeModalWidget());
+        ASSERT_NE(picker, nullptr);
+        if (col == 0)
+            QTest::mouseClick(picker->btnAlarmOff, Qt::LeftButton);
+        else
+            ProgramFixture::click(picker->vaSpread1, col, row);
+    });
+}
+
+TEST_F(PatternWindows, AlarmTypePickerPostsForTheChosenPatternAndKeepsTheChannel)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    click(w->sprdPattern, 1, 5);
+    // Alarm 2 holds 263 (humidity, type 7); type 1 keeps the humidity channel.
+    chooseInPicker(1, 1);
+    click(w->sprdAlarm, 3, 2);
+    EXPECT_EQ(w->sprdAlarm->spread().text(3, 2), QStringLiteral("01"));
+    EXPECT_EQ(store.sprdPD.text(73, 5), QStringLiteral("257"));
+    ASSERT_TRUE(sent(Frame::RPD(1, 5, 73)));
+    EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 73, two(1, 1)), Frame::RPD(1, 5, 73)}));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dev().patternItem(5, 73), 257);
+    sim->clearReceivedFrames();
+
+    // Off: the channel byte stays.
+    chooseInPicker(0, 0);
+    click(w->sprdAlarm, 3, 2);
+    EXPECT_EQ(w->sprdAlarm->spread().text(3, 2), QStringLiteral("0"));
+    ASSERT_TRUE(sent(Frame::RPD(1, 5, 73)));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 5, 73, two(1, 0)));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dev().patternItem(5, 73), 256);
+    // The refresh after the read-back leaves the channel buttons as they were.
+    EXPECT_EQ(w->sprdAlarm->spread().backColor(2, 2), QColor(0, 255, 0));
 }
 
 TEST_F(PatternWindows, AStoppedFetchClosesTheEditorWithoutSavingTheCache)

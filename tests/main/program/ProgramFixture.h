@@ -92,6 +92,7 @@ protected:
             timeoutMs);
     }
 
+public:
     // Types text into a grid cell as a user does: the cell becomes current,
     // the keys go into its editor, Enter commits.
     static void typeIn(SpreadWidget* grid, int col, int row, const QString& text)
