@@ -140,6 +140,13 @@ frmQZ415_Set_Port::frmQZ415_Set_Port(const LinkSettings::PortSettings& current, 
     cmbProtocol = makeBox(this, {QStringLiteral("PC Link"), QStringLiteral("PC Link + crc")},
                           current.UseFrameSum ? QStringLiteral("PC Link + crc") : QStringLiteral("PC Link"));
     cmbPort->setObjectName(QStringLiteral("cmbPort"));
+    // Linux ports have long names: the box fits a usual by-id path, and its
+    // tooltip holds the whole text.
+    cmbPort->setMinimumWidth(cmbPort->fontMetrics().horizontalAdvance(
+                                 QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5028ABC-if00-port0"))
+                             + 40);
+    cmbPort->setToolTip(cmbPort->currentText());
+    connect(cmbPort, &QComboBox::editTextChanged, cmbPort, &QWidget::setToolTip);
     cmbBaud->setObjectName(QStringLiteral("cmbBaud"));
     cmbParity->setObjectName(QStringLiteral("cmbParity"));
     cmbData->setObjectName(QStringLiteral("cmbData"));

@@ -217,3 +217,21 @@ TEST(SetPortDialog, AFileThatCannotBeWrittenIsToldAndTheSettingsStillCount)
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(dlg.isVisible());
 }
+
+TEST(SetPortDialog, ALongDevicePathShowsWhole)
+{
+    QTemporaryDir dir;
+    LinkSettings::PortSettings current;
+    current.PortText = QStringLiteral("/dev/serial/by-id/usb-Prolific_Technology_Inc._USB-Serial_Controller-if00-port0");
+    frmQZ415_Set_Port dlg(current, dir.path(), {}, {});
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    QLineEdit* edit = dlg.cmbPort->lineEdit();
+    EXPECT_EQ(dlg.cmbPort->toolTip(), current.PortText);
+    const QString usual = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(usual));
+
+    edit->selectAll();
+    QTest::keyClicks(edit, "/dev/ttyUSB0");
+    EXPECT_EQ(dlg.cmbPort->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+}
