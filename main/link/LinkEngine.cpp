@@ -1,6 +1,5 @@
 #include "LinkEngine.h"
 
-#include "Cp949.h"
 #include "DeviceList.h"
 #include "Frame.h"
 #include "LinkSettings.h"
@@ -454,8 +453,9 @@ bool LinkEngine::acceptable(bool* stillArriving) const
     if (ReplyCmd.toLatin1() != m_expectCmd)
         return false;
     if (m_expectCmd == "WHO") {
-        const QString body = Cp949::decode(m_buffer.mid(12, m_buffer.count() - 3 - 11));
-        if (body.contains(QLatin1String("QZ415")))
+        // The model text is searched among the body's raw bytes (positions 12
+        // to count - 3): the identity may hold zero bytes before it.
+        if (m_buffer.mid(12, m_buffer.count() - 3 - 11).contains("QZ415"))
             return true;
         *stillArriving = true; // the identity text may still be coming
         return false;

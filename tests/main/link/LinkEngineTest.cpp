@@ -242,6 +242,19 @@ TEST_F(Engine, WhoWithoutTheModelTextEndsAfterThreeSends)
     EXPECT_EQ(engine->CurrentDevice, 2);
 }
 
+TEST_F(Engine, WhoFindsTheModelTextBehindAZeroByte)
+{
+    build({1});
+    port.responder = [](const QByteArray& f) {
+        return cmdOf(f) == "WHO" ? QList<QByteArray>{replies::who(1, QByteArray("ID\0\0QZ415 V2.1", 13))}
+                                 : goodReply(f);
+    };
+    open();
+    ASSERT_TRUE(waitFor([&] { return port.countOf("RRP") >= 1; }, kWait));
+    EXPECT_EQ(wire().mid(0, 2), QStringList({"WHO:1", "RRP:1"}));
+    EXPECT_EQ(state(1), QStringLiteral("양호"));
+}
+
 // Ruling 2: a "불량" device is never polled, index 0 included; with no good
 // device the link check starts again.
 TEST_F(Engine, NextGoodDevIndexTestsEveryIndex)
