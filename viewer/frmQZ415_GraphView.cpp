@@ -55,7 +55,11 @@ void oneRowGrid(SpreadWidget* grid, int columnWidth)
     grid->setColumnHidden(0, true);
     for (int c = 1; c <= grid->spread().maxCols(); ++c)
         grid->setColumnWidth(c, columnWidth);
-    grid->setFixedWidth(columnWidth * grid->spread().maxCols() + 4);
+    grid->setFixedWidth(columnWidth * grid->spread().maxCols() + 2 * grid->dataView()->frameWidth());
+    for (QTableView* view : {grid->dataView(), grid->headerView()}) {
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
 }
 
 bool within(const QWidget* widget, const QWidget* ancestor)
@@ -93,6 +97,7 @@ void frmQZ415_GraphView::buildControls()
     File1 = new QListWidget(fraFiles);
     File1->setAccessibleName(fraFiles->title());
     File1->setSortingEnabled(true);
+    File1->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored); // the setup frame sets the height
     (new QVBoxLayout(fraFiles))->addWidget(File1);
 
     Label5 = new QLabel(QStringLiteral("데이터 저장 위치 "), central);
@@ -179,7 +184,7 @@ void frmQZ415_GraphView::buildControls()
         sprdMargin->setHeaderText(0, c, QString::fromLatin1(MarginHeaders[c - 1]));
         sprdMargin->setColumnEditable(c, true);
     }
-    oneRowGrid(sprdMargin, 48);
+    oneRowGrid(sprdMargin, 56);
     sprdMargin->setFixedHeight(52);
     btnPrint = new QPushButton(QStringLiteral("&Print"), fraPrint);
     {
@@ -212,7 +217,8 @@ void frmQZ415_GraphView::buildControls()
     sprdGRP_Data = new SpreadWidget(&m_grpData, setup);
     sprdGRP_Data->setAccessibleName(QStringLiteral("데이터"));
     sprdGRP_Data->setHeaderRowCount(3);
-    sprdGRP_Data->setFixedWidth(60);
+    sprdGRP_Data->setFixedWidth(72);
+    sprdGRP_Data->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
 
     {
         auto* g = new QGridLayout(setup);
@@ -242,7 +248,7 @@ void frmQZ415_GraphView::buildControls()
         auto* box = new MyText(m_chartArea);
         box->setText(text);
         box->setCaption(name);
-        box->setFixedWidth(56);
+        box->setFixedSize(56, box->sizeHint().height());
         box->hide();
         return box;
     };
@@ -614,9 +620,9 @@ void frmQZ415_GraphView::placeChartOverlays()
 {
     const QRect r = m_chartArea->rect();
     txtYMax->move(2, 2);
-    txtYMin->move(2, r.height() - txtYMin->sizeHint().height() - 2);
+    txtYMin->move(2, r.height() - txtYMin->height() - 2);
     txtY2Max->move(r.width() - txtY2Max->width() - 2, 2);
-    txtY2Min->move(r.width() - txtY2Min->width() - 2, r.height() - txtY2Min->sizeHint().height() - 2);
+    txtY2Min->move(r.width() - txtY2Min->width() - 2, r.height() - txtY2Min->height() - 2);
     for (QWidget* w : std::initializer_list<QWidget*>{txtYMax, txtYMin, txtY2Max, txtY2Min})
         w->raise();
     lblMsg->setGeometry(r.width() / 6, r.height() / 2 - 20, r.width() * 2 / 3, 40);
