@@ -1,6 +1,7 @@
 // Plotwise: charts the data files that QZ415 and Logfetch write.
 
 #include "MessageBoxes.h"
+#include "QtKorean.h"
 #include "ShellLauncher.h"
 #include "frmQZ415_GraphView.h"
 
@@ -14,6 +15,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QtKorean::install(app);
     QApplication::setApplicationName(QStringLiteral("Plotwise"));
     // The window was designed with the Gulim fonts; NanumGothic stands in.
     QFont::insertSubstitution(QStringLiteral("굴림"), QStringLiteral("NanumGothic"));
