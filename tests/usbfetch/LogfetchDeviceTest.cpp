@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -58,19 +59,22 @@ protected:
     std::unique_ptr<UploaderDialog> dialog;
     MessageBoxes::TestAnswers answers;
 
-    void start()
+    // Short poll and retry pauses; a block wait long enough for a loaded
+    // machine unless a test sets its own.
+    void start(int blockMs = 10000)
     {
         app = std::make_unique<UploaderApp>(programDir.path().toStdString());
         UploaderDialog::Timing timing;
         timing.pollMs = 20;
         timing.retryMs = 10;
+        timing.blockMs = blockMs;
         dialog = std::make_unique<UploaderDialog>(*app, home.filePath(QStringLiteral("QZ415_DATA")), timing);
         dialog->show();
     }
-    void plugInAndStart()
+    void plugInAndStart(int blockMs = 10000)
     {
         bus->plugIn(0x1234, 0xAB01);
-        start();
+        start(blockMs);
     }
     // Waits for the poll to see the controller, then presses the button.
     void pressUpload()
@@ -226,12 +230,20 @@ TEST_F(LogfetchDevice, ReadErrorThenSuccessStartsOneNewAttempt)
 
 TEST_F(LogfetchDevice, BlockThatNeverComesCancelsTheReadKeepsTheEarlierFileAndEnds)
 {
-    plugInAndStart();
+    plugInAndStart(1000);
     const QByteArray earlier("an earlier upload of today\r\n");
     ASSERT_TRUE(testsupport::writeFile(dayFile(), earlier));
     bus->script({Reply{Reply::Bytes, fullBlock(0)}, ScriptedUsbDevice::never()});
+    // While it waits for the block, the dialog can be neither closed nor escaped.
+    bool stayedOpen = false;
+    QTimer::singleShot(300, dialog.get(), [&] {
+        dialog->close();
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        stayedOpen = dialog->isVisible() && dialog->Uploading() && !dialog->btnStartUpload->isEnabled();
+    });
     pressUpload();
 
+    EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(lastMessage(), TextTimeout);
     EXPECT_EQ(lastTitle(), QStringLiteral("전송 실패"));
     // The read in flight was cancelled and the worker ended before the dialog
