@@ -2,6 +2,7 @@
 
 #include "ProgramContext.h"
 #include "frmQZ415Prg_PTN.h"
+#include "frmQZ415Prg_SEG.h"
 #include "frmQZ415_Main.h"
 
 #include <QAction>
@@ -25,6 +26,10 @@ void installProgramWindows(frmQZ415_Main& main)
     ProgramContext& ctx = host->context;
     QObject::connect(main.mPrgPTN, &QAction::triggered, &main, [&main, &ctx] {
         frmQZ415Prg_PTN w(ctx, &main);
+        w.exec();
+    });
+    QObject::connect(main.mPrgSEG, &QAction::triggered, &main, [&main, &ctx] {
+        frmQZ415Prg_SEG w(ctx, &main);
         w.exec();
     });
 }

@@ -8,6 +8,7 @@
 #include "ProgramModel.h"
 #include "ProgramUi.h"
 #include "SpreadWidget.h"
+#include "frmQZ415Prg_SEG.h"
 #include "frmSys_AlarmCode.h"
 
 #include <QApplication>
@@ -539,10 +540,11 @@ void frmQZ415Prg_PTN::RefreshPatternItem(int p, int k)
 void frmQZ415Prg_PTN::btnGo_Segment_Click()
 {
     leftGrid(m_editedGrid);
-    if (!openSegmentEditor)
-        return;
     m_ctx.SegFromPtn = true;
-    openSegmentEditor(*this);
+    frmQZ415Prg_SEG seg(m_ctx, this);
+    seg.setPatternEditor(this);
+    seg.lblPattern->setText(lblPattern->text());
+    seg.exec();
 }
 
 void frmQZ415Prg_PTN::segmentEditorClosed()

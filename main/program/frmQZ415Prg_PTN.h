@@ -42,8 +42,6 @@ public:
     // The chosen pattern (lblPattern as a number; 0 none).
     int chosenPattern() const;
 
-    // Opens the segment editor on the chosen pattern; set by the installer.
-    std::function<void(frmQZ415Prg_PTN& editor)> openSegmentEditor;
     // What the segment editor calls when it closes: the refresh timer is this
     // window's again and the graph is redrawn.
     void segmentEditorClosed();
