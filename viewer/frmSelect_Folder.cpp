@@ -62,6 +62,7 @@ frmSelect_Folder::frmSelect_Folder(const QString& programFolder, QWidget* parent
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
     resize(430, 318);
+    setFixedSize(size().expandedTo(minimumSizeHint()));
 
     chooseFolder(programFolder);
 }

@@ -209,6 +209,38 @@ TEST_F(GraphViewTest, AFileThatCannotBeReadIsToldAndTheChartStays)
     EXPECT_TRUE(told(QDir::toNativeSeparators(gone)));
 }
 
+TEST_F(GraphViewTest, EmptyAndUnreadableFilesChartNothingAndDoNotCrash)
+{
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("EMPTY.DAT")), ""));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("JUNK.DAT")), "\xff\xfe\x00\x01\rjunk\nmore\tjunk\r\n"));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("LF.DAT")), sampleLines(3, 5).replace("\r\n", "\n")));
+    frmQZ415_GraphView& w = open();
+    for (const char* name : {"EMPTY.DAT", "JUNK.DAT"}) {
+        choose(QString::fromLatin1(name));
+        EXPECT_EQ(w.data().count(), 0) << name;
+        for (int s = 0; s < 6; ++s)
+            EXPECT_TRUE(shownY(s).empty()) << name;
+    }
+    choose(QStringLiteral("LF.DAT"));
+    EXPECT_EQ(shownY(0), (std::vector<double>{5, 6, 7}));
+    EXPECT_TRUE(answers->asked.empty());
+}
+
+TEST_F(GraphViewTest, ExportOfAFileThatVanishedIsToldAndOpensNothing)
+{
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    const QString data = QDir(defaultData()).filePath(QStringLiteral("QZ415_004.DAT"));
+    ASSERT_TRUE(writeFile(data, sampleLines(2, 1)));
+    frmQZ415_GraphView& w = open();
+    choose(QStringLiteral("QZ415_004.DAT"));
+    ASSERT_TRUE(QFile::remove(data));
+    QTest::mouseClick(w.btnToExcel, Qt::LeftButton);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_TRUE(told(QDir::toNativeSeparators(data)));
+    EXPECT_FALSE(w.lblMsg->isVisible());
+}
+
 TEST_F(GraphViewTest, ColoursComeFromTheFileAndAClickedCellIsSaved)
 {
     ASSERT_TRUE(writeFile(GraphSettings::colorFile(program()), "2,255\r\n5,16711680\r\n"));
