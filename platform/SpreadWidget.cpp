@@ -62,6 +62,9 @@ public:
         case Qt::TextAlignmentRole:
             return headerCell ? QVariant(Qt::AlignCenter) : QVariant();
         case Qt::ForegroundRole: {
+            const QColor fore = row > 0 ? m_widget->cellForeColor(col, row) : QColor();
+            if (fore.isValid())
+                return fore;
             // Black text, white on a dark back colour (a black "불량" cell).
             const QColor back = data(index, Qt::BackgroundRole).value<QColor>();
             const int luma = (299 * back.red() + 587 * back.green() + 114 * back.blue()) / 1000;
@@ -147,7 +150,8 @@ public:
         const QColor color = m_widget->spread().backColor(col, index.row() + 1);
         if (color.isValid())
             button.palette.setColor(QPalette::Button, color);
-        button.palette.setColor(QPalette::ButtonText, Qt::black);
+        const QColor fore = m_widget->cellForeColor(col, index.row() + 1);
+        button.palette.setColor(QPalette::ButtonText, fore.isValid() ? fore : QColor(Qt::black));
         const QWidget* w = option.widget;
         QStyle* style = w ? w->style() : QApplication::style();
         painter->fillRect(option.rect, button.palette.color(QPalette::Window));
@@ -338,6 +342,22 @@ void SpreadWidget::setCellLocked(int col, int row, bool locked)
         m_locked.insert({col, row});
     else
         m_locked.erase({col, row});
+}
+
+void SpreadWidget::setCellForeColor(int col, int row, const QColor& color)
+{
+    if (color.isValid())
+        m_foreColors[{col, row}] = color;
+    else
+        m_foreColors.erase({col, row});
+    if (row >= 1 && row <= m_spread->maxRows())
+        m_bodyModel->cellChanged(row - 1, col);
+}
+
+QColor SpreadWidget::cellForeColor(int col, int row) const
+{
+    const auto it = m_foreColors.find({col, row});
+    return it == m_foreColors.end() ? QColor() : it->second;
 }
 
 void SpreadWidget::setCellPicture(int col, int row, const QPixmap& picture)

@@ -52,6 +52,9 @@ public:
     // A locked cell of an editable column takes no entry.
     void setCellLocked(int col, int row, bool locked);
     bool isCellLocked(int col, int row) const { return m_locked.count({col, row}) > 0; }
+    // Text colour of a data cell (invalid: black, or white on a dark back).
+    void setCellForeColor(int col, int row, const QColor& color);
+    QColor cellForeColor(int col, int row) const;
     // Picture cells: the picture is drawn centred over the cell's back colour
     // in place of its text; a null picture makes it a text cell again.
     void setCellPicture(int col, int row, const QPixmap& picture);
@@ -97,5 +100,6 @@ private:
     std::set<int> m_hidden;
     std::set<int> m_editable;
     std::set<std::pair<int, int>> m_locked;
+    std::map<std::pair<int, int>, QColor> m_foreColors;
     std::map<std::pair<int, int>, QPixmap> m_pictures; // (col, row) of data cells
 };

@@ -310,10 +310,12 @@ void SysEditorFrame::cellTextChanged(SpreadWidget* grid, int col, int row)
 
 void SysEditorFrame::cellLeaving(SpreadWidget* grid, int col, int row)
 {
+    // Only a cell whose text the user changed is written: leaving a cell that
+    // shows a stale or out-of-range value leaves the controller's value alone.
     const bool changed = CellChanged;
     CellChanged = false;
     const CellRow* r = cellRow(grid, col, row);
-    if (r && (changed || m_grids.value(grid) == CellWrites::OnLeave)) {
+    if (r && changed) {
         const QString text = grid->spread().text(col, row);
         if (const auto w = r->encoding.word(ValueEncoding::checked(text, r->bounds, r->encoding, decimalPlaces())))
             writeIfChanged(r->param, *w);

@@ -93,8 +93,9 @@ public:
         std::function<int(int stored)> indexOf = nullptr;
         std::function<bool()> clickable = nullptr; // empty: always
     };
-    // Store writes of a grid: at each change of a cell's text (and posted when
-    // the cell is left, CellChanged) or only when the cell is left.
+    // When a grid's edited cell reaches the store: at each change of its text,
+    // or only when it is left. Either way it is posted when the user leaves
+    // it after changing it (CellChanged) and its word differs.
     enum class CellWrites { OnChange, OnLeave };
 
     static constexpr int KeepPainting = -2;

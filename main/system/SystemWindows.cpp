@@ -1,5 +1,6 @@
 #include "SystemWindows.h"
 
+#include "frmQZ415SYS_Alarm.h"
 #include "frmQZ415SYS_Control.h"
 #include "frmQZ415SYS_Sensor.h"
 #include "frmQZ415_Main.h"
@@ -26,4 +27,5 @@ void installSystemWindows(frmQZ415_Main& main)
 {
     connectEditor<frmQZ415SYS_Sensor>(main, main.mSysSensor);
     connectEditor<frmQZ415SYS_Control>(main, main.mSysControl);
+    connectEditor<frmQZ415SYS_Alarm>(main, main.mSysAlarm);
 }

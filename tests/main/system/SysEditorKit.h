@@ -7,9 +7,11 @@
 #include "ParameterStore.h"
 #include "SpreadWidget.h"
 #include "SysEditorFrame.h"
+#include "TestSupport.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -115,11 +117,12 @@ protected:
         view->setFocus();
         view->setCurrentIndex(index);
         view->edit(index);
-        QWidget* editor = QApplication::focusWidget();
-        ASSERT_NE(editor, view) << "no cell editor opened at " << col << "," << row;
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QPointer<QLineEdit> editor = view->viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor) << "no cell editor opened at " << col << "," << row;
+        editor->selectAll();
         QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClick(editor, Qt::Key_Return); // committed through the event loop
+        ASSERT_TRUE(testsupport::waitFor([&] { return !editor || !editor->isVisible(); }, 5000));
     }
     static void goToCell(SpreadWidget* grid, int col, int row)
     {
