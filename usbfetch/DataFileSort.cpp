@@ -1,8 +1,11 @@
 #include "DataFileSort.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <unordered_map>
@@ -124,16 +127,64 @@ private:
     std::unordered_map<int, Day> days_;
 };
 
+// Large buffers in 2 MB pages where the system offers them: a buffer of the
+// file's size is otherwise filled page by page, which costs more than reading.
+void* allocateLarge(std::size_t bytes)
+{
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    if (bytes < huge)
+        return std::malloc(bytes ? bytes : 1);
+    void* p = nullptr;
+    const std::size_t rounded = (bytes + huge - 1) / huge * huge;
+    if (posix_memalign(&p, huge, rounded) != 0)
+        return nullptr;
+    madvise(p, rounded, MADV_HUGEPAGE);
+    return p;
+}
+
+template <typename T>
+struct LargeAllocator {
+    using value_type = T;
+    LargeAllocator() = default;
+    template <typename U>
+    LargeAllocator(const LargeAllocator<U>&) {}
+    T* allocate(std::size_t n)
+    {
+        if (n > std::size_t(-1) / sizeof(T))
+            throw std::bad_alloc();
+        if (void* p = allocateLarge(n * sizeof(T)))
+            return static_cast<T*>(p);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* p, std::size_t) { std::free(p); }
+    template <typename U>
+    bool operator==(const LargeAllocator<U>&) const { return true; }
+    template <typename U>
+    bool operator!=(const LargeAllocator<U>&) const { return false; }
+};
+
 struct Entry {
     std::int64_t stamp;  // seconds; undated lines sort after every date
     std::uint64_t start; // offset of the line in the file buffer
     std::uint32_t length; // without its line end
 };
 
-bool closeAndFail(std::FILE* f)
+// The file whole, in one buffer of its size.
+bool readWhole(const std::string& name, std::unique_ptr<char, decltype(&std::free)>* text, std::size_t* size)
 {
-    std::fclose(f);
-    return false;
+    std::FILE* in = std::fopen(name.c_str(), "rb");
+    if (!in)
+        return false;
+    bool ok = std::fseek(in, 0, SEEK_END) == 0;
+    const long end = ok ? std::ftell(in) : -1;
+    ok = end >= 0 && std::fseek(in, 0, SEEK_SET) == 0;
+    if (ok) {
+        *size = static_cast<std::size_t>(end);
+        text->reset(static_cast<char*>(allocateLarge(*size)));
+        ok = *text && std::fread(text->get(), 1, *size, in) == *size && !std::ferror(in);
+    }
+    std::fclose(in);
+    return ok;
 }
 
 } // namespace
@@ -166,27 +217,12 @@ std::string SortTempName(const std::string& name)
 
 bool SortDataFile(const std::string& name)
 {
-    std::FILE* in = std::fopen(name.c_str(), "rb");
-    if (!in)
-        return false;
-    std::unique_ptr<char[]> text; // not cleared: the read fills it
+    std::unique_ptr<char, decltype(&std::free)> text(nullptr, &std::free);
     std::size_t textSize = 0;
-    std::vector<Entry> entries;
+    if (!readWhole(name, &text, &textSize))
+        return false;
+    std::vector<Entry, LargeAllocator<Entry>> entries;
     try {
-        // The file whole, in one buffer of its size.
-        if (std::fseek(in, 0, SEEK_END) != 0)
-            return closeAndFail(in);
-        const long size = std::ftell(in);
-        if (size < 0 || std::fseek(in, 0, SEEK_SET) != 0)
-            return closeAndFail(in);
-        textSize = static_cast<std::size_t>(size);
-        text.reset(new char[textSize ? textSize : 1]);
-        const bool readError = std::fread(text.get(), 1, textSize, in) != textSize || std::ferror(in);
-        std::fclose(in);
-        in = nullptr;
-        if (readError)
-            return false;
-
         const std::string_view all(text.get(), textSize);
         // An uploader line is about 64 bytes long.
         entries.reserve(textSize / 60 + 1);
@@ -211,8 +247,6 @@ bool SortDataFile(const std::string& name)
             return a.stamp != b.stamp ? a.stamp < b.stamp : a.start < b.start;
         });
     } catch (const std::bad_alloc&) {
-        if (in)
-            std::fclose(in);
         return false;
     }
 
