@@ -68,10 +68,15 @@ qint64 DataLogger::intervalSeconds() const
     return SaveIntervalUnit == QStringLiteral("분") ? qint64(SaveInterval) * 60 : qint64(SaveInterval);
 }
 
+QString DataLogger::dataFolder() const
+{
+    return SaveFolder.trimmed().isEmpty() ? HomeDataFolder : SaveFolder;
+}
+
 QString DataLogger::dataFilePath(int deviceNumber) const
 {
     const QString prefix = isSafePrefix(SaveFilePrefix) ? SaveFilePrefix : defaultSaveFilePrefix();
-    return QDir(SaveFolder).filePath(DataLine::fileName(prefix, deviceNumber));
+    return QDir(dataFolder()).filePath(DataLine::fileName(prefix, deviceNumber));
 }
 
 int DataLogger::tick(const QDateTime& now, bool portOpen, const QVector<Device>& devices,
@@ -92,6 +97,8 @@ int DataLogger::tick(const QDateTime& now, bool portOpen, const QVector<Device>&
         return 0;
 
     ++LogCount;
+    if (dataFolder() == HomeDataFolder)
+        QDir().mkpath(HomeDataFolder);
     int written = 0;
     for (int i = 0; i < devices.size(); ++i) {
         const Device& d = devices[i];

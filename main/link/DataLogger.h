@@ -8,6 +8,7 @@
 // and the next one is tried at the next moment.
 
 #include <QDateTime>
+#include <QDir>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -45,6 +46,9 @@ public:
     QString SaveIntervalUnit = defaultSaveIntervalUnit(); // exactly "분": minutes, else seconds
     QString SaveFolder;                                   // the program folder by default
     QString SaveFilePrefix = defaultSaveFilePrefix();
+    // Where the data files go while SaveFolder is empty: QZ415_DATA in the
+    // user's home folder, created when missing.
+    QString HomeDataFolder = QDir::home().filePath(QStringLiteral("QZ415_DATA"));
 
     // Logger state.
     QDateTime LastSaveTime; // last logging moment; the construction time at first
@@ -59,6 +63,9 @@ public:
     bool loggingOn() const { return SaveDataOn == QLatin1String("Yes"); }
     // The interval in seconds (minutes when the unit is exactly "분").
     qint64 intervalSeconds() const;
+    // The folder the data files go to: SaveFolder, or HomeDataFolder when
+    // that is empty.
+    QString dataFolder() const;
     // The data file of a controller number in the data folder.
     QString dataFilePath(int deviceNumber) const;
 

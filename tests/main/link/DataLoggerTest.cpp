@@ -226,3 +226,18 @@ TEST(DataLoggerTick, AMissingDataFolderLosesTheLineAndIsNotCreated)
     EXPECT_EQ(f.tickAt(4), 1);
     EXPECT_TRUE(testsupport::readFile(QDir(folder).filePath(QStringLiteral("QZ415_007.DAT"))).startsWith("00000002\t"));
 }
+
+TEST(DataLoggerTick, AnEmptyFolderLineLogsIntoTheHomeDataFolder)
+{
+    LoggerFixture f;
+    QDir(f.dir.path()).mkpath(QStringLiteral("CFG"));
+    ASSERT_TRUE(testsupport::writeFile(DataLogger::cfgPath(f.dir.path()), cfg({"Yes", "1", "초", "", "QZ"})));
+    f.logger.LoadSaveDataCfg();
+    f.logger.LastSaveTime = kStart;
+    f.logger.HomeDataFolder = f.file(QStringLiteral("home/QZ415_DATA"));
+    f.devices = {{7, true, true}};
+    f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
+    EXPECT_EQ(f.tickAt(2), 1);
+    EXPECT_EQ(QDir(f.logger.HomeDataFolder).entryList(QDir::Files), QStringList{"QZ_007.DAT"});
+    EXPECT_TRUE(f.dataFiles().isEmpty());
+}
