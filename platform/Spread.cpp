@@ -553,6 +553,10 @@ bool Spread::loadGridFile(const QString& path)
         return false;
     if ((std::uint64_t(fileCols) + 1) * (std::uint64_t(fileRows) + 1) > kMaxCells)
         return false;
+    // A full file brings its size: a grid that has a size of its own takes
+    // only a file of that size, checked before anything is allocated.
+    if (!dataOnly && (m_cols > 0 || m_rows > 0) && (fileCols != m_cols || fileRows != m_rows))
+        return false;
     p = e + 1;
 
     // The new contents are built beside the grid and taken over at the end.

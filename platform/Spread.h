@@ -8,7 +8,9 @@
 // dataOnly = false also keeps the grid's sizes and settings. loadGridFile(path)
 // either loads the whole file or leaves the grid unchanged and returns false.
 // A data-only file keeps the grid's sizes and is refused when a cell of it does
-// not fit them.
+// not fit them. A full file is refused by a grid that has a size (columns or
+// rows) unless it holds exactly that size; an empty 0 x 0 grid takes the
+// file's size.
 
 #include <QColor>
 #include <QString>

@@ -358,10 +358,17 @@ void frmQZ415_Main::setPanelText(int panel, const QString& text)
 void frmQZ415_Main::startUp()
 {
     // 1. Lock password record.
-    if (m_store.sprdSysPass.loadGridFile(LockPassword::filePath(m_folder)))
+    // A file that does not load, does not fit the one-cell grid or holds no
+    // record leaves the default in force; a file that is there but refused
+    // is logged.
+    const QString passFile = LockPassword::filePath(m_folder);
+    if (m_store.sprdSysPass.loadGridFile(passFile) && !m_store.sprdSysPass.text(1, 1).isEmpty()) {
         SysPassword = m_store.sprdSysPass.text(1, 1);
-    else
+    } else {
         SysPassword = LinkSettings::defaultLockPassword();
+        if (QFileInfo::exists(passFile))
+            ErrLog::write(m_folder, 0, QStringLiteral("QZ415_ID.INI refused"), QStringLiteral("LoadSysPassword"));
+    }
     // 2. Trace switch.
     m_engine->protocol().LoadWriteLogFlag();
     // 3. Reply-wait addition.

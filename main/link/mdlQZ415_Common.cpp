@@ -61,14 +61,12 @@ bool mdlQZ415_Common::LoadLastPData()
 {
     if (!patternsFromFile || !patternsFromFile())
         return false;
-    Spread pd, sd, td;
+    // Each file must hold the size of its store grid (refused before it is
+    // read any further).
+    auto sized = [](const Spread& like) { return Spread(like.maxCols(), like.maxRows()); };
+    Spread pd = sized(m_store.sprdPD), sd = sized(m_store.sprdSD), td = sized(m_store.sprdTD);
     if (!pd.loadGridFile(lastPDataPath("PD")) || !sd.loadGridFile(lastPDataPath("SD"))
         || !td.loadGridFile(lastPDataPath("TD")))
-        return false;
-    auto sameSize = [](const Spread& a, const Spread& b) {
-        return a.maxCols() == b.maxCols() && a.maxRows() == b.maxRows();
-    };
-    if (!sameSize(pd, m_store.sprdPD) || !sameSize(sd, m_store.sprdSD) || !sameSize(td, m_store.sprdTD))
         return false;
     // A segment count outside 0..100 makes the whole cache a bad file.
     for (int p = 1; p <= pd.maxRows(); ++p) {

@@ -104,11 +104,7 @@ TEST_F(SpreadFileTest, FullFileRestoresSizesAndSettings)
     const Spread saved = sampleGrid();
     ASSERT_TRUE(saved.saveGridFile(path(), false));
 
-    Spread loaded(10, 20);
-    loaded.setText(9, 19, "gone");
-    loaded.setBackColor(1, 1, Qt::red);
-    loaded.setNote(1, 1, "gone");
-    loaded.setColumnKind(1, Spread::CellKind::Integer);
+    Spread loaded; // an empty grid takes the file's size
     ASSERT_TRUE(loaded.loadGridFile(path()));
     EXPECT_EQ(loaded.maxCols(), 4);
     EXPECT_EQ(loaded.maxRows(), 3);
@@ -211,6 +207,37 @@ TEST_F(SpreadFileTest, MissingForeignAndEmptyFilesAreRefused)
         ASSERT_TRUE(testsupport::writeFile(path("foreign"), bytes));
         expectRefusedAndUnchanged(path("foreign"));
     }
+}
+
+// A grid file as another program could write it: header, size, records, and
+// the end line with the right sum.
+QByteArray handMadeFile(const QByteArray& body)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (char c : body) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return body + "end " + QByteArray::number(qulonglong(h), 16).rightJustified(16, '0') + "\n";
+}
+
+TEST_F(SpreadFileTest, AFullFileOfAnotherSizeIsRefusedByASizedGrid)
+{
+    const QByteArray bodies[] = {
+        "QZ415-GRIDFILE 1 full\nsize 4095 4095\n",          // a tiny file declaring 16 million cells
+        "QZ415-GRIDFILE 1 full\nsize 0 0\n",                // would leave the grid without cells
+        "QZ415-GRIDFILE 1 full\nsize 4 4\nr 1 1\tx\n",      // one row more than the grid
+    };
+    for (const QByteArray& body : bodies) {
+        SCOPED_TRACE(body.toStdString());
+        ASSERT_TRUE(testsupport::writeFile(path("other"), handMadeFile(body)));
+        expectRefusedAndUnchanged(path("other"));
+    }
+    // The same size loads.
+    ASSERT_TRUE(testsupport::writeFile(path("same"), handMadeFile("QZ415-GRIDFILE 1 full\nsize 4 3\nr 1 1\tx\n")));
+    Spread grid = sampleGrid();
+    EXPECT_TRUE(grid.loadGridFile(path("same")));
+    EXPECT_EQ(grid.text(1, 1), "x");
 }
 
 TEST_F(SpreadFileTest, EveryTruncationIsRefused)

@@ -116,6 +116,26 @@ TEST(MainWindow, StartUpReadsTheSettingsFiles)
     EXPECT_EQ(w.SysPassword, QStringLiteral("$y$j9T$salt$hash"));
 }
 
+TEST(MainWindow, ALockPasswordFileThatDoesNotFitLeavesTheDefaultAndIsLogged)
+{
+    struct Case {
+        const char* label;
+        Spread grid;
+        bool dataOnly;
+    };
+    Spread big(2, 2);
+    big.setText(1, 1, QStringLiteral("x"));
+    Case cases[] = {{"full file of 2 x 2", big, false}, {"empty record", Spread(1, 1), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        ASSERT_TRUE(c.grid.saveGridFile(inDir(dir, "QZ415_ID.INI"), c.dataOnly));
+        frmQZ415_Main w(dir.path());
+        EXPECT_EQ(w.SysPassword, LinkSettings::defaultLockPassword());
+        EXPECT_TRUE(readFile(inDir(dir, "Err.LOG")).contains("QZ415_ID.INI refused"));
+    }
+}
+
 TEST(MainWindow, ClosingAsksFirst)
 {
     QTemporaryDir dir;
