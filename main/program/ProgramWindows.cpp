@@ -4,6 +4,8 @@
 #include "frmQZ415Prg_PTN.h"
 #include "frmQZ415Prg_SEG.h"
 #include "frmQZ415_Main.h"
+#include "frmQZ415_P_Recv.h"
+#include "frmQZ415_P_Send.h"
 
 #include <QAction>
 #include <QObject>
@@ -18,18 +20,24 @@ public:
     }
     ProgramContext context;
 };
+
+// A menu item (and the button that triggers it) shows the window modally.
+template <class Window>
+void showOn(QAction* item, frmQZ415_Main& main, ProgramContext& ctx)
+{
+    QObject::connect(item, &QAction::triggered, &main, [&main, &ctx] {
+        Window w(ctx, &main);
+        w.exec();
+    });
+}
 } // namespace
 
 void installProgramWindows(frmQZ415_Main& main)
 {
     auto* host = new ProgramHost(main);
     ProgramContext& ctx = host->context;
-    QObject::connect(main.mPrgPTN, &QAction::triggered, &main, [&main, &ctx] {
-        frmQZ415Prg_PTN w(ctx, &main);
-        w.exec();
-    });
-    QObject::connect(main.mPrgSEG, &QAction::triggered, &main, [&main, &ctx] {
-        frmQZ415Prg_SEG w(ctx, &main);
-        w.exec();
-    });
+    showOn<frmQZ415Prg_PTN>(main.mPrgPTN, main, ctx);
+    showOn<frmQZ415Prg_SEG>(main.mPrgSEG, main, ctx);
+    showOn<frmQZ415_P_Recv>(main.mOnlineDownload, main, ctx);
+    showOn<frmQZ415_P_Send>(main.mOnlineUpload, main, ctx);
 }

@@ -1,0 +1,129 @@
+#include "ParameterFileSet.h"
+
+#include "LeadingNumber.h"
+#include "ParameterStore.h"
+#include "ProgramModel.h"
+#include "Spread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <array>
+#include <cstdio>
+
+namespace ParameterFileSet {
+
+namespace {
+
+const Spread& gridOf(const ParameterStore& s, int i)
+{
+    const Spread* grids[4] = {&s.sprdUP, &s.sprdTD, &s.sprdPD, &s.sprdSD};
+    return *grids[i];
+}
+Spread& gridOf(ParameterStore& s, int i)
+{
+    return const_cast<Spread&>(gridOf(static_cast<const ParameterStore&>(s), i));
+}
+
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
+QString baseOf(const QString& chosen)
+{
+    return chosen.endsWith(QLatin1String(".UUP"), Qt::CaseInsensitive) ? chosen.left(chosen.size() - 4) : chosen;
+}
+
+QString fileOf(const QString& base, const char* suffix)
+{
+    const QString exact = base + QLatin1String(suffix);
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QFileInfo info(exact);
+    const QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names)
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return info.dir().filePath(name);
+    return exact;
+}
+
+bool anyExists(const QString& base)
+{
+    for (const char* suffix : Suffixes)
+        if (QFileInfo::exists(fileOf(base, suffix)))
+            return true;
+    return false;
+}
+
+Result save(const ParameterStore& store, const QString& base)
+{
+    Result r;
+    const QFileInfo target(base);
+    QTemporaryDir temp(target.dir().filePath(QStringLiteral(".qz415-set-XXXXXX")));
+    if (!temp.isValid()) {
+        r.failedFile = base + QLatin1String(Suffixes[0]);
+        return r;
+    }
+    std::array<QString, 4> written, finals;
+    for (int i = 0; i < 4; ++i) {
+        finals[size_t(i)] = fileOf(base, Suffixes[i]);
+        // Only a file can be replaced: anything else there fails the set before a file moves.
+        const QFileInfo existing(finals[size_t(i)]);
+        if (existing.exists() && (!existing.isFile() || existing.isSymLink())) {
+            r.failedFile = finals[size_t(i)];
+            return r;
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        written[size_t(i)] = temp.filePath(QString::number(i));
+        if (!gridOf(store, i).saveGridFile(written[size_t(i)], true)
+            || !QFile::setPermissions(written[size_t(i)], kOwnerOnly)) {
+            r.failedFile = finals[size_t(i)];
+            return r;
+        }
+    }
+    // All four are written: each takes its place (a rename in one folder).
+    for (int i = 0; i < 4; ++i) {
+        if (std::rename(QFile::encodeName(written[size_t(i)]).constData(),
+                        QFile::encodeName(finals[size_t(i)]).constData())
+            != 0) {
+            r.failedFile = finals[size_t(i)];
+            return r;
+        }
+    }
+    r.ok = true;
+    return r;
+}
+
+Result load(ParameterStore& store, const QString& base)
+{
+    Result r;
+    std::array<Spread, 4> copies;
+    for (int i = 0; i < 4; ++i) {
+        const Spread& grid = gridOf(store, i);
+        Spread& copy = copies[size_t(i)];
+        copy.resize(grid.maxCols(), grid.maxRows());
+        const QString file = fileOf(base, Suffixes[i]);
+        if (!copy.loadGridFile(file) || copy.maxCols() != grid.maxCols() || copy.maxRows() != grid.maxRows()) {
+            r.failedFile = file;
+            return r;
+        }
+    }
+    // Every segment count must be 0..100, or the set is a damaged one.
+    const Spread& pd = copies[2];
+    for (int p = 1; p <= pd.maxRows(); ++p) {
+        const auto count = Num::Scaled(pd.text(ProgramModel::ItemSegCount, p), 0);
+        if (!count || *count < 0 || *count > ProgramModel::Segments) {
+            r.failedFile = fileOf(base, Suffixes[2]);
+            return r;
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        gridOf(store, i) = std::move(copies[size_t(i)]);
+    r.ok = true;
+    return r;
+}
+
+} // namespace ParameterFileSet

@@ -1,0 +1,70 @@
+#include "ParameterTransferWindow.h"
+
+#include "GradientLabel.h"
+#include "LinkEngine.h"
+#include "ProgramContext.h"
+#include "ProgramUi.h"
+
+#include <QLabel>
+
+using ProgramUi::twips;
+
+ParameterTransferWindow::ParameterTransferWindow(ProgramContext& context, const QString& name, int statusTop,
+                                                 int columnLeft2, int columnWidth, QWidget* parent)
+    : QDialog(parent), m_ctx(context)
+{
+    setObjectName(name);
+    setFont(ProgramUi::font());
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    ProgramUi::captionLabel(QStringLiteral("Parameter"), this)->setGeometry(twips(120, statusTop, columnWidth, 375));
+    ProgramUi::captionLabel(QStringLiteral("진행상태"), this)
+        ->setGeometry(twips(columnLeft2, statusTop, columnWidth, 375));
+    const char* rows[4] = {"USER", "TEXT", "PATTERN", "SEGMENT"};
+    for (int i = 0; i < 4; ++i) {
+        const int top = statusTop + 480 * (i + 1);
+        auto* caption = ProgramUi::captionLabel(QString::fromLatin1(rows[i]), this);
+        caption->setGeometry(twips(120, top, columnWidth, 375));
+        auto* status = ProgramUi::captionLabel(QString(), this);
+        status->setGradient(QColor(255, 255, 255), QColor(255, 255, 192));
+        status->setGeometry(twips(columnLeft2, top, columnWidth, 375));
+        status->setObjectName(QStringLiteral("lblSTS%1").arg(i));
+        status->setAccessibleName(caption->text());
+        lblSTS[size_t(i)] = status;
+    }
+    lblType = new QLabel(this);
+    lblType->hide();
+
+    // The chains report to this window by its name.
+    m_ctx.engine.ActiveFormName = name;
+    m_ctx.engine.registerStepView(this);
+}
+
+void ParameterTransferWindow::setStatusText(int index, const QString& text)
+{
+    if (index >= 0 && index < 4)
+        lblSTS[size_t(index)]->setText(text);
+}
+
+QString ParameterTransferWindow::transferType() const
+{
+    return lblType->text();
+}
+
+void ParameterTransferWindow::startTransfer(int code)
+{
+    lblType->setText(QStringLiteral("0"));
+    for (GradientLabel* l : lblSTS)
+        l->clear();
+    m_ctx.post(code);
+}
+
+void ParameterTransferWindow::done(int result)
+{
+    if (!m_closed) {
+        // A running chain stops at its next step, as the stop button does.
+        m_closed = true;
+        m_ctx.post(1);
+        m_ctx.engine.registerStepView(nullptr);
+    }
+    QDialog::done(result);
+}

@@ -1,0 +1,81 @@
+#include "frmQZ415_P_Send.h"
+
+#include "MessageBoxes.h"
+#include "ParameterFileSet.h"
+#include "ProgramContext.h"
+#include "ProgramUi.h"
+#include "mdlQZ415_Common.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+using ProgramUi::twips;
+
+frmQZ415_P_Send::frmQZ415_P_Send(ProgramContext& context, QWidget* parent)
+    : ParameterTransferWindow(context, QStringLiteral("frmQZ415_P_Send"), 1800, 2880, 2655, parent)
+{
+    setWindowTitle(QStringLiteral("파일에서 읽어서 파라메터 송신 (PC -> QZ415)"));
+    setFixedSize(ProgramUi::px(5715), ProgramUi::px(4695));
+    auto* frame = new QGroupBox(QStringLiteral("파일"), this);
+    frame->setGeometry(twips(120, 120, 5415, 975));
+    lblFName = new QLabel(frame);
+    lblFName->setGeometry(twips(120, 240, 5175, 615));
+    lblFName->setWordWrap(true);
+    lblFName->setAccessibleName(frame->title());
+    btnFileRead = new QPushButton(QStringLiteral("파일에서 불러오기"), this);
+    btnFileRead->setGeometry(twips(120, 1200, 2655, 375));
+    btnClose = new QPushButton(QStringLiteral("닫기[&C]"), this);
+    btnClose->setGeometry(twips(2880, 1200, 2655, 375));
+    btnSendALL = new QPushButton(QStringLiteral("송신"), this);
+    btnSendALL->setGeometry(twips(120, 4200, 2655, 375));
+    btnSendALL->setEnabled(false);
+    btnSendStop = new QPushButton(QStringLiteral("송신 중지"), this);
+    btnSendStop->setGeometry(twips(2880, 4200, 2655, 375));
+    btnSendStop->setEnabled(false);
+
+    connect(btnFileRead, &QPushButton::clicked, this, &frmQZ415_P_Send::btnFileRead_Click);
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnSendALL, &QPushButton::clicked, this, [this] {
+        btnSendALL->setEnabled(false);
+        btnSendStop->setEnabled(true);
+        startTransfer(151);
+    });
+    connect(btnSendStop, &QPushButton::clicked, this, [this] {
+        btnSendStop->setEnabled(false);
+        btnSendALL->setEnabled(true);
+        m_ctx.post(1);
+    });
+}
+
+void frmQZ415_P_Send::setButtonEnabled(Button button, bool enabled)
+{
+    if (button == All)
+        btnSendALL->setEnabled(enabled);
+    else if (button == Stop)
+        btnSendStop->setEnabled(enabled);
+}
+
+void frmQZ415_P_Send::btnFileRead_Click()
+{
+    const QString chosen = MessageBoxes::getOpenFileName(this, QStringLiteral("파일에서 불러오기"), QString(),
+                                                         QStringLiteral("QZ415 Parameter Files (*.UUP *.uup)"));
+    if (chosen.isEmpty()) {
+        m_ctx.common.WriteErrLog(32755, QStringLiteral("Cancel was selected."), QStringLiteral("btnFileRead_Click"));
+        return;
+    }
+    const QString base = ParameterFileSet::baseOf(chosen);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const ParameterFileSet::Result r = ParameterFileSet::load(m_ctx.store, base);
+    QApplication::restoreOverrideCursor();
+    if (!r.ok) {
+        // The store and the received marks stay as they were.
+        m_ctx.common.WriteErrLog(53, QStringLiteral("File not found or damaged: ") + r.failedFile,
+                                 QStringLiteral("btnFileRead_Click"));
+        MessageBoxes::warning(this, windowTitle(), QStringLiteral("파일을 읽지 못했습니다.\n") + r.failedFile);
+        return;
+    }
+    lblFName->setText(base + QStringLiteral(".???"));
+    btnSendALL->setEnabled(true);
+}

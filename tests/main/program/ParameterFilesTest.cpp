@@ -1,0 +1,299 @@
+// Parameter file transfer end to end: receive all of one simulated
+// controller into a file set, send the set to a second one and compare the
+// two controllers; the file set's failures leave store and disk as they were.
+
+#include "ErrLog.h"
+#include "GradientLabel.h"
+#include "MessageBoxes.h"
+#include "ParameterFileSet.h"
+#include "ProgramFixture.h"
+#include "ProgramModel.h"
+#include "frmQZ415_P_Recv.h"
+#include "frmQZ415_P_Send.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using testsupport::readFile;
+using testsupport::waitFor;
+using testsupport::writeFile;
+namespace PM = ProgramModel;
+
+namespace {
+
+void fillController(SimDevice& d)
+{
+    for (int n = 1; n <= 392; ++n)
+        d.setUserParam(n, quint16((n * 977) % 65536));
+    d.setUserParam(253, 1234);
+    d.setText(12, Cp949::field(QStringLiteral("첫 패턴")));
+    for (int p = 1; p <= 300; ++p) {
+        const int count = p == 7 ? 12 : p % 3;
+        d.setPatternItem(p, 1, quint16(count));
+        for (int k = 2; k <= 81; ++k)
+            d.setPatternItem(p, k, quint16((p * 131 + k * 7) % 65536));
+        for (int s = 1; s <= count; ++s)
+            for (int k = 1; k <= 29; ++k)
+                d.setSegmentItem(p, s, k, quint16((p * 1000 + s * 31 + k) % 65536));
+    }
+}
+
+// The lines of a dump that a transfer moves.
+QByteArray transferred(const QByteArray& dump)
+{
+    QByteArray out;
+    for (const QByteArray& line : dump.split('\n'))
+        if (line.startsWith("up ") || line.startsWith("td ") || line.startsWith("pd ") || line.startsWith("sd "))
+            out += line + '\n';
+    return out;
+}
+
+class ParameterFiles : public ProgramFixture {
+protected:
+    QTemporaryDir files;
+    QString base() const { return QDir(files.path()).filePath("back"); }
+    QString errLog() const { return Cp949::decode(readFile(ErrLog::filePath(dir.path()))); }
+
+    void receiveAll(frmQZ415_P_Recv& w)
+    {
+        QTest::mouseClick(w.btnRecvALL, Qt::LeftButton);
+        EXPECT_FALSE(w.btnRecvALL->isEnabled());
+        EXPECT_TRUE(w.btnRecvStop->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return w.btnFileSave->isEnabled(); }, kWait));
+        ASSERT_TRUE(idle());
+    }
+    // Fills the store from the simulated controller through a receive window.
+    void receiveIntoStore()
+    {
+        frmQZ415_P_Recv w(*ctx);
+        w.show();
+        receiveAll(w);
+    }
+    void saveSet(const QString& name)
+    {
+        frmQZ415_P_Recv w(*ctx);
+        w.btnFileSave->setEnabled(true);
+        MessageBoxes::TestAnswers answers;
+        answers.paths << name;
+        QTest::mouseClick(w.btnFileSave, Qt::LeftButton);
+    }
+};
+
+TEST_F(ParameterFiles, ReceiveAllIntoASetAndSendItToAnotherController)
+{
+    startLink(fillController);
+    frmQZ415_P_Recv recv(*ctx);
+    recv.show();
+    EXPECT_EQ(engine->ActiveFormName, QStringLiteral("frmQZ415_P_Recv"));
+    receiveAll(recv);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(recv.lblSTS[size_t(i)]->text(), QStringLiteral("수신 완료")) << i;
+    EXPECT_TRUE(recv.btnRecvALL->isEnabled());
+    EXPECT_EQ(recv.lblRecvType->text(), QStringLiteral("0"));
+    EXPECT_EQ(store.sprdUP.text(1, 253), QStringLiteral("1234"));
+
+    {
+        MessageBoxes::TestAnswers answers;
+        answers.paths << base() + ".UUP";
+        QTest::mouseClick(recv.btnFileSave, Qt::LeftButton);
+        EXPECT_TRUE(answers.asked.size() == 1); // the dialog only: nothing to overwrite
+    }
+    recv.close();
+    for (const char* suffix : ParameterFileSet::Suffixes) {
+        const QString f = base() + suffix;
+        ASSERT_TRUE(QFileInfo::exists(f)) << suffix;
+        // The set holds the user password: its owner alone may read it.
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << suffix;
+        EXPECT_TRUE(readFile(f).startsWith("QZ415-GRIDFILE 1 data\nsize ")) << suffix;
+    }
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
+    const QByteArray source = transferred(sim->dumpImage());
+
+    // A second, factory-fresh controller on the line.
+    port.setPortOpen(false);
+    engine->portClosed();
+    sim->stop();
+    startSim({}, QStringLiteral("ttySIM2"));
+    ASSERT_NE(transferred(sim->dumpImage()), source);
+    store.sprdUP.clear();
+    openPort(sim->linkPath());
+    ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
+
+    frmQZ415_P_Send send(*ctx);
+    send.show();
+    EXPECT_FALSE(send.btnSendALL->isEnabled());
+    {
+        MessageBoxes::TestAnswers answers;
+        answers.paths << base() + ".UUP";
+        QTest::mouseClick(send.btnFileRead, Qt::LeftButton);
+    }
+    EXPECT_EQ(send.lblFName->text(), base() + ".???");
+    EXPECT_EQ(store.sprdUP.text(1, 253), QStringLiteral("1234"));
+    ASSERT_TRUE(send.btnSendALL->isEnabled());
+    QTest::mouseClick(send.btnSendALL, Qt::LeftButton);
+    EXPECT_TRUE(send.btnSendStop->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return send.lblSTS[3]->text() == QStringLiteral("송신 완료"); }, kWait));
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(send.btnSendALL->isEnabled());
+    EXPECT_FALSE(send.btnSendStop->isEnabled());
+    EXPECT_EQ(transferred(sim->dumpImage()), source);
+}
+
+TEST_F(ParameterFiles, SavingAsksBeforeOverwritingAndCutsOnlyAFinalSuffix)
+{
+    startLink(fillController);
+    store.sprdUP.setText(1, 1, QStringLiteral("11"));
+    // Only the ".UTD" of the set exists: still asked; No writes nothing.
+    writeFile(base() + ".UTD", "old");
+    {
+        frmQZ415_P_Recv w(*ctx);
+        w.btnFileSave->setEnabled(true);
+        MessageBoxes::TestAnswers answers;
+        answers.paths << base() + ".UUP";
+        answers.answerYes = false;
+        QTest::mouseClick(w.btnFileSave, Qt::LeftButton);
+        ASSERT_EQ(answers.asked.size(), 2u);
+        EXPECT_EQ(answers.asked[1].title, QStringLiteral("덮어쓰기 확인"));
+        EXPECT_EQ(answers.asked[1].text, QStringLiteral("동일한 명칭이 존재합니다. 덮어쓸까요?"));
+    }
+    EXPECT_EQ(readFile(base() + ".UTD"), QByteArray("old"));
+    EXPECT_FALSE(QFileInfo::exists(base() + ".UUP"));
+
+    // A name that merely holds ".UUP" is the base itself; a lower-case suffix is cut.
+    saveSet(QDir(files.path()).filePath("my.UUP.backup"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(files.path()).filePath("my.UUP.backup.USD")));
+    saveSet(QDir(files.path()).filePath("low.uup"));
+    EXPECT_TRUE(QFileInfo::exists(QDir(files.path()).filePath("low.UPD")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(files.path()).filePath("low.uup.UUP")));
+}
+
+TEST_F(ParameterFiles, ASaveThatFailsLeavesNoHalfSet)
+{
+    startLink(fillController);
+    // The third file's place is taken by a folder; a missing folder: nothing is written.
+    writeFile(base() + ".UUP", "old");
+    QDir(files.path()).mkdir("back.UPD");
+    const QString missing = QDir(files.path()).filePath("none/back.UUP");
+    for (const QString& name : {base() + ".UUP", missing}) {
+        frmQZ415_P_Recv w(*ctx);
+        w.btnFileSave->setEnabled(true);
+        MessageBoxes::TestAnswers answers;
+        answers.paths << name;
+        QTest::mouseClick(w.btnFileSave, Qt::LeftButton);
+        ASSERT_FALSE(answers.asked.empty());
+        EXPECT_EQ(answers.asked.back().kind, MessageBoxes::Kind::Warning);
+    }
+    EXPECT_EQ(readFile(base() + ".UUP"), QByteArray("old"));
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"back.UPD", "back.UUP"}));
+    EXPECT_TRUE(errLog().contains("btnFileSave_Click"));
+
+    // A read-only folder (the superuser may write into it anyway).
+    QDir(files.path()).mkdir("ro");
+    const QString ro = QDir(files.path()).filePath("ro");
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (!QFileInfo(ro).isWritable()) {
+        frmQZ415_P_Recv w(*ctx);
+        w.btnFileSave->setEnabled(true);
+        MessageBoxes::TestAnswers answers;
+        answers.paths << QDir(ro).filePath("back.UUP");
+        QTest::mouseClick(w.btnFileSave, Qt::LeftButton);
+        ASSERT_EQ(answers.asked.size(), 2u);
+        EXPECT_EQ(answers.asked[1].kind, MessageBoxes::Kind::Warning);
+        EXPECT_TRUE(QDir(ro).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+    QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(ParameterFiles, ALoadThatFailsLeavesStoreAndMarksAsTheyWere)
+{
+    startLink(fillController);
+    receiveIntoStore();
+    saveSet(base() + ".UUP");
+    const QByteArray usd = readFile(base() + ".USD");
+    // The store now differs from the set; the marks are set.
+    store.sprdUP.setText(1, 1, QStringLiteral("STORE"));
+    store.sprdPD.setText(2, 5, QStringLiteral("STORE"));
+    engine->PatternReceived[4] = false;
+
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        const char* failed;
+    } cases[] = {
+        {"damaged fourth file", [&] { writeFile(base() + ".USD", usd.left(usd.size() / 2)); }, ".USD"},
+        {"missing file", [&] { QFile::remove(base() + ".UPD"); }, ".UPD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        frmQZ415_P_Send w(*ctx);
+        MessageBoxes::TestAnswers answers;
+        answers.paths << base() + ".UUP";
+        QTest::mouseClick(w.btnFileRead, Qt::LeftButton);
+        EXPECT_FALSE(w.btnSendALL->isEnabled());
+        EXPECT_EQ(w.lblFName->text(), QString());
+        ASSERT_EQ(answers.asked.size(), 2u);
+        EXPECT_TRUE(answers.asked[1].text.contains(base() + c.failed));
+        EXPECT_EQ(store.sprdUP.text(1, 1), QStringLiteral("STORE"));
+        EXPECT_EQ(store.sprdPD.text(2, 5), QStringLiteral("STORE"));
+        EXPECT_FALSE(engine->PatternReceived[4]);
+        EXPECT_TRUE(engine->PatternReceived[5]);
+        EXPECT_TRUE(errLog().contains("btnFileRead_Click"));
+    }
+}
+
+TEST_F(ParameterFiles, SuffixesMatchInAnyCase)
+{
+    startLink(fillController);
+    receiveIntoStore();
+    saveSet(base() + ".UUP");
+    for (const char* suffix : {".UUP", ".UTD", ".UPD", ".USD"})
+        QFile::rename(base() + suffix, base() + QString::fromLatin1(suffix).toLower());
+    store.sprdUP.setText(1, 253, QStringLiteral("0"));
+    frmQZ415_P_Send w(*ctx);
+    MessageBoxes::TestAnswers answers;
+    answers.paths << base() + ".uup";
+    QTest::mouseClick(w.btnFileRead, Qt::LeftButton);
+    EXPECT_TRUE(w.btnSendALL->isEnabled());
+    EXPECT_EQ(store.sprdUP.text(1, 253), QStringLiteral("1234"));
+}
+
+TEST_F(ParameterFiles, ClosingATransferWindowStopsItsChain)
+{
+    startLink(fillController);
+    {
+        frmQZ415_P_Recv w(*ctx);
+        w.show();
+        QTest::mouseClick(w.btnRecvALL, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return engine->CommStep == 52 && engine->ParamIndex > 20; }, kWait));
+        w.close();
+    }
+    ASSERT_TRUE(idle());
+    sim->clearReceivedFrames();
+    QTest::qWait(100);
+    EXPECT_TRUE(requestFrames().isEmpty());
+    EXPECT_EQ(engine->stepView(), nullptr);
+
+    // The stop button stops a receive; the texts keep their last state.
+    frmQZ415_P_Recv w(*ctx);
+    w.show();
+    QTest::mouseClick(w.btnRecvALL, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return engine->CommStep == 52 && engine->ParamIndex > 20; }, kWait));
+    QTest::mouseClick(w.btnRecvStop, Qt::LeftButton);
+    EXPECT_TRUE(w.btnRecvALL->isEnabled());
+    EXPECT_FALSE(w.btnFileSave->isEnabled());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(w.lblSTS[0]->text(), QStringLiteral("수신 완료"));
+    EXPECT_TRUE(w.lblSTS[1]->text().endsWith("/311"));
+}
+
+} // namespace
