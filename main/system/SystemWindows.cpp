@@ -2,6 +2,7 @@
 
 #include "frmQZ415SYS_Alarm.h"
 #include "frmQZ415SYS_Control.h"
+#include "frmQZ415SYS_Inner.h"
 #include "frmQZ415SYS_Sensor.h"
 #include "frmQZ415_Main.h"
 
@@ -27,5 +28,6 @@ void installSystemWindows(frmQZ415_Main& main)
 {
     connectEditor<frmQZ415SYS_Sensor>(main, main.mSysSensor);
     connectEditor<frmQZ415SYS_Control>(main, main.mSysControl);
+    connectEditor<frmQZ415SYS_Inner>(main, main.mSysInner);
     connectEditor<frmQZ415SYS_Alarm>(main, main.mSysAlarm);
 }
