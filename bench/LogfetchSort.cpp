@@ -55,7 +55,7 @@ int make(long count, const char* path)
             bytes[4 + 2 * w] = words[w] >> 8;
             bytes[5 + 2 * w] = words[w] & 0xFF;
         }
-        const std::string line = UploadFormat::DataLine(UploadFormat::UploadRecord::parse(bytes), i + 1);
+        const std::string line = UploadFormat::UploaderLine(UploadFormat::UploadRecord::parse(bytes), i + 1);
         std::fwrite(line.data(), 1, line.size(), f);
     }
     return std::fclose(f) == 0 ? 0 : 1;

@@ -73,7 +73,7 @@ std::string PercentText(std::uint16_t raw)
     return fixed(v, 1);
 }
 
-std::string DataLine(const UploadRecord& r, long serial)
+std::string UploaderLine(const UploadRecord& r, long serial)
 {
     const PackedTime t = PackedTime::decode(r.time);
     char head[160];

@@ -19,6 +19,8 @@ const std::array<unsigned char, UploadCommandSize>& UploadCommand();
 constexpr std::size_t UploadRecordSize = 16;
 constexpr std::size_t UploadBlockRecords = 3600;
 constexpr std::size_t UploadBlockSize = UploadRecordSize * UploadBlockRecords; // 57,600
+// One block as read in one transfer: records at offsets 0, 16, ..., 57,584.
+using UploadBlock = std::array<unsigned char, UploadBlockSize>;
 
 // Bit fields of the 32-bit stamp: year - 2000 (6 bits), month (4), day (5),
 // hour (5), minute (6), second (6), highest bits first. 0 = no sample.
@@ -54,7 +56,7 @@ std::string PercentText(std::uint16_t raw);
 
 // The uploader's data line of one record, LF-terminated; serial is the line's
 // number in this upload (RecordCount + 1).
-std::string DataLine(const UploadRecord& record, long serial);
+std::string UploaderLine(const UploadRecord& record, long serial);
 
 // "<base without extension>_YYYYMMDD_TOTAL.<extension>" for the given local
 // date; the base is split at its last "." (none: the extension is empty and

@@ -3,7 +3,6 @@
 #include "UploadFormat.h"
 
 #include <new>
-#include <vector>
 
 UploaderApp::UploaderApp(const std::string& programFolder) : usb_(programFolder)
 {
@@ -89,9 +88,9 @@ void UploaderApp::BeginBlockRead()
 void UploaderApp::ReadBlockThread()
 {
     UploadStatus = StatusRunning;
-    std::vector<unsigned char> block;
+    std::unique_ptr<UploadFormat::UploadBlock> block;
     try {
-        block.resize(UploadFormat::UploadBlockSize);
+        block = std::make_unique<UploadFormat::UploadBlock>();
     } catch (const std::bad_alloc&) {
         UploadStatus = StatusNoMemory;
         return;
@@ -107,7 +106,7 @@ void UploaderApp::ReadBlockThread()
         if (ReadPipe && cancel_)
             ReadPipe->cancel();
     }
-    const int got = ReadPipe ? ReadPipe->read(block.data(), static_cast<int>(block.size())) : -1;
+    const int got = ReadPipe ? ReadPipe->read(block->data(), static_cast<int>(block->size())) : -1;
     if (got < 0) {
         CloseReadPipe();
         UploadStatus = StatusReadFailed;
@@ -119,14 +118,14 @@ void UploaderApp::ReadBlockThread()
     const std::size_t records = static_cast<std::size_t>(got) / UploadFormat::UploadRecordSize;
     bool endOfData = records < UploadFormat::UploadBlockRecords;
     for (std::size_t i = 0; i < records; ++i) {
-        const auto record = UploadFormat::UploadRecord::parse(block.data() + i * UploadFormat::UploadRecordSize);
+        const auto record = UploadFormat::UploadRecord::parse(block->data() + i * UploadFormat::UploadRecordSize);
         if (record.time == 0) {
             if (i < 2)
                 continue;
             endOfData = true;
             break;
         }
-        const std::string line = UploadFormat::DataLine(record, RecordCount + 1);
+        const std::string line = UploadFormat::UploaderLine(record, RecordCount + 1);
         if (!OutputFile || std::fwrite(line.data(), 1, line.size(), OutputFile) != line.size())
             writeFailed_ = true;
         ++RecordCount;

@@ -32,7 +32,7 @@ public:
         StatusReadFailed = 4,
         StatusNoData = 5,      // end of data, output file empty
     };
-    enum class CommandResult { Sent, NotSent, PipeNotOpened, NoMemory };
+    enum class CommandResult { Sent, NotSent, PipeNotOpened };
 
     explicit UploaderApp(const std::string& programFolder);
     ~UploaderApp();

@@ -299,9 +299,8 @@ void UploaderDialog::JoinWorker()
 bool UploaderDialog::SendUploadCommand()
 {
     const UploaderApp::CommandResult r = app_.SendUploadCommand();
-    if (r == UploaderApp::CommandResult::PipeNotOpened || r == UploaderApp::CommandResult::NoMemory) {
-        SetPanelText(1, r == UploaderApp::CommandResult::NoMemory ? QStringLiteral("메모리 할당 실패")
-                                                                  : QStringLiteral("USB 장치를 열 수 없습니다(1)."));
+    if (r == UploaderApp::CommandResult::PipeNotOpened) {
+        SetPanelText(1, QStringLiteral("USB 장치를 열 수 없습니다(1)."));
         Wait(timing_.retryMs);
     }
     return r == UploaderApp::CommandResult::Sent;

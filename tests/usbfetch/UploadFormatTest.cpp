@@ -69,7 +69,7 @@ TEST(UploadFormat, RecordBytesToLines)
          "00000007\t 2063/15/31\t 31:63:63\t 0.00\t0.00\t0.0\t0.0\t0.0\t0.0\n"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DataLine(UploadRecord::parse(c.bytes.data()), c.serial), c.line) << c.name;
+        EXPECT_EQ(UploaderLine(UploadRecord::parse(c.bytes.data()), c.serial), c.line) << c.name;
 }
 
 TEST(UploadFormat, TotalFileName)
