@@ -28,7 +28,7 @@ void DeviceList::append(int number, const QString& text)
 
 namespace {
 constexpr int kMinDevice = 1;
-constexpr int kMaxDevice = 999;
+constexpr int kMaxDevice = DeviceList::MaxDevices;
 
 DeviceList::RunMode fallback(int number)
 {
@@ -40,35 +40,61 @@ DeviceList::RunMode fallback(int number)
 }
 } // namespace
 
-DeviceList::RunMode DeviceList::readRunIni(const QString& programFolder)
+QString DeviceList::runIniPath(const QString& programFolder)
+{
+    return QDir(programFolder).filePath(QStringLiteral("CFG/Run.INI"));
+}
+
+DeviceList::RunIniFile DeviceList::readRunIniFile(const QString& programFolder)
 {
     QDir(programFolder).mkpath(QStringLiteral("CFG"));
+    RunIniFile f;
     QStringList lines;
-    if (!LinkSettings::readLines(QDir(programFolder).filePath(QStringLiteral("CFG/Run.INI")), &lines)
-        || lines.size() < 2)
+    if (!LinkSettings::readLines(runIniPath(programFolder), &lines))
+        return f;
+    f.readOk = true;
+    f.linesRead = int(lines.size());
+    if (!lines.isEmpty())
+        f.modeWord = lines[0];
+    if (lines.size() >= 2)
+        f.numberText = lines[1];
+    for (int k = 2; k < lines.size() && k - 1 <= MaxDevices; ++k) {
+        const QStringList fields = lines[k].split(QLatin1Char('\t'));
+        if (fields.size() < 2)
+            continue; // no TAB: the row keeps its defaults
+        f.marks[k - 2] = fields[0];
+        f.texts[k - 2] = fields[1];
+    }
+    return f;
+}
+
+QStringList DeviceList::runIniLines(const RunIniFile& file)
+{
+    QStringList lines{file.modeWord, file.numberText};
+    for (int i = 0; i < MaxDevices; ++i)
+        lines << file.marks.value(i) + QLatin1Char('\t') + file.texts.value(i);
+    return lines;
+}
+
+DeviceList::RunMode DeviceList::runModeOf(const RunIniFile& file)
+{
+    if (!file.readOk || file.linesRead < 2)
         return fallback(1);
 
     RunMode m;
-    m.multi = lines[0] == QStringLiteral("멀티운전");
+    m.multi = file.modeWord == QStringLiteral("멀티운전");
     if (!m.multi) {
         bool ok = false;
-        const int n = Num::ToInt32(lines[1], &ok);
+        const int n = Num::ToInt32(file.numberText, &ok);
         // A number no frame can carry is read like an unreadable line.
         if (!ok || n < kMinDevice || n > kMaxDevice)
             return fallback(1);
-        m.devices.append({n, lines[1], QString()});
+        m.devices.append({n, file.numberText, QString()});
         return m;
     }
-    for (int k = 2; k < lines.size(); ++k) {
-        const int number = k - 1;
-        if (number > kMaxDevice)
-            break; // lines past device 999 name no device
-        const QStringList fields = lines[k].split(QLatin1Char('\t'));
-        if (fields[0] != QLatin1String("O"))
-            continue;
-        if (fields.size() < 2)
-            return fallback(number);
-        m.devices.append({number, QString::number(number), fields[1]});
+    for (int i = 0; i < MaxDevices; ++i) {
+        if (file.marks.value(i) == QLatin1String("O"))
+            m.devices.append({i + 1, QString::number(i + 1), file.texts.value(i)});
     }
     if (m.devices.isEmpty())
         return fallback(1); // a multi list without any device in use

@@ -38,10 +38,31 @@ public:
         QList<Entry> devices;
         bool readOk = true; // false: the file could not be read and the fallback holds
     };
-    // Reads CFG/Run.INI (creating the CFG folder when missing). Whatever the
-    // file holds, the result has at least one device and every number lies in
-    // 1..999.
-    static RunMode readRunIni(const QString& programFolder);
+    static constexpr int MaxDevices = 999;
+
+    // CFG/Run.INI line by line, as the run-mode dialog shows it: line 1 the
+    // mode word, line 2 the single-mode number as typed, then one row per
+    // device number 1..999 (use mark, TAB, device text). The one reader of the
+    // file, for the dialog and for start-up: a device line without a TAB is
+    // skipped (its row keeps "X" and no text), lines past device 999 name no
+    // device.
+    struct RunIniFile {
+        QString modeWord;
+        QString numberText = QStringLiteral("1");
+        QStringList marks = QStringList(MaxDevices, QStringLiteral("X")); // index = device number - 1
+        QStringList texts = QStringList(MaxDevices, QString());
+        bool readOk = false; // false: no file, or it could not be read
+        int linesRead = 0;
+    };
+    static QString runIniPath(const QString& programFolder);
+    // Reads CFG/Run.INI (creating the CFG folder when missing).
+    static RunIniFile readRunIniFile(const QString& programFolder);
+    // The file's lines as written: 1001 lines.
+    static QStringList runIniLines(const RunIniFile& file);
+    // The run mode the file gives. Whatever it holds, the result has at least
+    // one device and every number lies in 1..999.
+    static RunMode runModeOf(const RunIniFile& file);
+    static RunMode readRunIni(const QString& programFolder) { return runModeOf(readRunIniFile(programFolder)); }
 
     // Rebuilds the list and the device grid (one row per device, column 1 the
     // shown text, column 2 empty) from a run mode. Link and run flags are cleared.

@@ -303,6 +303,34 @@ void LinkEngine::portClosed()
     m_readDelay.stop();
 }
 
+void LinkEngine::deviceListChanged(const QVector<int>& oldNumbers)
+{
+    const int pendingCommand = PendingCommand;
+    int pendingIndex = -1;
+    if (PendingCommand == StepLinkCheck) {
+        PendingCommand = 0; // the check starts over below
+    } else if (PendingCommand > 0 && PendingDeviceIndex >= 0) {
+        const int number = PendingDeviceIndex < oldNumbers.size() ? oldNumbers[PendingDeviceIndex] : -1;
+        pendingIndex = m_devices.indexOfNumber(number);
+        if (pendingIndex < 0)
+            PendingCommand = 0; // its device is no longer in the list
+    }
+    PendingDeviceIndex = -1;
+    RetryCount = 0;
+    if (!m_port || !m_port->PortOpen()) {
+        PollDevIndex = 0;
+        return;
+    }
+    endAttempt();
+    m_readDelay.stop();
+    m_buffer.clear();
+    m_expectDevice = -1;
+    restartLinkCheck();
+    if (PendingCommand > 0 && PendingCommand == pendingCommand && pendingIndex >= 0)
+        PendingDeviceIndex = pendingIndex;
+    tmrSend.start(m_timings.sendTickMs);
+}
+
 // ---------------------------------------------------------------------------
 // Send tick
 

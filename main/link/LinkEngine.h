@@ -27,6 +27,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QVector>
 
 #include <functional>
 
@@ -93,6 +94,11 @@ public:
     void portOpened();
     // The port was closed: the reply under way is no longer awaited.
     void portClosed();
+    // The device list was rebuilt (run-mode dialog). No index of the old list
+    // stays in use: a posted request follows its device into the new list or
+    // is dropped when the device is gone; with the port open the reply under
+    // way is no longer awaited and the link check starts again on the new list.
+    void deviceListChanged(const QVector<int>& oldNumbers);
 
     // Device walkers over the device grid's link states.
     int NextDevIndex() const;

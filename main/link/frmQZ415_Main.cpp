@@ -403,10 +403,15 @@ void frmQZ415_Main::LoadRunMode()
 
 void frmQZ415_Main::applyRunMode(const DeviceList::RunMode& mode)
 {
+    const QVector<int> oldNumbers = m_devices.DeviceNumbers;
     m_devices.apply(mode, m_store.sprdStatus);
     if (!mode.multi && !mode.devices.isEmpty())
         lblMC_No->setText(mode.devices.first().shown);
     showModeIndicators();
+    // With the port open the link check starts again on the new list.
+    m_engine->deviceListChanged(oldNumbers);
+    if (m_port.PortOpen())
+        lblMsg_STS->show();
 }
 
 void frmQZ415_Main::showModeIndicators()

@@ -1,8 +1,11 @@
 #include "RunWindows.h"
 
 #include "RunContext.h"
+#include "frmQZ415_History.h"
 #include "frmQZ415_Main.h"
 #include "frmQZ415_RunSimple.h"
+#include "frmQZ415_Set_DSave.h"
+#include "frmQZ415_Set_Multi.h"
 
 #include <QAction>
 
@@ -21,5 +24,17 @@ void installRunWindows(frmQZ415_Main& main)
         // Hooks of the single run screen still to be connected: the data-save
         // settings dialog (btnMdyCFG) and the date-time window (btnDate).
         window.exec();
+    });
+    QObject::connect(main.mSetChannel, &QAction::triggered, &main, [&main] {
+        frmQZ415_Set_Multi dialog(main);
+        dialog.exec();
+    });
+    QObject::connect(main.mSetDataSave, &QAction::triggered, &main, [&main] {
+        frmQZ415_Set_DSave dialog(main);
+        dialog.exec();
+    });
+    QObject::connect(main.mHelpHistory, &QAction::triggered, &main, [&main] {
+        frmQZ415_History dialog(main.programFolder(), &main);
+        dialog.exec();
     });
 }

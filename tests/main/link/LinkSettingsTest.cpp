@@ -183,8 +183,9 @@ TEST(RunIni, BuildsTheDeviceListWithAtLeastOneDevice)
         {"single out of 32 bits", cp(QStringLiteral("단독운전\r\n1e12\r\n")), false, false, {1}, {"1"}, false},
         {"multi without any O", cp(QStringLiteral("멀티운전\r\n1\r\nX\t\r\nX\t\r\n")), false, false, {1}, {"1"},
          false},
-        {"multi O without TAB", cp(QStringLiteral("멀티운전\r\n1\r\nO\tA\r\nX\t\r\nO\r\nO\tD\r\n")), false, false,
-         {3}, {"3"}, false},
+        // A device line without a TAB is skipped; the lines after it still count.
+        {"multi O without TAB", cp(QStringLiteral("멀티운전\r\n1\r\nO\tA\r\nX\t\r\nO\r\nO\tD\r\n")), false, true,
+         {1, 4}, {"1", "4"}, true},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;

@@ -1,0 +1,230 @@
+#include "frmQZ415_Set_DSave.h"
+
+#include "RunDialogParts.h"
+#include "DataLogger.h"
+#include "ErrLog.h"
+#include "LeadingNumber.h"
+#include "LinkSettings.h"
+#include "MessageBoxes.h"
+#include "frmQZ415_Main.h"
+#include "frmSelectFolder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kMinInterval = 1;
+constexpr int kMaxInterval = 60;
+
+bool hasLineBreak(const QString& t)
+{
+    return t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n'));
+}
+} // namespace
+
+frmQZ415_Set_DSave::frmQZ415_Set_DSave(frmQZ415_Main& main, QWidget* parent)
+    : frmQZ415_Set_DSave(main.programFolder(), main.logger(), parent ? parent : &main)
+{
+}
+
+frmQZ415_Set_DSave::frmQZ415_Set_DSave(const QString& programFolder, DataLogger& logger, QWidget* parent)
+    : QDialog(parent), m_folder(programFolder), m_logger(logger)
+{
+    setObjectName(QStringLiteral("frmQZ415_Set_DSave"));
+    setWindowTitle(QStringLiteral("데이터 저장 설정"));
+    setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
+
+    auto header = [this](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, this);
+        l->setAlignment(Qt::AlignCenter);
+        l->setStyleSheet(QStringLiteral("background: rgb(0, 0, 128); color: white; font-weight: bold; padding: 3px;"));
+        l->setBuddy(buddy);
+        return l;
+    };
+
+    cmbSave = new QComboBox(this);
+    cmbSave->setObjectName(QStringLiteral("cmbSave"));
+    cmbSave->setEditable(true);
+    txtSaveInterval = new QLineEdit(QStringLiteral("1"), this);
+    txtSaveInterval->setObjectName(QStringLiteral("txtSaveInterval"));
+    txtSaveInterval->setAlignment(Qt::AlignRight);
+    cmbUnit = new QComboBox(this);
+    cmbUnit->setObjectName(QStringLiteral("cmbUnit"));
+    cmbUnit->setEditable(true);
+    lblFolder = new QLabel(this);
+    lblFolder->setObjectName(QStringLiteral("lblFolder"));
+    lblFolder->setToolTip(QStringLiteral("클릭하면 폴더를 바꿀 수 있습니다."));
+    lblFolder->setFrameShape(QFrame::Panel);
+    lblFolder->setFrameShadow(QFrame::Sunken);
+    lblFolder->setMinimumWidth(380);
+    lblFolder->setCursor(Qt::PointingHandCursor);
+    lblFolder->setStyleSheet(QStringLiteral(
+        "QLabel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgb(255, 255, 0), stop:1 rgb(255, 255, 192));"
+        " padding: 3px; }"));
+    lblFolder->installEventFilter(this);
+    txtFName = new QLineEdit(this);
+    txtFName->setObjectName(QStringLiteral("txtFName"));
+
+    auto* grid = new QGridLayout;
+    const QList<QPair<QString, QWidget*>> columns = {{QStringLiteral("저장여부"), cmbSave},
+                                                     {QStringLiteral("저장주기"), txtSaveInterval},
+                                                     {QStringLiteral("단위"), cmbUnit},
+                                                     {QStringLiteral("저장폴더"), lblFolder},
+                                                     {QStringLiteral("파일명"), txtFName}};
+    for (int c = 0; c < columns.size(); ++c) {
+        grid->addWidget(header(columns[c].first, columns[c].second), 0, c);
+        grid->addWidget(columns[c].second, 1, c);
+        columns[c].second->setAccessibleName(columns[c].first);
+    }
+    grid->setColumnStretch(3, 1);
+
+    Label1 = new QLabel(QStringLiteral("기기번호에 따라 _001.DAT ~ _999.DAT 가 입력된 파일명 뒤에 붙여서 생성됩니다."), this);
+    Label1->setStyleSheet(QStringLiteral("color: red;"));
+    lblCallWin = new QLabel(this);
+    lblCallWin->setObjectName(QStringLiteral("lblCallWin"));
+    lblCallWin->hide();
+
+    QHBoxLayout* buttons = RunDialogParts::okCancelRow(this, &btnOK, &btnCancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(Label1);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(txtSaveInterval, &QLineEdit::textChanged, this, &frmQZ415_Set_DSave::txtSaveInterval_Change);
+    connect(btnOK, &QPushButton::clicked, this, &frmQZ415_Set_DSave::btnOK_Click);
+
+    // Load: the choice items, then the file (or the settings in memory).
+    cmbSave->addItems({QStringLiteral("Yes"), QStringLiteral("No")});
+    cmbUnit->addItems({QStringLiteral("초"), QStringLiteral("분")});
+    cmbSave->setCurrentText(QStringLiteral("No"));
+    cmbUnit->setCurrentText(QStringLiteral("초"));
+    LoadSaveConfig();
+}
+
+void frmQZ415_Set_DSave::setCallWin(const QString& windowName, QTimer* tmrRefresh_CFG)
+{
+    lblCallWin->setText(windowName);
+    m_callerTimer = tmrRefresh_CFG;
+}
+
+void frmQZ415_Set_DSave::LoadSaveConfig()
+{
+    QDir(m_folder).mkpath(QStringLiteral("CFG"));
+    QStringList lines;
+    if (LinkSettings::readLines(DataLogger::cfgPath(m_folder), &lines) && lines.size() >= 5) {
+        cmbSave->setCurrentText(lines[0]);
+        txtSaveInterval->setText(lines[1]);
+        cmbUnit->setCurrentText(lines[2]);
+        lblFolder->setText(lines[3]);
+        txtFName->setText(lines[4]);
+        return;
+    }
+    cmbSave->setCurrentText(m_logger.SaveDataOn);
+    txtSaveInterval->setText(QString::number(m_logger.SaveInterval));
+    cmbUnit->setCurrentText(m_logger.SaveIntervalUnit);
+    lblFolder->setText(m_logger.SaveFolder);
+    txtFName->setText(m_logger.SaveFilePrefix);
+}
+
+void frmQZ415_Set_DSave::txtSaveInterval_Change()
+{
+    const double v = Num::Val(txtSaveInterval->text());
+    if (v < kMinInterval)
+        txtSaveInterval->setText(QString::number(kMinInterval));
+    else if (v > kMaxInterval)
+        txtSaveInterval->setText(QString::number(kMaxInterval));
+}
+
+bool frmQZ415_Set_DSave::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lblFolder && event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        lblFolder_Click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString frmQZ415_Set_DSave::chooserStart() const
+{
+    if (!lblFolder->text().isEmpty() && QFileInfo(lblFolder->text()).isDir())
+        return lblFolder->text();
+    const QString data = QDir::home().filePath(QStringLiteral("QZ415_DATA"));
+    return QFileInfo(data).isDir() ? data : QDir::homePath();
+}
+
+void frmQZ415_Set_DSave::lblFolder_Click()
+{
+    frmSelectFolder chooser(chooserStart(), this);
+    if (chooser.exec() == QDialog::Accepted && !chooser.chosenFolder().isEmpty())
+        lblFolder->setText(chooser.chosenFolder());
+}
+
+QString frmQZ415_Set_DSave::refusal() const
+{
+    if (lblFolder->text().isEmpty())
+        return QStringLiteral("저장폴더를 선택하시오.");
+    if (txtFName->text().isEmpty())
+        return QStringLiteral("파일명을 입력하시오.");
+    if (!DataLogger::isSafePrefix(txtFName->text()))
+        return QStringLiteral("파일명에는 경로 문자(/, \\)나 \"..\"를 넣을 수 없습니다.");
+    for (const QString& t : {cmbSave->currentText(), cmbUnit->currentText(), lblFolder->text(), txtSaveInterval->text()})
+        if (hasLineBreak(t))
+            return QStringLiteral("줄바꿈 문자가 든 설정은 저장할 수 없습니다.");
+    return {};
+}
+
+bool frmQZ415_Set_DSave::StoreSaveConfig()
+{
+    const QString path = DataLogger::cfgPath(m_folder);
+    QDir(m_folder).mkpath(QStringLiteral("CFG"));
+    const QStringList lines = {cmbSave->currentText(), txtSaveInterval->text(), cmbUnit->currentText(),
+                               lblFolder->text(), txtFName->text()};
+    if (LinkSettings::writeLines(path, lines))
+        return true;
+    ErrLog::write(m_folder, 75, QStringLiteral("Path/File access error: ") + path, QStringLiteral("StoreSaveConfig"));
+    MessageBoxes::warning(this, windowTitle(),
+                          QStringLiteral("데이터 저장 설정을 저장하지 못했습니다. 설정은 바뀌지 않았습니다.\n%1")
+                              .arg(QDir::toNativeSeparators(path)));
+    return false;
+}
+
+void frmQZ415_Set_DSave::btnOK_Click()
+{
+    const QString refused = refusal();
+    if (!refused.isEmpty()) {
+        MessageBoxes::information(this, windowTitle(), refused);
+        return;
+    }
+    // With logging on the interval is at least 1: it must never log every tick.
+    const auto rounded = LeadingNumber(txtSaveInterval->text()).rounded();
+    int interval = rounded ? int(qBound(qint64(0), qint64(*rounded), qint64(kMaxInterval))) : 0;
+    if (cmbSave->currentText() == QLatin1String("Yes") && interval < kMinInterval) {
+        interval = kMinInterval;
+        txtSaveInterval->setText(QString::number(interval));
+    }
+    if (!StoreSaveConfig())
+        return;
+    m_logger.SaveDataOn = cmbSave->currentText();
+    m_logger.SaveInterval = interval;
+    m_logger.SaveIntervalUnit = cmbUnit->currentText();
+    m_logger.SaveFolder = lblFolder->text();
+    m_logger.SaveFilePrefix = txtFName->text();
+    const QString caller = lblCallWin->text();
+    if (m_callerTimer &&
+        (caller == QLatin1String("frmQZ415_RunSimple") || caller == QLatin1String("frmQZ415_RunMulti")))
+        m_callerTimer->start();
+    accept();
+}

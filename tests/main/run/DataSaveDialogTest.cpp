@@ -1,0 +1,270 @@
+// Data-logging settings: the file as bytes, the refusals, the interval clamp,
+// the run window's strip timer, and the folder chooser.
+
+#include "Cp949.h"
+#include "DataLogger.h"
+#include "MessageBoxes.h"
+#include "TestSupport.h"
+#include "frmQZ415_Set_DSave.h"
+#include "frmSelectFolder.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+QString cfg(const QTemporaryDir& d) { return DataLogger::cfgPath(d.path()); }
+
+void fill(frmQZ415_Set_DSave& dlg, const QString& on, const QString& interval, const QString& unit,
+          const QString& folder, const QString& prefix)
+{
+    dlg.cmbSave->setCurrentText(on);
+    dlg.txtSaveInterval->setText(interval);
+    dlg.cmbUnit->setCurrentText(unit);
+    dlg.lblFolder->setText(folder);
+    dlg.txtFName->setText(prefix);
+}
+
+TEST(DataSaveDialog, WritesTheFiveLinesAndAppliesThem)
+{
+    struct Case {
+        QString on, interval, unit, prefix;
+        qint64 seconds;
+    };
+    const Case cases[] = {
+        {"Yes", "5", "분", "QZ", 300},
+        {"Yes", "30", "초", "챔버", 30},
+        {"No", "12", "초", "QZ415", 12},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        DataLogger logger(dir.path());
+        frmQZ415_Set_DSave dlg(dir.path(), logger);
+        const QString folder = QDir(dir.path()).filePath(QStringLiteral("데이터"));
+        fill(dlg, c.on, c.interval, c.unit, folder, c.prefix);
+        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+        EXPECT_EQ(dlg.result(), QDialog::Accepted);
+        EXPECT_EQ(readFile(cfg(dir)), Cp949::encode(c.on + "\r\n" + c.interval + "\r\n" + c.unit + "\r\n" + folder +
+                                                    "\r\n" + c.prefix + "\r\n"));
+        EXPECT_EQ(logger.SaveDataOn, c.on);
+        EXPECT_EQ(logger.intervalSeconds(), c.seconds);
+        EXPECT_EQ(logger.SaveFolder, folder);
+        EXPECT_EQ(logger.dataFilePath(7), QDir(folder).filePath(c.prefix + "_007.DAT"));
+
+        // The start-up reader takes back what the dialog wrote.
+        DataLogger again(dir.path());
+        again.LoadSaveDataCfg();
+        EXPECT_EQ(again.SaveIntervalUnit, c.unit);
+        EXPECT_EQ(again.SaveFilePrefix, c.prefix);
+    }
+}
+
+TEST(DataSaveDialog, OpensFromTheFileOrFromTheSettingsInMemory)
+{
+    QTemporaryDir dir;
+    DataLogger logger(dir.path());
+    {
+        frmQZ415_Set_DSave dlg(dir.path(), logger); // no file: the start-up defaults
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("데이터 저장 설정"));
+        EXPECT_EQ(dlg.cmbSave->currentText(), QStringLiteral("No"));
+        EXPECT_EQ(dlg.txtSaveInterval->text(), QStringLiteral("1"));
+        EXPECT_EQ(dlg.cmbUnit->currentText(), QStringLiteral("분"));
+        EXPECT_EQ(dlg.lblFolder->text(), dir.path());
+        EXPECT_EQ(dlg.txtFName->text(), QStringLiteral("QZ415"));
+        EXPECT_EQ(dlg.cmbSave->count(), 2);
+        EXPECT_EQ(dlg.cmbUnit->itemText(0), QStringLiteral("초"));
+        if (qEnvironmentVariableIsSet("QZ415_SCREENSHOT_DIR")) {
+            dlg.show();
+            dlg.grab().save(QDir(qEnvironmentVariable("QZ415_SCREENSHOT_DIR")).filePath("datasave.png"));
+            frmSelectFolder chooser(dir.path());
+            chooser.show();
+            chooser.grab().save(QDir(qEnvironmentVariable("QZ415_SCREENSHOT_DIR")).filePath("chooser.png"));
+        }
+    }
+    writeFile(cfg(dir), Cp949::encode(QStringLiteral("Maybe\r\n7\r\n시\r\n/data\r\nP\r\n")));
+    frmQZ415_Set_DSave dlg(dir.path(), logger);
+    EXPECT_EQ(dlg.cmbSave->currentText(), QStringLiteral("Maybe"));
+    EXPECT_EQ(dlg.txtSaveInterval->text(), QStringLiteral("7"));
+    EXPECT_EQ(dlg.cmbUnit->currentText(), QStringLiteral("시"));
+    EXPECT_EQ(dlg.lblFolder->text(), QStringLiteral("/data"));
+    EXPECT_EQ(dlg.txtFName->text(), QStringLiteral("P"));
+}
+
+TEST(DataSaveDialog, IntervalIsClampedWhileTyped)
+{
+    QTemporaryDir dir;
+    DataLogger logger(dir.path());
+    frmQZ415_Set_DSave dlg(dir.path(), logger);
+    const QPair<QString, QString> cases[] = {{"0", "1"}, {"75", "60"}, {"abc", "1"}, {"", "1"}, {"60", "60"},
+                                             {"-3", "1"}, {"12", "12"}};
+    for (const auto& [typed, shown] : cases) {
+        dlg.txtSaveInterval->setText(typed);
+        EXPECT_EQ(dlg.txtSaveInterval->text(), shown) << typed.toStdString();
+    }
+    // Typed over a selection: 7, then 75, which becomes 60.
+    dlg.txtSaveInterval->selectAll();
+    QTest::keyClicks(dlg.txtSaveInterval, QStringLiteral("75"));
+    EXPECT_EQ(dlg.txtSaveInterval->text(), QStringLiteral("60"));
+}
+
+// With logging on the interval is never below 1: a file holding 0 opens as 1
+// and OK writes and applies 1.
+TEST(DataSaveDialog, LoggingOnNeverRunsEveryTick)
+{
+    QTemporaryDir dir;
+    writeFile(cfg(dir), "Yes\r\n0\r\n\xc3\xca\r\n/tmp\r\nQZ\r\n");
+    DataLogger logger(dir.path());
+    frmQZ415_Set_DSave dlg(dir.path(), logger);
+    EXPECT_EQ(dlg.txtSaveInterval->text(), QStringLiteral("1"));
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    EXPECT_EQ(logger.SaveInterval, 1);
+    EXPECT_EQ(readFile(cfg(dir)).split('\n').value(1), QByteArray("1\r"));
+}
+
+TEST(DataSaveDialog, RefusesBeforeWriting)
+{
+    struct Case {
+        const char* label;
+        QString folder, prefix, message;
+    };
+    const QString unsafe = QStringLiteral("파일명에는 경로 문자(/, \\)나 \"..\"를 넣을 수 없습니다.");
+    const Case cases[] = {
+        {"no folder", "", "", "저장폴더를 선택하시오."},
+        {"folder tested first", "", "QZ", "저장폴더를 선택하시오."},
+        {"no file name", "/tmp", "", "파일명을 입력하시오."},
+        {"slash", "/tmp", "a/b", unsafe},
+        {"backslash", "/tmp", "a\\b", unsafe},
+        {"dot dot", "/tmp", "..", unsafe},
+        {"dot dot inside", "/tmp", "x..y", unsafe},
+        {"line break in the folder", "/tmp/a\nb", "QZ", "줄바꿈 문자가 든 설정은 저장할 수 없습니다."},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        DataLogger logger(dir.path());
+        frmQZ415_Set_DSave dlg(dir.path(), logger);
+        fill(dlg, "Yes", "5", "초", c.folder, c.prefix);
+        MessageBoxes::TestAnswers answers;
+        dlg.show();
+        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+        ASSERT_EQ(answers.asked.size(), 1u) << c.label;
+        EXPECT_EQ(answers.asked[0].text, c.message) << c.label;
+        EXPECT_TRUE(dlg.isVisible()) << c.label;
+        EXPECT_FALSE(QFile::exists(cfg(dir))) << c.label;
+        EXPECT_EQ(logger.SaveDataOn, QStringLiteral("No")) << c.label;
+    }
+}
+
+// A SaveData.INI that cannot be written: told with the path, the settings in
+// force stay, the run window is not told.
+TEST(DataSaveDialog, UnwritableFileKeepsTheSettingsInForce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("CFG/SaveData.INI")));
+    DataLogger logger(dir.path());
+    QTimer strip;
+    frmQZ415_Set_DSave dlg(dir.path(), logger);
+    dlg.setCallWin(QStringLiteral("frmQZ415_RunSimple"), &strip);
+    fill(dlg, "Yes", "5", "초", "/tmp", "QZ");
+    MessageBoxes::TestAnswers answers;
+    dlg.show();
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_TRUE(answers.asked[0].text.contains(cfg(dir)));
+    EXPECT_EQ(logger.SaveDataOn, QStringLiteral("No"));
+    EXPECT_EQ(logger.SaveFilePrefix, QStringLiteral("QZ415"));
+    EXPECT_FALSE(strip.isActive());
+    EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST(DataSaveDialog, OkStartsTheStripTimerOfTheRunWindowThatOpenedIt)
+{
+    struct Case {
+        QString caller;
+        bool started;
+    };
+    for (const Case& c : {Case{"frmQZ415_RunSimple", true}, Case{"frmQZ415_RunMulti", true},
+                          Case{"frmSomethingElse", false}, Case{"", false}}) {
+        QTemporaryDir dir;
+        DataLogger logger(dir.path());
+        QTimer strip;
+        strip.setSingleShot(true);
+        strip.setInterval(50);
+        frmQZ415_Set_DSave dlg(dir.path(), logger);
+        dlg.setCallWin(c.caller, &strip);
+        EXPECT_EQ(dlg.lblCallWin->text(), c.caller);
+        EXPECT_TRUE(dlg.lblCallWin->isHidden());
+        fill(dlg, "Yes", "5", "초", "/tmp", "QZ");
+        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+        EXPECT_EQ(strip.isActive(), c.started) << c.caller.toStdString();
+    }
+}
+
+TEST(DataSaveDialog, CancelChangesNothing)
+{
+    QTemporaryDir dir;
+    DataLogger logger(dir.path());
+    frmQZ415_Set_DSave dlg(dir.path(), logger);
+    fill(dlg, "Yes", "5", "초", "/tmp", "QZ");
+    QTest::mouseClick(dlg.btnCancel, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(cfg(dir)));
+    EXPECT_EQ(logger.SaveDataOn, QStringLiteral("No"));
+}
+
+TEST(FolderChooser, WalksExistingFoldersAndGivesTheChosenOne)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("b/inner"));
+    QDir(dir.path()).mkpath(QStringLiteral("a"));
+    writeFile(QDir(dir.path()).filePath(QStringLiteral("file.txt")), "x");
+
+    frmSelectFolder chooser(dir.path());
+    EXPECT_EQ(chooser.windowTitle(), QStringLiteral("폴더 선택"));
+    EXPECT_EQ(chooser.lblFolder->text(), dir.path());
+    QStringList items;
+    for (int i = 0; i < chooser.Dir1->count(); ++i)
+        items << chooser.Dir1->item(i)->text();
+    EXPECT_EQ(items, QStringList({"..", "a", "b"}));
+    EXPECT_EQ(frmSelectFolder::driveRoots().mid(0, 2), QStringList({"/", QDir::homePath()}));
+
+    emit chooser.Dir1->itemActivated(chooser.Dir1->item(2)); // into b
+    EXPECT_EQ(chooser.lblFolder->text(), QDir(dir.path()).filePath("b"));
+    emit chooser.Dir1->itemActivated(chooser.Dir1->item(0)); // back up
+    EXPECT_EQ(chooser.path(), dir.path());
+
+    chooser.Drive1->setCurrentIndex(0);
+    emit chooser.Drive1->activated(0); // the root folder
+    EXPECT_EQ(chooser.path(), QStringLiteral("/"));
+    EXPECT_NE(chooser.Dir1->item(0)->text(), QStringLiteral(".."));
+
+    chooser.setPath(QDir(dir.path()).filePath("a"));
+    QTest::mouseClick(chooser.btnOK, Qt::LeftButton);
+    EXPECT_EQ(chooser.chosenFolder(), QDir(dir.path()).filePath("a"));
+
+    // A start folder that does not exist opens at its nearest parent.
+    frmSelectFolder missing(QDir(dir.path()).filePath("gone/deeper"));
+    EXPECT_EQ(missing.path(), dir.path());
+}
+
+TEST(FolderChooser, StartsAtTheShownFolder)
+{
+    QTemporaryDir dir;
+    DataLogger logger(dir.path());
+    frmQZ415_Set_DSave dlg(dir.path(), logger);
+    EXPECT_EQ(dlg.chooserStart(), dir.path());
+    dlg.lblFolder->setText(QStringLiteral("/no/such/folder"));
+    const QString data = QDir::home().filePath(QStringLiteral("QZ415_DATA"));
+    EXPECT_EQ(dlg.chooserStart(), QFileInfo(data).isDir() ? data : QDir::homePath());
+}
+
+} // namespace

@@ -1,0 +1,157 @@
+// A new device list while the engine talks to simulated controllers: no index
+// of the old list is used again, the link check runs on the new list, and a
+// request posted for a device that left the list is dropped.
+
+#include "Cp949.h"
+#include "Frame.h"
+#include "Qz415Simulator.h"
+#include "SpreadWidget.h"
+#include "TestSupport.h"
+#include "frmQZ415_Main.h"
+#include "frmQZ415_Set_Multi.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using testsupport::waitFor;
+using testsupport::writeFile;
+
+namespace {
+
+constexpr int kWait = 30000;
+
+LinkEngine::Timings fast()
+{
+    LinkEngine::Timings t;
+    t.sendTickMs = 10;
+    t.pollWaitMs = 10;
+    t.longWaitMs = 10;
+    t.replyTimeoutMs = 100;
+    return t;
+}
+
+class RunModeLink : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QTemporaryDir simDir;
+    std::unique_ptr<Qz415Simulator> sim;
+    std::unique_ptr<frmQZ415_Main> main;
+
+    void start(const QList<int>& simulated, const QByteArray& runIni)
+    {
+        SimOptions o;
+        o.processIntervalMs = 0;
+        o.devices = simulated;
+        sim = std::make_unique<Qz415Simulator>(o);
+        ASSERT_TRUE(sim->start(simDir.filePath("ttySIM")));
+        writeFile(QDir(dir.path()).filePath("CommPort.CFG"),
+                  (sim->linkPath() + "\r\n115200\r\nN\r\n8\r\n1\r\nPC Link\r\n").toUtf8());
+        QDir(dir.path()).mkpath("CFG");
+        writeFile(QDir(dir.path()).filePath("CFG/Run.INI"), runIni);
+        main = std::make_unique<frmQZ415_Main>(dir.path(), fast());
+        main->engine().setReplyTimeoutMs(100);
+        main->mOnlinePortOpen_Click();
+        ASSERT_TRUE(main->portIsOpen());
+    }
+    bool linked(int row) const { return main->store().sprdStatus.text(2, row) == QStringLiteral("양호"); }
+    void TearDown() override
+    {
+        main.reset();
+        if (sim)
+            sim->stop();
+    }
+};
+
+QByteArray multiIni(const QList<int>& marked)
+{
+    QByteArray b = Cp949::encode(QStringLiteral("멀티운전\r\n1\r\n"));
+    for (int r = 1; r <= 10; ++r)
+        b += marked.contains(r) ? "O\t\r\n" : "X\t\r\n";
+    return b;
+}
+
+// The list of the file names no answering controller; the user picks the
+// simulated ones in the dialog while the link check is still running.
+TEST_F(RunModeLink, NewListWhileTheLinkCheckRunsIsCheckedAndPolled)
+{
+    start({1, 2, 3}, multiIni({7, 8}));
+    ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().contains(Frame::WHO(8)); }, kWait));
+    EXPECT_TRUE(main->mSetChannel->isEnabled());
+
+    frmQZ415_Set_Multi dlg(*main);
+    Spread& g = dlg.sprdList->spread();
+    g.setText(1, 7, "X");
+    g.setText(1, 8, "X");
+    for (int r : {1, 2, 3})
+        g.setText(1, r, "O");
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    ASSERT_EQ(dlg.result(), QDialog::Accepted);
+    const qsizetype changedAt = sim->receivedFrames().size();
+
+    ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().count(Frame::RCV(3)) >= 2; }, kWait));
+    EXPECT_TRUE(linked(1) && linked(2) && linked(3));
+    EXPECT_EQ(main->devices().DeviceOnline, QVector<bool>({true, true, true}));
+    const QList<QByteArray> after = sim->receivedFrames().mid(changedAt);
+    EXPECT_EQ(after.first(), Frame::WHO(1));
+    EXPECT_FALSE(after.contains(Frame::WHO(7)));
+    EXPECT_FALSE(after.contains(Frame::WHO(8)));
+    EXPECT_EQ(main->store().sprdRCV.text(3, 0), QStringLiteral("3"));
+    EXPECT_FALSE(main->mSetChannel->isEnabled());
+}
+
+// The list shrinks under a polling engine with a request posted for a device
+// that leaves it: no stale index, the request is dropped, the check starts over.
+TEST_F(RunModeLink, ShrinkingTheListUnderThePollDropsTheOldIndices)
+{
+    start({1, 2, 3}, multiIni({1, 2, 3}));
+    ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().count(Frame::RCV(3)) >= 2; }, kWait));
+    ASSERT_TRUE(waitFor([&] { return main->engine().PollDevIndex == 2; }, kWait));
+
+    LinkEngine& e = main->engine();
+    e.PendingData = {0, 1};
+    e.PendingIndex = 1;
+    e.PendingDeviceIndex = 2; // device 3
+    e.PendingCommand = 312;
+    DeviceList::RunMode mode;
+    mode.multi = true;
+    mode.devices.append({2, "2", {}});
+    main->applyRunMode(mode);
+    EXPECT_EQ(e.PendingCommand, 0);
+    const qsizetype changedAt = sim->receivedFrames().size();
+
+    ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().mid(changedAt).count(Frame::RCV(2)) >= 3; }, kWait));
+    const QList<QByteArray> after = sim->receivedFrames().mid(changedAt);
+    EXPECT_EQ(after.first(), Frame::WHO(2));
+    for (const QByteArray& f : after)
+        EXPECT_EQ(f.mid(1, 3), QByteArray("002")) << f.toStdString();
+    EXPECT_FALSE(after.contains(Frame::WRP(3, 1, QByteArray("\x00\x01", 2))));
+    EXPECT_EQ(sim->device(3)->runParam(1), 0);
+    EXPECT_TRUE(linked(1));
+    EXPECT_EQ(main->store().sprdStatus.maxRows(), 1);
+}
+
+// A request posted for a device that stays in the list follows it to its new index.
+TEST_F(RunModeLink, PostedRequestFollowsItsDevice)
+{
+    start({1, 2, 3}, multiIni({1, 3}));
+    ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().count(Frame::RCV(3)) >= 1; }, kWait));
+    LinkEngine& e = main->engine();
+    e.PendingData = {0, 1};
+    e.PendingIndex = 1;
+    e.PendingDeviceIndex = 1; // device 3
+    e.PendingCommand = 312;
+    DeviceList::RunMode mode;
+    mode.multi = true;
+    for (int n : {1, 2, 3})
+        mode.devices.append({n, QString::number(n), {}});
+    main->applyRunMode(mode);
+    EXPECT_EQ(e.PendingDeviceIndex, 2);
+    ASSERT_TRUE(waitFor([&] { return sim->device(3)->runParam(1) == 1; }, kWait));
+    EXPECT_EQ(sim->device(1)->runParam(1), 0);
+}
+
+} // namespace
