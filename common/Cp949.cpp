@@ -7,7 +7,7 @@ namespace Cp949 {
 
 QByteArray encode(const QString& text)
 {
-    QStringEncoder enc("CP949", QStringConverter::Flag::Stateless);
+    QStringEncoder enc(CodePage, QStringConverter::Flag::Stateless);
     if (!enc.isValid())
         return text.toLatin1();
     return enc.encode(text);
@@ -17,7 +17,7 @@ QString decode(const QByteArray& bytes)
 {
     const int zero = int(bytes.indexOf('\0'));
     const QByteArray text = zero < 0 ? bytes : bytes.left(zero);
-    QStringDecoder dec("CP949", QStringConverter::Flag::Stateless);
+    QStringDecoder dec(CodePage, QStringConverter::Flag::Stateless);
     if (!dec.isValid())
         return QString::fromLatin1(text);
     return dec.decode(text);

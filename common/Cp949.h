@@ -7,6 +7,12 @@
 
 namespace Cp949 {
 
+// The converter's name for the Windows code page 949 (Unified Hangul Code):
+// 0x5C is the backslash of Windows paths, and the 8,822 extra syllables have
+// the Windows codes. ICU's plain "CP949" is IBM's table, which reads 0x5C as
+// the won sign and gives other bytes for those syllables.
+inline constexpr char CodePage[] = "windows-949";
+
 QByteArray encode(const QString& text);
 // Decodes up to the first zero byte (text fields are zero-padded).
 QString decode(const QByteArray& bytes);

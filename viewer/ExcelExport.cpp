@@ -1,5 +1,6 @@
 #include "ExcelExport.h"
 
+#include "Cp949.h"
 #include "DataFile.h"
 
 #include <QDir>
@@ -59,7 +60,7 @@ Status ExportToExcel(const QString& dataPath, const QString& workbookPath)
         for (int c = 0; c < int(std::size(Header)); ++c)
             writeFailed |= worksheet_write_string(sheet, 0, lxw_col_t(c), Header[c], nullptr) != LXW_NO_ERROR;
 
-        QStringDecoder cp949("CP949", QStringConverter::Flag::Stateless);
+        QStringDecoder cp949(Cp949::CodePage, QStringConverter::Flag::Stateless);
         std::string text;
         lxw_row_t row = 1;
         auto writeText = [&](lxw_col_t col, const char* b, const char* e) {

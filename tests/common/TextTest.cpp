@@ -29,6 +29,27 @@ TEST(Cp949, RoundTripAndFields)
     EXPECT_EQ(Cp949::decode(Cp949::field(QString(40, u'x'))).size(), 29);
 }
 
+// Bytes as the Windows suite writes them: a path with backslashes, and
+// syllables outside KS X 1001 that only the Windows code page has.
+TEST(Cp949, WindowsCodePageBytes)
+{
+    const struct {
+        const char* utf8;
+        QByteArray bytes;
+    } cases[] = {
+        {"C:\\QZ415_DATA", QByteArray("C:\\QZ415_DATA")},
+        {"가", QByteArray::fromHex("b0a1")},
+        {"똠", QByteArray::fromHex("8c63")},
+        {"펲", QByteArray::fromHex("bc84")},
+        {"℃", QByteArray::fromHex("a1c9")},
+    };
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.utf8);
+        EXPECT_EQ(Cp949::encode(text), c.bytes) << c.utf8;
+        EXPECT_EQ(Cp949::decode(c.bytes), text) << c.utf8;
+    }
+}
+
 TEST(LeadingNumber, ReadsTheNumberAtTheStart)
 {
     struct {
