@@ -271,13 +271,18 @@ void SysEditorFrame::optionClicked(const OptionRow& row, int index)
         row.afterClick(index);
 }
 
+SysEditorFrame::Bounds SysEditorFrame::boundsOf(const BoxRow& row)
+{
+    return row.boundsNow ? row.boundsNow() : row.bounds;
+}
+
 void SysEditorFrame::boxChecked(MyText* box)
 {
     const BoxRow* row = activeRow(box);
     if (!row)
         return;
     const QString text = box->text();
-    const QString checked = ValueEncoding::checked(text, row->bounds, row->encoding, decimalPlaces());
+    const QString checked = ValueEncoding::checked(text, boundsOf(*row), row->encoding, decimalPlaces());
     if (checked != text)
         box->setText(checked);
 }
@@ -288,7 +293,7 @@ void SysEditorFrame::boxCommitted(MyText* box, const QString& text)
     const BoxRow* row = activeRow(box);
     if (!row)
         return;
-    const auto w = row->encoding.word(ValueEncoding::checked(text, row->bounds, row->encoding, decimalPlaces()));
+    const auto w = row->encoding.word(ValueEncoding::checked(text, boundsOf(*row), row->encoding, decimalPlaces()));
     if (w)
         writeIfChanged(row->param, *w);
 }

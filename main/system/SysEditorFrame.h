@@ -73,6 +73,7 @@ public:
         Format shown;
         std::function<bool()> applies = nullptr; // empty: always
         std::function<bool()> enabled = nullptr; // empty: always
+        std::function<Bounds()> boundsNow = nullptr; // bounds that follow other controls
     };
     // An editable grid cell.
     struct CellRow {
@@ -188,6 +189,7 @@ private:
     void cellLeaving(SpreadWidget* grid, int col, int row);
     void buttonCellClicked(SpreadWidget* grid, int col, int row);
     const BoxRow* activeRow(const MyText* box) const;
+    static Bounds boundsOf(const BoxRow& row);
     const CellRow* cellRow(const SpreadWidget* grid, int col, int row) const;
     void unload();
 

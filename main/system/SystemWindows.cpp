@@ -3,6 +3,7 @@
 #include "frmQZ415SYS_Alarm.h"
 #include "frmQZ415SYS_Control.h"
 #include "frmQZ415SYS_Inner.h"
+#include "frmQZ415SYS_PID.h"
 #include "frmQZ415SYS_Sensor.h"
 #include "frmQZ415_Main.h"
 
@@ -30,4 +31,5 @@ void installSystemWindows(frmQZ415_Main& main)
     connectEditor<frmQZ415SYS_Control>(main, main.mSysControl);
     connectEditor<frmQZ415SYS_Inner>(main, main.mSysInner);
     connectEditor<frmQZ415SYS_Alarm>(main, main.mSysAlarm);
+    connectEditor<frmQZ415SYS_PID>(main, main.mSysPID);
 }

@@ -68,17 +68,18 @@ TEST_F(AlarmEditor, SetValueAndHysteresisCells)
     };
     for (const Case& c : cases) {
         openWith({});
-        editCell(w->sprdSystem, c.col, c.row, QString::fromLatin1(c.typed));
-        EXPECT_EQ(posted(), Posted{}) << "written before the cell is left: " << c.typed;
-        EXPECT_EQ(cell(c.col, c.row), QString::fromLatin1(c.shown)) << c.typed;
-        goToCell(w->sprdSystem, 3, c.row);
-        EXPECT_EQ(posted(), c.post) << c.typed;
-        EXPECT_EQ(up(c.post.index), QString::number(c.post.high * 256 + c.post.low)) << c.typed;
+        expectCellEntry(w->sprdSystem, c.col, c.row, c.typed, c.shown, c.post, 3);
     }
 }
 
 TEST_F(AlarmEditor, LeavingAnUnchangedCellWritesNothing)
 {
+    openWith({{94, 32550}});
+    editCell(w->sprdSystem, 4, 2, QStringLiteral("30"));
+    EXPECT_EQ(posted(), Posted{}) << "written before the cell was left";
+    goToCell(w->sprdSystem, 3, 2);
+    EXPECT_EQ(posted(), (Posted{94, 128, 232}));
+
     openWith({{94, 32550}});
     goToCell(w->sprdSystem, 4, 2);
     goToCell(w->sprdSystem, 5, 2);

@@ -142,11 +142,7 @@ TEST_F(InnerEditor, RangeAndDelayCells)
     };
     for (const Case& c : cases) {
         openWith({{183, 1}, {204, 1}, {190, 1}});
-        editCell(w->sprdIS, c.col, c.row, QString::fromLatin1(c.typed));
-        EXPECT_EQ(cell(c.col, c.row), QString::fromLatin1(c.shown)) << c.typed;
-        goToCell(w->sprdIS, 1, c.row);
-        EXPECT_EQ(posted(), c.post) << c.typed;
-        EXPECT_EQ(up(c.post.index), QString::number(c.post.high * 256 + c.post.low)) << c.typed;
+        expectCellEntry(w->sprdIS, c.col, c.row, c.typed, c.shown, c.post, 1);
     }
 }
 

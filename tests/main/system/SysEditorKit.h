@@ -124,6 +124,18 @@ protected:
         QTest::keyClick(editor, Qt::Key_Return); // committed through the event loop
         ASSERT_TRUE(testsupport::waitFor([&] { return !editor || !editor->isVisible(); }, 5000));
     }
+    // A cell entry, the cell's text after the check, and the write posted
+    // when the cell is then left for (leaveCol, row).
+    void expectCellEntry(SpreadWidget* grid, int col, int row, const char* typed, const char* shown,
+                         const Posted& post, int leaveCol)
+    {
+        editCell(grid, col, row, QString::fromUtf8(typed));
+        EXPECT_EQ(grid->spread().text(col, row), QString::fromUtf8(shown)) << typed;
+        goToCell(grid, leaveCol, row);
+        EXPECT_EQ(posted(), post) << typed;
+        if (post.index > 0)
+            EXPECT_EQ(up(post.index), QString::number(post.high * 256 + post.low)) << typed;
+    }
     static void goToCell(SpreadWidget* grid, int col, int row)
     {
         QTableView* view = grid->dataView();
