@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPushButton>
+#include <QWidget>
 #include <QRect>
 #include <QString>
 
@@ -33,6 +35,13 @@ inline QColor onColor() { return QColor(0, 255, 0); }
 inline QColor offColor() { return QColor(); }
 inline QColor lightGreen() { return QColor(192, 255, 192); }
 inline bool isOn(const QColor& c) { return c == onColor(); }
+
+// Enter ends an entry in a grid or a box; it never presses a button of the window.
+inline void noDefaultButtons(QWidget* window)
+{
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        b->setAutoDefault(false);
+}
 
 // A caption label of the windows: centred text on a light gradient.
 inline GradientLabel* captionLabel(const QString& text, QWidget* parent)

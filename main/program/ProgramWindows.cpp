@@ -2,6 +2,7 @@
 
 #include "ProgramContext.h"
 #include "frmQZ415Prg_PTN.h"
+#include "frmQZ415Prg_Managemen.h"
 #include "frmQZ415Prg_SEG.h"
 #include "frmQZ415_Main.h"
 #include "frmQZ415_P_Recv.h"
@@ -38,6 +39,7 @@ void installProgramWindows(frmQZ415_Main& main)
     ProgramContext& ctx = host->context;
     showOn<frmQZ415Prg_PTN>(main.mPrgPTN, main, ctx);
     showOn<frmQZ415Prg_SEG>(main.mPrgSEG, main, ctx);
+    showOn<frmQZ415Prg_Managemen>(main.mPrgManagement, main, ctx);
     showOn<frmQZ415_P_Recv>(main.mOnlineDownload, main, ctx);
     showOn<frmQZ415_P_Send>(main.mOnlineUpload, main, ctx);
 }

@@ -145,6 +145,7 @@ void frmQZ415Prg_PTN::buildControls()
     for (SpreadWidget* g : {sprdPattern, sprdAlarm, sprdRepeat})
         g->dataView()->installEventFilter(this);
     setUpGrids();
+    ProgramUi::noDefaultButtons(this);
 }
 
 void frmQZ415Prg_PTN::setUpGrids()

@@ -109,6 +109,7 @@ void frmQZ415Prg_SEG::buildControls()
     connect(sprdTimeSignal, &SpreadWidget::buttonClicked, this, &frmQZ415Prg_SEG::timeSignalButton);
     connect(sprdTimeSignal, &SpreadWidget::textChanged, this, &frmQZ415Prg_SEG::timeSignalText);
     connect(sprdTimeSignal, &SpreadWidget::leaveCell, this, [this](int c, int r, int, int) { timeSignalLeave(c, r); });
+    ProgramUi::noDefaultButtons(this);
 }
 
 void frmQZ415Prg_SEG::setUpGrids()

@@ -1,0 +1,213 @@
+// Pattern management end to end against the controller simulator: the
+// whole-pattern copy, the segment-range copy and the reset, each with the
+// store it leaves and the frames it sends; the number boxes' clamps.
+
+#include "MessageBoxes.h"
+#include "MyLabel.h"
+#include "MyText.h"
+#include "ProgramFixture.h"
+#include "ProgramModel.h"
+#include "frmQZ415Prg_Managemen.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using testsupport::waitFor;
+namespace PM = ProgramModel;
+
+namespace {
+
+// Pattern 3: 8 segments; pattern 7: 20 segments and a name; pattern 9: 10
+// segments; pattern 12: 3 segments.
+void fillController(SimDevice& d)
+{
+    const int counts[][2] = {{3, 8}, {7, 20}, {9, 10}, {12, 3}};
+    for (const auto& pc : counts) {
+        const int p = pc[0];
+        d.setPatternItem(p, 1, quint16(pc[1]));
+        for (int k = 2; k <= 81; ++k)
+            d.setPatternItem(p, k, quint16(p * 100 + k));
+        for (int s = 1; s <= pc[1]; ++s)
+            for (int k = 1; k <= 29; ++k)
+                d.setSegmentItem(p, s, k, quint16(p * 1000 + s * 30 + k));
+    }
+    d.setText(PM::nameRow(7), Cp949::field(QStringLiteral("일곱")));
+}
+
+QByteArray words(const Spread& grid, int row, int firstCol, int n)
+{
+    QList<quint16> w;
+    for (int k = 0; k < n; ++k)
+        w << quint16(PM::cellValue(grid.text(firstCol + k, row)));
+    return Frame::wordsToBytes(w);
+}
+
+class Management : public ProgramFixture {
+protected:
+    std::unique_ptr<frmQZ415Prg_Managemen> open()
+    {
+        auto w = std::make_unique<frmQZ415Prg_Managemen>(*ctx);
+        EXPECT_TRUE(w->load());
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        EXPECT_TRUE(idle());
+        sim->clearReceivedFrames();
+        return w;
+    }
+    // Types into a number box and ends the entry.
+    static void enter(MyText* box, const QString& text)
+    {
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), text);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    }
+};
+
+TEST_F(Management, CopiesAWholePatternWithItsSegments)
+{
+    startLink(fillController);
+    auto w = open();
+    // Same number: refused, nothing posted.
+    {
+        MessageBoxes::TestAnswers answers;
+        enter(w->txtSource_Pattern, "5");
+        enter(w->txtTarget_Pattern, "5");
+        QTest::mouseClick(w->btnCopy[0], Qt::LeftButton);
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].text, QStringLiteral("동일한 패턴번호로는 복사할 수 없습니다."));
+        EXPECT_EQ(engine->PendingCommand, 0);
+    }
+    MessageBoxes::TestAnswers answers;
+    enter(w->txtSource_Pattern, "3");
+    enter(w->txtTarget_Pattern, "7");
+    EXPECT_EQ(w->lblSource_SegCnt->text(), QStringLiteral("8"));
+    EXPECT_EQ(w->lblTarget_SegCnt->text(), QStringLiteral("20"));
+    QTest::mouseClick(w->btnCopy[0], Qt::LeftButton);
+    EXPECT_EQ(answers.asked.back().text, QStringLiteral("복사를 진행할까요?"));
+    for (int c = 1; c <= 2900; ++c)
+        ASSERT_EQ(store.sprdSD.text(c, 7), store.sprdSD.text(c, 3)) << c;
+    for (int k = 1; k <= 81; ++k)
+        ASSERT_EQ(store.sprdPD.text(k, 7), store.sprdPD.text(k, 3)) << k;
+    EXPECT_EQ(store.sprdTD.text(1, PM::nameRow(7)), QStringLiteral("일곱"));
+    EXPECT_EQ(engine->PatternSegCount, 8);
+    ASSERT_TRUE(sent(Frame::RSD(1, 7, 8, 0)));
+    QList<QByteArray> want = {Frame::WPD(1, 7, 0, words(store.sprdPD, 7, 1, 81))};
+    for (int s = 1; s <= 8; ++s)
+        want << Frame::WSD(1, 7, s, 0, words(store.sprdSD, 7, PM::sdColumn(s, 1), 29));
+    want << Frame::RPD(1, 7, 0);
+    for (int s = 1; s <= 8; ++s)
+        want << Frame::RSD(1, 7, s, 0);
+    EXPECT_EQ(requestFrames(), want);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dev().patternItem(7, 1), 8);
+    EXPECT_EQ(dev().segmentItem(7, 8, 29), 3000 + 8 * 30 + 29);
+}
+
+TEST_F(Management, CopiesASegmentRange)
+{
+    startLink(fillController);
+    auto w = open();
+    MessageBoxes::TestAnswers answers;
+
+    // Segments 1..3 of pattern 3 into pattern 9 from segment 2: its count stays 10.
+    enter(w->txtSource_Pattern, "3");
+    enter(w->txtTarget_Pattern, "9");
+    enter(w->txtSource_Seg1, "1");
+    enter(w->txtSource_Seg2, "3");
+    enter(w->txtTarget_Seg1, "2");
+    QTest::mouseClick(w->btnCopy[1], Qt::LeftButton);
+    EXPECT_EQ(engine->SegmentNo, 2);
+    EXPECT_EQ(engine->PatternSegCount, 4);
+    EXPECT_EQ(store.sprdPD.text(1, 9), QStringLiteral("10"));
+    EXPECT_EQ(store.sprdSD.text(PM::sdColumn(4, 29), 9), store.sprdSD.text(PM::sdColumn(3, 29), 3));
+    ASSERT_TRUE(sent(Frame::RSD(1, 9, 4, 0)));
+    QList<QByteArray> want = {Frame::WPD(1, 9, 1, two(0, 10))};
+    for (int s = 2; s <= 4; ++s)
+        want << Frame::WSD(1, 9, s, 0, words(store.sprdSD, 9, PM::sdColumn(s, 1), 29));
+    want << Frame::RPD(1, 9, 1) << Frame::RSD(1, 9, 4, 0);
+    EXPECT_EQ(requestFrames(), want);
+    ASSERT_TRUE(idle());
+    sim->clearReceivedFrames();
+
+    // Segments 1..10 of pattern 9 into pattern 12 from segment 95: six
+    // segments written, the count becomes 100.
+    enter(w->txtSource_Pattern, "9");
+    enter(w->txtTarget_Pattern, "12");
+    enter(w->txtSource_Seg1, "1");
+    enter(w->txtSource_Seg2, "10");
+    enter(w->txtTarget_Seg1, "95");
+    QTest::mouseClick(w->btnCopy[1], Qt::LeftButton);
+    EXPECT_EQ(engine->PatternSegCount, 100);
+    EXPECT_EQ(store.sprdPD.text(1, 12), QStringLiteral("100"));
+    ASSERT_TRUE(sent(Frame::RSD(1, 12, 100, 0)));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 12, 1, two(0, 100)));
+    EXPECT_EQ(requestFrames().size(), 1 + 6 + 2);
+    ASSERT_TRUE(idle());
+
+    // The copy's count comes from the store, not from the label shown.
+    sim->clearReceivedFrames();
+    enter(w->txtSource_Pattern, "3");
+    w->lblSource_SegCnt->setText("50");
+    store.sprdPD.setText(1, 3, QStringLiteral("2"));
+    enter(w->txtSource_Seg1, "1");
+    enter(w->txtSource_Seg2, "8"); // beyond the stored count: nothing is copied
+    w->txtSource_Seg2->setText("8");
+    QTest::mouseClick(w->btnCopy[1], Qt::LeftButton);
+    EXPECT_EQ(engine->PendingCommand, 0);
+}
+
+TEST_F(Management, ResetsAPatternToItsDefaults)
+{
+    startLink(fillController);
+    auto w = open();
+    MessageBoxes::TestAnswers answers;
+    enter(w->txtSource_Pattern, "7");
+    QTest::mouseClick(w->btnInit_Pattern, Qt::LeftButton);
+    EXPECT_EQ(answers.asked.back().text, QStringLiteral("패턴 내용 초기화를 진행할까요?"));
+    EXPECT_EQ(store.sprdPD.text(1, 7), QStringLiteral("0"));
+    EXPECT_EQ(store.sprdPD.text(8, 7), QStringLiteral("1000"));
+    EXPECT_EQ(store.sprdSD.text(1, 7), QString());
+    EXPECT_EQ(store.sprdTD.text(1, PM::nameRow(7)), QStringLiteral("일곱"));
+    ASSERT_TRUE(sent(Frame::WPD(1, 7, 0, words(store.sprdPD, 7, 1, 81))));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dev().patternItem(7, 5), 1);
+    EXPECT_EQ(dev().patternItem(7, 81), 100);
+
+    // No: nothing changes.
+    answers.answerYes = false;
+    sim->clearReceivedFrames();
+    enter(w->txtSource_Pattern, "3");
+    QTest::mouseClick(w->btnInit_Pattern, Qt::LeftButton);
+    EXPECT_EQ(store.sprdPD.text(1, 3), QStringLiteral("8"));
+    EXPECT_EQ(engine->PendingCommand, 0);
+}
+
+TEST_F(Management, NumberBoxesAreClamped)
+{
+    startLink(fillController);
+    auto w = open();
+    enter(w->txtSource_Pattern, "400");
+    EXPECT_EQ(w->txtSource_Pattern->text(), QStringLiteral("300"));
+    enter(w->txtSource_Pattern, "12");
+    EXPECT_EQ(w->lblSource_SegCnt->text(), QStringLiteral("3"));
+    EXPECT_EQ(w->txtSource_Seg2->text(), QStringLiteral("3"));
+    enter(w->txtSource_Seg2, "15");
+    EXPECT_EQ(w->txtSource_Seg2->text(), QStringLiteral("3"));
+    enter(w->txtSource_Pattern, "3");
+    enter(w->txtSource_Seg1, "0");
+    EXPECT_EQ(w->txtSource_Seg1->text(), QStringLiteral("1"));
+    enter(w->txtSource_Seg2, "4");
+    enter(w->txtSource_Seg1, "8");
+    EXPECT_EQ(w->txtSource_Seg1->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->txtSource_Seg2->text(), QStringLiteral("8"));
+    // A pattern without segments: the range boxes show 0 and are disabled.
+    enter(w->txtSource_Pattern, "200");
+    EXPECT_EQ(w->txtSource_Seg1->text(), QStringLiteral("0"));
+    EXPECT_FALSE(w->txtSource_Seg1->isEnabled());
+    EXPECT_FALSE(w->txtTarget_Seg1->isEnabled());
+}
+
+} // namespace
