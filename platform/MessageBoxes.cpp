@@ -47,6 +47,23 @@ void warning(QWidget* parent, const QString& title, const QString& text)
         QMessageBox::warning(parent, title, text);
 }
 
+void critical(QWidget* parent, const QString& title, const QString& text)
+{
+    if (handler())
+        ask(Kind::Warning, title, text);
+    else
+        QMessageBox::critical(parent, title, text);
+}
+
+bool confirm(QWidget* parent, const QString& title, const QString& text)
+{
+    if (handler())
+        return ask(Kind::Question, title, text).yes;
+    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
 {
     if (handler())

@@ -37,6 +37,11 @@ void setHandler(Handler handler);
 bool question(QWidget* parent, const QString& title, const QString& text);
 void information(QWidget* parent, const QString& title, const QString& text);
 void warning(QWidget* parent, const QString& title, const QString& text);
+// An error box; a handler sees it as a warning.
+void critical(QWidget* parent, const QString& title, const QString& text);
+// An information box with OK and Cancel; true for OK. A handler sees it as a
+// question (yes = OK).
+bool confirm(QWidget* parent, const QString& title, const QString& text);
 
 // Empty when cancelled.
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir = QString(),

@@ -146,7 +146,9 @@ bool SerialControl::setPortOpen(bool open)
     set = set && m_port->setStopBits(ls.stopBits == 2   ? QSerialPort::TwoStop
                                      : ls.stopBits == 3 ? QSerialPort::OneAndHalfStop
                                                         : QSerialPort::OneStop);
-    set = set && m_port->setFlowControl(QSerialPort::NoFlowControl);
+    set = set && m_port->setFlowControl(m_flow == FlowHardware   ? QSerialPort::HardwareControl
+                                        : m_flow == FlowSoftware ? QSerialPort::SoftwareControl
+                                                                 : QSerialPort::NoFlowControl);
     if (!set) {
         setError(ErrSettings, QStringLiteral("Could not set comm state (%1)").arg(m_port->errorString()));
         m_port->close();
@@ -166,6 +168,12 @@ void SerialControl::clearInBuffer()
         m_port->clear(QSerialPort::Input);
         m_port->readAll();
     }
+}
+
+void SerialControl::clearOutBuffer()
+{
+    if (m_port->isOpen())
+        m_port->clear(QSerialPort::Output);
 }
 
 void SerialControl::Output(const QByteArray& bytes)

@@ -45,6 +45,11 @@ public:
     QString devicePath() const;
     static QString devicePathFor(const QString& portText);
 
+    // Flow control put into the port when it opens (none unless set).
+    enum FlowControl { FlowNone, FlowHardware, FlowSoftware };
+    void setFlowControl(FlowControl flow) { m_flow = flow; }
+    FlowControl flowControl() const { return m_flow; }
+
     // "baud,parity,data,stop"; checked when the port opens.
     void setSettings(const QString& settings) { m_settings = settings; }
     QString Settings() const { return m_settings; }
@@ -57,6 +62,8 @@ public:
     // Bytes waiting to be read; setting it to 0 discards them.
     virtual int InBufferCount() const;
     virtual void clearInBuffer();
+    // Discards bytes written but not yet sent.
+    virtual void clearOutBuffer();
 
     // Received-byte threshold for OnComm; 0 switches the event off.
     void setRThreshold(int bytes) { m_rThreshold = bytes; }
@@ -93,6 +100,7 @@ private:
     QString m_name = QStringLiteral("COM1");
     QString m_settings = QStringLiteral("9600,N,8,1");
     int m_rThreshold = 0;
+    FlowControl m_flow = FlowNone;
     int m_errNumber = 0;
     QString m_errDescription;
 };

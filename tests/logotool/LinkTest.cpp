@@ -1,0 +1,251 @@
+// The data module against the simulator: identify, read the logo and the
+// screen, write a logo, stop a write, and the faults of the line.
+
+#include "LogoPictures.h"
+#include "LumasendSimFixture.h"
+#include "kwWLGThread.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+using testsupport::hex;
+using testsupport::waitFor;
+
+namespace {
+
+// Picture bytes with every value, and ETX CR LF runs inside rows.
+QByteArray testPicture(quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QByteArray p(76800, '\0');
+    for (int i = 0; i < p.size(); ++i)
+        p[i] = char(rng.bounded(256));
+    for (int i = 500; i + 3 < p.size(); i += 7919)
+        p.replace(i, 3, hex("03 0D 0A"));
+    return p;
+}
+
+constexpr int TestBlockWaitMs = 20;
+
+} // namespace
+
+class LumasendLink : public LumasendSimFixture {};
+
+TEST_F(LumasendLink, IdentifiesTheController)
+{
+    startSim();
+    openModule();
+    module->RequestWHO();
+    EXPECT_TRUE(module->IsBusy());
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(responses, QList<int>{TkwCommModule::CodeWHO});
+    EXPECT_EQ(module->DeviceText(), QStringLiteral("QZ415 SIMULATOR V1.00"));
+    EXPECT_TRUE(finishes.isEmpty());
+}
+
+TEST_F(LumasendLink, ReadsLogoAndScreenWholeDespiteEndBytesInThePicture)
+{
+    for (bool split : {false, true}) {
+        SimOptions o;
+        o.split = split;
+        o.noise = true;
+        startSim(o);
+        sim->device(1)->logo() = testPicture(1);
+        sim->device(1)->screen() = testPicture(2);
+        openModule();
+        module->RequestRLG();
+        ASSERT_TRUE(idle()) << split;
+        EXPECT_EQ(module->ReceivedImage(), testPicture(1)) << split;
+        module->RequestRCS();
+        ASSERT_TRUE(idle()) << split;
+        EXPECT_EQ(module->ReceivedImage(), testPicture(2)) << split;
+        EXPECT_EQ(responses, (QList<int>{7, 9})) << split;
+        ASSERT_FALSE(progress.isEmpty());
+        EXPECT_EQ(progress.last(), 100);
+        EXPECT_EQ(framesOf("RLG").size(), 1) << "no resend";
+        module.reset();
+        sim->stop();
+        responses.clear();
+        progress.clear();
+    }
+}
+
+TEST_F(LumasendLink, SilentDeviceGetsFourSendsThenFailure)
+{
+    SimOptions o;
+    o.silentDevices = {1};
+    startSim(o);
+    openModule();
+    module->RequestWHO();
+    ASSERT_TRUE(waitFor([this] { return !finishes.isEmpty(); }, 5000));
+    EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{0, QStringLiteral("전송 실패")}}));
+    EXPECT_EQ(framesOf("WHO").size(), 4);
+    EXPECT_FALSE(module->IsBusy());
+    EXPECT_EQ(module->ResendCount(), 0);
+    EXPECT_TRUE(responses.isEmpty());
+}
+
+TEST_F(LumasendLink, RefusedWhoIsAFailureNotAnIdentifiedDevice)
+{
+    startSim();
+    openModule();
+    module->RequestWHO();
+    ASSERT_TRUE(idle());
+    const QString known = module->DeviceText();
+    sim->stop();
+    SimOptions o;
+    o.ngEvery = 1;
+    sim = std::make_unique<Qz415Simulator>(o);
+    ASSERT_TRUE(sim->start(module->ComPort.port));
+    module->ClosePort();
+    ASSERT_TRUE(module->OpenPort());
+    responses.clear();
+    module->RequestWHO();
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(responses.isEmpty());
+    EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{0, QStringLiteral("전송 실패")}}));
+    EXPECT_EQ(module->DeviceText(), known);
+}
+
+TEST_F(LumasendLink, RefusedPictureEndsTheRequestWithoutReportOrResend)
+{
+    SimOptions o;
+    o.ngEvery = 1;
+    startSim(o);
+    openModule();
+    module->RequestRLG();
+    ASSERT_TRUE(idle());
+    QTest::qWait(3 * ReplyTimeoutMs);
+    EXPECT_TRUE(responses.isEmpty());
+    EXPECT_TRUE(finishes.isEmpty());
+    EXPECT_TRUE(module->ReceivedImage().isEmpty());
+    EXPECT_EQ(framesOf("RLG").size(), 1);
+}
+
+TEST_F(LumasendLink, DeviceNumberChangedDuringARequestAppliesToTheNext)
+{
+    SimOptions o;
+    o.devices = {1, 2};
+    o.silentDevices = {1};
+    startSim(o);
+    openModule();
+    module->RequestWHO();
+    module->SetDeviceNo(2); // while device 1 is asked
+    ASSERT_TRUE(waitFor([this] { return !finishes.isEmpty(); }, 5000));
+    for (const QByteArray& f : framesOf("WHO"))
+        EXPECT_EQ(f.mid(1, 3), QByteArray("001"));
+    sim->clearReceivedFrames();
+    module->RequestWHO();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(framesOf("WHO").size(), 1);
+    EXPECT_EQ(framesOf("WHO").first().mid(1, 3), QByteArray("002"));
+    EXPECT_EQ(responses, QList<int>{TkwCommModule::CodeWHO});
+}
+
+TEST_F(LumasendLink, WritesTheLogoInThreeHundredBlocks)
+{
+    startSim();
+    openModule();
+    const QImage logo = LogoPictures::decodeScreenPicture(testPicture(3));
+    module->StartLogoWrite(logo, TestBlockWaitMs);
+    EXPECT_TRUE(module->IsWritingLogo());
+    ASSERT_TRUE(idle(30000));
+    EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 완료")}}));
+    EXPECT_EQ(responses.size(), 300);
+    EXPECT_EQ(sim->device(1)->logo(), testPicture(3));
+    const QList<QByteArray> frames = framesOf("WLG");
+    ASSERT_GE(frames.size(), 300);
+    EXPECT_EQ(frames.first().left(13), hex("02 303031 574C472C 30303031 2C"));
+    EXPECT_EQ(frames.last().mid(8, 4), QByteArray("0300"));
+}
+
+TEST_F(LumasendLink, ReceivedLogoGoesBackByteForByte)
+{
+    startSim();
+    sim->device(1)->logo() = testPicture(4);
+    openModule();
+    module->RequestRLG();
+    ASSERT_TRUE(idle());
+    const QImage logo = LogoPictures::decodeScreenPicture(module->ReceivedImage());
+    sim->device(1)->logo().fill('\0');
+    module->StartLogoWrite(logo, TestBlockWaitMs);
+    ASSERT_TRUE(idle(30000));
+    EXPECT_EQ(sim->device(1)->logo(), testPicture(4));
+}
+
+TEST_F(LumasendLink, StopEndsTheWriteAsStopped)
+{
+    startSim();
+    openModule();
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(5)), TestBlockWaitMs);
+    ASSERT_TRUE(waitFor([this] { return responses.size() >= 5; }, 10000));
+    module->StopLogoWrite();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 중단")}}));
+    EXPECT_LT(framesOf("WLG").size(), 300);
+}
+
+TEST_F(LumasendLink, StopWhileTheLastBlockAwaitsItsAcknowledgementIsNotDone)
+{
+    SimOptions o;
+    o.dropEvery = 300; // the 300th reply, block 300's acknowledgement, never comes
+    startSim(o);
+    openModule();
+    bool stopped = false;
+    QObject::connect(sim.get(), &Qz415Simulator::frameReceived, [&](const QByteArray& f) {
+        if (!stopped && f.mid(4, 8) == "WLG,0300") {
+            stopped = true;
+            module->StopLogoWrite();
+        }
+    });
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(6)), TestBlockWaitMs);
+    ASSERT_TRUE(idle(30000));
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(module->LogoBlockNo(), 300);
+    EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 중단")}}));
+}
+
+TEST_F(LumasendLink, LateAcknowledgementsDoNotEndTheWrite)
+{
+    SimOptions o;
+    o.split = true;
+    o.splitGapMs = 15; // each acknowledgement arrives about 30 ms after its block
+    startSim(o);
+    openModule();
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(7)), TestBlockWaitMs);
+    ASSERT_TRUE(waitFor([this] { return module->ExpectedBlock() > 8 || !finishes.isEmpty(); }, 15000));
+    EXPECT_TRUE(finishes.isEmpty());
+    EXPECT_TRUE(module->IsWritingLogo());
+    // Every block acknowledged so far reached the controller whole.
+    const int done = module->ExpectedBlock() - 1;
+    EXPECT_EQ(sim->device(1)->logo().left(done * 256), testPicture(7).left(done * 256));
+    module->StopLogoWrite();
+    ASSERT_TRUE(idle());
+}
+
+TEST_F(LumasendLink, ResendsOfABlockAreBounded)
+{
+    SimOptions o;
+    o.silentDevices = {1};
+    startSim(o);
+    openModule();
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(8)), TestBlockWaitMs);
+    ASSERT_TRUE(idle(10000));
+    EXPECT_EQ(framesOf("WLG").size(), TkwWLGThread::MaxSendsPerBlock);
+    for (const QByteArray& f : framesOf("WLG"))
+        EXPECT_EQ(f.mid(8, 4), QByteArray("0001"));
+    EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 중단")}}));
+}
+
+TEST_F(LumasendLink, ClosingThePortEndsAWriteAndARequest)
+{
+    startSim();
+    openModule();
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(9)), TestBlockWaitMs);
+    ASSERT_TRUE(waitFor([this] { return responses.size() >= 3; }, 10000));
+    ASSERT_TRUE(module->ClosePort());
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(module->PortOpen());
+    EXPECT_EQ(finishes.size(), 1); // the window clears its callbacks before it closes
+    EXPECT_EQ(finishes.first().second, QStringLiteral("로고 보내기 중단"));
+}
