@@ -25,6 +25,9 @@ public:
     QLabel* Comments;
     QTimer tmScroll;
 
+    // One step of the scroll.
+    void tmScrollTimer();
+
 protected:
     void showEvent(QShowEvent* event) override;  // FormShow
     void closeEvent(QCloseEvent* event) override; // FormClose
@@ -32,7 +35,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void tmScrollTimer();
     QList<QLabel*> labels() const;
     int LabelTops[4] = {160, 176, 192, 208};
 };

@@ -178,7 +178,10 @@ void TkwMainForm::BuildLayout()
     devLabel->setBuddy(seDevNo);
     panDevNo->addWidget(devLabel);
     panDevNo->addWidget(seDevNo);
+    // The spin box reports no change while its text is empty: its editor does.
     connect(seDevNo, &QSpinBox::textChanged, this, [this] { seDevNoChange(); });
+    if (auto* editor = seDevNo->findChild<QLineEdit*>())
+        connect(editor, &QLineEdit::textChanged, this, [this] { seDevNoChange(); });
     connect(seDevNo, &QSpinBox::editingFinished, this, [this] {
         if (seDevNo->cleanText().trimmed().isEmpty())
             seDevNo->setValue(1);
@@ -404,8 +407,12 @@ void TkwMainForm::ClearMemoExecute()
 void TkwMainForm::seDevNoChange()
 {
     // An emptied box counts as device 1; the box is set to 1 when it loses the focus.
+    // Read from the text: the box's value follows its editor only afterwards.
     const QString text = seDevNo->cleanText().trimmed();
-    m_module.SetDeviceNo(text.isEmpty() ? 1 : seDevNo->value());
+    bool ok = false;
+    const int n = text.isEmpty() ? 1 : text.toInt(&ok);
+    if (text.isEmpty() || (ok && n >= 1 && n <= 999))
+        m_module.SetDeviceNo(n);
 }
 
 void TkwMainForm::ShowGauge()

@@ -1,0 +1,358 @@
+// Lumasend's window driven through its actions against the simulator:
+// identify, read, save, import, write, stop; opening and saving pictures;
+// the settings dialog and the device number box.
+
+#include "Jpeg.h"
+#include "LogoPictures.h"
+#include "LumasendSimFixture.h"
+#include "MessageBoxes.h"
+#include "PictureFile.h"
+#include "SimProcess.h"
+#include "kwAbout_FRM.h"
+#include "kwComPortOption_FRM.h"
+#include "kwMain_FRM.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+
+using testsupport::waitFor;
+
+namespace {
+
+QImage photo(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x * 255 / w, y * 255 / h, (x + y) % 256));
+    return img;
+}
+
+QString lastLine(const QPlainTextEdit* memo)
+{
+    const QStringList lines = memo->toPlainText().split(QLatin1Char('\n'));
+    return lines.last();
+}
+
+// The logo rows of device 1 in a simulator dump, bottom row first.
+QByteArray dumpedLogo(const QByteArray& dump)
+{
+    QByteArray logo(76800, '\0');
+    bool dev1 = false;
+    for (const QByteArray& line : dump.split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.at(0) == "dev")
+            dev1 = f.size() == 2 && f.at(1) == "1";
+        else if (dev1 && f.at(0) == "logo" && f.size() == 3)
+            logo.replace(f.at(1).toInt() * 320, 320, QByteArray::fromHex(f.at(2)));
+    }
+    return logo;
+}
+
+} // namespace
+
+class LumasendWindow : public LumasendSimFixture {
+protected:
+    std::unique_ptr<TkwMainForm> window;
+    MessageBoxes::TestAnswers answers;
+    QTemporaryDir files;
+
+    // The window over a module on the given line, connected through its action.
+    void connectWindow(const QString& link)
+    {
+        module = std::make_unique<TkwCommModule>(nullptr, ReplyTimeoutMs);
+        window = std::make_unique<TkwMainForm>(*module);
+        window->show();
+        EXPECT_FALSE(window->CommandWHO->isEnabled());
+        EXPECT_EQ(window->StatusPanel[3]->text(), QStringLiteral("(연결되지 않음)"));
+        module->ComPort.port = link;
+        window->CommConnect->trigger();
+        ASSERT_TRUE(module->PortOpen());
+    }
+    bool idle(int timeoutMs = 5000)
+    {
+        return waitFor([this] { return !module->IsBusy() && !module->IsWritingLogo(); }, timeoutMs);
+    }
+    QString file(const char* name) const { return files.filePath(QString::fromLatin1(name)); }
+    void TearDown() override
+    {
+        window.reset();
+        LumasendSimFixture::TearDown();
+    }
+};
+
+TEST_F(LumasendWindow, IdentifiesReadsAndSavesTheLogo)
+{
+    startSim();
+    sim->device(1)->logo()[0] = char(0xE0);
+    connectWindow(sim->linkPath());
+    EXPECT_EQ(window->StatusPanel[3]->text(), QStringLiteral("연결: %1/115200bps/8bits/None/1bits").arg(sim->linkPath()));
+    EXPECT_TRUE(window->CommandWHO->isEnabled());
+    EXPECT_FALSE(window->CommandWLG->isEnabled()) << "no logo yet";
+
+    window->CommandWHO->trigger();
+    EXPECT_FALSE(window->CommandRLG->isEnabled()) << "a request is outstanding";
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(lastLine(window->MemoData), QStringLiteral("QZ415 SIMULATOR V1.00"));
+
+    window->CommandRLG->trigger();
+    EXPECT_TRUE(window->ggProgress->isVisible());
+    EXPECT_EQ(window->StatusPanel[2]->text(), QStringLiteral("로고 화면 수신중"));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(window->StatusPanel[2]->text(), QStringLiteral("로고 화면 수신 완료"));
+    EXPECT_EQ(lastLine(window->MemoStat), QStringLiteral("로고 화면 받기가 완료되었습니다."));
+    EXPECT_FALSE(window->ggProgress->isVisible());
+    EXPECT_EQ(LogoPictures::packRgb332(window->LogoBitmap), sim->device(1)->logo());
+    EXPECT_EQ(window->LogoImage->pixmap().toImage().pixel(0, 239), qRgb(255, 31, 63));
+    EXPECT_TRUE(window->CommandWLG->isEnabled());
+
+    // Saved at once: an 8-bit BMP of the received bytes at 72 dpi.
+    answers.paths = {file("logo")};
+    window->FileSaveLogo->trigger();
+    const QByteArray saved = testsupport::readFile(file("logo.bmp"));
+    EXPECT_EQ(saved, LogoPictures::writeBmp(LogoPictures::decodeScreenPicture(sim->device(1)->logo())));
+    EXPECT_EQ(saved.mid(38, 8), QByteArray::fromHex("130b0000130b0000"));
+
+    window->CommandRCS->trigger();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(window->StatusPanel[2]->text(), QStringLiteral("현재 화면 수신 완료"));
+    EXPECT_EQ(LogoPictures::packRgb332(window->LogoBitmap), sim->device(1)->screen());
+    EXPECT_TRUE(answers.asked.size() == 1) << "no box besides the save dialog";
+}
+
+TEST_F(LumasendWindow, ImportedJpegIsWrittenAndTheSimulatorDumpsIt)
+{
+    testsupport::SimProcess proc;
+    const QString dump = proc.tempPath(QStringLiteral("dump.txt"));
+    const QString link = proc.start({QStringLiteral("--dump"), dump});
+    ASSERT_FALSE(link.isEmpty());
+    connectWindow(link);
+
+    ASSERT_TRUE(testsupport::writeFile(file("photo.jpg"), Jpeg::encode(photo(1024, 768), 90)));
+    answers.paths = {file("photo.jpg")};
+    window->FileImportPic->trigger();
+    ASSERT_EQ(answers.asked.size(), 1u) << "converted without a question";
+    ASSERT_FALSE(window->LogoBitmap.isNull());
+    EXPECT_EQ(window->PreImage->pixmap().size(), QSize(384, 288)) << "decoded at the DCT scale that covers";
+
+    window->CommandWLG->trigger();
+    EXPECT_EQ(window->StatusPanel[2]->text(), QStringLiteral("로고 화면 기록중"));
+    for (QAction* a : {window->CommandWHO, window->CommandRLG, window->CommandWLG, window->CommandRCS})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_TRUE(window->StopWLG->isEnabled());
+    ASSERT_TRUE(idle(40000));
+    EXPECT_EQ(window->StatusPanel[2]->text(), QStringLiteral("로고 보내기 완료"));
+    EXPECT_EQ(lastLine(window->MemoStat), QStringLiteral("로고화면 전송이 완료되었습니다."));
+    EXPECT_TRUE(window->MemoStat->toPlainText().contains(QStringLiteral("300번째 블럭이 전송되었습니다.")));
+
+    window->CommDisconnect->trigger();
+    ASSERT_TRUE(proc.stop());
+    EXPECT_EQ(dumpedLogo(testsupport::readFile(dump)), LogoPictures::packRgb332(window->LogoBitmap));
+}
+
+TEST_F(LumasendWindow, F2StopsTheWriteAndDisconnectShowsNoEndReport)
+{
+    startSim();
+    connectWindow(sim->linkPath());
+    window->CommandRLG->trigger();
+    ASSERT_TRUE(idle());
+
+    window->CommandWLG->trigger();
+    ASSERT_TRUE(waitFor([this] { return module->ExpectedBlock() > 3; }, 10000));
+    QTest::keyClick(window.get(), Qt::Key_F2);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(window->StatusPanel[2]->text(), QStringLiteral("로고 보내기 중단"));
+    EXPECT_FALSE(window->ggProgress->isVisible());
+
+    window->CommandWLG->trigger();
+    ASSERT_TRUE(waitFor([this] { return module->ExpectedBlock() > 3; }, 10000));
+    window->CommDisconnect->trigger();
+    ASSERT_TRUE(idle());
+    QTest::qWait(50);
+    EXPECT_EQ(window->StatusPanel[2]->text(), QString());
+    EXPECT_FALSE(window->ggProgress->isVisible());
+    EXPECT_TRUE(answers.asked.empty());
+}
+
+TEST_F(LumasendWindow, SilentControllerBringsTheFailureBox)
+{
+    SimOptions o;
+    o.silentDevices = {1};
+    startSim(o);
+    connectWindow(sim->linkPath());
+    window->CommandWHO->trigger();
+    ASSERT_TRUE(waitFor([this] { return !answers.asked.empty(); }, 5000));
+    EXPECT_EQ(lastLine(window->MemoStat), QStringLiteral("WHO 실패"));
+    EXPECT_EQ(window->StatusPanel[2]->text(), QStringLiteral("전송 실패"));
+    EXPECT_EQ(answers.asked.front().text, QStringLiteral("장치가 확인되지 않습니다.\n"
+                                                         "QZ415이 정확히 연결되어있는지 확인하신 후 재시도 하십시오."));
+}
+
+TEST_F(LumasendWindow, DeviceNumberBoxDuringAWriteAppliesToTheNextRequest)
+{
+    SimOptions o;
+    o.devices = {1, 2};
+    startSim(o);
+    connectWindow(sim->linkPath());
+    window->CommandRLG->trigger();
+    ASSERT_TRUE(idle());
+    window->CommandWLG->trigger();
+    ASSERT_TRUE(waitFor([this] { return module->ExpectedBlock() > 2; }, 10000));
+    window->seDevNo->setValue(2);
+    ASSERT_TRUE(waitFor([this] { return module->ExpectedBlock() > 6; }, 10000));
+    window->StopWLG->trigger();
+    ASSERT_TRUE(idle());
+    for (const QByteArray& f : framesOf("WLG"))
+        EXPECT_EQ(f.mid(1, 3), QByteArray("001"));
+    sim->clearReceivedFrames();
+    window->CommandWHO->trigger();
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(framesOf("WHO").size(), 1);
+    EXPECT_EQ(framesOf("WHO").first().mid(1, 3), QByteArray("002"));
+
+    // An emptied box counts as device 1.
+    auto* edit = window->seDevNo->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    edit->clear();
+    EXPECT_EQ(module->DeviceNo(), 1);
+    emit window->seDevNo->editingFinished();
+    EXPECT_EQ(window->seDevNo->value(), 1);
+}
+
+TEST_F(LumasendWindow, OpeningPicturesAsksOrTakesThemAsTheyAre)
+{
+    startSim();
+    connectWindow(sim->linkPath());
+    QImage eight(320, 240, QImage::Format_Indexed8);
+    QList<QRgb> grey;
+    for (int i = 0; i < 256; ++i)
+        grey.append(qRgb(i, i, i));
+    eight.setColorTable(grey);
+    eight.fill(77);
+    ASSERT_TRUE(LogoPictures::saveBmp(eight, file("logo8.bmp")));
+    QImage big = eight.scaled(640, 480);
+    ASSERT_TRUE(LogoPictures::saveBmp(big, file("big8.bmp")));
+    ASSERT_TRUE(photo(320, 240).save(file("rgb24.bmp"), "BMP"));
+    ASSERT_TRUE(testsupport::writeFile(file("photo.jpeg"), Jpeg::encode(photo(400, 300), 90)));
+    ASSERT_TRUE(testsupport::writeFile(file("bad.bmp"), QByteArray("BM") + QByteArray(60, '\x7F')));
+    ASSERT_TRUE(testsupport::writeFile(file("logo.wmf"), QByteArray(64, '\x01')));
+
+    const QString convert = QStringLiteral(" 변환 작업을 수행합니다.");
+    const struct {
+        const char* file;
+        bool yes;
+        QString question; // empty: none
+        QString refusal;  // empty: none
+        bool changes;
+    } cases[] = {
+        {"logo8.bmp", true, QString(), QString(), true},
+        {"rgb24.bmp", false, QStringLiteral("256칼라 이미지가 아니므로") + convert, QString(), false},
+        {"rgb24.bmp", true, QStringLiteral("256칼라 이미지가 아니므로") + convert, QString(), true},
+        {"big8.bmp", true, QStringLiteral("화면 크기가 (320x240)과 다르므로") + convert, QString(), true},
+        {"photo.jpeg", true, QStringLiteral("BMP 파일이 아니므로") + convert, QString(), true},
+        {"bad.bmp", true, QStringLiteral("BMP 파일이 아니므로") + convert,
+         QStringLiteral("지원하지 않는 형식의 파일입니다."), false},
+        {"logo.wmf", true, QStringLiteral("BMP 파일이 아니므로") + convert, PictureFile::metafileRefusal(), false},
+    };
+    for (const auto& c : cases) {
+        window->LogoBitmap = QImage();
+        answers.asked.clear();
+        answers.answerYes = c.yes;
+        answers.paths = {file(c.file)};
+        window->FileOpenLogo->trigger();
+        std::vector<QString> texts;
+        for (const auto& r : answers.asked)
+            if (r.kind != MessageBoxes::Kind::OpenFile)
+                texts.push_back(r.text);
+        std::vector<QString> expected;
+        if (!c.question.isEmpty())
+            expected.push_back(c.question);
+        if (!c.refusal.isEmpty())
+            expected.push_back(c.refusal);
+        EXPECT_EQ(texts, expected) << c.file;
+        EXPECT_EQ(!window->LogoBitmap.isNull(), c.changes) << c.file;
+    }
+    // The 8-bit file was taken pixel for pixel with its own palette.
+    answers.paths = {file("logo8.bmp")};
+    window->FileOpenLogo->trigger();
+    EXPECT_EQ(window->LogoBitmap.colorTable(), grey);
+    EXPECT_EQ(window->LogoBitmap.pixelIndex(10, 10), 77);
+}
+
+TEST_F(LumasendWindow, SavingWithoutALogoIsRefused)
+{
+    startSim();
+    connectWindow(sim->linkPath());
+    window->FileSaveLogo->trigger();
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked.front().text, QStringLiteral("현재 로고화면이 존재하지 않습니다."));
+}
+
+TEST_F(LumasendWindow, SettingsDialogIsRefusedWhileConnectedAndCopiedOnlyWhenAccepted)
+{
+    startSim();
+    connectWindow(sim->linkPath());
+    window->CommOption->trigger();
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked.front().text, QStringLiteral("통신 중에는 설정을 변경할 수 없습니다."));
+    window->CommDisconnect->trigger();
+
+    // Accepted: the port, 9600 baud, even parity, 7 data bits, 2 stop bits.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TkwComPortOptionForm*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->cbxBauds->currentText(), QStringLiteral("115200"));
+        EXPECT_EQ(dialog->PortComboBox->currentText().startsWith(QLatin1Char('/')), true);
+        dialog->PortComboBox->setEditText(QStringLiteral("Direct to COM3"));
+        dialog->cbxBauds->setCurrentText(QStringLiteral("9600"));
+        dialog->cbxParitys->setCurrentIndex(2);
+        dialog->cbxDatabits->setCurrentIndex(1);
+        dialog->cbxStopbits->setCurrentIndex(1);
+        dialog->RTSCTS->setChecked(true);
+        dialog->accept();
+    });
+    window->CommOption->trigger();
+    EXPECT_EQ(module->ComPort.port, QStringLiteral("COM3"));
+    EXPECT_EQ(module->ComPort.baud, 9600);
+    EXPECT_EQ(module->ComPort.parity, 2);
+    EXPECT_EQ(module->ComPort.dataBits, 7);
+    EXPECT_EQ(module->ComPort.stopBits, 2);
+    EXPECT_TRUE(module->ComPort.flowRtsCts);
+
+    // Cancelled: nothing changes.
+    const TkwCommModule::PortSettings before = module->ComPort;
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TkwComPortOptionForm*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->PortComboBox->currentText(), QStringLiteral("Direct to COM3"));
+        dialog->cbxBauds->setCurrentText(QStringLiteral("300"));
+        dialog->PortComboBox->setEditText(QStringLiteral("Direct to COM5"));
+        dialog->reject();
+    });
+    window->CommOption->trigger();
+    EXPECT_TRUE(module->ComPort == before);
+}
+
+TEST_F(LumasendWindow, AboutBoxScrollsItsLinesAndBringsThemBackFromBelow)
+{
+    TkwAboutForm about;
+    about.show();
+    EXPECT_EQ(about.ProductName->text(), QStringLiteral("QZ-415 화면 전송 프로그램"));
+    EXPECT_EQ(about.Version->text(), QStringLiteral("1.0.0.4"));
+    const int gap = about.Comments->y() - about.ProductName->y();
+    EXPECT_EQ(about.ProductName->y(), 160);
+    for (int i = 0; i < 222; ++i) // 208 + 13 pixels up: Comments has just left the top
+        about.tmScrollTimer();
+    EXPECT_EQ(about.tmScroll.interval(), 50);
+    EXPECT_EQ(about.ProductName->y() - about.Comments->y(), -gap);
+    EXPECT_GT(about.ProductName->y(), 0);
+    EXPECT_EQ(about.ProductName->y(), about.Comments->y() - gap);
+}
