@@ -18,20 +18,37 @@ LeadingNumber::LeadingNumber(const QString& text)
         m_negative = text.at(i) == u'-';
         ++i;
     }
-    QString mantissa;
+    // Significant digits are kept up to kMaxDigits; past them only whether a
+    // dropped digit was nonzero matters (for rounding), so a huge text is
+    // scanned but never copied.
     int fractionDigits = 0;
+    int droppedIntegerDigits = 0;
     bool anyDigit = false;
-    while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128) {
-        mantissa += text.at(i++);
+    auto take = [&](QChar c, bool fraction) {
         anyDigit = true;
-    }
+        if (m_digits.isEmpty() && c == u'0') {
+            if (fraction)
+                ++fractionDigits;
+            return;
+        }
+        if (m_digits.size() < kMaxDigits) {
+            m_digits += c;
+            if (fraction)
+                ++fractionDigits;
+        } else {
+            if (c != u'0')
+                m_droppedNonZero = true;
+            if (!fraction)
+                ++droppedIntegerDigits;
+        }
+    };
+    auto isDigitAt = [&](int at) { return at < n && text.at(at).isDigit() && text.at(at).unicode() < 128; };
+    while (isDigitAt(i))
+        take(text.at(i++), false);
     if (i < n && text.at(i) == u'.') {
         int j = i + 1;
-        while (j < n && text.at(j).isDigit() && text.at(j).unicode() < 128) {
-            mantissa += text.at(j++);
-            ++fractionDigits;
-            anyDigit = true;
-        }
+        while (isDigitAt(j))
+            take(text.at(j++), true);
         if (anyDigit)
             i = j;
     }
@@ -64,12 +81,7 @@ LeadingNumber::LeadingNumber(const QString& text)
         ++k;
     m_whole = k == n && start < n;
 
-    // Keep the significant digits only.
-    int lead = 0;
-    while (lead < mantissa.size() && mantissa.at(lead) == u'0')
-        ++lead;
-    m_digits = mantissa.mid(lead);
-    m_exponent = exp - fractionDigits;
+    m_exponent = int(qBound(qint64(-1000000), qint64(exp) - fractionDigits + droppedIntegerDigits, qint64(1000000)));
     if (m_digits.isEmpty()) {
         m_exponent = 0;
         m_negative = false;
@@ -100,6 +112,8 @@ std::optional<qint64> LeadingNumber::rounded(int scale, Tie tie) const
         intPart = m_digits + QString(k, u'0');
     } else {
         const int cut = int(m_digits.size()) + k;
+        if (cut < 0)
+            return qint64(0); // below one half
         if (cut > 0) {
             intPart = m_digits.left(cut);
             frac = m_digits.mid(cut);
@@ -112,7 +126,7 @@ std::optional<qint64> LeadingNumber::rounded(int scale, Tie tie) const
     qint64 value = intPart.isEmpty() ? 0 : intPart.toLongLong();
     if (!frac.isEmpty()) {
         const int first = frac.at(0).digitValue();
-        bool restNonZero = false;
+        bool restNonZero = m_droppedNonZero;
         for (int i = 1; i < frac.size(); ++i)
             if (frac.at(i) != u'0')
                 restNonZero = true;
@@ -148,7 +162,16 @@ std::optional<qint64> Scaled(const QString& text, int scale, qint64 offset)
 
 qint64 RoundHalfEven(double value)
 {
-    return qint64(std::nearbyint(value)); // default rounding mode: to nearest, ties to even
+    if (std::isnan(value))
+        return 0;
+    // 2^63 is exact in a double; every double below it converts exactly.
+    constexpr double kLimit = 9223372036854775808.0;
+    const double r = std::nearbyint(value); // default rounding mode: to nearest, ties to even
+    if (r >= kLimit)
+        return std::numeric_limits<qint64>::max();
+    if (r < -kLimit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(r);
 }
 
 } // namespace Num

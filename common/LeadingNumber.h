@@ -29,8 +29,10 @@ private:
     bool m_found = false;
     bool m_whole = false;
     bool m_negative = false;
-    QString m_digits;   // significant digits, no leading zeros
+    static constexpr int kMaxDigits = 40;
+    QString m_digits;   // significant digits, no leading zeros, at most kMaxDigits
     int m_exponent = 0; // value = digits x 10^exponent
+    bool m_droppedNonZero = false; // a nonzero digit past kMaxDigits
     double m_double = 0;
 };
 
@@ -43,5 +45,6 @@ int ToInt32(const QString& text, bool* ok = nullptr);
 // empty when it does not fit a 64-bit integer.
 std::optional<qint64> Scaled(const QString& text, int scale, qint64 offset = 0);
 // Rounds a double to a whole number, an exact half to the even neighbour.
+// Total: a value beyond the 64-bit range gives the nearest end of it, NaN 0.
 qint64 RoundHalfEven(double value);
 } // namespace Num

@@ -42,7 +42,7 @@ void DataLogger::LoadSaveDataCfg()
     QDir(m_folder).mkpath(QStringLiteral("CFG"));
 
     QStringList lines;
-    bool ok = LinkSettings::readLines(cfgPath(m_folder), &lines) && lines.size() >= 5;
+    bool ok = LinkSettings::readLines(cfgPath(m_folder), &lines, LinkSettings::kSettingsLines) && lines.size() >= 5;
     int interval = 0;
     if (ok) {
         // The leading number, rounded half to even; one that does not fit

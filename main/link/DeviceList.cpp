@@ -50,7 +50,8 @@ DeviceList::RunIniFile DeviceList::readRunIniFile(const QString& programFolder)
     QDir(programFolder).mkpath(QStringLiteral("CFG"));
     RunIniFile f;
     QStringList lines;
-    if (!LinkSettings::readLines(runIniPath(programFolder), &lines))
+    // Mode, single device, then at most one line per device number.
+    if (!LinkSettings::readLines(runIniPath(programFolder), &lines, 2 + MaxDevices))
         return f;
     f.readOk = true;
     f.linesRead = int(lines.size());

@@ -19,27 +19,38 @@ namespace {
 QString inFolder(const QString& folder, const char* name) { return QDir(folder).filePath(QString::fromUtf8(name)); }
 } // namespace
 
-bool readLines(const QString& path, QStringList* lines)
+bool readLines(const QString& path, QStringList* lines, int maxLines)
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return false;
+    const bool bounded = maxLines >= 0;
+    const int lineLimit = bounded ? kMaxLineBytes : std::numeric_limits<int>::max();
+    const qint64 fileLimit = bounded ? qint64(maxLines) * (kMaxLineBytes + 2) : std::numeric_limits<qint64>::max();
     QStringList out;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        const qsizetype next = end < 0 ? bytes.size() : end + 1;
-        if (end < 0)
-            end = bytes.size();
-        QByteArray line = bytes.mid(start, end - start);
+    QByteArray line;
+    // Reads one line into `line`, keeping at most lineLimit bytes of it;
+    // false at the end of the file or past the bytes the wanted lines take.
+    auto nextLine = [&]() -> bool {
+        line.clear();
+        bool any = false;
+        char c = 0;
+        while (f.pos() < fileLimit && f.getChar(&c)) {
+            any = true;
+            if (c == '\n')
+                break;
+            if (line.size() <= lineLimit)
+                line.append(c);
+        }
         if (line.endsWith('\r'))
             line.chop(1);
+        line.truncate(lineLimit);
+        return any;
+    };
+    while ((!bounded || out.size() < maxLines) && nextLine())
         out.append(Cp949::decode(line));
-        start = next;
-    }
+    if (f.error() != QFileDevice::NoError)
+        return false;
     if (lines)
         *lines = out;
     return true;
@@ -75,7 +86,7 @@ QString PortSettings::protocolText() const
 PortSettings LoadCommPortCfg(const QString& programFolder)
 {
     QStringList lines;
-    if (!readLines(inFolder(programFolder, "CommPort.CFG"), &lines) || lines.size() < 6)
+    if (!readLines(inFolder(programFolder, "CommPort.CFG"), &lines, kSettingsLines) || lines.size() < 6)
         return {};
     PortSettings s;
     const QString first = lines[0];
@@ -108,7 +119,7 @@ void ResetCommWait(const QString& programFolder)
 int LoadCommWait(const QString& programFolder)
 {
     QStringList lines;
-    if (readLines(inFolder(programFolder, "CommWait.TM"), &lines) && !lines.isEmpty()) {
+    if (readLines(inFolder(programFolder, "CommWait.TM"), &lines, kSettingsLines) && !lines.isEmpty()) {
         bool ok = false;
         const int v = Num::ToInt32(lines[0], &ok);
         if (ok)
@@ -121,7 +132,7 @@ int LoadCommWait(const QString& programFolder)
 int LoadPtnRecvOpt(const QString& programFolder)
 {
     QStringList lines;
-    if (!readLines(inFolder(programFolder, "PTN_Recv.OPT"), &lines) || lines.isEmpty())
+    if (!readLines(inFolder(programFolder, "PTN_Recv.OPT"), &lines, kSettingsLines) || lines.isEmpty())
         return 0;
     const auto v = LeadingNumber(lines[0]).rounded();
     return (v && *v == 1) ? 1 : 0;
@@ -140,7 +151,7 @@ void ResetWriteLogFlag(const QString& programFolder)
 bool LoadWriteLogFlag(const QString& programFolder)
 {
     QStringList lines;
-    if (!readLines(inFolder(programFolder, "WriteLog.INI"), &lines) || lines.isEmpty()) {
+    if (!readLines(inFolder(programFolder, "WriteLog.INI"), &lines, kSettingsLines) || lines.isEmpty()) {
         ResetWriteLogFlag(programFolder);
         return false;
     }

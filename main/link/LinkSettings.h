@@ -10,7 +10,14 @@ namespace LinkSettings {
 
 // Lines of a text file in CP949, CR LF or LF ended; false when it cannot be
 // read. A line end after the last line does not start another line.
-bool readLines(const QString& path, QStringList* lines);
+// Settings lines are short: with maxLines >= 0 at most maxLines lines are
+// read, each cut to kMaxLineBytes bytes, and no more than
+// maxLines x (kMaxLineBytes + 2) bytes of the file, so an overlong line can
+// use up the room of the lines after it. A negative maxLines reads the whole
+// file.
+constexpr int kMaxLineBytes = 512;
+constexpr int kSettingsLines = 16; // enough for every small settings file
+bool readLines(const QString& path, QStringList* lines, int maxLines = -1);
 // Writes the lines, each followed by CR LF, in CP949, replacing the file whole.
 bool writeLines(const QString& path, const QStringList& lines);
 

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(Cp949, RoundTripAndFields)
 {
     const QString text = QStringLiteral("양호 Test");
@@ -93,8 +95,46 @@ TEST(LeadingNumber, RoundsHalfToEvenOnTheDecimalText)
     EXPECT_EQ(Num::ToInt32(QStringLiteral("2147483647"), &ok), 2147483647);
     EXPECT_TRUE(ok);
     EXPECT_EQ(Num::Scaled(QStringLiteral("25.37"), 2, 10000).value(), 12537);
-    EXPECT_EQ(Num::RoundHalfEven(2.5), 2);
-    EXPECT_EQ(Num::RoundHalfEven(3.5), 4);
+}
+
+TEST(Num, RoundHalfEvenIsTotal)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+    const struct {
+        double value;
+        qint64 expected;
+    } cases[] = {
+        {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-0.4, 0}, {1e300, kMax}, {-1e300, kMin},
+        {std::numeric_limits<double>::infinity(), kMax}, {-std::numeric_limits<double>::infinity(), kMin},
+        {std::numeric_limits<double>::quiet_NaN(), 0}, {9223372036854775808.0, kMax},
+        {-9223372036854775808.0, kMin}, {9007199254740993.0, 9007199254740992},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Num::RoundHalfEven(c.value), c.expected) << c.value;
+}
+
+TEST(LeadingNumber, AHugeTextRoundsByItsDigitsAlone)
+{
+    const QString zeros(200000, u'0');
+    struct {
+        QString text;
+        std::optional<qint64> expected;
+    } cases[] = {
+        {"2.5" + zeros, 2},                  // an exact half, however long
+        {"2.5" + zeros + "1", 3},            // a nonzero digit far behind breaks the tie
+        {"-2.5" + zeros + "1", -3},
+        {"0." + zeros + "9", 0},             // far below one half
+        {zeros + "7", 7},                    // leading zeros only
+        {"1" + zeros, std::nullopt},         // does not fit 64 bits
+        {QString(200000, u'9') + "x", std::nullopt},
+        {"12345678901234567890123456789012345678901234567890e-40", 1234567890},
+    };
+    for (const auto& c : cases) {
+        const LeadingNumber n(c.text);
+        EXPECT_TRUE(n.found()) << c.text.left(20).toStdString();
+        EXPECT_EQ(n.rounded(), c.expected) << c.text.left(20).toStdString();
+    }
 }
 
 TEST(NumberFormat, FixedFormsAndDecimalPlaces)

@@ -226,3 +226,45 @@ TEST(RunIni, MultiTextsComeFromTheSecondField)
     EXPECT_EQ(list.DeviceNumbers[0], 2);
     EXPECT_EQ(list.DeviceTexts[0], QStringLiteral("챔버 2호"));
 }
+
+// A settings file grown huge (a 50 MB line, 50 MB of lines) is read only as
+// far as its readers need: the first line's start, the first device lines.
+TEST(SettingsFiles, AHugeFileIsReadOnlyAsFarAsNeeded)
+{
+    const qsizetype huge = 50 * 1024 * 1024;
+    Folder f;
+    f.put("CommWait.TM", "300" + QByteArray(huge, ' ') + "x\r\n");
+    f.put("WriteLog.INI", "1" + QByteArray(huge, '0') + "\r\n");
+    f.put("PTN_Recv.OPT", QByteArray(huge, '1') + "\r\n");
+    QByteArray runIni = cp(QStringLiteral("멀티운전\r\n1\r\n"));
+    const QByteArray device = "O\tdev\r\n";
+    runIni.reserve(runIni.size() + huge);
+    while (runIni.size() < huge)
+        runIni += device;
+    f.put("CFG/Run.INI", runIni);
+
+    EXPECT_EQ(LinkSettings::LoadCommWait(f.dir.path()), 300);
+    EXPECT_TRUE(LinkSettings::LoadWriteLogFlag(f.dir.path())); // a positive number, cut short
+    EXPECT_EQ(LinkSettings::LoadPtnRecvOpt(f.dir.path()), 0);  // no 0 or 1
+    const DeviceList::RunMode mode = DeviceList::readRunIni(f.dir.path());
+    EXPECT_TRUE(mode.multi);
+    ASSERT_EQ(mode.devices.size(), 999);
+    EXPECT_EQ(mode.devices.last().number, 999);
+}
+
+TEST(SettingsFiles, LinesAreCutAndCountedAsAsked)
+{
+    Folder f;
+    f.put("x.TXT", "a\r\n" + QByteArray(2000, 'b') + "\nc\r\nd\r\n");
+    QStringList lines;
+    ASSERT_TRUE(LinkSettings::readLines(f.path("x.TXT"), &lines, 8));
+    EXPECT_EQ(lines, QStringList({"a", QString(LinkSettings::kMaxLineBytes, u'b'), "c", "d"}));
+    ASSERT_TRUE(LinkSettings::readLines(f.path("x.TXT"), &lines, 2));
+    EXPECT_EQ(lines.size(), 2);
+    // The bytes of three lines are spent on the long one.
+    ASSERT_TRUE(LinkSettings::readLines(f.path("x.TXT"), &lines, 3));
+    EXPECT_EQ(lines.size(), 2);
+    ASSERT_TRUE(LinkSettings::readLines(f.path("x.TXT"), &lines));
+    EXPECT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[1].size(), 2000);
+}
