@@ -1,7 +1,7 @@
 // Logfetch end to end: the dialog, the real libusb code and a scripted
 // controller on umockdev's USB bus, down to the sorted data file.
 
-#include "DataLine.h"
+#include "DataFile.h"
 #include "MessageBoxes.h"
 #include "ScriptedUsbDevice.h"
 #include "TestSupport.h"
@@ -188,11 +188,16 @@ TEST_F(LogfetchDevice, EndMarkInBlockThreeWritesThreeBlocksSortedAndReplacesTheE
     EXPECT_TRUE(file[3605].startsWith("00003600\t 2026/03/01\t 02:00:00\t"));
     EXPECT_TRUE(file.last().startsWith("00000001\t 2026/03/01\t 02:59:59\t"));
     EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".part")));
-    // The readers of data files take the line's nine fields.
-    QStringList fields;
-    ASSERT_TRUE(DataLine::split(file.first(), &fields));
-    EXPECT_EQ(fields, QStringList({"00007201", "2026/03/01", "00:00:00", "25.50", "25.00", "42.1", "60.0", "59.5",
-                                   "10.0"}));
+    // Plotwise's reader charts the day's file: every line, its six values
+    // and its time labels.
+    DataFile chart;
+    ASSERT_TRUE(chart.load(dayFile()));
+    EXPECT_EQ(chart.count(), 7205);
+    EXPECT_EQ(chart.skippedLines(), 0);
+    EXPECT_EQ(chart.label(0).trimmed(), QStringLiteral("00:00:00"));
+    const double first[DataFile::SeriesCount] = {25.50, 25.00, 42.1, 60.0, 59.5, 10.0};
+    for (int k = 0; k < DataFile::SeriesCount; ++k)
+        EXPECT_DOUBLE_EQ(chart.series(k).front(), first[k]) << k;
 }
 
 TEST_F(LogfetchDevice, TwentyFourFullBlocksEndTheUploadWithoutA25th)
