@@ -186,8 +186,17 @@ void ChartView::setSharedValues(int s, std::shared_ptr<const std::vector<double>
     Series& series = m_series.at(s);
     series.data.clear();
     series.sharedAny = false;
-    if (values) {
-        for (double v : *values) {
+    series.shared = std::move(values);
+    sharedValuesAppended(s, 0);
+}
+
+void ChartView::sharedValuesAppended(int s, qint64 from)
+{
+    Series& series = m_series.at(s);
+    if (series.shared) {
+        const std::vector<double>& values = *series.shared;
+        for (size_t i = size_t(qMax<qint64>(0, from)); i < values.size(); ++i) {
+            const double v = values[i];
             if (isHiddenValue(v))
                 continue;
             if (!series.sharedAny || v < series.sharedMin)
@@ -197,7 +206,6 @@ void ChartView::setSharedValues(int s, std::shared_ptr<const std::vector<double>
             series.sharedAny = true;
         }
     }
-    series.shared = std::move(values);
     scheduleUpdate();
 }
 

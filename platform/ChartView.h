@@ -67,6 +67,9 @@ public:
     // series of millions of points (a data file). Drawn at most as a min/max
     // pair per pixel column; a column with no value breaks the line.
     void setSharedValues(int s, std::shared_ptr<const std::vector<double>> values);
+    // The shared values of series s grew at their end, from index `from` on
+    // (a live graph): only the new values are taken into the axis range.
+    void sharedValuesAppended(int s, qint64 from);
     void clearPoints(int s);
     const QVector<QPointF>& points(int s) const;
     // What the chart draws of series s now, the pieces between hidden points

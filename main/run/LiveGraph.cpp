@@ -24,8 +24,10 @@ LiveGraph::LiveGraph(QWidget* parent) : QObject(parent), m_chart(new ChartView(p
 {
     m_chart->setObjectName(QStringLiteral("ChartFX1"));
     m_chart->setAccessibleName(QStringLiteral("그래프"));
-    for (int s = 0; s < SeriesCount; ++s)
+    for (int s = 0; s < SeriesCount; ++s) {
         m_chart->addSeries(legend(s), seriesColor(s), kAxes[s]);
+        m_values[size_t(s)] = std::make_shared<std::vector<double>>();
+    }
     m_chart->setLegendVisible(true);
     m_chart->setZoomEnabled(true);
 }
@@ -35,11 +37,9 @@ LiveGraph::~LiveGraph() = default;
 void LiveGraph::InitGraph()
 {
     m_chart->setBackgroundColor(QApplication::palette().color(QPalette::Button));
-    for (int s = 0; s < SeriesCount; ++s) {
-        m_chart->clearPoints(s);
+    clearPoints();
+    for (int s = 0; s < SeriesCount; ++s)
         m_chart->setSeriesColor(s, seriesColor(s));
-    }
-    m_chart->clearXLabels();
     // An empty run shows the first ten points' width.
     m_chart->setAxisRange(ChartView::Bottom, 0, 9);
 }
@@ -62,24 +62,34 @@ void LiveGraph::Disp_Graph(int n)
         return;
     // Points are only appended: the run's first sample also sets point 0,
     // later samples follow the last point.
-    if (n == 1) {
-        for (int s = 0; s < SeriesCount; ++s)
-            m_chart->clearPoints(s);
-        m_chart->clearXLabels();
-    } else if (pointCount() != n) {
+    if (n == 1)
+        clearPoints();
+    else if (pointCount() != n)
         return;
-    }
     const QDateTime now = clock();
     const std::array<QString, SeriesCount> captions = sources();
     m_chart->setAxisRange(ChartView::Bottom, 0, n);
     if (n == 1)
-        addPoint(0, captions, timeText(now.addSecs(-1)), n);
-    addPoint(n, captions, timeText(now), n);
+        addPoint(captions, timeText(now.addSecs(-1)), n);
+    addPoint(captions, timeText(now), n);
+    for (int s = 0; s < SeriesCount; ++s)
+        m_chart->sharedValuesAppended(s, n == 1 ? 0 : n);
+    m_chart->setXLabelSource(pointCount(), [this](int i) { return m_labels.value(i); });
 }
 
-void LiveGraph::addPoint(int point, const std::array<QString, SeriesCount>& captions, const QString& label, int n)
+void LiveGraph::clearPoints()
 {
-    m_chart->setXLabel(point, label);
+    for (int s = 0; s < SeriesCount; ++s) {
+        m_values[size_t(s)] = std::make_shared<std::vector<double>>();
+        m_chart->setSharedValues(s, m_values[size_t(s)]);
+    }
+    m_labels.clear();
+    m_chart->setXLabelSource(0, {});
+}
+
+void LiveGraph::addPoint(const std::array<QString, SeriesCount>& captions, const QString& label, int n)
+{
+    m_labels.append(label);
     for (int s = 0; s < SeriesCount; ++s) {
         const QString& caption = captions[size_t(s)];
         double y = ChartView::HiddenValue;
@@ -97,7 +107,7 @@ void LiveGraph::addPoint(int point, const std::array<QString, SeriesCount>& capt
                              .arg(captions[0], captions[1], captions[2], captions[3]));
             }
         }
-        m_chart->appendPoint(s, QPointF(point, y));
+        m_values[size_t(s)]->push_back(y);
     }
 }
 
@@ -105,14 +115,14 @@ void LiveGraph::set3D(bool on) { m_chart->setThreeD(on); }
 
 void LiveGraph::toggleScrollBar() { m_chart->setScrollBarVisible(!m_chart->isScrollBarVisible()); }
 
-int LiveGraph::pointCount() const { return int(m_chart->points(0).size()); }
+int LiveGraph::pointCount() const { return int(m_labels.size()); }
 
 std::optional<double> LiveGraph::value(int series, int point) const
 {
-    const QVector<QPointF>& pts = m_chart->points(series);
-    if (point < 0 || point >= pts.size() || ChartView::isHiddenValue(pts[point].y()))
+    const std::vector<double>& v = *m_values[size_t(series)];
+    if (point < 0 || point >= int(v.size()) || ChartView::isHiddenValue(v[size_t(point)]))
         return std::nullopt;
-    return pts[point].y();
+    return v[size_t(point)];
 }
 
 QString LiveGraph::timeLabel(int point) const { return m_chart->xLabel(point); }

@@ -13,10 +13,13 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class ChartView;
 class QWidget;
@@ -57,7 +60,12 @@ public:
     QString timeLabel(int point) const;
 
 private:
-    void addPoint(int point, const std::array<QString, SeriesCount>& captions, const QString& label, int n);
+    void clearPoints();
+    void addPoint(const std::array<QString, SeriesCount>& captions, const QString& label, int n);
 
     ChartView* m_chart;
+    // Every point of the run, x = point index; the chart draws from them
+    // without copying.
+    std::array<std::shared_ptr<std::vector<double>>, SeriesCount> m_values;
+    QStringList m_labels;
 };

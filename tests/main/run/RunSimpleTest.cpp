@@ -4,6 +4,7 @@
 // the rulings on the pattern name, the device shown and committed entries.
 
 #include "BackColor.h"
+#include "ChartView.h"
 #include "Cp949.h"
 #include "DataLogger.h"
 #include "DeviceList.h"
@@ -738,6 +739,11 @@ TEST_F(RunSimple, GraphSamplesWhileRunning)
     EXPECT_EQ(g.value(2, 2), std::nullopt);
     EXPECT_EQ(g.value(0, 2), 25.0);
     EXPECT_EQ(g.timeLabel(2), QStringLiteral("10:20:35"));
+    // The gap stays out of the axis range and breaks the line.
+    g.chart()->shownPoints(2);
+    EXPECT_LT(g.chart()->axisMax(ChartView::Left), 100);
+    EXPECT_EQ(g.chart()->shownPoints(2).size(), 2);
+    EXPECT_EQ(g.chart()->axisMax(ChartView::Bottom), 2);
 
     // Link lost: no points and the count kept; back again: numbering goes on.
     devices.DeviceOnline[0] = false;
