@@ -6,6 +6,7 @@
 #include "BackColor.h"
 #include "DataLogger.h"
 #include "Frame.h"
+#include "LiveGraph.h"
 #include "MyText.h"
 #include "RequestSteps.h"
 #include "RunWindows.h"
@@ -43,9 +44,19 @@ protected:
     std::unique_ptr<DataLogger> logger;
     std::unique_ptr<frmQZ415_RunSimple> w;
 
-    void SetUp() override
+    void SetUp() override { start(); }
+    // live: the simulated process runs (a process second every 100 ms), so
+    // values change while the controller runs.
+    void start(bool live = false)
     {
-        startSim();
+        if (live) {
+            SimOptions o;
+            o.processIntervalMs = 100;
+            sim = std::make_unique<Qz415Simulator>(o);
+            ASSERT_TRUE(sim->start(simDir.filePath(QStringLiteral("ttyLIVE"))));
+        } else {
+            startSim();
+        }
         setDevices({1});
         LinkEngine::Timings t;
         t.sendTickMs = 1;
@@ -96,6 +107,26 @@ TEST_F(RunSimpleSim, RunAndStopReachTheDeviceAndTheScreenFollows)
     ASSERT_TRUE(shows(0));
     EXPECT_FALSE(w->IsRunning);
     EXPECT_TRUE(BackColor::isRed(w->btnStop));
+}
+
+// The screen on its own timers: after 운전 the values change and the graph
+// grows by one point a period.
+TEST_F(RunSimpleSim, GraphGrowsWhileTheDeviceRuns)
+{
+    w.reset();
+    TearDown();
+    start(true);
+    sim->device(1)->setRunParam(8, 1);
+    w->show();
+    w->txtGrpInterval->setText(QStringLiteral("1"));
+    emit w->txtGrpInterval->committed(QStringLiteral("1"));
+    w->btnSelectView[2]->click();
+    const QString before = w->lblPV_T->text();
+    w->btnRun->click();
+    ASSERT_TRUE(waitFor([&] { return w->graph().pointCount() >= 4; }, kWait));
+    EXPECT_TRUE(w->IsRunning);
+    EXPECT_GE(w->Sec_Count, 3);
+    EXPECT_TRUE(waitFor([&] { return w->lblPV_T->text() != before; }, kWait));
 }
 
 TEST_F(RunSimpleSim, SetValueEntryIsWrittenTwice)
