@@ -65,17 +65,7 @@ protected:
         EXPECT_EQ(box.exec(), QDialog::Accepted);
         ASSERT_TRUE(idle());
     }
-    std::unique_ptr<frmQZ415Prg_PTN> openEditor()
-    {
-        auto w = std::make_unique<frmQZ415Prg_PTN>(*ctx);
-        EXPECT_TRUE(w->load());
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        EXPECT_TRUE(idle());
-        sim->clearReceivedFrames();
-        return w;
-    }
+    std::unique_ptr<frmQZ415Prg_PTN> openEditor() { return openWindow<frmQZ415Prg_PTN>(); }
 };
 
 // ---------------------------------------------------------------------------

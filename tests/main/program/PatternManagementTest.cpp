@@ -45,17 +45,7 @@ QByteArray words(const Spread& grid, int row, int firstCol, int n)
 
 class Management : public ProgramFixture {
 protected:
-    std::unique_ptr<frmQZ415Prg_Managemen> open()
-    {
-        auto w = std::make_unique<frmQZ415Prg_Managemen>(*ctx);
-        EXPECT_TRUE(w->load());
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        EXPECT_TRUE(idle());
-        sim->clearReceivedFrames();
-        return w;
-    }
+    std::unique_ptr<frmQZ415Prg_Managemen> open() { return openWindow<frmQZ415Prg_Managemen>(); }
     // Types into a number box and ends the entry.
     static void enter(MyText* box, const QString& text)
     {

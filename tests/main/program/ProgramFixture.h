@@ -92,6 +92,21 @@ protected:
             timeoutMs);
     }
 
+    // A program window loaded (the fetch box may run inside), shown and
+    // active, the engine idle again and the frames seen so far forgotten.
+    template <class Window>
+    std::unique_ptr<Window> openWindow()
+    {
+        auto w = std::make_unique<Window>(*ctx);
+        EXPECT_TRUE(w->load());
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        EXPECT_TRUE(idle());
+        sim->clearReceivedFrames();
+        return w;
+    }
+
 public:
     // Types text into a grid cell as a user does: the cell becomes current,
     // the keys go into its editor, Enter commits.

@@ -50,12 +50,7 @@ class SegmentEditor : public ProgramFixture {
 protected:
     std::unique_ptr<frmQZ415Prg_SEG> open(int pattern)
     {
-        auto w = std::make_unique<frmQZ415Prg_SEG>(*ctx);
-        EXPECT_TRUE(w->load());
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w.get()));
-        EXPECT_TRUE(idle());
+        auto w = openWindow<frmQZ415Prg_SEG>();
         click(w->sprdPattern, 1, pattern);
         EXPECT_TRUE(waitFor([&] { return w->sprdSegment->isEnabled(); }, kWait));
         QCoreApplication::processEvents();
