@@ -30,25 +30,24 @@ int byteLength(const QString& text)
 
 QString cutToBytes(const QString& text, int maxBytes)
 {
-    QString out;
-    int used = 0;
-    // Walk whole characters (surrogate pairs stay together).
+    // Each longer start is measured whole, as the encoder writes it: an
+    // unpaired surrogate may encode differently alone than beside the next
+    // character.
+    int end = 0;
     for (int i = 0; i < text.size();) {
-        const int len = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const QString ch = text.mid(i, len);
-        const int bytes = byteLength(ch);
-        if (used + bytes > maxBytes)
+        const int next = i + ((text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1);
+        if (byteLength(text.left(next)) > maxBytes)
             break;
-        out += ch;
-        used += bytes;
-        i += len;
+        end = next;
+        i = next;
     }
-    return out;
+    return text.left(end);
 }
 
 QByteArray field(const QString& text, int size)
 {
     QByteArray bytes = encode(cutToBytes(text, size));
+    bytes.truncate(qMax(0, size)); // never more than the field holds
     bytes.append(QByteArray(size - int(bytes.size()), '\0'));
     return bytes;
 }

@@ -52,6 +52,22 @@ TEST(Cp949, WindowsCodePageBytes)
     }
 }
 
+TEST(Cp949, FieldsHoldTheirSizeForAnyText)
+{
+    const QString unpaired = QString(QChar(0xD9B4)) + QChar(0xD9B6) + QChar(0x00C4);
+    const QString texts[] = {unpaired, QString(QChar(0xDC00)) + QStringLiteral("한글"),
+                             QStringLiteral("A") + QChar(0xD800), QString(30, QChar(0xD9B4)), QStringLiteral("한글한글")};
+    for (const QString& text : texts) {
+        for (int size : {1, 2, 3, 4, 5, 29}) {
+            EXPECT_EQ(Cp949::field(text, size).size(), size);
+            const QString cut = Cp949::cutToBytes(text, size);
+            EXPECT_LE(Cp949::byteLength(cut), size);
+            EXPECT_TRUE(text.startsWith(cut));
+        }
+    }
+    EXPECT_EQ(Cp949::cutToBytes(QStringLiteral("한글한글"), 5), QStringLiteral("한글"));
+}
+
 TEST(LeadingNumber, ReadsTheNumberAtTheStart)
 {
     struct {
