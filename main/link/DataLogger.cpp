@@ -102,7 +102,7 @@ int DataLogger::tick(const QDateTime& now, bool portOpen, const QVector<Device>&
     int written = 0;
     for (int i = 0; i < devices.size(); ++i) {
         const Device& d = devices[i];
-        if (!d.online || !d.running)
+        if (!d.online || !d.running || !d.valuesRead)
             continue;
         const QStringList raw = currentValues ? currentValues(i) : QStringList();
         const QByteArray line = DataLine::fromRaw(LogCount, now, raw, decimalPlaces);

@@ -3,7 +3,8 @@
 // main window's one-second timer Timer1 runs. At every logging moment (more
 // than the interval since the last one) LastSaveTime is renewed; while the
 // port is open LogCount rises once and every linked and running controller
-// gets one DataLine appended to "<SaveFolder>/<prefix>_NNN.DAT". Each line is
+// whose current values have been read since the port opened gets one
+// DataLine appended to "<SaveFolder>/<prefix>_NNN.DAT". Each line is
 // appended and the file closed at once; a line that cannot be written is lost
 // and the next one is tried at the next moment.
 
@@ -21,6 +22,7 @@ public:
         int number = 1;       // DeviceNumbers(i)
         bool online = false;  // DeviceOnline(i)
         bool running = false; // DeviceRunning(i)
+        bool valuesRead = true; // its current values were read since the port opened
     };
     // The six raw current-value cells (rows 1 to 6 of the device's column of
     // sprdRCV) of the device at a list index.

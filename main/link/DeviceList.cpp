@@ -15,6 +15,7 @@ void DeviceList::clear()
     DeviceOnline.clear();
     DeviceRunning.clear();
     DevModeText.clear();
+    CurrentValuesRead.clear();
 }
 
 void DeviceList::append(int number, const QString& text)
@@ -24,6 +25,7 @@ void DeviceList::append(int number, const QString& text)
     DeviceOnline.append(false);
     DeviceRunning.append(false);
     DevModeText.append(QString());
+    CurrentValuesRead.append(false);
 }
 
 namespace {

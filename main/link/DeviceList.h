@@ -15,6 +15,9 @@ public:
     QVector<bool> DeviceOnline;
     QVector<bool> DeviceRunning;
     QStringList DevModeText;
+    // The device's current values have been read since the port opened: only
+    // then does the data logger write its lines.
+    QVector<bool> CurrentValuesRead;
     bool MultiMode = false;
 
     int count() const { return int(DeviceNumbers.size()); }

@@ -291,6 +291,7 @@ void LinkEngine::portOpened()
     m_readDelay.stop();
     for (int r = 1; r <= m_store.sprdStatus.maxRows(); ++r)
         m_store.sprdStatus.setBackColor(2, r, QColor(255, 255, 255));
+    m_devices.CurrentValuesRead.fill(false);
     CurrentDevice = 0;
     PollDevIndex = 0;
     CommStep = StepLinkCheck;

@@ -190,6 +190,7 @@ void ReplyDecoders::Disp_RCV(const ReceiveBuffer& buf, int i)
     int row = 14;
     for (const auto& f : kRest)
         putNumber(g, col, row++, f.width == 2 ? word(f.pos) : buf.at(f.pos));
+    m_devices.CurrentValuesRead[i] = true;
 }
 
 void ReplyDecoders::Disp_RPD(const ReceiveBuffer& buf, int p)

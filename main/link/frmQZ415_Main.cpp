@@ -644,7 +644,8 @@ void frmQZ415_Main::Timer1_Timer()
     Timer1.stop();
     QVector<DataLogger::Device> list;
     for (int i = 0; i < m_devices.count(); ++i)
-        list.append({m_devices.DeviceNumbers[i], m_devices.DeviceOnline[i], m_devices.DeviceRunning[i]});
+        list.append({m_devices.DeviceNumbers[i], m_devices.DeviceOnline[i], m_devices.DeviceRunning[i],
+                     m_devices.CurrentValuesRead[i]});
     m_logger.tick(
         QDateTime::currentDateTime(), m_port.PortOpen(), list,
         [this](int i) {

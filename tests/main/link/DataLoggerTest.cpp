@@ -185,6 +185,21 @@ TEST(DataLoggerTick, LinesOnlyForLinkedAndRunningDevicesWithTheCommonSerialNumbe
     EXPECT_FALSE(QFile::exists(f.file("QZ415_003.DAT")));
 }
 
+TEST(DataLoggerTick, ADeviceWhoseValuesAreNotYetReadGetsNoLine)
+{
+    LoggerFixture f;
+    f.devices = {{1, true, true, false}};
+    f.raw[0] = QStringList{"", "", "", "", "", ""}; // no current-value reply yet
+    EXPECT_EQ(f.tickAt(2), 0);
+    EXPECT_EQ(f.logger.LogCount, 1); // the moment still counts
+    EXPECT_TRUE(f.dataFiles().isEmpty());
+
+    f.devices[0].valuesRead = true;
+    f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
+    EXPECT_EQ(f.tickAt(4), 1);
+    EXPECT_TRUE(testsupport::readFile(f.file("QZ415_001.DAT")).startsWith("00000002\t"));
+}
+
 TEST(DataLoggerTick, FileNamesAndWhereTheyGo)
 {
     const struct {

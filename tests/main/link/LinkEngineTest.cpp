@@ -255,6 +255,24 @@ TEST_F(Engine, WhoFindsTheModelTextBehindAZeroByte)
     EXPECT_EQ(state(1), QStringLiteral("양호"));
 }
 
+// The data logger's condition: current values read since the port opened.
+TEST_F(Engine, CurrentValuesCountAsReadFromTheFirstReplyAfterTheOpen)
+{
+    build({1});
+    bool answerRcv = false;
+    port.responder = [&](const QByteArray& f) {
+        return cmdOf(f) == "RCV" && !answerRcv ? QList<QByteArray>{} : goodReply(f);
+    };
+    devices.CurrentValuesRead[0] = true; // from an earlier open
+    open();
+    EXPECT_FALSE(devices.CurrentValuesRead[0]);
+    ASSERT_TRUE(waitFor([&] { return port.countOf("RCV") >= 1; }, kWait));
+    EXPECT_TRUE(devices.DeviceRunning[0]); // the run parameters say running
+    EXPECT_FALSE(devices.CurrentValuesRead[0]);
+    answerRcv = true;
+    ASSERT_TRUE(waitFor([&] { return devices.CurrentValuesRead[0]; }, kWait));
+}
+
 // Ruling 2: a "불량" device is never polled, index 0 included; with no good
 // device the link check starts again.
 TEST_F(Engine, NextGoodDevIndexTestsEveryIndex)
