@@ -1,0 +1,199 @@
+// The communication and other-settings editors: the lists of the shown link
+// block, the device number and response time; the display language, the
+// controller's user password and the user information lines.
+
+#include "MessageBoxes.h"
+#include "SysEditorKit.h"
+#include "frmQZ415SYS_Comm.h"
+#include "frmQZ415SYS_ETC.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+namespace {
+
+using syskit::Posted;
+
+class CommEditor : public syskit::EditorTest {
+protected:
+    std::unique_ptr<frmQZ415SYS_Comm> w;
+    void openWith(const std::map<int, int>& values)
+    {
+        w.reset();
+        w = openOn<frmQZ415SYS_Comm>({174, 175, 181, 182}, values);
+    }
+    // A choice in a list, as the user makes it.
+    static void choose(QComboBox* list, const QString& item)
+    {
+        const int i = list->findText(item);
+        ASSERT_GE(i, 0) << item.toStdString();
+        list->setCurrentIndex(i);
+        emit list->activated(i);
+    }
+};
+
+TEST_F(CommEditor, ChoicesWriteIntoTheShownBlock)
+{
+    struct Case {
+        const char* link;
+        QComboBox* frmQZ415SYS_Comm::*list;
+        const char* item;
+        Posted post;
+    };
+    using W = frmQZ415SYS_Comm;
+    const Case cases[] = {
+        {"RS485", &W::cmbBaud, "9600", {177, 0, 4}},      {"RS232", &W::cmbBaud, "115200", {170, 0, 8}},
+        {"RS232", &W::cmbBaud, "1200", {170, 0, 1}},      {"RS232", &W::cmbParity, "EVEN", {171, 0, 2}},
+        {"RS485", &W::cmbParity, "EVEN", {178, 0, 2}},    {"RS232", &W::cmbProtocol, "PCLINK+crc", {169, 0, 1}},
+        {"RS485", &W::cmbProtocol, "PCLINK+crc", {176, 0, 1}}, {"RS232", &W::cmbStop, "2", {172, 0, 2}},
+        {"RS485", &W::cmbStop, "2", {179, 0, 2}},         {"RS232", &W::cmbData, "7", {173, 0, 7}},
+        {"RS485", &W::cmbData, "7", {180, 0, 7}},
+    };
+    for (const Case& c : cases) {
+        openWith({});
+        choose(w->cmbCommType, QString::fromLatin1(c.link));
+        EXPECT_EQ(posted(), Posted{}) << "choosing the link writes nothing";
+        choose((*w).*(c.list), QString::fromLatin1(c.item));
+        EXPECT_EQ(posted(), c.post) << c.link << " " << c.item;
+        EXPECT_EQ(up(c.post.index), QString::number(c.post.low)) << c.item;
+    }
+}
+
+TEST_F(CommEditor, Redraw)
+{
+    openWith({{169, 5}, {170, 0}, {171, 1}, {172, 2}, {173, 7}, {174, 300}, {175, 25},
+              {176, 0}, {177, 9}, {178, 3}, {179, 1}, {180, 8}, {181, 100}, {182, 7}});
+    EXPECT_EQ(w->cmbProtocol->currentText(), QStringLiteral("PCLINK+crc"));
+    EXPECT_EQ(w->cmbBaud->currentText(), QStringLiteral("600"));
+    EXPECT_EQ(w->cmbParity->currentText(), QStringLiteral("ODD"));
+    EXPECT_EQ(w->cmbStop->currentText(), QStringLiteral("2"));
+    EXPECT_EQ(w->cmbData->currentText(), QStringLiteral("7"));
+    EXPECT_EQ(w->txtResTime->text(), QStringLiteral("300"));
+    EXPECT_EQ(w->txtMC_No->text(), QStringLiteral("25"));
+    // RS485: speed 9 and parity 3 keep what the lists showed.
+    choose(w->cmbCommType, QStringLiteral("RS485"));
+    EXPECT_EQ(w->cmbProtocol->currentText(), QStringLiteral("PCLINK"));
+    EXPECT_EQ(w->cmbBaud->currentText(), QStringLiteral("600"));
+    EXPECT_EQ(w->cmbParity->currentText(), QStringLiteral("ODD"));
+    EXPECT_EQ(w->cmbStop->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(w->txtResTime->text(), QStringLiteral("100"));
+    EXPECT_EQ(w->txtMC_No->text(), QStringLiteral("7"));
+    EXPECT_EQ(posted(), Posted{});
+}
+
+TEST_F(CommEditor, Boxes)
+{
+    openWith({});
+    expectEntry(w->txtMC_No, "0", "1", {175, 0, 1});
+    expectEntry(w->txtMC_No, "1500", "999", {175, 3, 231});
+    expectEntry(w->txtMC_No, "25", "25", {175, 0, 25});
+    expectEntry(w->txtResTime, "1200", "1000", {174, 3, 232});
+    expectEntry(w->txtResTime, "300", "300", {174, 1, 44});
+    choose(w->cmbCommType, QStringLiteral("RS485"));
+    expectEntry(w->txtMC_No, "25", "25", {182, 0, 25});
+    expectEntry(w->txtResTime, "300", "300", {181, 1, 44});
+}
+
+class EtcEditor : public syskit::EditorTest {
+protected:
+    std::unique_ptr<frmQZ415SYS_ETC> w;
+    void openWith(const std::map<int, int>& values)
+    {
+        w.reset();
+        w = openOn<frmQZ415SYS_ETC>({}, values);
+    }
+    static std::map<int, int> password(const char* digits)
+    {
+        std::map<int, int> v;
+        for (int i = 0; i < 4; ++i)
+            v[253 + i] = digits[i];
+        return v;
+    }
+    void expectPasswordWrite(const char* digits)
+    {
+        EXPECT_EQ(link.PendingCommand, 150);
+        EXPECT_EQ(link.PendingIndex, 253);
+        EXPECT_EQ(link.PendingEndIndex, 256);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(up(253 + i), QString::number(int(digits[i]))) << digits;
+        link.PendingCommand = 0;
+    }
+};
+
+TEST_F(EtcEditor, LoadingReadsTheInformationLines)
+{
+    store.sprdTD.setText(1, 10, QStringLiteral("둘째 줄"));
+    openWith(password("1234"));
+    EXPECT_EQ(link.PendingCommand, 4);
+    EXPECT_EQ(link.PendingIndex, 9);
+    EXPECT_EQ(link.PendingEndIndex, 11);
+    EXPECT_EQ(w->txtUserInfo[1]->text(), QStringLiteral("둘째 줄"));
+    EXPECT_EQ(w->txtUserPass->text(), QStringLiteral("1234"));
+}
+
+TEST_F(EtcEditor, Language)
+{
+    openWith({{79, 1}});
+    EXPECT_EQ(w->btnLanguage->chosen(), 1);
+    link.PendingCommand = 0;
+    w->btnLanguage->button(0)->click();
+    EXPECT_EQ(w->btnLanguage->chosen(), 0);
+    EXPECT_EQ(posted(), (Posted{79, 0, 0}));
+}
+
+TEST_F(EtcEditor, Password)
+{
+    struct Case {
+        const char* typed;
+        const char* written; // nullptr: nothing
+    };
+    const Case cases[] = {{"12", "0012"}, {"9876", "9876"}, {"-5", "0000"}, {"1234", nullptr}, {"", nullptr}};
+    for (const Case& c : cases) {
+        openWith(password("1234"));
+        link.PendingCommand = 0;
+        enter(w->txtUserPass, QString::fromLatin1(c.typed));
+        if (c.written)
+            expectPasswordWrite(c.written);
+        else
+            EXPECT_EQ(link.PendingCommand, 0) << c.typed;
+    }
+    // Before the parameters were read nothing is written.
+    openWith({});
+    link.PendingCommand = 0;
+    enter(w->txtUserPass, QStringLiteral("5555"));
+    EXPECT_EQ(link.PendingCommand, 0);
+    EXPECT_TRUE(up(253).isEmpty());
+}
+
+TEST_F(EtcEditor, InformationLines)
+{
+    MessageBoxes::TestAnswers answers;
+    openWith(password("1234"));
+    link.PendingCommand = 0;
+    const QString fourteen = QString(14, QChar(0xAC00)); // 28 bytes
+    enter(w->txtUserInfo[1], fourteen);
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(link.PendingCommand, 103);
+    EXPECT_EQ(link.PendingIndex, 10);
+    EXPECT_EQ(store.sprdTD.text(1, 10), fourteen);
+
+    link.PendingCommand = 0;
+    enter(w->txtUserInfo[0], QString(15, QChar(0xAC00))); // 30 bytes
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].text, QStringLiteral("29Byte 초과. (한글은 2Byte)"));
+    EXPECT_EQ(w->txtUserInfo[0]->text(), fourteen);
+    EXPECT_EQ(link.PendingIndex, 9);
+
+    enter(w->txtUserInfo[2], QString(29, QLatin1Char('a')));
+    EXPECT_EQ(answers.asked.size(), 1u);
+    enter(w->txtUserInfo[2], QString(30, QLatin1Char('a')));
+    EXPECT_EQ(answers.asked.size(), 2u);
+    EXPECT_EQ(w->txtUserInfo[2]->text(), QString(29, QLatin1Char('a')));
+
+    // A line that is no change writes nothing.
+    link.PendingCommand = 0;
+    enter(w->txtUserInfo[1], fourteen);
+    EXPECT_EQ(link.PendingCommand, 0);
+}
+
+} // namespace
