@@ -96,7 +96,14 @@ protected:
     {
         box->setFocus();
         box->lineEdit()->selectAll();
-        QTest::keyClicks(box->lineEdit(), text);
+        // Qt Test types only ASCII keys; other text arrives as an input method would give it.
+        bool ascii = true;
+        for (QChar c : text)
+            ascii = ascii && c.unicode() < 128;
+        if (ascii)
+            QTest::keyClicks(box->lineEdit(), text);
+        else
+            box->lineEdit()->insert(text);
     }
     // The request posted since the slot was last cleared; index 0 when none.
     Posted posted()
