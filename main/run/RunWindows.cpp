@@ -21,8 +21,15 @@ void installRunWindows(frmQZ415_Main& main)
     QObject::connect(main.mOnlineRun, &QAction::triggered, &main, [&main] {
         main.engine().RefreshRequested = true;
         frmQZ415_RunSimple window(RunContext::of(main), &main);
-        // Hooks of the single run screen still to be connected: the data-save
-        // settings dialog (btnMdyCFG) and the date-time window (btnDate).
+        // "변경" of the data-save strip: the logging settings, whose OK
+        // redraws the strip through the window's tmrRefresh_CFG.
+        window.openDataSaveSettings = [&main](frmQZ415_RunSimple& run) {
+            frmQZ415_Set_DSave dialog(main, &run);
+            dialog.setCallWin(run.objectName(), run.tmrRefresh_CFG);
+            dialog.exec();
+        };
+        // The clock button (btnDate) is still to be connected to the
+        // date-time window: openDateTime.
         window.exec();
     });
     QObject::connect(main.mSetChannel, &QAction::triggered, &main, [&main] {

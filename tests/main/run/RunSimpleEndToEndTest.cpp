@@ -11,12 +11,15 @@
 #include "RequestSteps.h"
 #include "RunWindows.h"
 #include "SimLinkFixture.h"
+#include "SpreadWidget.h"
 #include "TestSupport.h"
 #include "frmQZ415_Main.h"
 #include "frmQZ415_RunSimple.h"
+#include "frmQZ415_Set_DSave.h"
 #include "mdlQZ415_Common.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,6 +167,38 @@ TEST_F(RunSimpleSim, MainMenuOpensTheScreenAfterAskingForARefresh)
     main.mOnlineRun->trigger();
     EXPECT_EQ(title, QStringLiteral("단독운전"));
     EXPECT_TRUE(refreshAsked);
+}
+
+// "변경" of the data-save strip opens the logging settings for this window;
+// their OK redraws the strip.
+TEST_F(RunSimpleSim, DataSaveButtonOpensTheLoggingSettings)
+{
+    QTemporaryDir folder;
+    frmQZ415_Main main(folder.path());
+    installRunWindows(main);
+    main.mOnlineRun->setEnabled(true);
+    QString callWin, strip;
+    QTimer::singleShot(0, [&] {
+        auto* run = qobject_cast<frmQZ415_RunSimple*>(QApplication::activeModalWidget());
+        if (!run)
+            return;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<frmQZ415_Set_DSave*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            callWin = dialog->lblCallWin->text();
+            dialog->cmbSave->setCurrentText(QStringLiteral("Yes"));
+            dialog->btnOK->click();
+        });
+        run->btnMdyCFG->click();
+        waitFor([&] { return run->sprdSaveCFG->spread().text(1, 1) == QStringLiteral("Yes"); }, kWait);
+        strip = run->sprdSaveCFG->spread().text(1, 1);
+        run->close();
+    });
+    main.mOnlineRun->trigger();
+    EXPECT_EQ(callWin, QStringLiteral("frmQZ415_RunSimple"));
+    EXPECT_EQ(strip, QStringLiteral("Yes"));
+    EXPECT_EQ(main.logger().SaveDataOn, QStringLiteral("Yes"));
 }
 
 } // namespace
