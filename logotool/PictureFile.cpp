@@ -63,6 +63,22 @@ Loaded load(const QString& path, QSize cover)
     return out;
 }
 
+Imported importAsLogo(const QString& path)
+{
+    Imported out;
+    Loaded picture = load(path, QSize(LogoPictures::Width, LogoPictures::Height));
+    out.kind = picture.kind;
+    out.error = picture.error;
+    if (picture.image.isNull())
+        return out;
+    out.logo = LogoPictures::convertToLogo(picture.image);
+    if (out.logo.isNull())
+        out.error = QStringLiteral("the picture cannot be converted");
+    else
+        out.source = picture.image;
+    return out;
+}
+
 QString openFilter()
 {
     return QStringLiteral("그림 파일 (*.bmp *.jpg *.jpeg *.ico *.emf *.wmf);;비트맵 (*.bmp);;JPEG (*.jpg *.jpeg);;"

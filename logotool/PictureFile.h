@@ -26,6 +26,17 @@ constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
 // covers `cover`, when one is given.
 Loaded load(const QString& path, QSize cover = QSize());
 
+// A picture file turned into a logo, as the import does: loaded (a JPEG at
+// the smallest scale that covers the logo), resampled to 320 x 240 and mapped
+// to the logo palette. logo is null on failure.
+struct Imported {
+    QImage source;
+    QImage logo;
+    Kind kind = Kind::Unknown;
+    QString error;
+};
+Imported importAsLogo(const QString& path);
+
 // File-dialog filter of every readable type, and of bitmaps only.
 QString openFilter();
 QString bitmapFilter();

@@ -551,20 +551,14 @@ bool TkwMainForm::ImportPicture(const QString& file)
         MessageBoxes::critical(this, ApplicationTitle(), PictureFile::metafileRefusal());
         return false;
     }
-    const PictureFile::Loaded picture =
-        PictureFile::load(file, QSize(LogoPictures::Width, LogoPictures::Height));
-    if (picture.image.isNull()) {
+    const PictureFile::Imported picture = PictureFile::importAsLogo(file);
+    if (picture.logo.isNull()) {
         MessageBoxes::critical(this, ApplicationTitle(), QStringLiteral("지원하지 않는 형식의 파일입니다."));
         return false;
     }
-    const QImage logo = LogoPictures::convertToLogo(picture.image);
-    if (logo.isNull()) {
-        MessageBoxes::critical(this, ApplicationTitle(), QStringLiteral("지원하지 않는 형식의 파일입니다."));
-        return false;
-    }
-    PreImage->setPixmap(QPixmap::fromImage(picture.image));
+    PreImage->setPixmap(QPixmap::fromImage(picture.source));
     PreImage->adjustSize();
-    LogoBitmap = logo;
+    LogoBitmap = picture.logo;
     ShowLogo();
     return true;
 }
