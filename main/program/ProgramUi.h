@@ -3,9 +3,12 @@
 // fonts, and the on/off colours of button cells.
 
 #include "GradientLabel.h"
+#include "SpreadWidget.h"
 
 #include <QColor>
 #include <QFont>
+#include <QHeaderView>
+#include <QTableView>
 #include <QPushButton>
 #include <QWidget>
 #include <QRect>
@@ -41,6 +44,15 @@ inline void noDefaultButtons(QWidget* window)
 {
     for (QPushButton* b : window->findChildren<QPushButton*>())
         b->setAutoDefault(false);
+}
+
+// Rows of a grid, its header rows too, `pixels` high; call before the
+// header rows are set up.
+inline void compactRows(SpreadWidget& grid, int pixels = 20)
+{
+    grid.setRowHeight(pixels);
+    grid.headerView()->verticalHeader()->setMinimumSectionSize(pixels);
+    grid.headerView()->verticalHeader()->setDefaultSectionSize(pixels);
 }
 
 // A caption label of the windows: centred text on a light gradient.

@@ -159,6 +159,7 @@ bool frmQZ415Prg_Managemen::load()
     ChartFX1->ClearPatternChart();
     ChartFX1->InitPatternChart();
     PatternRunList::setUp(sprdRunSeg_List);
+    ProgramUi::compactRows(*sprdPattern);
     PatternList::setUp(*sprdPattern, true);
     PatternList::fill(*sprdPattern, m_ctx.store);
     ShowSegCounts();

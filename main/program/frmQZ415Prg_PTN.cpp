@@ -27,7 +27,7 @@ const QString frmQZ415Prg_PTN::Name = QStringLiteral("frmQZ415Prg_PTN");
 namespace {
 constexpr int kNameChars = 24;
 // Column width in pixels for a width in the grid's character units.
-int charWidth(double chars) { return int(chars * 8 + 6); }
+int charWidth(double chars) { return int(chars * 7 + 8); }
 
 QString decoded(const Spread& pd, int p, int item, const PM::Encoding& enc, int decimals)
 {
@@ -102,10 +102,10 @@ void frmQZ415Prg_PTN::buildControls()
     lblPattern->setStyleSheet(QStringLiteral("background: rgb(0, 255, 0);"));
     lblPattern->setAccessibleName(chosen->text());
     sprdAlarm = new SpreadWidget(&m_alarm, Frame1);
-    sprdAlarm->setGeometry(twips(120, 840, 4200, 1140));
+    sprdAlarm->setGeometry(twips(120, 840, 4200, 1740));
     sprdAlarm->setAccessibleName(QStringLiteral("패턴경보"));
     sprdRepeat = new SpreadWidget(&m_repeat, Frame1);
-    sprdRepeat->setGeometry(twips(120, 2040, 4215, 4740));
+    sprdRepeat->setGeometry(twips(120, 2640, 4215, 4140));
     sprdRepeat->setAccessibleName(QStringLiteral("부분반복"));
 
     btnGo_Segment = new QPushButton(QStringLiteral("세그먼트 설정"), this);
@@ -150,6 +150,8 @@ void frmQZ415Prg_PTN::buildControls()
 
 void frmQZ415Prg_PTN::setUpGrids()
 {
+    for (SpreadWidget* grid : {sprdPattern, sprdAlarm, sprdRepeat})
+        ProgramUi::compactRows(*grid);
     SpreadWidget& g = *sprdPattern;
     g.setHeaderRowCount(3);
     g.setHeaderText(0, 0, QStringLiteral("패턴번호"));

@@ -114,6 +114,8 @@ void frmQZ415Prg_SEG::buildControls()
 
 void frmQZ415Prg_SEG::setUpGrids()
 {
+    for (SpreadWidget* grid : {sprdPattern, sprdSegment, sprdTimeSignal})
+        ProgramUi::compactRows(*grid);
     PatternList::setUp(*sprdPattern);
 
     SpreadWidget& g = *sprdSegment;
@@ -159,7 +161,7 @@ void frmQZ415Prg_SEG::setUpGrids()
         t.setHeaderText(2, c, QStringLiteral("분"));
     t.setColumnWidth(0, 28);
     for (int c = 1; c <= 6; ++c)
-        t.setColumnWidth(c, c <= 2 ? 38 : 36);
+        t.setColumnWidth(c, c <= 2 ? 34 : 30);
     m_ts.setColumnKind(1, Spread::CellKind::Button);
     m_ts.setColumnKind(2, Spread::CellKind::Button);
     for (int c = 3; c <= 6; ++c)
