@@ -127,6 +127,28 @@ TEST_F(Decoders, CurrentValuesLogBreaksBitsAndAlarmsInOrder)
     EXPECT_TRUE(historyOf(7).isEmpty());
 }
 
+// Every body byte holds its own frame position (12 to 56), so a value read
+// from a wrong position shows.
+TEST_F(Decoders, CurrentValuesComeFromTheirPositions)
+{
+    QByteArray body;
+    for (int pos = 12; pos <= 56; ++pos)
+        body.append(char(pos));
+    hold(replies::frame(5, "RCV", body));
+    dec.Disp_RCV(buf, 0);
+    const int expected[27] = {
+        3085, 3599, 4113, 4627, 5141, 5655, 6169, 6683, 7197, 7711, 8225, 8739, // rows 1-12: words at 12..35
+        36,                                                                     // row 13: byte 36
+        9510, 39, 40,                                                           // run time: 37-38, 39, 40
+        10538, 43, 11309, 46,                                                   // segment times: 41-42, 43, 44-45, 46
+        12080, 49,                                                              // pattern 47-48, segment 49
+        12851, 13365, 54, 55,                                                   // repeats: 50-51, 52-53, 54, 55
+        56,                                                                     // segment-state bits
+    };
+    for (int row = 1; row <= 27; ++row)
+        EXPECT_EQ(store.sprdRCV.text(1, row), QString::number(expected[row - 1])) << "row " << row;
+}
+
 TEST_F(Decoders, SensorBreakTable)
 {
     struct Case {
