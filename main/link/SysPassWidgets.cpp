@@ -6,9 +6,13 @@
 
 namespace SysPassWidgets {
 
-QLabel* captionStrip(const QString& text, QWidget* parent)
+QLabel* captionStrip(const QString& text, QWidget* parent, QWidget* buddy)
 {
     auto* label = new QLabel(text, parent);
+    if (buddy) {
+        label->setBuddy(buddy);
+        buddy->setAccessibleName(text);
+    }
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumWidth(110);
     label->setStyleSheet(QStringLiteral(

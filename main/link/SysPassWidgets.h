@@ -11,7 +11,8 @@ class QWidget;
 
 namespace SysPassWidgets {
 
-QLabel* captionStrip(const QString& text, QWidget* parent);
+// The caption names its buddy box for a screen reader.
+QLabel* captionStrip(const QString& text, QWidget* parent, QWidget* buddy = nullptr);
 QPushButton* button(const QString& text, QWidget* parent);
 QLineEdit* passwordBox(QWidget* parent);
 

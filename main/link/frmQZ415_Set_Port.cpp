@@ -162,6 +162,8 @@ frmQZ415_Set_Port::frmQZ415_Set_Port(const LinkSettings::PortSettings& current, 
     for (const auto& row : rows) {
         auto* label = new QLabel(QString::fromUtf8(row.caption), this);
         label->setFont(captionFont());
+        label->setBuddy(row.box);
+        row.box->setAccessibleName(label->text());
         grid->addWidget(label, r, 0);
         grid->addWidget(row.box, r, 1);
         ++r;

@@ -25,7 +25,7 @@ frmQZ415_SysPass_Chk::frmQZ415_SysPass_Chk(const QString& sysPassword, int& wron
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto* row = new QHBoxLayout;
-    row->addWidget(SysPassWidgets::captionStrip(QStringLiteral("비밀번호"), this));
+    row->addWidget(SysPassWidgets::captionStrip(QStringLiteral("비밀번호"), this, txtSysPass));
     row->addWidget(txtSysPass, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);

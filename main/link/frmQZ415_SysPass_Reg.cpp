@@ -53,7 +53,7 @@ frmQZ415_SysPass_Reg::frmQZ415_SysPass_Reg(const QString& sysPassword, int& wron
     auto* grid = new QGridLayout;
     grid->addWidget(SysPassWidgets::captionStrip(QStringLiteral("이전 비밀번호"), this), 0, 0);
     grid->addWidget(lblOldPass, 0, 1);
-    grid->addWidget(SysPassWidgets::captionStrip(QStringLiteral("변경 비밀번호"), this), 1, 0);
+    grid->addWidget(SysPassWidgets::captionStrip(QStringLiteral("변경 비밀번호"), this, txtNewPass), 1, 0);
     grid->addWidget(txtNewPass, 1, 1);
     grid->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;

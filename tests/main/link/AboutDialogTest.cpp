@@ -1,5 +1,6 @@
 // About box: its size and texts, and the home-page link.
 
+#include "AccessibleNames.h"
 #include "ShellLauncher.h"
 #include "frmQZ415_About.h"
 
@@ -21,6 +22,7 @@ TEST(About, SizeTextsAndClose)
     ASSERT_FALSE(dlg.Image1->pixmap().isNull());
     EXPECT_EQ(dlg.btnClose->text(), QStringLiteral("닫기[&C]"));
     dlg.show();
+    EXPECT_EQ(testsupport::unnamedControls(&dlg), "");
     dlg.btnClose->click();
     EXPECT_FALSE(dlg.isVisible());
 }

@@ -1,6 +1,7 @@
 // The main window: start-up from the settings files, the port toggle, the
 // device grid, closing; and the whole program path against the simulator.
 
+#include "AccessibleNames.h"
 #include "Cp949.h"
 #include "Frame.h"
 #include "MessageBoxes.h"
@@ -278,6 +279,14 @@ TEST(MainWindowStatusBar, MessagesShowWholeAtTheDesignSize)
     EXPECT_FALSE(w.statusPanel(1)->showsWholeText());
     EXPECT_EQ(w.statusPanel(1)->toolTip(), QStringLiteral("통신포트: ") + path);
     EXPECT_EQ(w.panelText(1), path);
+}
+
+TEST(MainWindowAccessibleNames, EveryReachableControlHasAName)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main w(dir.path());
+    w.show();
+    EXPECT_EQ(testsupport::unnamedControls(&w), "");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Port settings dialog: the probe of a port and the file its OK writes.
 
+#include "AccessibleNames.h"
 #include "MessageBoxes.h"
 #include "TestSupport.h"
 #include "frmQZ415_Set_Port.h"
@@ -234,4 +235,6 @@ TEST(SetPortDialog, ALongDevicePathShowsWhole)
     edit->selectAll();
     QTest::keyClicks(edit, "/dev/ttyUSB0");
     EXPECT_EQ(dlg.cmbPort->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(testsupport::unnamedControls(&dlg), "");
+    EXPECT_EQ(dlg.cmbPort->accessibleName(), QStringLiteral("통신포트"));
 }

@@ -1,5 +1,6 @@
 // Check and change dialogs of the System menu lock.
 
+#include "AccessibleNames.h"
 #include "LockPassword.h"
 #include "MessageBoxes.h"
 #include "Spread.h"
@@ -92,6 +93,7 @@ TEST(SysPassChk, CancelLeavesPassOKFalseAndTheBoxMasksItsText)
     int count = 0;
     frmQZ415_SysPass_Chk dlg(QStringLiteral("0"), count);
     dlg.show();
+    EXPECT_EQ(testsupport::unnamedControls(&dlg), "");
     EXPECT_EQ(dlg.txtSysPass->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(dlg.txtSysPass->testAttribute(Qt::WA_InputMethodEnabled));
     QTest::keyClicks(dlg.txtSysPass, QStringLiteral("0"));
@@ -154,6 +156,7 @@ TEST(SysPassReg, ChangeFromAPlainRecordSavesTheProtectedForm)
     whenCheckShows([](frmQZ415_SysPass_Chk* chk) { enter(chk, QStringLiteral("0")); });
     reg->show();
     ASSERT_TRUE(waitFor([&] { return reg->btnOK->isEnabled(); }, 10000));
+    EXPECT_EQ(testsupport::unnamedControls(reg.get()), "");
     // The old password is never shown, not even its length.
     EXPECT_EQ(reg->lblOldPass->text(), frmQZ415_SysPass_Reg::oldPassMask());
     EXPECT_FALSE(reg->lblOldPass->text().contains(u'0'));
