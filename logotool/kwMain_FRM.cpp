@@ -222,11 +222,14 @@ void TkwMainForm::BuildLayout()
     // The middle: the source picture and the logo.
     auto* centre = new QWidget;
     auto* centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(2, 2, 2, 0);
+    centreLayout->setSpacing(2);
     auto* sbxMain = new QScrollArea;
     sbxMain->setObjectName(QStringLiteral("sbxMain"));
     sbxMain->setWidgetResizable(true);
     auto* pictures = new QWidget;
     auto* row = new QHBoxLayout(pictures);
+    row->setContentsMargins(4, 2, 4, 2);
     auto* GroupBox1 = new QGroupBox(QStringLiteral("원본 그림"));
     auto* g1 = new QVBoxLayout(GroupBox1);
     PreImageView = new QScrollArea;
@@ -256,10 +259,14 @@ void TkwMainForm::BuildLayout()
     ClearPreImage();
 
     // The bottom panel: replies on the left, states on the right.
-    auto* panBottom = new QSplitter(Qt::Horizontal);
+    auto* panBottom = new QWidget;
     panBottom->setObjectName(QStringLiteral("panBottom"));
     panBottom->setFixedHeight(150);
-    auto memo = [panBottom, this](const QString& caption, const char* name) {
+    auto* bottomLayout = new QHBoxLayout(panBottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    auto* Splitter1 = new QSplitter(Qt::Horizontal);
+    bottomLayout->addWidget(Splitter1);
+    auto memo = [Splitter1, this](const QString& caption, const char* name) {
         auto* box = new QWidget;
         auto* v = new QVBoxLayout(box);
         v->setContentsMargins(0, 0, 0, 0);
@@ -273,8 +280,9 @@ void TkwMainForm::BuildLayout()
         l->setBuddy(edit);
         edit->setAccessibleName(caption);
         v->addWidget(l);
-        v->addWidget(edit);
-        panBottom->addWidget(box);
+        edit->setMinimumHeight(0);
+        v->addWidget(edit, 1);
+        Splitter1->addWidget(box);
         return edit;
     };
     MemoData = memo(QStringLiteral("전송된 문장"), "MemoData");
