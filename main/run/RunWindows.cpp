@@ -1,8 +1,13 @@
 #include "RunWindows.h"
 
 #include "RunContext.h"
+#include "frmQZ415Func_GrpSave.h"
+#include "frmQZ415Func_Run.h"
+#include "frmQZ415Online_DateTime.h"
+#include "frmQZ415Online_Screen.h"
 #include "frmQZ415_History.h"
 #include "frmQZ415_Main.h"
+#include "frmQZ415_RunMulti.h"
 #include "frmQZ415_RunSimple.h"
 #include "frmQZ415_Set_DSave.h"
 #include "frmQZ415_Set_Multi.h"
@@ -30,6 +35,47 @@ void installRunWindows(frmQZ415_Main& main)
         };
         // The clock button (btnDate) is still to be connected to the
         // date-time window: openDateTime.
+        window.openDataSaveSettings = [&main](frmQZ415_RunSimple& w) {
+            frmQZ415_Set_DSave dialog(main, &w);
+            dialog.setCallWin(QStringLiteral("frmQZ415_RunSimple"), w.tmrRefresh_CFG);
+            dialog.exec();
+        };
+        window.openDateTime = [&main](frmQZ415_RunSimple& w) {
+            main.engine().RefreshRequested = true;
+            frmQZ415Online_DateTime dialog(RunContext::of(main), &w);
+            dialog.exec();
+        };
+        window.exec();
+    });
+    // 멀티운전 (btnMenu(17) runs the same menu item).
+    QObject::connect(main.mOnlineRunMulti, &QAction::triggered, &main, [&main] {
+        frmQZ415_RunMulti window(RunContext::of(main), &main);
+        window.openDataSaveSettings = [&main](frmQZ415_RunMulti& w) {
+            frmQZ415_Set_DSave dialog(main, &w);
+            dialog.setCallWin(QStringLiteral("frmQZ415_RunMulti"), &w.tmrRefresh_CFG);
+            dialog.exec();
+        };
+        window.exec();
+    });
+    // Run settings, save settings and the date-time window: the engine reads
+    // all user parameters at its next pass and fires the window's refresh.
+    QObject::connect(main.mFuncRun, &QAction::triggered, &main, [&main] {
+        main.engine().RefreshRequested = true;
+        frmQZ415Func_Run window(RunContext::of(main), &main);
+        window.exec();
+    });
+    QObject::connect(main.mFuncGrpSave, &QAction::triggered, &main, [&main] {
+        main.engine().RefreshRequested = true;
+        frmQZ415Func_GrpSave window(RunContext::of(main), &main);
+        window.exec();
+    });
+    QObject::connect(main.mOnlineDateTime, &QAction::triggered, &main, [&main] {
+        main.engine().RefreshRequested = true;
+        frmQZ415Online_DateTime window(RunContext::of(main), &main);
+        window.exec();
+    });
+    QObject::connect(main.mOnlineScreen, &QAction::triggered, &main, [&main] {
+        frmQZ415Online_Screen window(RunContext::of(main), &main);
         window.exec();
     });
     QObject::connect(main.mSetChannel, &QAction::triggered, &main, [&main] {
