@@ -33,13 +33,7 @@ void installRunWindows(frmQZ415_Main& main)
             dialog.setCallWin(run.objectName(), run.tmrRefresh_CFG);
             dialog.exec();
         };
-        // The clock button (btnDate) is still to be connected to the
-        // date-time window: openDateTime.
-        window.openDataSaveSettings = [&main](frmQZ415_RunSimple& w) {
-            frmQZ415_Set_DSave dialog(main, &w);
-            dialog.setCallWin(QStringLiteral("frmQZ415_RunSimple"), w.tmrRefresh_CFG);
-            dialog.exec();
-        };
+        // The clock button: the date-time window.
         window.openDateTime = [&main](frmQZ415_RunSimple& w) {
             main.engine().RefreshRequested = true;
             frmQZ415Online_DateTime dialog(RunContext::of(main), &w);
