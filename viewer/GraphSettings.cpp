@@ -123,8 +123,10 @@ bool saveChartColors(const QString& programFolder, const std::array<QColor, Seri
 
 bool loadGrid(const QString& path, Spread& grid)
 {
-    Spread file;
-    if (!file.loadGridFile(path) || file.maxCols() != grid.maxCols() || file.maxRows() != grid.maxRows())
+    // A grid of the target's size takes only a file of that size, checked
+    // before anything of it is allocated.
+    Spread file(grid.maxCols(), grid.maxRows());
+    if (!file.loadGridFile(path))
         return false;
     for (int r = 1; r <= grid.maxRows(); ++r)
         for (int c = 1; c <= grid.maxCols(); ++c)
