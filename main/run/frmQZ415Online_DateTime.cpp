@@ -44,7 +44,9 @@ SpreadWidget* dateTimeGrid(QWidget* parent, const char* name, const QString& acc
     g->setColumnWidth(2, 90);
     g->setColumnEditable(1, true);
     g->setColumnEditable(2, true);
-    g->setFixedSize(206, 56);
+    g->dataView()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->dataView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    g->setFixedSize(210, 62);
     return g;
 }
 

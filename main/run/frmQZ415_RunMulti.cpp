@@ -126,7 +126,7 @@ frmQZ415_RunMulti::frmQZ415_RunMulti(const RunContext& context, QWidget* parent)
     layout->addWidget(strip);
     layout->addWidget(sprdMulti, 1);
     layout->addLayout(bottom);
-    resize(1180, 520);
+    resize(1480, 560);
 
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
     connect(btnMdyCFG, &QPushButton::clicked, this, [this] {
@@ -190,9 +190,9 @@ void frmQZ415_RunMulti::buildGrid()
     for (int c : {int(ColProgram), int(ColFixed), int(ColRun), int(ColStop), int(ColHold), int(ColStep), int(ColTAT),
                   int(ColHAT)})
         g.setColumnKind(c, Spread::CellKind::Button);
-    w->setColumnWidth(0, 56);
+    w->setColumnWidth(0, 60);
     for (int c = 1; c <= ColHMV; ++c)
-        w->setColumnWidth(c, c == ColRunTime ? 80 : (c == ColProgram ? 60 : 50));
+        w->setColumnWidth(c, c == ColRunTime ? 88 : (c >= ColProgram && c <= ColStep) || c == ColTAT || c == ColHAT ? 62 : 66);
     w->dataView()->setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
 
