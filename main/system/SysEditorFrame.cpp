@@ -1,5 +1,6 @@
 #include "SysEditorFrame.h"
 
+#include "Cp949.h"
 #include "GradientLabel.h"
 #include "LeadingNumber.h"
 #include "LinkState.h"
@@ -134,6 +135,26 @@ bool SysEditorFrame::writeIfChanged(int n, int raw)
     return true;
 }
 
+void SysEditorFrame::postTextRead(int first, int last)
+{
+    LinkState& link = m_context.link;
+    link.PendingIndex = first;
+    link.PendingEndIndex = last;
+    link.PendingCommand = 4;
+}
+
+QString SysEditorFrame::writeTextIfChanged(int row, const QString& text)
+{
+    const QString cut = Cp949::cutToBytes(text, 29);
+    Spread& texts = m_context.store.sprdTD;
+    if (texts.text(1, row) != cut) {
+        texts.setText(1, row, cut);
+        m_context.link.PendingIndex = row;
+        m_context.link.PendingCommand = 103;
+    }
+    return cut;
+}
+
 // --- Binding ---
 
 void SysEditorFrame::bind(const OptionRow& row)
@@ -265,7 +286,8 @@ void SysEditorFrame::setCellEditable(SpreadWidget* grid, int col, int row, bool 
 
 void SysEditorFrame::optionClicked(const OptionRow& row, int index)
 {
-    row.group->paintChosen(index);
+    if (row.paintAtOnce)
+        row.group->paintChosen(index);
     writeIfChanged(row.param, row.valueOf ? row.valueOf(index) : index);
     if (row.afterClick)
         row.afterClick(index);
@@ -325,7 +347,7 @@ void SysEditorFrame::cellLeaving(SpreadWidget* grid, int col, int row)
         if (const auto w = r->encoding.word(ValueEncoding::checked(text, r->bounds, r->encoding, decimalPlaces())))
             writeIfChanged(r->param, *w);
     }
-    cellLeft(grid, col, row);
+    cellLeft(grid, col, row, changed);
 }
 
 void SysEditorFrame::buttonCellClicked(SpreadWidget* grid, int col, int row)

@@ -62,6 +62,7 @@ public:
         std::function<int(int stored)> indexOf = nullptr; // -1: none lit; KeepPainting: leave as is
         std::function<int(int index)> valueOf = nullptr;  // empty: the index
         std::function<void(int index)> afterClick = nullptr;
+        bool paintAtOnce = true; // false: the buttons keep their colours until the next redraw
     };
     // A numeric box. Several rows may share one box; the first whose
     // `applies` holds is the one the box shows and writes.
@@ -123,6 +124,11 @@ public:
     // PostParamWrite of the word's decimal text, when the word differs from
     // the one last shown or written for n; true when it posted.
     bool writeIfChanged(int n, int raw);
+    // Texts (sprdTD): a read of rows first..last (request 4), and a write of
+    // one row (request 103) of the text cut to 29 bytes at a whole character,
+    // when it differs from the stored one. Returns the text as written.
+    void postTextRead(int first, int last);
+    QString writeTextIfChanged(int row, const QString& text);
     // The word the window shows for parameter n, as the redraw found it.
     void noteShown(int n, int raw) { m_shown.insert(n, raw); }
 
@@ -141,8 +147,12 @@ protected:
     virtual void setUp() {}
     // The departures of the redraw, after the rows.
     virtual void drawOwn() {}
-    // Own handlers of a grid, after the frame's.
-    virtual void cellLeft(SpreadWidget* grid, int col, int row) { Q_UNUSED(grid) Q_UNUSED(col) Q_UNUSED(row) }
+    // Own handling of a grid cell being left, after the frame's; changed: the
+    // user changed its text.
+    virtual void cellLeft(SpreadWidget* grid, int col, int row, bool changed)
+    {
+        Q_UNUSED(grid) Q_UNUSED(col) Q_UNUSED(row) Q_UNUSED(changed)
+    }
 
     // The text of a value in a format (DecimalPlaces for ByDP).
     QString shownText(int param, const Encoding& encoding, Format format);

@@ -16,8 +16,6 @@
 namespace {
 constexpr int kPasswordFirst = 253;
 constexpr int kPasswordLast = 256;
-constexpr int kRequestTextRead = 4;
-constexpr int kRequestTextWrite = 103;
 constexpr int kRequestUserRange = 150;
 } // namespace
 
@@ -54,11 +52,7 @@ frmQZ415SYS_ETC::frmQZ415SYS_ETC(const SysEditorContext& context, QWidget* paren
 
 void frmQZ415SYS_ETC::setUp()
 {
-    // Read the three user information lines.
-    LinkState& link = context().link;
-    link.PendingIndex = FirstInfoText;
-    link.PendingEndIndex = FirstInfoText + 2;
-    link.PendingCommand = kRequestTextRead;
+    postTextRead(FirstInfoText, FirstInfoText + 2); // the three user information lines
 }
 
 QString frmQZ415SYS_ETC::storedPassword() const
@@ -98,15 +92,7 @@ void frmQZ415SYS_ETC::txtUserInfo_Check(int k)
 
 void frmQZ415SYS_ETC::txtUserInfo_Commit(int k, const QString& text)
 {
-    const int row = FirstInfoText + k;
-    const QString line = Cp949::cutToBytes(text, TextBytes);
-    Spread& texts = context().store.sprdTD;
-    if (texts.text(1, row) == line)
-        return;
-    texts.setText(1, row, line);
-    LinkState& link = context().link;
-    link.PendingIndex = row;
-    link.PendingCommand = kRequestTextWrite;
+    writeTextIfChanged(FirstInfoText + k, text);
 }
 
 void frmQZ415SYS_ETC::txtUserPass_Commit(const QString& text)

@@ -88,8 +88,9 @@ protected:
         enter(box, QString::fromUtf8(typed));
         EXPECT_EQ(box->text(), QString::fromUtf8(shown)) << typed;
         EXPECT_EQ(posted(), post) << typed;
-        if (post.index > 0)
+        if (post.index > 0) {
             EXPECT_EQ(up(post.index), QString::number(post.high * 256 + post.low)) << typed;
+        }
     }
     // Types without ending the entry.
     static void type(MyText* box, const QString& text)
@@ -140,8 +141,9 @@ protected:
         EXPECT_EQ(grid->spread().text(col, row), QString::fromUtf8(shown)) << typed;
         goToCell(grid, leaveCol, row);
         EXPECT_EQ(posted(), post) << typed;
-        if (post.index > 0)
+        if (post.index > 0) {
             EXPECT_EQ(up(post.index), QString::number(post.high * 256 + post.low)) << typed;
+        }
     }
     static void goToCell(SpreadWidget* grid, int col, int row)
     {

@@ -36,10 +36,11 @@ TEST(ValueEncoding, WordFromValueText)
     };
     for (const Case& c : cases) {
         const auto w = c.enc.encoding.word(QString::fromLatin1(c.text));
-        if (c.word < 0)
+        if (c.word < 0) {
             EXPECT_FALSE(w) << c.enc.name << " " << c.text;
-        else
+        } else {
             EXPECT_EQ(w.value_or(-1), c.word) << c.enc.name << " " << c.text;
+        }
     }
 }
 
