@@ -187,14 +187,15 @@ TEST_F(LumasendLink, StopEndsTheWriteAsStopped)
 
 TEST_F(LumasendLink, StopWhileTheLastBlockAwaitsItsAcknowledgementIsNotDone)
 {
-    SimOptions o;
-    o.dropEvery = 300; // the 300th reply, block 300's acknowledgement, never comes
-    startSim(o);
+    startSim();
     openModule();
     bool stopped = false;
+    // The controller falls silent at block 300, so no send of it is ever
+    // acknowledged, and the write is stopped while it waits.
     QObject::connect(sim.get(), &Qz415Simulator::frameReceived, [&](const QByteArray& f) {
         if (!stopped && f.mid(4, 8) == "WLG,0300") {
             stopped = true;
+            sim->setSilent(1, true);
             module->StopLogoWrite();
         }
     });

@@ -321,6 +321,13 @@ void Qz415Simulator::handleFrame(const QByteArray& frame)
         sendReply(reply, cmd);
 }
 
+void Qz415Simulator::setSilent(int device, bool silent)
+{
+    m_options.silentDevices.removeAll(device);
+    if (silent)
+        m_options.silentDevices.append(device);
+}
+
 QByteArray Qz415Simulator::replyFor(const QByteArray& frame)
 {
     const int dev = numberAt(frame, 1, 3);

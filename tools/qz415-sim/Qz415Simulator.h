@@ -49,6 +49,9 @@ public:
     ~Qz415Simulator() override;
 
     const SimOptions& options() const { return m_options; }
+    // A device falls silent (or answers again) from the next frame on, as a
+    // controller that is switched off in the middle of a transfer.
+    void setSilent(int device, bool silent);
 
     // Opens the pseudo-terminal and links linkPath to it. An existing symbolic
     // link at linkPath is replaced; any other file there is left alone and fails.

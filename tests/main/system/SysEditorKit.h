@@ -130,7 +130,11 @@ protected:
         editor->selectAll();
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return); // committed through the event loop
-        ASSERT_TRUE(testsupport::waitFor([&] { return !editor || !editor->isVisible(); }, 5000));
+        // The delegate commits, then closes the editor and deletes it later:
+        // once it is gone the grid holds the text.
+        for (int i = 0; i < 1000 && editor; ++i)
+            QTest::qWait(5);
+        ASSERT_FALSE(editor) << "the cell editor at " << col << "," << row << " was not closed";
     }
     // A cell entry, the cell's text after the check, and the write posted
     // when the cell is then left for (leaveCol, row).
