@@ -1,6 +1,10 @@
 #include "RunDialogParts.h"
 
+#include "DataLogger.h"
+#include "Spread.h"
+
 #include <QDialog>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -17,6 +21,15 @@ QHBoxLayout* okCancelRow(QWidget* dialog, QPushButton** ok, QPushButton** cancel
     row->addWidget(*ok);
     row->addWidget(*cancel);
     return row;
+}
+
+void fillSaveConfig(Spread& strip, const DataLogger& log)
+{
+    strip.setText(1, 1, log.SaveDataOn);
+    strip.setText(2, 1, QString::number(log.SaveInterval));
+    strip.setText(3, 1, log.SaveIntervalUnit);
+    strip.setText(4, 1, QDir::toNativeSeparators(log.SaveFolder));
+    strip.setText(5, 1, log.SaveFilePrefix);
 }
 
 } // namespace RunDialogParts

@@ -1,5 +1,7 @@
 #include "frmQZ415_RunMulti.h"
 
+#include "RunDialogParts.h"
+
 #include "DataLogger.h"
 #include "DeviceList.h"
 #include "LinkEngine.h"
@@ -310,12 +312,7 @@ void frmQZ415_RunMulti::ShowSaveConfig()
 {
     tmrRefresh_CFG.stop();
     const DataLogger& log = m_ctx.logger;
-    Spread& s = sprdSaveCFG->spread();
-    s.setText(1, 1, log.SaveDataOn);
-    s.setText(2, 1, QString::number(log.SaveInterval));
-    s.setText(3, 1, log.SaveIntervalUnit);
-    s.setText(4, 1, QDir::toNativeSeparators(log.SaveFolder));
-    s.setText(5, 1, log.SaveFilePrefix);
+    RunDialogParts::fillSaveConfig(sprdSaveCFG->spread(), log);
 }
 
 void frmQZ415_RunMulti::sprdMulti_ButtonClicked(int col, int row)

@@ -1,5 +1,7 @@
 #include "frmQZ415_RunSimple.h"
 
+#include "RunDialogParts.h"
+
 #include "BackColor.h"
 #include "ChartView.h"
 #include "DataLogger.h"
@@ -789,12 +791,7 @@ void frmQZ415_RunSimple::ShowSaveConfig()
     sprdSaveCFG->setHeaderText(0, 4, QStringLiteral("저장 폴더"));
     sprdSaveCFG->setHeaderText(0, 5, QStringLiteral("파일명"));
     sprdSaveCFG->setHeaderSpan(0, 2, 1, 2);
-    Spread& s = sprdSaveCFG->spread();
-    s.setText(1, 1, log.SaveDataOn);
-    s.setText(2, 1, QString::number(log.SaveInterval));
-    s.setText(3, 1, log.SaveIntervalUnit);
-    s.setText(4, 1, QDir::toNativeSeparators(log.SaveFolder));
-    s.setText(5, 1, log.SaveFilePrefix);
+    RunDialogParts::fillSaveConfig(sprdSaveCFG->spread(), log);
 }
 
 void frmQZ415_RunSimple::drawBits(SpreadWidget* grid, qint64 raw, int cells, bool alsoHighNibble)

@@ -38,6 +38,14 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs)
     return true;
 }
 
+QByteArray two(int hi, int lo)
+{
+    QByteArray b;
+    b.append(char(hi));
+    b.append(char(lo));
+    return b;
+}
+
 QByteArray hex(const char* text)
 {
     QByteArray compact;

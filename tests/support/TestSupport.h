@@ -19,5 +19,7 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs);
 
 // Bytes from a hex string such as "02 30 30 31"; blanks are ignored.
 QByteArray hex(const char* text);
+// Two data bytes, high byte first, as a request carries a word.
+QByteArray two(int hi, int lo);
 
 } // namespace testsupport

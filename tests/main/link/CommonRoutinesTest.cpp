@@ -25,13 +25,7 @@ using testsupport::readFile;
 
 namespace {
 
-QByteArray two(int hi, int lo)
-{
-    QByteArray b;
-    b.append(char(hi));
-    b.append(char(lo));
-    return b;
-}
+using testsupport::two;
 
 struct CommonFixture : ::testing::Test {
     QTemporaryDir dir;

@@ -38,13 +38,7 @@ namespace {
 
 constexpr int kWait = 60000;
 
-QByteArray two(int hi, int lo)
-{
-    QByteArray b;
-    b.append(char(hi));
-    b.append(char(lo));
-    return b;
-}
+using testsupport::two;
 
 // A waiting window as the steps see it.
 class TestView : public QObject, public TransferView {

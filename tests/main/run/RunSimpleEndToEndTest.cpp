@@ -33,13 +33,7 @@ namespace {
 
 constexpr int kWait = 30000;
 
-QByteArray two(int hi, int lo)
-{
-    QByteArray b;
-    b.append(char(hi));
-    b.append(char(lo));
-    return b;
-}
+using testsupport::two;
 
 class RunSimpleSim : public SimLinkFixture {
 protected:
