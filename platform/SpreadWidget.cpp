@@ -37,7 +37,7 @@ public:
     }
     int columnCount(const QModelIndex& parent = QModelIndex()) const override
     {
-        return parent.isValid() ? 0 : m_widget->spread().maxCols() + 1;
+        return parent.isValid() ? 0 : m_widget->spread().maxCols() + 1 + m_widget->m_leadCols;
     }
 
     // Grid row of a model row; -1 for the header rows above row 0.
@@ -51,11 +51,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         const Spread& s = m_widget->spread();
-        const int col = index.column(), row = gridRow(index.row());
-        const bool headerCell = row <= 0 || col == 0;
+        const int col = m_widget->gridColumn(index.column()), row = gridRow(index.row());
+        const bool headerCell = row <= 0 || col <= 0;
         switch (role) {
         case Qt::DisplayRole:
         case Qt::EditRole:
+            if (col < 0)
+                return row > 0 ? m_widget->rowHeaderText(col, row) : m_widget->headerText(index.row(), col);
             return row >= 0 ? s.text(col, row) : m_widget->headerText(index.row(), col);
         case Qt::ToolTipRole:
             return row >= 0 ? QVariant(s.note(col, row)) : QVariant();
@@ -90,7 +92,7 @@ public:
         if (m_isHeader)
             return Qt::ItemIsEnabled;
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        const int col = index.column();
+        const int col = m_widget->gridColumn(index.column());
         if (col > 0 && m_widget->isColumnEditable(col) && !m_widget->isCellLocked(col, index.row() + 1) &&
             m_widget->spread().columnKind(col) != Spread::CellKind::Button)
             f |= Qt::ItemIsEditable;
@@ -101,7 +103,7 @@ public:
     {
         if (m_isHeader || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
             return false;
-        const int col = index.column(), row = gridRow(index.row());
+        const int col = m_widget->gridColumn(index.column()), row = gridRow(index.row());
         const QString text = value.toString();
         if (m_widget->spread().text(col, row) == text)
             return true;
@@ -126,7 +128,7 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const int col = index.column();
+        const int col = m_widget->gridColumn(index.column());
         if (!m_header) {
             const QPixmap picture = m_widget->cellPicture(col, index.row() + 1);
             if (!picture.isNull()) {
@@ -137,7 +139,7 @@ public:
                 return;
             }
         }
-        if (m_header || col == 0 || m_widget->spread().columnKind(col) != Spread::CellKind::Button) {
+        if (m_header || col <= 0 || m_widget->spread().columnKind(col) != Spread::CellKind::Button) {
             QStyledItemDelegate::paint(painter, option, index);
             return;
         }
@@ -208,20 +210,20 @@ SpreadWidget::SpreadWidget(Spread* spread, QWidget* parent) : QWidget(parent)
     connect(m_body->horizontalScrollBar(), &QScrollBar::valueChanged, m_header->horizontalScrollBar(),
             &QScrollBar::setValue);
     connect(m_body, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        const int col = index.column(), row = index.row() + 1;
+        const int col = gridColumn(index.column()), row = index.row() + 1;
         emit cellClicked(col, row);
         if (col > 0 && m_spread->columnKind(col) == Spread::CellKind::Button)
             emit buttonClicked(col, row);
     });
     connect(m_header, &QTableView::clicked, this,
-            [this](const QModelIndex& index) { emit cellClicked(index.column(), 0); });
+            [this](const QModelIndex& index) { emit cellClicked(gridColumn(index.column()), 0); });
     connect(m_body->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex& previous) {
                 if (!previous.isValid())
                     return;
-                const int newCol = current.isValid() ? current.column() : -1;
+                const int newCol = current.isValid() ? gridColumn(current.column()) : -1;
                 const int newRow = current.isValid() ? current.row() + 1 : -1;
-                emit leaveCell(previous.column(), previous.row() + 1, newCol, newRow);
+                emit leaveCell(gridColumn(previous.column()), previous.row() + 1, newCol, newRow);
             });
 
     m_spread->setChangeListener([this](int col, int row) { spreadChanged(col, row); });
@@ -249,15 +251,27 @@ void SpreadWidget::spreadChanged(int col, int row)
 // Spans, widths and hidden columns again after a change of the whole grid.
 void SpreadWidget::applyLayout()
 {
+    const auto fits = [this](int col) { return col >= -m_leadCols && col <= m_spread->maxCols(); };
     m_header->clearSpans();
     for (const auto& [at, span] : m_spans)
-        if (at.first < m_headerRows && at.second <= m_spread->maxCols())
-            m_header->setSpan(at.first, at.second, std::min(span.rowSpan, m_headerRows - at.first), span.colSpan);
+        if (at.first < m_headerRows && fits(at.second))
+            m_header->setSpan(at.first, viewColumn(at.second), std::min(span.rowSpan, m_headerRows - at.first),
+                              span.colSpan);
+    m_body->clearSpans();
+    for (const auto& [at, span] : m_cellSpans)
+        if (fits(at.first) && at.second >= 1 && at.second <= m_spread->maxRows())
+            m_body->setSpan(at.second - 1, viewColumn(at.first), std::min(span.rowSpan, m_spread->maxRows() - at.second + 1),
+                            span.colSpan);
     for (QTableView* view : {m_header, m_body}) {
+        // The row-header columns left of column 0 go to the front, leftmost first.
+        QHeaderView* columns = view->horizontalHeader();
+        for (int i = 0; i < m_leadCols; ++i)
+            columns->moveSection(columns->visualIndex(viewColumn(i - m_leadCols)), i);
         for (const auto& [col, width] : m_widths)
-            view->setColumnWidth(col, width);
-        for (int col = 0; col <= m_spread->maxCols(); ++col)
-            view->setColumnHidden(col, m_hidden.count(col) > 0);
+            if (fits(col))
+                view->setColumnWidth(viewColumn(col), width);
+        for (int col = -m_leadCols; col <= m_spread->maxCols(); ++col)
+            view->setColumnHidden(viewColumn(col), m_hidden.count(col) > 0);
     }
     fitHeaderHeight();
 }
@@ -281,17 +295,17 @@ void SpreadWidget::setHeaderText(int headerRow, int col, const QString& text)
 {
     if (headerRow < 0 || headerRow >= m_headerRows)
         return;
-    if (headerRow == m_headerRows - 1) {
+    if (headerRow == m_headerRows - 1 && col >= 0) {
         m_spread->setText(col, 0, text);
         return;
     }
     m_headerTexts[{headerRow, col}] = text;
-    m_headerModel->cellChanged(headerRow, col);
+    m_headerModel->cellChanged(headerRow, viewColumn(col));
 }
 
 QString SpreadWidget::headerText(int headerRow, int col) const
 {
-    if (headerRow == m_headerRows - 1)
+    if (headerRow == m_headerRows - 1 && col >= 0)
         return m_spread->text(col, 0);
     const auto it = m_headerTexts.find({headerRow, col});
     return it == m_headerTexts.end() ? QString() : it->second;
@@ -300,6 +314,39 @@ QString SpreadWidget::headerText(int headerRow, int col) const
 void SpreadWidget::setHeaderSpan(int headerRow, int col, int rowSpan, int colSpan)
 {
     m_spans[{headerRow, col}] = Span{std::max(1, rowSpan), std::max(1, colSpan)};
+    applyLayout();
+}
+
+void SpreadWidget::setRowHeaderColumnCount(int count)
+{
+    m_leadCols = std::max(1, count) - 1;
+    m_headerModel->reset();
+    m_bodyModel->reset();
+    applyLayout();
+}
+
+void SpreadWidget::setRowHeaderText(int col, int row, const QString& text)
+{
+    if (col >= 0) {
+        m_spread->setText(col, row, text);
+        return;
+    }
+    m_leadTexts[{col, row}] = text;
+    if (row >= 1 && row <= m_spread->maxRows() && col >= -m_leadCols)
+        m_bodyModel->cellChanged(row - 1, viewColumn(col));
+}
+
+QString SpreadWidget::rowHeaderText(int col, int row) const
+{
+    if (col >= 0)
+        return m_spread->text(col, row);
+    const auto it = m_leadTexts.find({col, row});
+    return it == m_leadTexts.end() ? QString() : it->second;
+}
+
+void SpreadWidget::setCellSpan(int col, int row, int rowSpan, int colSpan)
+{
+    m_cellSpans[{col, row}] = Span{std::max(1, rowSpan), std::max(1, colSpan)};
     applyLayout();
 }
 
@@ -318,11 +365,11 @@ void SpreadWidget::setAlternatingRowColors(bool on)
 void SpreadWidget::setColumnWidth(int col, int pixels)
 {
     m_widths[col] = pixels;
-    m_header->setColumnWidth(col, pixels);
-    m_body->setColumnWidth(col, pixels);
+    m_header->setColumnWidth(viewColumn(col), pixels);
+    m_body->setColumnWidth(viewColumn(col), pixels);
 }
 
-int SpreadWidget::columnWidth(int col) const { return m_body->columnWidth(col); }
+int SpreadWidget::columnWidth(int col) const { return m_body->columnWidth(viewColumn(col)); }
 
 void SpreadWidget::setColumnHidden(int col, bool hidden)
 {
@@ -330,8 +377,8 @@ void SpreadWidget::setColumnHidden(int col, bool hidden)
         m_hidden.insert(col);
     else
         m_hidden.erase(col);
-    m_header->setColumnHidden(col, hidden);
-    m_body->setColumnHidden(col, hidden);
+    m_header->setColumnHidden(viewColumn(col), hidden);
+    m_body->setColumnHidden(viewColumn(col), hidden);
 }
 
 bool SpreadWidget::isColumnHidden(int col) const { return m_hidden.count(col) > 0; }

@@ -5,6 +5,8 @@
 // (columns of kind Button, drawn as push buttons in the cell's back colour),
 // back colours and notes from the Spread, and optionally alternating row
 // colours. Columns are 0..maxCols and rows 1..maxRows as in the Spread.
+// A grid may have several row-header columns: the last is the grid's column
+// 0, the ones left of it are columns -1, -2, ... and hold texts of their own.
 
 #include "Spread.h"
 
@@ -36,6 +38,16 @@ public:
     // Merges header cells from (headerRow, col) over rowSpan rows and colSpan columns.
     void setHeaderSpan(int headerRow, int col, int rowSpan, int colSpan);
 
+    void setRowHeaderColumnCount(int count); // at least 1
+    int rowHeaderColumnCount() const { return m_leadCols + 1; }
+    // Text of a row-header cell of a data row; col 0 is the grid's own column 0.
+    void setRowHeaderText(int col, int row, const QString& text);
+    QString rowHeaderText(int col, int row) const;
+    // Merges data cells from (col, row) over rowSpan rows and colSpan
+    // columns; a merge stays within the row-header columns left of column 0
+    // or within columns 0..maxCols.
+    void setCellSpan(int col, int row, int rowSpan, int colSpan);
+
     // Name a screen reader says for the grid: the caption beside it.
     void setCaption(const QString& caption);
 
@@ -65,6 +77,14 @@ public:
     // The views, for tests and for focus handling.
     QTableView* dataView() const { return m_body; }
     QTableView* headerView() const { return m_header; }
+    // View column of grid column col, and back (row-header columns left of
+    // column 0 come after the grid's columns in the models and are moved to
+    // the front on screen, so that view column = grid column from 0 on).
+    int viewColumn(int col) const { return col >= 0 ? col : m_spread->maxCols() - col; }
+    int gridColumn(int viewCol) const
+    {
+        return viewCol <= m_spread->maxCols() ? viewCol : m_spread->maxCols() - viewCol;
+    }
 
 signals:
     // A click on any cell (a header cell gives row 0); a button cell also
@@ -90,12 +110,15 @@ private:
     QTableView* m_header;
     QTableView* m_body;
     int m_headerRows = 1;
+    int m_leadCols = 0; // row-header columns left of column 0
     bool m_alternate = false;
-    std::map<std::pair<int, int>, QString> m_headerTexts; // (headerRow, col) above the last row
+    std::map<std::pair<int, int>, QString> m_headerTexts; // (headerRow, col) above the last row, or col < 0
+    std::map<std::pair<int, int>, QString> m_leadTexts;   // (col < 0, row) of data rows
     struct Span {
         int rowSpan, colSpan;
     };
-    std::map<std::pair<int, int>, Span> m_spans;
+    std::map<std::pair<int, int>, Span> m_spans;     // (headerRow, col)
+    std::map<std::pair<int, int>, Span> m_cellSpans; // (col, row) of data cells
     std::map<int, int> m_widths;
     std::set<int> m_hidden;
     std::set<int> m_editable;

@@ -270,6 +270,12 @@ bool SysEditorFrame::typingIn(const SpreadWidget* grid, int col, int row) const
     return focus && focus != view->viewport() && view->viewport()->isAncestorOf(focus);
 }
 
+int SysEditorFrame::wholeInCell(const SpreadWidget* grid, int col, int row, int high)
+{
+    const qint64 v = LeadingNumber(grid->spread().text(col, row)).rounded().value_or(0);
+    return int(std::clamp<qint64>(v, 0, high));
+}
+
 void SysEditorFrame::paintButtonCells(SpreadWidget* grid, int row, int firstCol, int count, int lit)
 {
     for (int i = 0; i < count; ++i)

@@ -161,6 +161,8 @@ protected:
     // user's, not yet committed).
     static bool typingIn(const MyText* box);
     bool typingIn(const SpreadWidget* grid, int col, int row) const;
+    // The number in a grid cell, made whole and brought within 0..high.
+    static int wholeInCell(const SpreadWidget* grid, int col, int row, int high);
     void paintButtonCells(SpreadWidget* grid, int row, int firstCol, int count, int lit);
     static void setCellEditable(SpreadWidget* grid, int col, int row, bool editable);
 

@@ -4,6 +4,7 @@
 #include "frmQZ415SYS_Comm.h"
 #include "frmQZ415SYS_Control.h"
 #include "frmQZ415SYS_DI.h"
+#include "frmQZ415SYS_DO.h"
 #include "frmQZ415SYS_ETC.h"
 #include "frmQZ415SYS_Inner.h"
 #include "frmQZ415SYS_PID.h"
@@ -36,6 +37,7 @@ void installSystemWindows(frmQZ415_Main& main)
     connectEditor<frmQZ415SYS_Alarm>(main, main.mSysAlarm);
     connectEditor<frmQZ415SYS_PID>(main, main.mSysPID);
     connectEditor<frmQZ415SYS_DI>(main, main.mSysDI);
+    connectEditor<frmQZ415SYS_DO>(main, main.mSysDO);
     connectEditor<frmQZ415SYS_Comm>(main, main.mSysCommunication);
     connectEditor<frmQZ415SYS_ETC>(main, main.mSysETC);
 }

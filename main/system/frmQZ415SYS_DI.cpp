@@ -1,6 +1,5 @@
 #include "frmQZ415SYS_DI.h"
 
-#include "LeadingNumber.h"
 #include "LinkState.h"
 #include "ParameterStore.h"
 #include "SpreadWidget.h"
@@ -10,7 +9,6 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include <algorithm>
 
 namespace {
 constexpr int kModeFirst = 158;  // RUN/STOP, STEP, HOLD: 158..160
@@ -157,19 +155,12 @@ void frmQZ415SYS_DI::drawOwn()
     m_filling = false;
 }
 
-// The number in a cell, whole and within 0..high.
-int frmQZ415SYS_DI::cellNumber(SpreadWidget* grid, int col, int row, int high) const
-{
-    const qint64 v = LeadingNumber(grid->spread().text(col, row)).rounded().value_or(0);
-    return int(std::clamp<qint64>(v, 0, high));
-}
-
 void frmQZ415SYS_DI::sprdDI_ButtonClicked(int col, int row)
 {
     if (col != 2 || row < 1 || row > Inputs || m_taken[size_t(row - 1)])
         return;
     const bool on = sprdDI->spread().backColor(2, row) == OptionButtons::chosenColor();
-    const int w = on ? 0 : kSetHigh * 256 + cellNumber(sprdDI, 3, row, 99);
+    const int w = on ? 0 : kSetHigh * 256 + wholeInCell(sprdDI, 3, row, 99);
     PostParamWrite(kInputFirst + row - 1, QString::number(w), w);
     redraw();
 }
@@ -185,7 +176,7 @@ void frmQZ415SYS_DI::sprdDI_State_Click(int col, int row)
 
 void frmQZ415SYS_DI::writeModeWord(int m, bool rising)
 {
-    const int w = (rising ? kSetHigh : 0) * 256 + cellNumber(sprdDI_State, 1, m, Inputs);
+    const int w = (rising ? kSetHigh : 0) * 256 + wholeInCell(sprdDI_State, 1, m, Inputs);
     writeIfChanged(kModeFirst + m - 1, w);
 }
 
@@ -197,7 +188,7 @@ void frmQZ415SYS_DI::cellLeft(SpreadWidget* grid, int col, int row, bool changed
         writeModeWord(row, ticked(2, row));
     } else if (grid == sprdDI && col == 3 && row >= 1 && row <= Inputs && !m_taken[size_t(row - 1)]) {
         const bool on = sprdDI->spread().backColor(2, row) == OptionButtons::chosenColor();
-        const int wait = cellNumber(sprdDI, 3, row, 99);
+        const int wait = wholeInCell(sprdDI, 3, row, 99);
         sprdDI->spread().setText(3, row, QString::number(wait));
         writeIfChanged(kInputFirst + row - 1, (on ? kSetHigh : 0) * 256 + wait);
     } else if (grid == sprdDI && col == 1 && row >= 1 && row <= Inputs) {

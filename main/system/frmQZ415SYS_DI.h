@@ -40,7 +40,6 @@ private:
     void sprdDI_ButtonClicked(int col, int row);
     void sprdDI_State_Click(int col, int row);
     void setTicked(int m, bool rising);
-    int cellNumber(SpreadWidget* grid, int col, int row, int high) const;
     void writeModeWord(int m, bool rising);
 
     std::array<std::array<bool, 2>, Modes> m_ticked{};

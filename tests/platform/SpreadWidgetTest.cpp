@@ -167,6 +167,54 @@ TEST_F(SpreadWidgetTest, UserEditOfAnEditableColumnChangesTheGridAndTellsIt)
     EXPECT_EQ(changed.count(), 1);
 }
 
+TEST_F(SpreadWidgetTest, RowHeaderColumnsLeftOfColumnZeroWithMergedCells)
+{
+    widget->setRowHeaderColumnCount(2);
+    widget->setColumnWidth(-1, 90);
+    widget->setHeaderText(0, -1, "구분");
+    widget->setHeaderText(0, 0, "항목");
+    widget->setRowHeaderText(-1, 1, "묶음");
+    widget->setCellSpan(-1, 1, 3, 1);
+    widget->setRowHeaderText(0, 2, "둘째");
+    widget->setCellSpan(2, 4, 1, 2);
+    QTableView* view = widget->dataView();
+
+    // Data cells keep their view columns; column -1 is drawn leftmost.
+    EXPECT_EQ(grid.text(0, 2), "둘째");
+    EXPECT_EQ(widget->rowHeaderText(-1, 1), "묶음");
+    EXPECT_EQ(cell(2, 3), view->model()->index(2, 2));
+    const QModelIndex lead = view->model()->index(0, widget->viewColumn(-1));
+    EXPECT_EQ(lead.data().toString(), "묶음");
+    EXPECT_FALSE(lead.flags() & Qt::ItemIsEditable);
+    EXPECT_LT(view->visualRect(lead).left(), view->visualRect(cell(0, 1)).left());
+    EXPECT_EQ(widget->columnWidth(-1), 90);
+    EXPECT_EQ(view->rowSpan(0, widget->viewColumn(-1)), 3);
+    EXPECT_EQ(view->columnSpan(3, 2), 2);
+    QTableView* header = widget->headerView();
+    EXPECT_EQ(header->model()->index(0, widget->viewColumn(-1)).data().toString(), "구분");
+    EXPECT_EQ(grid.text(0, 0), "항목");
+
+    // Clicks and moves name the grid's columns, the extra one as -1; a
+    // merged cell is named by its first cell.
+    QSignalSpy clicked(widget.get(), &SpreadWidget::cellClicked);
+    QSignalSpy left(widget.get(), &SpreadWidget::leaveCell);
+    click(1, 2);
+    const QRect second = view->visualRect(view->model()->index(1, widget->viewColumn(-1)));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(clicked.count(), 2);
+    EXPECT_EQ(clicked.at(0), (QList<QVariant>{1, 2}));
+    EXPECT_EQ(clicked.at(1), (QList<QVariant>{-1, 1}));
+    ASSERT_GE(left.count(), 1);
+    EXPECT_EQ(left.last(), (QList<QVariant>{1, 2, -1, 1}));
+
+    // A change of the whole grid keeps the columns, texts and merges.
+    grid.insertRows(5);
+    EXPECT_LT(view->visualRect(view->model()->index(0, widget->viewColumn(-1))).left(),
+              view->visualRect(cell(0, 1)).left());
+    EXPECT_EQ(view->rowSpan(0, widget->viewColumn(-1)), 3);
+    EXPECT_EQ(widget->columnWidth(-1), 90);
+}
+
 TEST(SpreadWidgetLifetime, GridOutlivesItsWidget)
 {
     Spread grid(2, 2);
