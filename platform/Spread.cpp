@@ -489,17 +489,26 @@ bool Spread::saveGridFile(const QString& path, bool dataOnly) const
 
 bool Spread::loadGridFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    const char* const begin = bytes.constData();
-    const char* const fileEnd = begin + bytes.size();
+    CheckedGridFile file;
+    return checkGridFile(path, file) && takeGridFile(file);
+}
+
+bool Spread::checkGridFile(const QString& path, CheckedGridFile& checked) const
+{
+    CheckedGridFile f;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        f.bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return false;
+    }
+    const char* const begin = f.bytes.constData();
+    const char* const fileEnd = begin + f.bytes.size();
 
     // The last line is the end line with the sum of everything before it.
-    if (bytes.isEmpty() || fileEnd[-1] != '\n')
+    if (f.bytes.isEmpty() || fileEnd[-1] != '\n')
         return false;
     const char* endLine = fileEnd - 1;
     while (endLine > begin && endLine[-1] != '\n')
@@ -527,15 +536,14 @@ bool Spread::loadGridFile(const QString& path)
 
     // Header line.
     const char* e = lineEnd(p);
-    bool dataOnly;
     {
         const std::string full = std::string(kMagic) + ' ' + std::to_string(kVersion) + " full";
         const std::string data = std::string(kMagic) + ' ' + std::to_string(kVersion) + " data";
         const std::string line(p, e);
         if (line == full)
-            dataOnly = false;
+            f.dataOnly = false;
         else if (line == data)
-            dataOnly = true;
+            f.dataOnly = true;
         else
             return false;
     }
@@ -544,40 +552,69 @@ bool Spread::loadGridFile(const QString& path)
     p = e + 1;
 
     // Size line: the size the cells came from.
-    int fileCols = 0, fileRows = 0;
     e = lineEnd(p);
     if (!startsWith(p, e, "size "))
         return false;
     p += 5;
-    if (!readNumber(p, e, fileCols) || !expect(p, e, ' ') || !readNumber(p, e, fileRows) || p != e)
+    if (!readNumber(p, e, f.fileCols) || !expect(p, e, ' ') || !readNumber(p, e, f.fileRows) || p != e)
         return false;
-    if ((std::uint64_t(fileCols) + 1) * (std::uint64_t(fileRows) + 1) > kMaxCells)
+    if ((std::uint64_t(f.fileCols) + 1) * (std::uint64_t(f.fileRows) + 1) > kMaxCells)
         return false;
     // A full file brings its size: a grid that has a size of its own takes
     // only a file of that size, checked before anything is allocated.
-    if (!dataOnly && (m_cols > 0 || m_rows > 0) && (fileCols != m_cols || fileRows != m_rows))
+    if (!f.dataOnly && (m_cols > 0 || m_rows > 0) && (f.fileCols != m_cols || f.fileRows != m_rows))
         return false;
-    p = e + 1;
+    f.records = (e + 1) - begin;
+    f.recordsEnd = endLine - begin;
+    f.gridCols = m_cols;
+    f.gridRows = m_rows;
+    if (!walkRecords(f, f.dataOnly ? m_cols : f.fileCols, f.dataOnly ? m_rows : f.fileRows, nullptr))
+        return false;
+    checked = std::move(f);
+    return true;
+}
 
-    // The new contents are built beside the grid and taken over at the end.
-    const int cols = dataOnly ? m_cols : fileCols;
-    const int rows = dataOnly ? m_rows : fileRows;
-    std::vector<std::string> cells(std::size_t(cols + 1) * std::size_t(rows + 1));
-    if (dataOnly) {
+bool Spread::takeGridFile(const CheckedGridFile& f)
+{
+    if (f.gridCols != m_cols || f.gridRows != m_rows)
+        return false; // not checked against this size
+    const int cols = f.dataOnly ? m_cols : f.fileCols;
+    const int rows = f.dataOnly ? m_rows : f.fileRows;
+    if (f.dataOnly) {
         // Header cells are not data and stay.
-        for (int c = 0; c <= cols; ++c)
-            cells[std::size_t(c)] = m_cells[index(c, 0)];
         for (int r = 1; r <= rows; ++r)
-            cells[std::size_t(r) * std::size_t(cols + 1)] = m_cells[index(0, r)];
+            for (int c = 1; c <= cols; ++c)
+                m_cells[index(c, r)].clear();
+    } else {
+        if (cols != m_cols || rows != m_rows) {
+            m_cells.clear(); // an empty grid taking the file's size
+            m_cells.resize(std::size_t(cols + 1) * std::size_t(rows + 1));
+            m_cols = cols;
+            m_rows = rows;
+        } else {
+            for (std::string& s : m_cells)
+                s.clear();
+        }
+        m_backColors.clear();
+        m_notes.clear();
+        m_kinds.clear();
     }
-    std::map<Key, QColor> colors;
-    std::map<Key, std::string> notes;
-    std::map<int, CellKind> kinds;
-    std::string text;
+    walkRecords(f, cols, rows, this);
+    changed(-1, -1);
+    return true;
+}
 
-    while (p < endLine) {
-        e = lineEnd(p);
-        if (e == endLine)
+bool Spread::walkRecords(const CheckedGridFile& f, int cols, int rows, Spread* target)
+{
+    const char* p = f.bytes.constData() + f.records;
+    const char* const end = f.bytes.constData() + f.recordsEnd;
+    const bool dataOnly = f.dataOnly;
+    const int fileCols = f.fileCols, fileRows = f.fileRows;
+    std::string text; // an escaped text checked, or a note
+
+    while (p < end) {
+        const char* e = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+        if (!e)
             return false; // every record ends with a line feed
         if (startsWith(p, e, "r ")) {
             p += 2;
@@ -586,23 +623,36 @@ bool Spread::loadGridFile(const QString& path)
                 return false;
             if (row > fileRows || (dataOnly && (row < 1 || col < 1)))
                 return false;
+            std::string* cell = target && row <= rows ? &target->m_cells[target->index(0, row)] : nullptr;
             while (p < e) {
                 if (!expect(p, e, '\t'))
                     return false;
-                const char* cellEnd = static_cast<const char*>(std::memchr(p, '\t', std::size_t(e - p)));
-                if (!cellEnd)
-                    cellEnd = e;
                 if (col > fileCols)
                     return false;
-                if (!unescape(p, cellEnd, text))
-                    return false;
-                if (!text.empty()) {
+                // Most cells hold no escape: they are taken as they stand.
+                const char* q = p;
+                bool escaped = false;
+                while (q < e && *q != '\t') {
+                    const auto c = static_cast<unsigned char>(*q);
+                    if (c < 0x20)
+                        return false; // raw control characters are never written
+                    escaped |= c == '\\';
+                    ++q;
+                }
+                if (q != p) {
                     if (col > cols || row > rows)
                         return false; // does not fit the grid
-                    cells[std::size_t(row) * std::size_t(cols + 1) + std::size_t(col)] = text;
+                    if (cell) {
+                        if (escaped)
+                            unescape(p, q, cell[col]);
+                        else
+                            cell[col].assign(p, q);
+                    } else if (escaped && !unescape(p, q, text)) {
+                        return false;
+                    }
                 }
                 ++col;
-                p = cellEnd;
+                p = q;
             }
         } else if (!dataOnly && (startsWith(p, e, "back ") || startsWith(p, e, "note "))) {
             const bool isBack = *p == 'b';
@@ -622,39 +672,30 @@ bool Spread::loadGridFile(const QString& path)
                         return false;
                     v = v * 16 + unsigned(h);
                 }
-                colors[Key(row, col)] = QColor::fromRgba(v);
+                if (target)
+                    target->m_backColors[Key(row, col)] = QColor::fromRgba(v);
             } else {
                 if (!unescape(p, e, text) || text.empty())
                     return false;
-                notes[Key(row, col)] = text;
+                if (target)
+                    target->m_notes[Key(row, col)] = text;
             }
         } else if (!dataOnly && startsWith(p, e, "kind ")) {
             p += 5;
             int col = 0;
             if (!readNumber(p, e, col) || !expect(p, e, ' ') || col > fileCols)
                 return false;
-            const std::string name(p, e);
             int k = 0;
-            while (k < 7 && name != kKindNames[k])
+            while (k < 7 && !(std::size_t(e - p) == std::strlen(kKindNames[k]) && startsWith(p, e, kKindNames[k])))
                 ++k;
             if (k == 7)
                 return false;
-            if (k != int(CellKind::Text))
-                kinds[col] = CellKind(k);
+            if (target && k != int(CellKind::Text))
+                target->m_kinds[col] = CellKind(k);
         } else {
             return false;
         }
         p = e + 1;
     }
-
-    m_cells.swap(cells);
-    if (!dataOnly) {
-        m_cols = cols;
-        m_rows = rows;
-        m_backColors.swap(colors);
-        m_notes.swap(notes);
-        m_kinds.swap(kinds);
-    }
-    changed(-1, -1);
     return true;
 }

@@ -10,8 +10,9 @@
 // A data-only file keeps the grid's sizes and is refused when a cell of it does
 // not fit them. A full file is refused by a grid that has a size (columns or
 // rows) unless it holds exactly that size; an empty 0 x 0 grid takes the
-// file's size.
+// file's size. A load fills the grid's own cells in place (no second grid).
 
+#include <QByteArray>
 #include <QColor>
 #include <QString>
 #include <functional>
@@ -66,6 +67,21 @@ public:
     bool saveGridFile(const QString& path, bool dataOnly) const;
     bool loadGridFile(const QString& path);
 
+    // A grid file read whole and checked against a grid, not yet loaded.
+    struct CheckedGridFile {
+        QByteArray bytes; // the whole file
+        qsizetype records = 0, recordsEnd = 0; // where its records lie in bytes
+        bool dataOnly = false;
+        int fileCols = 0, fileRows = 0; // the file's size line
+        int gridCols = -1, gridRows = -1; // the size of the grid it was checked against
+    };
+    // loadGridFile in two steps, so that a caller can load several files all
+    // or none: checkGridFile reads and checks the whole file against this
+    // grid and changes nothing; takeGridFile then loads it, and fails (changing
+    // nothing) only when the grid's size changed in between.
+    bool checkGridFile(const QString& path, CheckedGridFile& file) const;
+    bool takeGridFile(const CheckedGridFile& file);
+
     // Called after any change (col, row of the changed cell, or -1, -1 for a
     // change of the whole grid). One listener, used by SpreadWidget.
     void setChangeListener(std::function<void(int col, int row)> listener);
@@ -88,4 +104,8 @@ private:
     // map(col, row) gives the new position or false when the entry goes.
     void remapSparse(const std::function<bool(int& col, int& row)>& map);
     void remapKinds(const std::function<bool(int& col)>& map);
+    // Walks the records of a checked file: with target null it only checks
+    // them, otherwise it writes them into target (emptied beforehand). One
+    // walk for both, so a file that passed the check loads whole.
+    static bool walkRecords(const CheckedGridFile& file, int cols, int rows, Spread* target);
 };

@@ -62,11 +62,13 @@ bool mdlQZ415_Common::LoadLastPData()
     if (!patternsFromFile || !patternsFromFile())
         return false;
     // Each file must hold the size of its store grid (refused before it is
-    // read any further).
-    auto sized = [](const Spread& like) { return Spread(like.maxCols(), like.maxRows()); };
-    Spread pd = sized(m_store.sprdPD), sd = sized(m_store.sprdSD), td = sized(m_store.sprdTD);
-    if (!pd.loadGridFile(lastPDataPath("PD")) || !sd.loadGridFile(lastPDataPath("SD"))
-        || !td.loadGridFile(lastPDataPath("TD")))
+    // read any further). The pattern grid is loaded into a copy and its
+    // segment counts checked; the two large grids are checked in full first and
+    // loaded in place only when all three passed.
+    Spread pd(m_store.sprdPD.maxCols(), m_store.sprdPD.maxRows());
+    Spread::CheckedGridFile sd, td;
+    if (!pd.loadGridFile(lastPDataPath("PD")) || !m_store.sprdSD.checkGridFile(lastPDataPath("SD"), sd)
+        || !m_store.sprdTD.checkGridFile(lastPDataPath("TD"), td))
         return false;
     // A segment count outside 0..100 makes the whole cache a bad file.
     for (int p = 1; p <= pd.maxRows(); ++p) {
@@ -74,9 +76,10 @@ bool mdlQZ415_Common::LoadLastPData()
         if (!count || *count < 0 || *count > kMaxSegmentCount)
             return false;
     }
+    // Checked against these very grids, nothing between: the takes cannot fail.
+    m_store.sprdSD.takeGridFile(sd);
+    m_store.sprdTD.takeGridFile(td);
     m_store.sprdPD = std::move(pd);
-    m_store.sprdSD = std::move(sd);
-    m_store.sprdTD = std::move(td);
     return true;
 }
 

@@ -43,8 +43,8 @@ public:
 
     // Loads sprdPD, sprdSD and sprdTD from the cache of CurrentDevice, only
     // with the pattern source "파일에서". All or nothing: the three files are
-    // loaded into copies, checked (sizes; segment counts 0..100), and only then
-    // take the place of the grids; false leaves the grids unchanged.
+    // read and checked whole (sizes; segment counts 0..100), and only then
+    // loaded into the grids; false leaves the grids unchanged.
     bool LoadLastPData();
     // Saves the three grids (with their sizes) as the cache of CurrentDevice;
     // false at the first save that fails.

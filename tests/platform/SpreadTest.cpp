@@ -240,6 +240,55 @@ TEST_F(SpreadFileTest, AFullFileOfAnotherSizeIsRefusedByASizedGrid)
     EXPECT_EQ(grid.text(1, 1), "x");
 }
 
+// Files with a right sum whose fault lies after good records: nothing of
+// them is loaded.
+TEST_F(SpreadFileTest, AFaultAfterGoodRecordsLoadsNothing)
+{
+    const QByteArray bodies[] = {
+        "QZ415-GRIDFILE 1 full\nsize 4 3\nr 1 1\tnew\tnew\nr 3 1\tok\tbad \\q escape\n",
+        "QZ415-GRIDFILE 1 full\nsize 4 3\nr 1 1\tnew\nr 2 1\tcut escape \\x4\n",
+        "QZ415-GRIDFILE 1 full\nsize 4 3\nr 1 1\tnew\nr 2 1\traw \x01 control\n",
+        "QZ415-GRIDFILE 1 full\nsize 4 3\nr 1 1\tnew\nr 2 1\ta\tb\tc\td\te\n",   // a cell past the size
+        "QZ415-GRIDFILE 1 full\nsize 4 3\nr 1 1\tnew\nr 4 1\tx\n",              // a row past the size
+        "QZ415-GRIDFILE 1 full\nsize 4 3\nr 1 1\tnew\nback 1 1 ff00ff\n",       // a short colour
+        "QZ415-GRIDFILE 1 full\nsize 4 3\nr 1 1\tnew\nnote 1 1 \n",             // an empty note
+        "QZ415-GRIDFILE 1 full\nsize 4 3\nr 1 1\tnew\nkind 1 Texts\n",
+        "QZ415-GRIDFILE 1 full\nsize 4 3\nr 1 1\tnew\nr 2 1 x\n",
+        "QZ415-GRIDFILE 1 data\nsize 4 3\nr 1 1\tnew\nr 2 0\theader\n",         // data files hold no headers
+        "QZ415-GRIDFILE 1 data\nsize 4 3\nr 1 1\tnew\nkind 1 Date\n",          // nor settings
+    };
+    for (const QByteArray& body : bodies) {
+        SCOPED_TRACE(body.toStdString());
+        ASSERT_TRUE(testsupport::writeFile(path("late"), handMadeFile(body)));
+        expectRefusedAndUnchanged(path("late"));
+    }
+}
+
+TEST_F(SpreadFileTest, ACheckedFileLoadsOnlyIntoAGridOfTheSizeItWasCheckedAgainst)
+{
+    Spread saved(3, 2);
+    saved.setText(3, 2, "셋");
+    ASSERT_TRUE(saved.saveGridFile(path(), true));
+
+    Spread grid(3, 2);
+    grid.setText(1, 1, "old");
+    Spread::CheckedGridFile file;
+    ASSERT_TRUE(grid.checkGridFile(path(), file));
+    EXPECT_EQ(grid.text(1, 1), "old"); // the check changes nothing
+
+    Spread wider(4, 2);
+    wider.setText(1, 1, "old");
+    const Snapshot before(wider);
+    EXPECT_FALSE(wider.takeGridFile(file));
+    EXPECT_EQ(Snapshot(wider), before);
+    EXPECT_FALSE(grid.takeGridFile(Spread::CheckedGridFile()));
+    EXPECT_EQ(grid.text(1, 1), "old");
+
+    ASSERT_TRUE(grid.takeGridFile(file));
+    EXPECT_EQ(grid.text(1, 1), "");
+    EXPECT_EQ(grid.text(3, 2), "셋");
+}
+
 TEST_F(SpreadFileTest, EveryTruncationIsRefused)
 {
     for (bool dataOnly : {true, false}) {
