@@ -13,6 +13,7 @@ namespace {
 const QString kGood = QStringLiteral("양호");
 const QString kBad = QStringLiteral("불량");
 constexpr int kMaxSends = 3;
+constexpr int kWriteUserRange = 150; // user parameters from the store
 } // namespace
 
 LinkEngine::LinkEngine(const QString& programFolder, ParameterStore& store, DeviceList& devices,
@@ -137,7 +138,16 @@ void LinkEngine::installPollSteps()
             e.protocol().SendRUP(e.CurrentDevice, 0);
         },
         [](LinkEngine& e) {
+            // A write of user parameters from the store that waits for its
+            // turn (request 150) keeps its rows: they hold the words to send.
+            QStringList waiting;
+            const int first = e.PendingIndex;
+            if (e.PendingCommand == kWriteUserRange && first >= 1)
+                for (int n = first; n <= e.PendingEndIndex && n <= ParameterStore::UserParams; ++n)
+                    waiting.append(e.store().sprdUP.text(1, n));
             e.decoders().Disp_RUP(e.sprdCommD());
+            for (int i = 0; i < waiting.size(); ++i)
+                e.store().sprdUP.setText(1, first + i, waiting[i]);
             e.applyRefreshRule();
             e.resumePolling();
         },

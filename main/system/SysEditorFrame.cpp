@@ -50,6 +50,13 @@ SysEditorFrame::SysEditorFrame(const SysEditorContext& context, const QString& f
     tmrRefresh.setInterval(50);
     connect(&tmrRefresh, &QTimer::timeout, this, [this] {
         tmrRefresh.stop();
+        // The read of the texts at loading takes the refresh that the menu
+        // requested, and may end before the user parameters were read: ask
+        // for the refresh again, so that the next full read redraws too.
+        if (m_refreshAfterTexts && m_loaded) {
+            m_refreshAfterTexts = false;
+            m_context.link.RefreshRequested = true;
+        }
         redraw();
     });
     btnClose = new QPushButton(QStringLiteral("닫기[&C]"), this);
@@ -141,6 +148,7 @@ void SysEditorFrame::postTextRead(int first, int last)
     link.PendingIndex = first;
     link.PendingEndIndex = last;
     link.PendingCommand = 4;
+    m_refreshAfterTexts = true;
 }
 
 QString SysEditorFrame::writeTextIfChanged(int row, const QString& text)

@@ -124,7 +124,8 @@ public:
     // PostParamWrite of the word's decimal text, when the word differs from
     // the one last shown or written for n; true when it posted.
     bool writeIfChanged(int n, int raw);
-    // Texts (sprdTD): a read of rows first..last (request 4), and a write of
+    // Texts (sprdTD): a read of rows first..last (request 4; the refresh that
+    // ends it requests one more, for the user parameters), and a write of
     // one row (request 103) of the text cut to 29 bytes at a whole character,
     // when it differs from the stored one. Returns the text as written.
     void postTextRead(int first, int last);
@@ -213,4 +214,5 @@ private:
     QHash<const SpreadWidget*, CellWrites> m_grids;
     QHash<int, int> m_shown; // parameter -> word shown or written last
     bool m_loaded = false;
+    bool m_refreshAfterTexts = false; // a text read was posted: its refresh asks for another
 };

@@ -73,8 +73,10 @@ void frmQZ415SYS_ETC::drawOwn()
     for (int k = 0; k < 3; ++k)
         if (!txtUserInfo[size_t(k)]->hasPendingEntry())
             txtUserInfo[size_t(k)]->setText(texts.text(1, FirstInfoText + k));
-    if (!txtUserPass->hasPendingEntry())
-        txtUserPass->setText(storedPassword());
+    if (!txtUserPass->hasPendingEntry()) {
+        m_shownPassword = storedPassword();
+        txtUserPass->setText(m_shownPassword);
+    }
 }
 
 // A line longer than a text field holds: told once, then cut at a whole
@@ -97,15 +99,18 @@ void frmQZ415SYS_ETC::txtUserInfo_Commit(int k, const QString& text)
 
 void frmQZ415SYS_ETC::txtUserPass_Commit(const QString& text)
 {
-    // Nothing before the password was read, and nothing that is no change:
-    // a stray commit must never put "0000" over the controller's password.
+    // Nothing before the password was read, and nothing that is no change
+    // from what the box showed or what the controller holds: a stray commit
+    // must never put "0000", or a password the box still shows, over the
+    // controller's password.
     const QString stored = storedPassword();
     if (stored.isEmpty())
         return;
     const int v = int(std::clamp<qint64>(LeadingNumber(text).rounded().value_or(0), 0, 9999));
     const QString digits = QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0'));
-    if (digits == stored)
+    if (digits == stored || digits == m_shownPassword)
         return;
+    m_shownPassword = digits;
     for (int i = 0; i < 4; ++i)
         context().store.sprdUP.setText(1, kPasswordFirst + i, QString::number(digits.at(i).unicode()));
     LinkState& link = context().link;

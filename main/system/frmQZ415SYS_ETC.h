@@ -5,8 +5,8 @@
 // Departures from the frame: the information lines are read (request 4) at
 // loading and written as texts (request 103); the password is written digit
 // by digit as character codes (request 150 over parameters 253 to 256), and
-// only when it changed after the parameters were read: never "0000" over a
-// password the window has not seen.
+// only when the entry differs from what the box showed, after the parameters
+// were read: never "0000" over a password the window has not seen.
 
 #include "SysEditorFrame.h"
 
@@ -37,4 +37,8 @@ private:
     // The four digits the store holds; empty when parameters 253 to 256 do
     // not hold digit codes (not read yet).
     QString storedPassword() const;
+
+    // The password the box showed at the last redraw or wrote last: the
+    // password write fires no refresh, so the controller may hold another.
+    QString m_shownPassword;
 };

@@ -157,6 +157,14 @@ TEST_F(EtcEditor, Password)
         else
             EXPECT_EQ(link.PendingCommand, 0) << c.typed;
     }
+    // The controller's password changed after the box was drawn (the
+    // password write fires no refresh): a commit without an edit writes nothing.
+    openWith(password("1234"));
+    link.PendingCommand = 0;
+    setUP(password("5679"));
+    enter(w->txtUserPass, QString());
+    EXPECT_EQ(link.PendingCommand, 0);
+    EXPECT_EQ(up(256), QString::number('9'));
     // Before the parameters were read nothing is written.
     openWith({});
     link.PendingCommand = 0;

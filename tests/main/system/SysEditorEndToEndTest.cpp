@@ -1,39 +1,52 @@
-// A system editor against the controller simulator: the real engine and
-// port on a pseudo-terminal, the editor opened as the System menu does. An
-// entry goes out as the WUP frame on the wire, and after the read-back the
-// editor shows what the controller holds.
+// The system editors against the controller simulator: the real engine and
+// port on a pseudo-terminal, each editor opened as the System menu does. An
+// entry goes out as the WUP (or WTD) frames on the wire, and after the
+// read-back the editor shows what the controller holds.
 
 #include "Frame.h"
 #include "MyText.h"
 #include "Qz415Simulator.h"
 #include "RequestSteps.h"
 #include "SimLinkFixture.h"
+#include "SysEditorKit.h"
 #include "TestSupport.h"
+#include "frmQZ415SYS_Comm.h"
+#include "frmQZ415SYS_DI.h"
+#include "frmQZ415SYS_ETC.h"
+#include "frmQZ415SYS_PID.h"
 #include "frmQZ415SYS_Sensor.h"
 #include "mdlQZ415_Common.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+#include <memory>
+
+using testsupport::hex;
+using testsupport::two;
 using testsupport::waitFor;
 
 namespace {
 
 constexpr int kWait = 30000;
+constexpr int kSlowRead = 150; // ms before a full read's reply is read
 
 class SysEditorEndToEnd : public SimLinkFixture {
 protected:
     std::unique_ptr<mdlQZ415_Common> common;
 
-    void start()
+    // longWaitMs: the wait before a write's or a full read's reply is read.
+    void start(int longWaitMs = 5)
     {
         startSim();
         setDevices({1});
         LinkEngine::Timings t;
         t.sendTickMs = 5;
         t.pollWaitMs = 5;
-        t.longWaitMs = 5;
+        t.longWaitMs = longWaitMs;
         t.replyTimeoutMs = 400;
         engine = std::make_unique<LinkEngine>(dir.path(), store, devices, history, t);
         common = std::make_unique<mdlQZ415_Common>(dir.path(), store, *engine);
@@ -42,15 +55,96 @@ protected:
         ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
     }
     SysEditorContext context() { return SysEditorContext{*engine, store, dir.path()}; }
+    // The write frames received (WUP, and the text writes WTD).
     QList<QByteArray> writes() const
     {
         QList<QByteArray> out;
         for (const QByteArray& f : sim->receivedFrames())
-            if (f.mid(4, 3) == "WUP")
+            if (f.mid(4, 3) == "WUP" || f.mid(4, 3) == "WTD")
                 out.append(f);
         return out;
     }
+    // The editor, opened as the System menu item does.
+    template <class Editor>
+    std::unique_ptr<Editor> openEditor()
+    {
+        engine->RefreshRequested = true;
+        auto editor = std::make_unique<Editor>(context());
+        editor->show();
+        return editor;
+    }
+    // What the controller does once it has taken a write frame: its own
+    // change of the value, before the engine can read anything back.
+    using Change = std::function<void(SimDevice&, const QByteArray& frame)>;
+    // It took the word into user parameter n and then holds `held` there.
+    static Change holds(int n, quint16 held)
+    {
+        return [n, held](SimDevice& dev, const QByteArray& frame) {
+            EXPECT_EQ(dev.userParam(n), Frame::wordAt(frame, 13)) << "parameter " << n;
+            dev.setUserParam(n, held);
+        };
+    }
+    // It took the 29 bytes into text n and then holds `held` there.
+    static Change holdsText(int n, const QByteArray& held)
+    {
+        return [n, held](SimDevice& dev, const QByteArray& frame) {
+            EXPECT_EQ(dev.text(n), frame.mid(13, Frame::TextFieldBytes)) << "text " << n;
+            dev.setText(n, held);
+        };
+    }
+    // An entry made by `act` reaches the wire as exactly `frames`; after the
+    // last one the controller makes its change, and after the read-back
+    // shown() is `expect`.
+    void roundTrip(const char* what, const std::function<void()>& act, const QList<QByteArray>& frames,
+                   const Change& change, const std::function<QString()>& shown, const char* expect)
+    {
+        SCOPED_TRACE(what);
+        ASSERT_FALSE(frames.isEmpty());
+        auto changed = std::make_shared<bool>(false);
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        SimDevice* dev = sim->device(1);
+        const QByteArray last = frames.last();
+        // Queued: it runs once the simulator has taken the frame and answered it.
+        *connection = QObject::connect(
+            sim.get(), &Qz415Simulator::frameReceived, sim.get(),
+            [=](const QByteArray& f) {
+                if (f != last || *changed)
+                    return;
+                QObject::disconnect(*connection);
+                change(*dev, f);
+                *changed = true;
+            },
+            Qt::QueuedConnection);
+        sim->clearReceivedFrames();
+        act();
+        ASSERT_TRUE(waitFor([&] { return writes().size() >= frames.size(); }, kWait)) << writes().size();
+        ASSERT_EQ(writes(), frames);
+        ASSERT_TRUE(waitFor([&] { return *changed; }, kWait));
+        EXPECT_TRUE(waitFor([&] { return shown() == QString::fromUtf8(expect); }, kWait))
+            << shown().toStdString() << " instead of " << expect;
+    }
 };
+
+// The entries of the editor tests, as a user makes them.
+struct Entry : syskit::EditorTest {
+    using EditorTest::clickCell;
+    using EditorTest::editCell;
+    using EditorTest::enter;
+    using EditorTest::goToCell;
+};
+// A word as a write carries it, high byte first.
+QByteArray word(int w)
+{
+    return two(w / 256, w % 256);
+}
+// A choice in a list, as the user makes it.
+void choose(QComboBox* list, const char* item)
+{
+    const int i = list->findText(QString::fromUtf8(item));
+    ASSERT_GE(i, 0) << item;
+    list->setCurrentIndex(i);
+    emit list->activated(i);
+}
 
 TEST_F(SysEditorEndToEnd, AnEntryGoesOutAsWupAndIsShownAfterTheReadBack)
 {
@@ -83,6 +177,209 @@ TEST_F(SysEditorEndToEnd, AnEntryGoesOutAsWupAndIsShownAfterTheReadBack)
         << editor.txtTempSV_Range[1]->text().toStdString();
     editor.close();
     EXPECT_FALSE(engine->SettingsFormOpen);
+}
+
+} // namespace
+
+namespace {
+
+// Zone boundaries that pass a neighbour clamp to it, both ways; a gain, the
+// zone finder and a PID cell.
+TEST_F(SysEditorEndToEnd, PidEditor)
+{
+    start();
+    SimDevice& dev = *sim->device(1);
+    const int temp[4] = {1250, 1500, 1800, 2000}; // 25.0, 50.0, 80.0, 100.0 ℃
+    const int humi[4] = {200, 400, 600, 800};     // 20.0 .. 80.0 %
+    for (int k = 0; k < 4; ++k) {
+        dev.setUserParam(239 + k, quint16(temp[k]));
+        dev.setUserParam(243 + k, quint16(humi[k]));
+    }
+    dev.setUserParam(60, 100);
+    dev.setUserParam(74, 0);
+    dev.setUserParam(281, 500); // zone 3, temperature P
+
+    auto w = openEditor<frmQZ415SYS_PID>();
+    ASSERT_TRUE(waitFor([&] { return w->txtTempZone[3]->text() == QStringLiteral("100.0"); }, kWait));
+    EXPECT_EQ(w->txtHumiZone[0]->text(), QStringLiteral("20.0"));
+    EXPECT_EQ(w->sprdPID->spread().text(1, 3), QStringLiteral("5.00"));
+    EXPECT_EQ(w->btnPIDZone_Finder->chosen(), 0);
+
+    auto text = [](MyText* box) { return [box] { return box->text(); }; };
+    auto entry = [](MyText* box, const char* typed, const char* shown) {
+        return [box, typed, shown] {
+            Entry::enter(box, QString::fromUtf8(typed));
+            EXPECT_EQ(box->text(), QString::fromUtf8(shown)) << typed;
+        };
+    };
+    roundTrip("T.AT GAIN 1.25", entry(w->txtT_AT_Gain, "1.25", "1.25"), {Frame::WUP(1, 60, word(125))},
+              holds(60, 150), text(w->txtT_AT_Gain), "1.50");
+    roundTrip("boundary 2 below boundary 1 (25.0)", entry(w->txtTempZone[1], "10", "25.0"),
+              {Frame::WUP(1, 240, word(1250))}, holds(240, 1600), text(w->txtTempZone[1]), "60.0");
+    roundTrip("boundary 2 above boundary 3 (80.0)", entry(w->txtTempZone[1], "95", "80.0"),
+              {Frame::WUP(1, 240, word(1800))}, holds(240, 1700), text(w->txtTempZone[1]), "70.0");
+    roundTrip("humidity boundary 4 above 100", entry(w->txtHumiZone[3], "120", "100.0"),
+              {Frame::WUP(1, 246, word(1000))}, holds(246, 900), text(w->txtHumiZone[3]), "90.0");
+    roundTrip(
+        "zone finder MANUAL", [&] { w->btnPIDZone_Finder->button(1)->click(); }, {Frame::WUP(1, 74, word(1))},
+        holds(74, 0), [&] { return QString::number(w->btnPIDZone_Finder->chosen()); }, "0");
+    roundTrip(
+        "zone 3 temperature P 12.34",
+        [&] {
+            Entry::editCell(w->sprdPID, 1, 3, QStringLiteral("12.34"));
+            Entry::goToCell(w->sprdPID, 2, 3);
+        },
+        {Frame::WUP(1, 281, word(1234))}, holds(281, 999), [&] { return w->sprdPID->spread().text(1, 3); }, "9.99");
+}
+
+// The packed words (action bit and wait, edge and input of a mode) and a
+// name of more than 29 bytes, cut to 29 at a whole character.
+TEST_F(SysEditorEndToEnd, DiEditor)
+{
+    // A full read slower than the refresh timer (50 ms), as on a real line:
+    // the names arrive first, the parameters after them.
+    start(kSlowRead);
+    SimDevice& dev = *sim->device(1);
+    dev.setUserParam(158, 8 * 256 + 3); // RUN/STOP: rising edge of input 3
+    dev.setUserParam(159, 8 * 256 + 4); // STEP: rising edge of input 4
+    dev.setUserParam(161, 8 * 256 + 10);
+    dev.setUserParam(162, 8 * 256 + 15);
+    dev.setText(1, "DOOR");
+
+    auto w = openEditor<frmQZ415SYS_DI>();
+    auto cell = [&](int col, int row) { return w->sprdDI->spread().text(col, row); };
+    ASSERT_TRUE(waitFor([&] { return cell(1, 1) == QStringLiteral("DOOR") && cell(3, 2) == QStringLiteral("15"); },
+                        kWait))
+        << cell(1, 1).toStdString() << " " << cell(3, 2).toStdString();
+    EXPECT_TRUE(w->taken(3));
+    EXPECT_TRUE(w->ticked(2, 2));
+
+    // "on 30": the action button green, wait 30.
+    auto input = [&](int r) {
+        return [&, r] {
+            const bool on = w->sprdDI->spread().backColor(2, r) == OptionButtons::chosenColor();
+            return QStringLiteral("%1 %2").arg(QLatin1String(on ? "on" : "off"), cell(3, r));
+        };
+    };
+    roundTrip(
+        "action of input 2 off", [&] { Entry::clickCell(w->sprdDI, 2, 2); }, {Frame::WUP(1, 162, word(0))},
+        holds(162, 8 * 256 + 30), input(2), "on 30");
+    roundTrip(
+        "wait of input 1",
+        [&] {
+            Entry::editCell(w->sprdDI, 3, 1, QStringLiteral("20"));
+            Entry::goToCell(w->sprdDI, 3, 2);
+        },
+        {Frame::WUP(1, 161, two(8, 20))}, holds(161, 5), input(1), "off 5");
+    roundTrip(
+        "falling edge of STEP", [&] { Entry::clickCell(w->sprdDI_State, 3, 2); }, {Frame::WUP(1, 159, two(0, 4))},
+        holds(159, 8 * 256 + 7),
+        [&] {
+            return QStringLiteral("%1 %2 %3")
+                .arg(w->sprdDI_State->spread().text(1, 2), QLatin1String(w->ticked(2, 2) ? "rising" : "falling"),
+                     QLatin1String(w->taken(7) ? "taken" : "free"));
+        },
+        "7 rising taken");
+    // 30 bytes typed; the 29 of "챔버 도어 열림 감지 센서 입력" go out.
+    const QByteArray name29 = hex("c3 a8 b9 f6 20 b5 b5 be ee 20 bf ad b8 b2 20 b0 a8 c1 f6 20 bc be bc ad 20 c0 d4 b7 c2");
+    roundTrip(
+        "name of input 6",
+        [&] {
+            Entry::editCell(w->sprdDI, 1, 6, QStringLiteral("챔버 도어 열림 감지 센서 입력1"));
+            Entry::goToCell(w->sprdDI, 3, 6);
+        },
+        {Frame::WTD(1, 6, name29)}, holdsText(6, "HEATER 6"), [&] { return cell(1, 6); }, "HEATER 6");
+}
+
+// The lists and boxes write into the block of the link shown.
+TEST_F(SysEditorEndToEnd, CommEditor)
+{
+    start();
+    SimDevice& dev = *sim->device(1);
+    const int rs232[7] = {0, 8, 0, 1, 8, 100, 1};
+    const int rs485[7] = {1, 4, 0, 1, 8, 200, 2};
+    for (int i = 0; i < 7; ++i) {
+        dev.setUserParam(169 + i, quint16(rs232[i]));
+        dev.setUserParam(176 + i, quint16(rs485[i]));
+    }
+    auto w = openEditor<frmQZ415SYS_Comm>();
+    ASSERT_TRUE(waitFor([&] { return w->txtResTime->text() == QStringLiteral("100"); }, kWait));
+    EXPECT_EQ(w->cmbBaud->currentText(), QStringLiteral("115200"));
+
+    auto text = [](auto* control) { return [control] { return control->currentText(); }; };
+    roundTrip(
+        "RS232 speed 9600", [&] { choose(w->cmbBaud, "9600"); }, {Frame::WUP(1, 170, word(4))}, holds(170, 2),
+        text(w->cmbBaud), "2400");
+    roundTrip(
+        "RS232 response time 1200",
+        [&] {
+            Entry::enter(w->txtResTime, QStringLiteral("1200"));
+            EXPECT_EQ(w->txtResTime->text(), QStringLiteral("1000"));
+        },
+        {Frame::WUP(1, 174, word(1000))}, holds(174, 300), [&] { return w->txtResTime->text(); }, "300");
+    roundTrip(
+        "RS485 parity EVEN",
+        [&] {
+            choose(w->cmbCommType, "RS485"); // writes nothing
+            EXPECT_EQ(w->cmbBaud->currentText(), QStringLiteral("9600"));
+            choose(w->cmbParity, "EVEN");
+        },
+        {Frame::WUP(1, 178, word(2))}, holds(178, 1), text(w->cmbParity), "ODD");
+    roundTrip(
+        "RS485 device number", [&] { Entry::enter(w->txtMC_No, QStringLiteral("25")); },
+        {Frame::WUP(1, 182, word(25))}, holds(182, 30), [&] { return w->txtMC_No->text(); }, "30");
+}
+
+// The language, an information line through the text requests, and the
+// controller's password: an edit writes the four digit codes, a commit
+// without an edit writes nothing.
+TEST_F(SysEditorEndToEnd, EtcEditor)
+{
+    // A full read slower than the refresh timer (50 ms), as on a real line:
+    // the names arrive first, the parameters after them.
+    start(kSlowRead);
+    SimDevice& dev = *sim->device(1);
+    for (int i = 0; i < 4; ++i)
+        dev.setUserParam(253 + i, quint16('1' + i)); // "1234"
+    dev.setText(9, "LINE 1");
+
+    auto w = openEditor<frmQZ415SYS_ETC>();
+    ASSERT_TRUE(waitFor(
+        [&] { return w->txtUserInfo[0]->text() == QStringLiteral("LINE 1") && w->txtUserPass->text() == "1234"; },
+        kWait))
+        << w->txtUserInfo[0]->text().toStdString() << " " << w->txtUserPass->text().toStdString();
+
+    roundTrip(
+        "language ENG", [&] { w->btnLanguage->button(1)->click(); }, {Frame::WUP(1, 79, word(1))}, holds(79, 0),
+        [&] { return QString::number(w->btnLanguage->chosen()); }, "0");
+    // "사용자 정보 둘째 줄": 19 bytes, zeros after it.
+    roundTrip(
+        "information line 2",
+        [&] { Entry::enter(w->txtUserInfo[1], QStringLiteral("사용자 정보 둘째 줄")); },
+        {Frame::WTD(1, 10, hex("bb e7 bf eb c0 da 20 c1 a4 ba b8 20 b5 d1 c2 b0 20 c1 d9"))},
+        holdsText(10, "INFO 2"), [&] { return w->txtUserInfo[1]->text(); }, "INFO 2");
+    // Entered while a full read is under way, which must not undo the entry
+    // in the store before it is sent. The password write fires no refresh:
+    // the box keeps the entry while the controller holds 5679.
+    roundTrip(
+        "password 5678",
+        [&] {
+            ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().contains(Frame::RUP(1, 0)); }, kWait));
+            Entry::enter(w->txtUserPass, QStringLiteral("5678"));
+        },
+        {Frame::WUP(1, 253, word('5')), Frame::WUP(1, 254, word('6')), Frame::WUP(1, 255, word('7')),
+         Frame::WUP(1, 256, word('8'))},
+        holds(256, '9'), [&] { return w->txtUserPass->text(); }, "5678");
+    ASSERT_TRUE(waitFor([&] { return store.sprdUP.text(1, 256) == QStringLiteral("57"); }, kWait));
+    roundTrip(
+        "password committed without an edit",
+        [&] {
+            // Posts nothing, though the controller's password differs from the box's.
+            Entry::enter(w->txtUserPass, QString());
+            EXPECT_EQ(engine->PendingCommand, 0);
+            w->btnLanguage->button(1)->click();
+        },
+        {Frame::WUP(1, 79, word(1))}, holds(79, 1), [&] { return w->txtUserPass->text(); }, "5679");
 }
 
 } // namespace

@@ -97,14 +97,18 @@ protected:
     {
         box->setFocus();
         box->lineEdit()->selectAll();
-        // Qt Test types only ASCII keys; other text arrives as an input method would give it.
+        typeInto(box->lineEdit(), text);
+    }
+    // Qt Test types only ASCII keys; other text arrives as an input method would give it.
+    static void typeInto(QLineEdit* edit, const QString& text)
+    {
         bool ascii = true;
         for (QChar c : text)
             ascii = ascii && c.unicode() < 128;
         if (ascii)
-            QTest::keyClicks(box->lineEdit(), text);
+            QTest::keyClicks(edit, text);
         else
-            box->lineEdit()->insert(text);
+            edit->insert(text);
     }
     // The request posted since the slot was last cleared; index 0 when none.
     Posted posted()
@@ -128,7 +132,7 @@ protected:
         QPointer<QLineEdit> editor = view->viewport()->findChild<QLineEdit*>();
         ASSERT_TRUE(editor) << "no cell editor opened at " << col << "," << row;
         editor->selectAll();
-        QTest::keyClicks(editor, text);
+        typeInto(editor, text);
         QTest::keyClick(editor, Qt::Key_Return); // committed through the event loop
         // The delegate commits, then closes the editor and deletes it later:
         // once it is gone the grid holds the text.
