@@ -343,6 +343,7 @@ TEST_F(SysEditorEndToEnd, EtcEditor)
         dev.setUserParam(253 + i, quint16('1' + i)); // "1234"
     dev.setText(9, "LINE 1");
 
+    engine->protocol().WriteLogOn = true; // the trace, which must hide the password
     auto w = openEditor<frmQZ415SYS_ETC>();
     ASSERT_TRUE(waitFor(
         [&] { return w->txtUserInfo[0]->text() == QStringLiteral("LINE 1") && w->txtUserPass->text() == "1234"; },
@@ -371,6 +372,13 @@ TEST_F(SysEditorEndToEnd, EtcEditor)
          Frame::WUP(1, 256, word('8'))},
         holds(256, '9'), [&] { return w->txtUserPass->text(); }, "5678");
     ASSERT_TRUE(waitFor([&] { return store.sprdUP.text(1, 256) == QStringLiteral("57"); }, kWait));
+    // The trace shows the four words sent as "*".
+    const QString trace = QString::fromLatin1(testsupport::readFile(dir.filePath(QStringLiteral("CommData.Mon"))));
+    for (int i = 0; i < 4; ++i) {
+        const QString head = QStringLiteral("02,48,48,49,87,85,80,44,48,50,53,%1,44,").arg(51 + i); // "WUP,025n,"
+        EXPECT_TRUE(trace.contains(head + QStringLiteral("*,*,03,13,10,"))) << i;
+        EXPECT_FALSE(trace.contains(head + QStringLiteral("00,%1,").arg(int("5678"[i])))) << i;
+    }
     roundTrip(
         "password committed without an edit",
         [&] {
