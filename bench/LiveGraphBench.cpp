@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -45,12 +46,20 @@ struct Rig {
 
 void BM_SampleAndRedraw(benchmark::State& state)
 {
-    Rig rig(int(state.range(0)));
+    const int points = int(state.range(0));
+    auto rig = std::make_unique<Rig>(points);
     for (auto _ : state) {
-        rig.graph->Disp_Graph(++rig.n);
-        benchmark::DoNotOptimize(rig.graph->chart()->picture());
+        // The run starts again (untimed) before it has grown by a tenth, so
+        // each case is measured at the size it names.
+        if (rig->n >= points + std::max(100, points / 10)) {
+            state.PauseTiming();
+            rig = std::make_unique<Rig>(points);
+            state.ResumeTiming();
+        }
+        rig->graph->Disp_Graph(++rig->n);
+        benchmark::DoNotOptimize(rig->graph->chart()->picture());
     }
-    state.counters["points"] = rig.n;
+    state.counters["points"] = rig->n;
 }
 BENCHMARK(BM_SampleAndRedraw)->Arg(1000)->Arg(86400)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

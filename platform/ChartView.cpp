@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsItem>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
@@ -34,6 +35,33 @@ double niceStep(double raw)
 
 } // namespace
 
+// Draws the lines of the series held as shared values straight into the plot
+// area. A line series of the chart would also work out the outline of its
+// whole line at each change, which costs more than drawing it.
+class ChartView::LinesItem : public QGraphicsItem {
+public:
+    explicit LinesItem(ChartView* view) : QGraphicsItem(view->m_chart), m_view(view)
+    {
+        setZValue(4); // where the chart puts its series: over the grid, under the legend
+    }
+    QRectF boundingRect() const override { return m_area; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        m_view->paintSharedLines(painter);
+    }
+    void setArea(const QRectF& area)
+    {
+        if (area == m_area)
+            return;
+        prepareGeometryChange();
+        m_area = area;
+    }
+
+private:
+    ChartView* m_view;
+    QRectF m_area;
+};
+
 bool ChartView::isHiddenValue(double y) { return !std::isfinite(y) || std::fabs(y) >= 1e300; }
 
 ChartView::ChartView(QWidget* parent)
@@ -44,6 +72,8 @@ ChartView::ChartView(QWidget* parent)
     , m_bottom(new QCategoryAxis)
     , m_left(new QValueAxis)
     , m_right(new QValueAxis)
+    , m_niceAxis(new QValueAxis(this))
+    , m_lines(new LinesItem(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -64,7 +94,8 @@ ChartView::ChartView(QWidget* parent)
     connect(m_left, &QValueAxis::rangeChanged, this, &ChartView::axisRangeChanged);
     connect(m_right, &QValueAxis::rangeChanged, this, &ChartView::axisRangeChanged);
     // A new width changes the pixel columns the series are decimated to.
-    connect(m_chart, &QChart::plotAreaChanged, this, [this] {
+    connect(m_chart, &QChart::plotAreaChanged, this, [this](const QRectF& area) {
+        m_lines->setArea(area);
         if (pixelColumns() != m_drawnColumns)
             scheduleUpdate();
     });
@@ -123,6 +154,7 @@ void ChartView::styleSeries(Series& series)
         for (QLegendMarker* marker : m_chart->legend()->markers(piece))
             marker->setVisible(i == 0 && series.visible && !series.name.isEmpty());
     }
+    m_lines->update();
 }
 
 void ChartView::setSeriesName(int s, const QString& name)
@@ -187,6 +219,7 @@ void ChartView::setSharedValues(int s, std::shared_ptr<const std::vector<double>
     series.data.clear();
     series.sharedAny = false;
     series.shared = std::move(values);
+    series.extremes.clear();
     sharedValuesAppended(s, 0);
 }
 
@@ -195,6 +228,7 @@ void ChartView::sharedValuesAppended(int s, qint64 from)
     Series& series = m_series.at(s);
     if (series.shared) {
         const std::vector<double>& values = *series.shared;
+        series.extremes.update(values, from);
         for (size_t i = size_t(qMax<qint64>(0, from)); i < values.size(); ++i) {
             const double v = values[i];
             if (isHiddenValue(v))
@@ -239,6 +273,8 @@ QVector<QPointF> ChartView::shownPoints(int s)
     if (m_pending)
         updateNow();
     QVector<QPointF> shown;
+    for (const QVector<QPointF>& line : m_series.at(s).lines)
+        shown += line;
     for (QLineSeries* piece : m_series.at(s).pieces)
         shown += piece->points();
     return shown;
@@ -475,6 +511,14 @@ void ChartView::updateNow()
 {
     m_pending = false;
     m_drawnColumns = pixelColumns();
+    // Every series is drawn again below; emptied first, it is not laid out
+    // once more for each axis whose range changes.
+    for (Series& series : m_series) {
+        for (QLineSeries* piece : series.pieces) {
+            if (piece->count() > 0)
+                piece->clear();
+        }
+    }
     if (!m_zoomed)
         applyRanges();
     for (Series& series : m_series)
@@ -539,12 +583,20 @@ void ChartView::applyRanges()
                 max += 1;
             }
         }
-        setRangeOf(axis, min, max);
         if (!state.fixed && axis != Bottom) {
+            // Rounded on a spare axis, so that the shown one (and each series
+            // on it) changes only when the rounded range does.
+            QValueAxis* shown = axis == Left ? m_left : m_right;
+            m_niceAxis->setTickCount(shown->tickCount());
+            m_niceAxis->setRange(min, max);
+            m_niceAxis->applyNiceNumbers();
+            min = m_niceAxis->min();
+            max = m_niceAxis->max();
             m_applying = true;
-            (axis == Left ? m_left : m_right)->applyNiceNumbers();
+            shown->setTickCount(m_niceAxis->tickCount());
             m_applying = false;
         }
+        setRangeOf(axis, min, max);
     }
 }
 
@@ -554,8 +606,14 @@ void ChartView::drawSeries(Series& series)
     const double xMax = m_bottom->max();
     const int columns = pixelColumns();
     if (series.shared) {
-        setPieces(series, decimateValues(*series.shared, xMin, xMax, columns));
+        series.lines = decimateValues(*series.shared, xMin, xMax, columns, &series.extremes);
+        setPieces(series, {});
+        m_lines->update();
         return;
+    }
+    if (!series.lines.empty()) {
+        series.lines.clear();
+        m_lines->update();
     }
     std::vector<QVector<QPointF>> lines;
     QVector<QPointF> run;
@@ -591,8 +649,42 @@ void ChartView::setPieces(Series& series, const std::vector<QVector<QPointF>>& l
         series.pieces[i]->clear();
 }
 
+void ChartView::paintSharedLines(QPainter* painter) const
+{
+    const QRectF area = m_chart->plotArea();
+    const double xMin = m_bottom->min(), xMax = m_bottom->max();
+    if (area.isEmpty() || !(xMax > xMin))
+        return;
+    painter->save();
+    painter->setClipRect(area);
+    const double sx = area.width() / (xMax - xMin);
+    QVector<QPointF> mapped;
+    for (const Series& series : m_series) {
+        if (!series.visible || series.lines.empty())
+            continue;
+        const QValueAxis* axis = series.axis == Right ? m_right : m_left;
+        const double yMin = axis->min(), yMax = axis->max();
+        if (!(yMax > yMin))
+            continue;
+        const double sy = area.height() / (yMax - yMin);
+        QPen pen(series.color);
+        pen.setWidth(m_lineWidth);
+        painter->setPen(pen);
+        for (const QVector<QPointF>& line : series.lines) {
+            // A lone point draws nothing, as with the chart's own series.
+            if (line.size() < 2)
+                continue;
+            mapped.resize(line.size());
+            for (int i = 0; i < line.size(); ++i)
+                mapped[i] = QPointF(area.left() + (line[i].x() - xMin) * sx, area.bottom() - (line[i].y() - yMin) * sy);
+            painter->drawPolyline(mapped.constData(), int(mapped.size()));
+        }
+    }
+    painter->restore();
+}
+
 std::vector<QVector<QPointF>> ChartView::decimateValues(const std::vector<double>& values, double xMin, double xMax,
-                                                        int columns)
+                                                        int columns, const ValueExtremes* extremes)
 {
     std::vector<QVector<QPointF>> lines;
     const qint64 n = qint64(values.size());
@@ -610,20 +702,33 @@ std::vector<QVector<QPointF>> ChartView::decimateValues(const std::vector<double
             return columns;
         return qMin<qint64>(columns - 1, qint64((x - xMin) * scale));
     };
+    // One past the last index of the column that index i is in: worked out
+    // from the column's right edge, then put right by stepping.
+    auto columnEnd = [&](qint64 i, qint64 column) -> qint64 {
+        qint64 end = last + 1;
+        if (column < 0) {
+            end = qint64(std::ceil(xMin));
+        } else if (column < columns - 1 && scale > 0) {
+            const double edge = std::ceil(xMin + (column + 1) / scale);
+            if (edge < double(last + 1))
+                end = qint64(edge);
+        }
+        end = qBound(i + 1, end, last + 1);
+        while (end > i + 1 && columnOf(end - 1) != column)
+            --end;
+        while (end <= last && columnOf(end) == column)
+            ++end;
+        return end;
+    };
     QVector<QPointF> line;
     for (qint64 i = first; i <= last;) {
         const qint64 column = columnOf(i);
-        qint64 lo = -1, hi = -1;
-        qint64 j = i;
-        for (; j <= last && columnOf(j) == column; ++j) {
-            const double v = values[std::size_t(j)];
-            if (isHiddenValue(v))
-                continue;
-            if (lo < 0 || v < values[std::size_t(lo)])
-                lo = j;
-            if (hi < 0 || v > values[std::size_t(hi)])
-                hi = j;
-        }
+        const qint64 end = columnEnd(i, column);
+        std::int64_t lo = -1, hi = -1;
+        if (extremes)
+            extremes->find(values, i, end, lo, hi);
+        else
+            ValueExtremes::scan(values, i, end, lo, hi);
         if (lo < 0) {
             if (!line.isEmpty())
                 lines.push_back(std::move(line));
@@ -634,7 +739,7 @@ std::vector<QVector<QPointF>> ChartView::decimateValues(const std::vector<double
             if (b != a)
                 line.append(QPointF(double(b), values[std::size_t(b)]));
         }
-        i = j;
+        i = end;
     }
     if (!line.isEmpty())
         lines.push_back(std::move(line));
@@ -687,8 +792,6 @@ QVector<QPointF> ChartView::decimate(const QVector<QPointF>& points, double xMin
 
 void ChartView::rebuildBottomLabels()
 {
-    for (const QString& label : m_bottom->categoriesLabels())
-        m_bottom->remove(label);
     const double min = m_bottom->min();
     const double max = m_bottom->max();
     const int maxLabels = qMax(2, pixelColumns() / PixelsPerLabel);
@@ -696,8 +799,8 @@ void ChartView::rebuildBottomLabels()
     const bool texts = !m_xLabels.isEmpty() || m_xLabelSource;
     if (texts)
         step = qMax(1.0, std::ceil((max - min) / maxLabels));
-    m_applying = true;
-    m_bottom->setStartValue(min);
+    QStringList labels;
+    QVector<double> ends;
     QSet<QString> used;
     for (double v = std::ceil(min / step) * step; v <= max + step * 1e-9; v += step) {
         QString label;
@@ -709,7 +812,20 @@ void ChartView::rebuildBottomLabels()
         while (used.contains(label))
             label += QChar(0x200B);
         used.insert(label);
-        m_bottom->append(label, v);
+        labels.append(label);
+        ends.append(v);
+    }
+    // The same labels stay: new ones lay the axis out again.
+    bool same = m_bottom->startValue() == min && m_bottom->categoriesLabels() == labels;
+    for (int i = 0; same && i < labels.size(); ++i)
+        same = m_bottom->endValue(labels[i]) == ends[i];
+    m_applying = true;
+    if (!same) {
+        for (const QString& label : m_bottom->categoriesLabels())
+            m_bottom->remove(label);
+        m_bottom->setStartValue(min);
+        for (int i = 0; i < labels.size(); ++i)
+            m_bottom->append(labels[i], ends[i]);
     }
     m_bottom->setRange(min, max);
     m_applying = false;

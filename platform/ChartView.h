@@ -16,6 +16,8 @@
 // Data and axis changes are drawn together at the next turn of the event
 // loop; shownPoints(), picture() and paint() draw pending changes first.
 
+#include "ValueExtremes.h"
+
 #include <QColor>
 #include <QPointF>
 #include <QStringList>
@@ -133,8 +135,10 @@ public:
     // columns pixel columns, per column its lowest and highest value in their
     // order, a new line after each column whose values are all hidden; one
     // point beyond each edge carries the line in.
+    // With extremes (kept up to date with the values), columns of many
+    // values are answered from its blocks.
     static std::vector<QVector<QPointF>> decimateValues(const std::vector<double>& values, double xMin, double xMax,
-                                                        int columns);
+                                                        int columns, const ValueExtremes* extremes = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -149,8 +153,11 @@ private:
         std::shared_ptr<const std::vector<double>> shared; // in place of data
         double sharedMin = 0, sharedMax = 0;                // of its shown values
         bool sharedAny = false;
+        ValueExtremes extremes; // of the shared values
         std::vector<QLineSeries*> pieces; // piece 0 carries the legend entry
+        std::vector<QVector<QPointF>> lines; // of shared values, drawn by m_lines
     };
+    class LinesItem;
     struct AxisState {
         bool fixed = false;
         double min = 0;
@@ -165,6 +172,7 @@ private:
     void drawSeries(Series& series);
     void drawSharedSeries(Series& series);
     void setPieces(Series& series, const std::vector<QVector<QPointF>>& lines);
+    void paintSharedLines(QPainter* painter) const;
     void styleSeries(Series& series);
     QLineSeries* newPiece(Series& series);
     void rebuildBottomLabels();
@@ -179,6 +187,8 @@ private:
     QCategoryAxis* m_bottom;
     QValueAxis* m_left;
     QValueAxis* m_right;
+    QValueAxis* m_niceAxis; // not on the chart: rounds a range to nice numbers
+    LinesItem* m_lines;
     std::vector<Series> m_series;
     std::array<AxisState, 3> m_axis;
     QStringList m_xLabels;

@@ -77,6 +77,41 @@ TEST(ChartViewDecimate, BeyondTheEdgesKeepsTheLinesThatCrossIn)
     EXPECT_LE(shown.size(), 2 * 20 + 4);
 }
 
+// A value of a series that grows at its end: hidden stretches, a few not
+// finite values and many repeated values (ties).
+double grownValue(std::size_t k)
+{
+    if (k % 50 < 6)
+        return ChartView::HiddenValue;
+    if (k % 97 == 3)
+        return std::nan("");
+    return std::round(std::sin(double(k) * 0.37) * 20 + double(k % 7));
+}
+
+TEST(ChartViewDecimate, BlocksKeptWhileValuesGrowGiveTheLinesOfAFullScan)
+{
+    std::vector<double> values;
+    ValueExtremes extremes;
+    struct View {
+        double from, to; // parts of the values' count
+        int columns;
+    };
+    for (int added : {1, 7, 8, 9, 100, 1000, 3000}) {
+        const std::int64_t from = std::int64_t(values.size());
+        for (int i = 0; i < added; ++i)
+            values.push_back(grownValue(values.size()));
+        extremes.update(values, from);
+        const double n = double(values.size());
+        for (const View& v : {View{0, 1, 1186}, View{0, 1, 37}, View{0, 1, 1}, View{0.33, 0.8, 64},
+                              View{-0.01, 1.01, 3000}}) {
+            const double xMin = v.from * n + 0.5, xMax = v.to * n;
+            EXPECT_EQ(ChartView::decimateValues(values, xMin, xMax, v.columns, &extremes),
+                      ChartView::decimateValues(values, xMin, xMax, v.columns))
+                << n << " values, " << xMin << ".." << xMax << " in " << v.columns << " columns";
+        }
+    }
+}
+
 class ChartViewTest : public ::testing::Test {
 protected:
     std::unique_ptr<ChartView> chart = std::make_unique<ChartView>();
@@ -105,6 +140,32 @@ TEST_F(ChartViewTest, ManyPointsDrawDecimatedAndStayWhole)
     // Zooming into a part draws that part with the same care.
     chart->setAxisRange(ChartView::Bottom, 20000, 20500);
     expectMinMaxPerColumn(data, chart->shownPoints(s), 20000, 20500, chart->pixelColumns());
+}
+
+TEST_F(ChartViewTest, SharedValuesGrowingOneByOneDrawLikeAFullDecimation)
+{
+    const int s = chart->addSeries("온도PV", QColor(255, 0, 0));
+    chart->setLegendVisible(false);
+    auto values = std::make_shared<std::vector<double>>();
+    chart->setSharedValues(s, values);
+    for (int n = 1; n <= 6000; ++n) {
+        values->push_back(grownValue(values->size()));
+        chart->sharedValuesAppended(s, n - 1);
+        chart->setAxisRange(ChartView::Bottom, 0, n);
+        if (n % 1499 != 0 && n != 6000)
+            continue;
+        const QVector<QPointF> shown = chart->shownPoints(s);
+        QVector<QPointF> want;
+        for (const QVector<QPointF>& line : ChartView::decimateValues(*values, 0, n, chart->pixelColumns()))
+            want += line;
+        EXPECT_EQ(shown, want) << n;
+    }
+    const QImage picture = chart->picture().toImage();
+    int red = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            red += picture.pixelColor(x, y) == QColor(255, 0, 0) ? 1 : 0;
+    EXPECT_GT(red, chart->pixelColumns());
 }
 
 TEST_F(ChartViewTest, HiddenValuesBreakTheLine)
