@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "frmQZ415SYS_Comm.h"
 #include "frmQZ415SYS_DI.h"
+#include "frmQZ415SYS_DO.h"
 #include "frmQZ415SYS_ETC.h"
 #include "frmQZ415SYS_PID.h"
 #include "frmQZ415SYS_Sensor.h"
@@ -388,6 +389,61 @@ TEST_F(SysEditorEndToEnd, EtcEditor)
             w->btnLanguage->button(1)->click();
         },
         {Frame::WUP(1, 79, word(1))}, holds(79, 1), [&] { return w->txtUserPass->text(); }, "5679");
+}
+
+// The output-signal grid: the assignment word from a row's Relay and O/C
+// cells, the settings brought within their bounds before they are encoded.
+TEST_F(SysEditorEndToEnd, DoEditor)
+{
+    start();
+    SimDevice& dev = *sim->device(1);
+    dev.setUserParam(104, 3 * 256 + 5);  // "I/S 1": Relay 5, O/C 3
+    dev.setUserParam(150, 2 * 256 + 30); // "PROG. 종료": Relay 30, O/C 2
+    dev.setUserParam(133, 3015);         // "온도상승구간": 15.0
+    dev.setUserParam(137, 50);           // "온도하강구간": 50.0
+    dev.setUserParam(139, 1250);         // "습도상승구간": 25.0
+    dev.setUserParam(143, 1500);         // "습도하강구간": 50.0
+
+    auto w = openEditor<frmQZ415SYS_DO>();
+    auto text = [&](int col, int row) { return w->sprdDO->spread().text(col, row); };
+    ASSERT_TRUE(waitFor([&] { return text(3, 27) == QStringLiteral("15.0"); }, kWait)) << text(3, 27).toStdString();
+    EXPECT_EQ(text(1, 1), QStringLiteral("5"));
+    EXPECT_EQ(text(2, 1), QStringLiteral("3"));
+    EXPECT_EQ(text(3, 30), QStringLiteral("25.0"));
+
+    struct Case {
+        const char* what;
+        int col, row;
+        const char* typed;
+        const char* checked; // the cell once written
+        int param, sent, held;
+        const char* shown; // after the read-back: "Relay/O/C", or the setting
+    };
+    const Case cases[] = {
+        {"Relay of I/S 1", 1, 1, "6", "6", 104, 3 * 256 + 6, 3 * 256 + 7, "7/3"},
+        {"O/C of 센서단선", 2, 21, "4", "4", 154, 4 * 256, 5 * 256 + 1, "1/5"},
+        {"Relay of PROG. 종료", 1, 36, "7", "7", 150, 2 * 256 + 7, 2 * 256 + 7, "7/2"},
+        {"O/C of T.RUN beyond 9", 2, 22, "12", "9", 152, 9 * 256, 8 * 256, "0/8"},
+        {"Relay of HOLD beyond 99", 1, 26, "250", "99", 157, 99, 98, "98/0"},
+        {"온도상승구간 -20.0", 3, 27, "-20.0", "-20.0", 133, 2980, 2990, "-10.0"},
+        {"온도하강구간 below 0", 3, 29, "-5", "0.0", 137, 0, 12, "12.0"},
+        {"습도상승구간 5.5", 3, 30, "5.5", "5.5", 139, 1055, 1100, "10.0"},
+        {"습도하강구간 below -100", 3, 32, "-300", "-100.0", 143, 0, 1000, "0.0"},
+        {"D/I ERROR beyond the word", 3, 33, "70000", "65535", 145, 65535, 600, "600"},
+        {"PROG. 종료 beyond the word", 3, 36, "99999", "65535", 151, 65535, 65535, "65535"},
+    };
+    for (const Case& c : cases) {
+        roundTrip(
+            c.what,
+            [&] {
+                Entry::editCell(w->sprdDO, c.col, c.row, QString::fromUtf8(c.typed));
+                Entry::goToCell(w->sprdDO, c.col == 1 ? 2 : 1, c.row);
+                EXPECT_EQ(text(c.col, c.row), QString::fromUtf8(c.checked));
+            },
+            {Frame::WUP(1, c.param, word(c.sent))}, holds(c.param, quint16(c.held)),
+            [&] { return c.col == 3 ? text(3, c.row) : text(1, c.row) + QLatin1Char('/') + text(2, c.row); },
+            c.shown);
+    }
 }
 
 } // namespace
