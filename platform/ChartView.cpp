@@ -228,7 +228,10 @@ void ChartView::sharedValuesAppended(int s, qint64 from)
     Series& series = m_series.at(s);
     if (series.shared) {
         const std::vector<double>& values = *series.shared;
-        series.extremes.update(values, from);
+        // Blocks are kept for values that grow (a live graph); values given
+        // once (a data file) are looked at one by one when they are drawn.
+        if (from > 0 || !series.extremes.isEmpty())
+            series.extremes.update(values, from);
         for (size_t i = size_t(qMax<qint64>(0, from)); i < values.size(); ++i) {
             const double v = values[i];
             if (isHiddenValue(v))
@@ -684,7 +687,7 @@ void ChartView::paintSharedLines(QPainter* painter) const
 }
 
 std::vector<QVector<QPointF>> ChartView::decimateValues(const std::vector<double>& values, double xMin, double xMax,
-                                                        int columns, const ValueExtremes* extremes)
+                                                        int columns, ValueExtremes* extremes)
 {
     std::vector<QVector<QPointF>> lines;
     const qint64 n = qint64(values.size());
@@ -702,44 +705,54 @@ std::vector<QVector<QPointF>> ChartView::decimateValues(const std::vector<double
             return columns;
         return qMin<qint64>(columns - 1, qint64((x - xMin) * scale));
     };
-    // One past the last index of the column that index i is in: worked out
-    // from the column's right edge, then put right by stepping.
-    auto columnEnd = [&](qint64 i, qint64 column) -> qint64 {
+    const double step = scale > 0 ? 1 / scale : 0; // indices per column
+    QVector<QPointF> line;
+    const qint64 most = 2 * qMin<qint64>(last - first + 1, columns + 2);
+    line.reserve(int(most));
+    qint64 column = columnOf(first);
+    for (qint64 i = first; i <= last;) {
+        // One past the last index of this column: from the column's right
+        // edge, then put right by stepping.
         qint64 end = last + 1;
         if (column < 0) {
-            end = qint64(std::ceil(xMin));
-        } else if (column < columns - 1 && scale > 0) {
-            const double edge = std::ceil(xMin + (column + 1) / scale);
-            if (edge < double(last + 1))
+            end = qint64(xMin) + 1;
+        } else if (column < columns - 1 && step > 0) {
+            const double edge = xMin + double(column + 1) * step;
+            if (edge < double(last))
                 end = qint64(edge);
         }
         end = qBound(i + 1, end, last + 1);
         while (end > i + 1 && columnOf(end - 1) != column)
             --end;
-        while (end <= last && columnOf(end) == column)
+        qint64 next = end <= last ? columnOf(end) : columns + 1;
+        while (next == column) {
             ++end;
-        return end;
-    };
-    QVector<QPointF> line;
-    for (qint64 i = first; i <= last;) {
-        const qint64 column = columnOf(i);
-        const qint64 end = columnEnd(i, column);
-        std::int64_t lo = -1, hi = -1;
-        if (extremes)
-            extremes->find(values, i, end, lo, hi);
-        else
-            ValueExtremes::scan(values, i, end, lo, hi);
-        if (lo < 0) {
-            if (!line.isEmpty())
+            next = end <= last ? columnOf(end) : columns + 1;
+        }
+#if defined(__GNUC__)
+        // The values at the end of the next column are the ones looked at
+        // there: asked for from memory while this column is worked out.
+        if (extremes && step > 0)
+            __builtin_prefetch(&values[std::size_t(qMin<qint64>(last, end + qint64(step)))]);
+#endif
+        const ValueExtremes::Found f = extremes ? extremes->findColumn(values, std::size_t(column + 1), i, end)
+                                                : ValueExtremes::scan(values, i, end);
+        if (f.lo < 0) {
+            if (!line.isEmpty()) {
                 lines.push_back(std::move(line));
-            line = QVector<QPointF>();
+                line = QVector<QPointF>();
+            }
+        } else if (f.lo == f.hi) {
+            line.append(QPointF(double(f.lo), f.loV));
+        } else if (f.lo < f.hi) {
+            line.append(QPointF(double(f.lo), f.loV));
+            line.append(QPointF(double(f.hi), f.hiV));
         } else {
-            const qint64 a = qMin(lo, hi), b = qMax(lo, hi);
-            line.append(QPointF(double(a), values[std::size_t(a)]));
-            if (b != a)
-                line.append(QPointF(double(b), values[std::size_t(b)]));
+            line.append(QPointF(double(f.hi), f.hiV));
+            line.append(QPointF(double(f.lo), f.loV));
         }
         i = end;
+        column = next;
     }
     if (!line.isEmpty())
         lines.push_back(std::move(line));

@@ -136,9 +136,9 @@ public:
     // order, a new line after each column whose values are all hidden; one
     // point beyond each edge carries the line in.
     // With extremes (kept up to date with the values), columns of many
-    // values are answered from its blocks.
+    // values are answered from its blocks and its answers of the last call.
     static std::vector<QVector<QPointF>> decimateValues(const std::vector<double>& values, double xMin, double xMax,
-                                                        int columns, const ValueExtremes* extremes = nullptr);
+                                                        int columns, ValueExtremes* extremes = nullptr);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

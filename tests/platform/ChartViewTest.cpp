@@ -96,7 +96,7 @@ TEST(ChartViewDecimate, BlocksKeptWhileValuesGrowGiveTheLinesOfAFullScan)
         double from, to; // parts of the values' count
         int columns;
     };
-    for (int added : {1, 7, 8, 9, 100, 1000, 3000}) {
+    for (int added : {1, 7, 8, 9, 100, 1000, 3000, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}) {
         const std::int64_t from = std::int64_t(values.size());
         for (int i = 0; i < added; ++i)
             values.push_back(grownValue(values.size()));
@@ -148,17 +148,15 @@ TEST_F(ChartViewTest, SharedValuesGrowingOneByOneDrawLikeAFullDecimation)
     chart->setLegendVisible(false);
     auto values = std::make_shared<std::vector<double>>();
     chart->setSharedValues(s, values);
-    for (int n = 1; n <= 6000; ++n) {
+    for (int n = 1; n <= 3000; ++n) {
         values->push_back(grownValue(values->size()));
         chart->sharedValuesAppended(s, n - 1);
         chart->setAxisRange(ChartView::Bottom, 0, n);
-        if (n % 1499 != 0 && n != 6000)
-            continue;
         const QVector<QPointF> shown = chart->shownPoints(s);
         QVector<QPointF> want;
         for (const QVector<QPointF>& line : ChartView::decimateValues(*values, 0, n, chart->pixelColumns()))
             want += line;
-        EXPECT_EQ(shown, want) << n;
+        ASSERT_EQ(shown, want) << n;
     }
     const QImage picture = chart->picture().toImage();
     int red = 0;
