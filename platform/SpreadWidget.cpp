@@ -61,8 +61,12 @@ public:
             return row >= 0 ? s.text(col, row) : m_widget->headerText(index.row(), col);
         case Qt::ToolTipRole:
             return row >= 0 ? QVariant(s.note(col, row)) : QVariant();
-        case Qt::TextAlignmentRole:
-            return headerCell ? QVariant(Qt::AlignCenter) : QVariant();
+        case Qt::TextAlignmentRole: {
+            if (headerCell)
+                return QVariant(Qt::AlignCenter);
+            const auto a = m_widget->m_alignments.find(col);
+            return a == m_widget->m_alignments.end() ? QVariant() : QVariant(int(a->second));
+        }
         case Qt::ForegroundRole: {
             const QColor fore = row > 0 ? m_widget->cellForeColor(col, row) : QColor();
             if (fore.isValid())

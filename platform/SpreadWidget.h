@@ -61,6 +61,8 @@ public:
     // Cells of an editable column (not a button column) take the user's text.
     void setColumnEditable(int col, bool editable);
     bool isColumnEditable(int col) const { return m_editable.count(col) > 0; }
+    // Alignment of the data cells of a column (none set: Qt's default, left).
+    void setColumnAlignment(int col, Qt::Alignment alignment) { m_alignments[col] = alignment; }
     // A locked cell of an editable column takes no entry.
     void setCellLocked(int col, int row, bool locked);
     bool isCellLocked(int col, int row) const { return m_locked.count({col, row}) > 0; }
@@ -122,6 +124,7 @@ private:
     std::map<int, int> m_widths;
     std::set<int> m_hidden;
     std::set<int> m_editable;
+    std::map<int, Qt::Alignment> m_alignments;
     std::set<std::pair<int, int>> m_locked;
     std::map<std::pair<int, int>, QColor> m_foreColors;
     std::map<std::pair<int, int>, QPixmap> m_pictures; // (col, row) of data cells

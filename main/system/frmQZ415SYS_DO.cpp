@@ -85,8 +85,10 @@ frmQZ415SYS_DO::frmQZ415SYS_DO(const SysEditorContext& context, QWidget* parent)
     for (int col : {1, 2})
         s.setColumnKind(col, Spread::CellKind::Integer);
     s.setColumnKind(3, Spread::CellKind::Number);
-    for (int col : {1, 2, 3})
+    for (int col : {1, 2, 3}) {
         sprdDO->setColumnEditable(col, true);
+        sprdDO->setColumnAlignment(col, Qt::AlignRight | Qt::AlignVCenter); // numbers
+    }
 
     sprdDO->setHeaderText(0, -1, QStringLiteral("구분"));
     sprdDO->setHeaderText(0, 0, QStringLiteral("항목"));

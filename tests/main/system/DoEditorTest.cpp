@@ -89,6 +89,13 @@ TEST_F(DoEditor, EnablingOfTheCells)
         EXPECT_FALSE(editable(4, row)) << row;
         EXPECT_FALSE(m->index(row - 1, w->sprdDO->viewColumn(-1)).flags() & Qt::ItemIsEditable) << row;
     }
+    // The number cells stand right, the unit beside them left.
+    const auto alignment = [&](int col, int row) {
+        return m->index(row - 1, w->sprdDO->viewColumn(col)).data(Qt::TextAlignmentRole).toInt() & Qt::AlignHorizontal_Mask;
+    };
+    for (int col : {1, 2, 3})
+        EXPECT_EQ(alignment(col, 27), Qt::AlignRight) << col;
+    EXPECT_EQ(alignment(4, 27), 0);
 }
 
 TEST_F(DoEditor, AssignmentWordsFromTheRelayAndOcCells)
