@@ -88,17 +88,6 @@ public:
     QList<QPair<int, bool>> ended;
 };
 
-LinkEngine::Timings fastTimings(int replyTimeoutMs = 400)
-{
-    LinkEngine::Timings t;
-    t.sendTickMs = 1;
-    t.lampMs = 5;
-    t.pollWaitMs = 0;
-    t.longWaitMs = 0;
-    t.replyTimeoutMs = replyTimeoutMs;
-    return t;
-}
-
 bool isPoll(const QByteArray& f)
 {
     const QByteArray cmd = f.mid(4, 3);
@@ -137,7 +126,6 @@ void fillRich(SimDevice& d)
 
 class Steps : public SimLinkFixture {
 protected:
-    std::unique_ptr<mdlQZ415_Common> common;
     QTimer refresh;
     int refreshes = 0;
 
@@ -150,9 +138,7 @@ protected:
     void makeEngine(LinkEngine::Timings t = fastTimings())
     {
         setDevices({1});
-        engine = std::make_unique<LinkEngine>(dir.path(), store, devices, history, t);
-        common = std::make_unique<mdlQZ415_Common>(dir.path(), store, *engine);
-        RequestSteps::install(*engine, *common);
+        makeSteppedEngine(t);
         engine->BaudText = QStringLiteral("115200");
         engine->registerRefreshTimer(&refresh);
     }

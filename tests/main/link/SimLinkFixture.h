@@ -1,14 +1,17 @@
 #pragma once
 // Base fixture of the end-to-end link tests: the store, the device list and
 // the engine's port on one side of a pseudo-terminal, the controller simulator
-// on the other. The tests make the engine themselves, with their own timings.
+// on the other. The tests make the engine themselves, with their own timings,
+// or with makeSteppedEngine the engine that the windows use.
 
 #include "DeviceList.h"
 #include "HistoryWriter.h"
 #include "LinkEngine.h"
 #include "ParameterStore.h"
 #include "Qz415Simulator.h"
+#include "RequestSteps.h"
 #include "SerialControl.h"
+#include "mdlQZ415_Common.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -25,6 +28,26 @@ protected:
     SerialControl port;
     std::unique_ptr<LinkEngine> engine;
     std::unique_ptr<Qz415Simulator> sim;
+    std::unique_ptr<mdlQZ415_Common> common; // with makeSteppedEngine
+
+    // Waits for a simulator that answers at once.
+    static LinkEngine::Timings fastTimings(int replyTimeoutMs = 400)
+    {
+        LinkEngine::Timings t;
+        t.sendTickMs = 1;
+        t.lampMs = 5;
+        t.pollWaitMs = 0;
+        t.longWaitMs = 0;
+        t.replyTimeoutMs = replyTimeoutMs;
+        return t;
+    }
+    // The engine for the device list set, with every request step installed.
+    void makeSteppedEngine(const LinkEngine::Timings& t = fastTimings())
+    {
+        engine = std::make_unique<LinkEngine>(dir.path(), store, devices, history, t);
+        common = std::make_unique<mdlQZ415_Common>(dir.path(), store, *engine);
+        RequestSteps::install(*engine, *common);
+    }
 
     void startSim(SimOptions o = {}, const QString& name = QStringLiteral("ttySIM"))
     {

@@ -25,19 +25,8 @@
 class ProgramFixture : public SimLinkFixture {
 protected:
     static constexpr int kWait = 60000;
-    std::unique_ptr<mdlQZ415_Common> common;
     std::unique_ptr<ProgramContext> ctx;
 
-    static LinkEngine::Timings fastTimings()
-    {
-        LinkEngine::Timings t;
-        t.sendTickMs = 1;
-        t.lampMs = 5;
-        t.pollWaitMs = 0;
-        t.longWaitMs = 0;
-        t.replyTimeoutMs = 400;
-        return t;
-    }
     // Starts the simulator, the engine on it and waits for polling. `fill`
     // prepares the simulated controller first.
     void startLink(const std::function<void(SimDevice&)>& fill = {})
@@ -46,9 +35,7 @@ protected:
         if (fill)
             fill(*sim->device(1));
         setDevices({1});
-        engine = std::make_unique<LinkEngine>(dir.path(), store, devices, history, fastTimings());
-        common = std::make_unique<mdlQZ415_Common>(dir.path(), store, *engine);
-        RequestSteps::install(*engine, *common);
+        makeSteppedEngine();
         ctx = std::make_unique<ProgramContext>(store, *engine, *common);
         openPort(sim->linkPath());
         ASSERT_TRUE(testsupport::waitFor([&] { return engine->CommStep == 2; }, kWait));

@@ -37,7 +37,6 @@ using testsupport::two;
 
 class RunSimpleSim : public SimLinkFixture {
 protected:
-    std::unique_ptr<mdlQZ415_Common> common;
     std::unique_ptr<DataLogger> logger;
     std::unique_ptr<frmQZ415_RunSimple> w;
 
@@ -55,15 +54,7 @@ protected:
             startSim();
         }
         setDevices({1});
-        LinkEngine::Timings t;
-        t.sendTickMs = 1;
-        t.lampMs = 5;
-        t.pollWaitMs = 0;
-        t.longWaitMs = 0;
-        t.replyTimeoutMs = 400;
-        engine = std::make_unique<LinkEngine>(dir.path(), store, devices, history, t);
-        common = std::make_unique<mdlQZ415_Common>(dir.path(), store, *engine);
-        RequestSteps::install(*engine, *common);
+        makeSteppedEngine();
         logger = std::make_unique<DataLogger>(dir.path());
         openPort(sim->linkPath());
         ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2 && devices.DeviceOnline[0]; }, kWait));

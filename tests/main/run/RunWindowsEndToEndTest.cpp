@@ -32,7 +32,6 @@ using testsupport::two;
 
 class RunWindowsSim : public SimLinkFixture {
 protected:
-    std::unique_ptr<mdlQZ415_Common> common;
     std::unique_ptr<DataLogger> logger;
 
     void start(const QList<int>& numbers, SimOptions o = {})
@@ -40,15 +39,7 @@ protected:
         o.devices = numbers;
         startSim(o);
         setDevices(numbers);
-        LinkEngine::Timings t;
-        t.sendTickMs = 1;
-        t.lampMs = 5;
-        t.pollWaitMs = 0;
-        t.longWaitMs = 0;
-        t.replyTimeoutMs = 400;
-        engine = std::make_unique<LinkEngine>(dir.path(), store, devices, history, t);
-        common = std::make_unique<mdlQZ415_Common>(dir.path(), store, *engine);
-        RequestSteps::install(*engine, *common);
+        makeSteppedEngine();
         logger = std::make_unique<DataLogger>(dir.path());
         openPort(sim->linkPath());
         ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2 && !devices.DeviceOnline.contains(false); }, kWait));

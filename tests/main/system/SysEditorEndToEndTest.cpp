@@ -37,8 +37,6 @@ constexpr int kSlowRead = 150; // ms before a full read's reply is read
 
 class SysEditorEndToEnd : public SimLinkFixture {
 protected:
-    std::unique_ptr<mdlQZ415_Common> common;
-
     // longWaitMs: the wait before a write's or a full read's reply is read.
     void start(int longWaitMs = 5)
     {
@@ -49,9 +47,7 @@ protected:
         t.pollWaitMs = 5;
         t.longWaitMs = longWaitMs;
         t.replyTimeoutMs = 400;
-        engine = std::make_unique<LinkEngine>(dir.path(), store, devices, history, t);
-        common = std::make_unique<mdlQZ415_Common>(dir.path(), store, *engine);
-        RequestSteps::install(*engine, *common);
+        makeSteppedEngine(t);
         openPort(sim->linkPath());
         ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
     }
