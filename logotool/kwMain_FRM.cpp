@@ -226,6 +226,7 @@ void TkwMainForm::BuildLayout()
     centreLayout->setSpacing(2);
     auto* sbxMain = new QScrollArea;
     sbxMain->setObjectName(QStringLiteral("sbxMain"));
+    sbxMain->setAccessibleName(QStringLiteral("그림"));
     sbxMain->setWidgetResizable(true);
     auto* pictures = new QWidget;
     auto* row = new QHBoxLayout(pictures);

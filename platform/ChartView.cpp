@@ -117,6 +117,12 @@ ChartView::ChartView(QWidget* parent)
 
 ChartView::~ChartView() = default;
 
+void ChartView::setCaption(const QString& caption)
+{
+    setAccessibleName(caption);
+    m_view->setAccessibleName(caption);
+}
+
 int ChartView::addSeries(const QString& name, const QColor& color, Axis valueAxis)
 {
     m_series.push_back(Series());

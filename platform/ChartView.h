@@ -45,6 +45,9 @@ public:
 
     explicit ChartView(QWidget* parent = nullptr);
     ~ChartView() override;
+    // Name a screen reader says for the chart (on the chart's own view too,
+    // which takes the focus).
+    void setCaption(const QString& caption);
 
     // Series, numbered from 0 in the order added; a series without a name
     // has no legend entry.

@@ -140,7 +140,7 @@ void frmQZ415_GraphView::buildControls()
     chbZoom = new MyCheck(QStringLiteral("Zoom"), fraGraph);
     chbZoom->setValue(1);
     sprdColor_Graph = new SpreadWidget(&m_colors, fraGraph);
-    sprdColor_Graph->setAccessibleName(QStringLiteral("그래프 색상"));
+    sprdColor_Graph->setCaption(QStringLiteral("그래프 색상"));
     sprdColor_Graph->setHeaderRowCount(1);
     sprdColor_Graph->headerView()->hide();
     for (int c = 1; c <= DataFile::SeriesCount; ++c) {
@@ -178,7 +178,7 @@ void frmQZ415_GraphView::buildControls()
 
     auto* fraPrint = frame(QStringLiteral("Print && Margin (mm)"), setup);
     sprdMargin = new SpreadWidget(&m_margins, fraPrint);
-    sprdMargin->setAccessibleName(QStringLiteral("인쇄 여백 (mm)"));
+    sprdMargin->setCaption(QStringLiteral("인쇄 여백 (mm)"));
     for (int c = 1; c <= 4; ++c) {
         m_margins.setColumnKind(c, Spread::CellKind::Number);
         sprdMargin->setHeaderText(0, c, QString::fromLatin1(MarginHeaders[c - 1]));
@@ -215,7 +215,7 @@ void frmQZ415_GraphView::buildControls()
     (new QVBoxLayout(fraTitle))->addWidget(txtG_Title);
 
     sprdGRP_Data = new SpreadWidget(&m_grpData, setup);
-    sprdGRP_Data->setAccessibleName(QStringLiteral("데이터"));
+    sprdGRP_Data->setCaption(QStringLiteral("데이터"));
     sprdGRP_Data->setHeaderRowCount(3);
     sprdGRP_Data->setFixedWidth(72);
     sprdGRP_Data->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
@@ -239,7 +239,7 @@ void frmQZ415_GraphView::buildControls()
     // The chart, with the limit boxes and the export message over its edges.
     m_chartArea = new QWidget(central);
     ChartFX1 = new ChartView(m_chartArea);
-    ChartFX1->setAccessibleName(QStringLiteral("그래프"));
+    ChartFX1->setCaption(QStringLiteral("그래프"));
     (new QVBoxLayout(m_chartArea))->setContentsMargins(0, 0, 0, 0);
     m_chartArea->layout()->addWidget(ChartFX1);
     for (int i = 0; i < DataFile::SeriesCount; ++i)

@@ -35,6 +35,7 @@ PatternChart::PatternChart(QWidget* parent) : QWidget(parent), m_chart(new Chart
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_chart);
+    m_chart->setCaption(QStringLiteral("그래프"));
     m_chart->setLineWidth(2);
     m_chart->addSeries(QString(), kSeriesColor[0], ChartView::Left);
     m_chart->addSeries(QString(), kSeriesColor[1], ChartView::Right);

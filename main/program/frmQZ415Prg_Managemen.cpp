@@ -53,7 +53,7 @@ void frmQZ415Prg_Managemen::buildControls()
     listFrame->setGeometry(twips(120, 120, 6735, 2175));
     sprdPattern = new SpreadWidget(&m_list, listFrame);
     sprdPattern->setGeometry(twips(120, 240, 6495, 1815));
-    sprdPattern->setAccessibleName(listFrame->title());
+    sprdPattern->setCaption(listFrame->title());
 
     auto label = [](const QString& text, QWidget* parent, QRect place) {
         auto* l = new QLabel(text, parent);

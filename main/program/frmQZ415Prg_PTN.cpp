@@ -87,7 +87,7 @@ void frmQZ415Prg_PTN::buildControls()
 
     sprdPattern = new SpreadWidget(&m_pattern, this);
     sprdPattern->setGeometry(twips(120, 600, 10455, 6855));
-    sprdPattern->setAccessibleName(QStringLiteral("패턴"));
+    sprdPattern->setCaption(QStringLiteral("패턴"));
 
     Frame1 = new QGroupBox(QStringLiteral("패턴경보 및 반복 설정"), this);
     Frame1->setGeometry(twips(10680, 120, 4455, 6855));
@@ -103,10 +103,10 @@ void frmQZ415Prg_PTN::buildControls()
     lblPattern->setAccessibleName(chosen->text());
     sprdAlarm = new SpreadWidget(&m_alarm, Frame1);
     sprdAlarm->setGeometry(twips(120, 840, 4200, 1740));
-    sprdAlarm->setAccessibleName(QStringLiteral("패턴경보"));
+    sprdAlarm->setCaption(QStringLiteral("패턴경보"));
     sprdRepeat = new SpreadWidget(&m_repeat, Frame1);
     sprdRepeat->setGeometry(twips(120, 2640, 4215, 4140));
-    sprdRepeat->setAccessibleName(QStringLiteral("부분반복"));
+    sprdRepeat->setCaption(QStringLiteral("부분반복"));
 
     btnGo_Segment = new QPushButton(QStringLiteral("세그먼트 설정"), this);
     btnGo_Segment->setGeometry(twips(10680, 7080, 2175, 375));

@@ -60,7 +60,7 @@ void frmQZ415Prg_SEG::buildControls()
     listFrame->setGeometry(twips(120, 120, 11175, 2175));
     sprdPattern = new SpreadWidget(&m_list, listFrame);
     sprdPattern->setGeometry(twips(120, 240, 10935, 1815));
-    sprdPattern->setAccessibleName(listFrame->title());
+    sprdPattern->setCaption(listFrame->title());
     auto* caption = ProgramUi::captionLabel(QStringLiteral("기기번호"), this);
     caption->setGeometry(twips(11400, 240, 1095, 375));
     lblMC_No = ProgramUi::captionLabel(QString(), this);
@@ -82,7 +82,7 @@ void frmQZ415Prg_SEG::buildControls()
     lblSegCount->hide();
     sprdSegment = new SpreadWidget(&m_segment, segFrame);
     sprdSegment->setGeometry(twips(3960, 240, 9135, 4935));
-    sprdSegment->setAccessibleName(segFrame->title());
+    sprdSegment->setCaption(segFrame->title());
     auto* tsFrame = new QGroupBox(QStringLiteral("타임시그널 설정"), segFrame);
     tsFrame->setGeometry(twips(120, 1200, 3735, 3975));
     auto* chosenSeg = new QLabel(QStringLiteral("선택된 세그먼트"), tsFrame);
@@ -91,7 +91,7 @@ void frmQZ415Prg_SEG::buildControls()
     lblSegment->setAccessibleName(chosenSeg->text());
     sprdTimeSignal = new SpreadWidget(&m_ts, tsFrame);
     sprdTimeSignal->setGeometry(twips(120, 720, 3480, 3120));
-    sprdTimeSignal->setAccessibleName(tsFrame->title());
+    sprdTimeSignal->setCaption(tsFrame->title());
 
     ChartFX1 = new PatternChart(this);
     ChartFX1->setGeometry(twips(120, 7800, 13215, 3255));

@@ -23,7 +23,7 @@ QString LiveGraph::legend(int series) { return QString::fromUtf8(kLegends[series
 LiveGraph::LiveGraph(QWidget* parent) : QObject(parent), m_chart(new ChartView(parent))
 {
     m_chart->setObjectName(QStringLiteral("ChartFX1"));
-    m_chart->setAccessibleName(QStringLiteral("그래프"));
+    m_chart->setCaption(QStringLiteral("그래프"));
     for (int s = 0; s < SeriesCount; ++s) {
         m_chart->addSeries(legend(s), seriesColor(s), kAxes[s]);
         m_values[size_t(s)] = std::make_shared<std::vector<double>>();

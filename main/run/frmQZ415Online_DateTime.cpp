@@ -33,7 +33,7 @@ SpreadWidget* dateTimeGrid(QWidget* parent, const char* name, const QString& acc
 {
     auto* g = new SpreadWidget(nullptr, parent);
     g->setObjectName(QString::fromLatin1(name));
-    g->setAccessibleName(accessible);
+    g->setCaption(accessible);
     g->spread().resize(2, 1);
     g->spread().setColumnKind(1, Spread::CellKind::Date);
     g->spread().setColumnKind(2, Spread::CellKind::Time);

@@ -50,7 +50,7 @@ frmQZ415_History::frmQZ415_History(const QString& programFolder, QWidget* parent
 
     sprdList = new SpreadWidget(nullptr, this);
     sprdList->setObjectName(QStringLiteral("sprdList"));
-    sprdList->setAccessibleName(QStringLiteral("기기번호"));
+    sprdList->setCaption(QStringLiteral("기기번호"));
     sprdList->spread().resize(1, 0);
     sprdList->spread().setColumnKind(1, Spread::CellKind::Button);
     sprdList->setHeaderText(0, 1, QStringLiteral("기기번호"));
@@ -67,7 +67,7 @@ frmQZ415_History::frmQZ415_History(const QString& programFolder, QWidget* parent
 
     sprdHistory = new SpreadWidget(nullptr, this);
     sprdHistory->setObjectName(QStringLiteral("sprdHistory"));
-    sprdHistory->setAccessibleName(QStringLiteral("동작이력"));
+    sprdHistory->setCaption(QStringLiteral("동작이력"));
     sprdHistory->spread().resize(2, 0);
     sprdHistory->setHeaderText(0, 1, QStringLiteral("일시"));
     sprdHistory->setHeaderText(0, 2, QStringLiteral("내용"));

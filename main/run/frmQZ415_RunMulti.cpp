@@ -99,7 +99,7 @@ frmQZ415_RunMulti::frmQZ415_RunMulti(const RunContext& context, QWidget* parent)
     btnMdyCFG->setObjectName(QStringLiteral("btnMdyCFG"));
     sprdSaveCFG = new SpreadWidget(nullptr, strip);
     sprdSaveCFG->setObjectName(QStringLiteral("sprdSaveCFG"));
-    sprdSaveCFG->setAccessibleName(QStringLiteral("데이터 저장 설정"));
+    sprdSaveCFG->setCaption(QStringLiteral("데이터 저장 설정"));
     sprdSaveCFG->spread().resize(5, 1);
     sprdSaveCFG->setColumnHidden(0, true);
     sprdSaveCFG->setHeaderText(0, 1, QStringLiteral("저장여부"));
@@ -117,7 +117,7 @@ frmQZ415_RunMulti::frmQZ415_RunMulti(const RunContext& context, QWidget* parent)
 
     sprdMulti = new SpreadWidget(nullptr, this);
     sprdMulti->setObjectName(QStringLiteral("sprdMulti"));
-    sprdMulti->setAccessibleName(QStringLiteral("멀티운전"));
+    sprdMulti->setCaption(QStringLiteral("멀티운전"));
     buildGrid();
 
     btnClose = new QPushButton(QStringLiteral("닫기[&C]"), this);

@@ -110,7 +110,7 @@ SpreadWidget* cellRow(QWidget* parent, const QString& name, int cells, const QRe
 {
     auto* g = new SpreadWidget(nullptr, parent);
     g->setObjectName(name);
-    g->setAccessibleName(name.mid(4));
+    g->setCaption(name.mid(4));
     g->spread().setMaxCols(cells);
     g->spread().setMaxRows(1);
     g->setColumnHidden(0, true);
@@ -215,7 +215,7 @@ void frmQZ415_RunSimple::buildStrip()
     btnMdyCFG = button(frame, QStringLiteral("btnMdyCFG"), QStringLiteral("변경"), QRect(8, 20, 56, 38));
     sprdSaveCFG = new SpreadWidget(nullptr, frame);
     sprdSaveCFG->setObjectName(QStringLiteral("sprdSaveCFG"));
-    sprdSaveCFG->setAccessibleName(QStringLiteral("데이터 저장 설정"));
+    sprdSaveCFG->setCaption(QStringLiteral("데이터 저장 설정"));
     sprdSaveCFG->spread().setMaxCols(5);
     sprdSaveCFG->spread().setMaxRows(1);
     sprdSaveCFG->setColumnHidden(0, true);

@@ -65,7 +65,7 @@ frmQZ415_Set_Multi::frmQZ415_Set_Multi(frmQZ415_Main& main, QWidget* parent)
     auto* multiLayout = new QVBoxLayout(fraMulti);
     sprdList = new SpreadWidget(nullptr, fraMulti);
     sprdList->setObjectName(QStringLiteral("sprdList"));
-    sprdList->setAccessibleName(kMulti);
+    sprdList->setCaption(kMulti);
     Spread& grid = sprdList->spread();
     grid.resize(2, kMax);
     for (int r = 1; r <= kMax; ++r) {

@@ -31,7 +31,7 @@ frmQZ415SYS_Alarm::frmQZ415SYS_Alarm(const SysEditorContext& context, QWidget* p
 
     sprdSystem = new SpreadWidget(nullptr, body);
     sprdSystem->setObjectName(QStringLiteral("sprdSystem"));
-    sprdSystem->setAccessibleName(windowTitle());
+    sprdSystem->setCaption(windowTitle());
     Spread& s = sprdSystem->spread();
     s.resize(5, Alarms);
     for (int col : {1, 2})

@@ -51,7 +51,7 @@ frmQZ415SYS_DI::frmQZ415SYS_DI(const SysEditorContext& context, QWidget* parent)
 
     sprdDI_State = new SpreadWidget(nullptr, body);
     sprdDI_State->setObjectName(QStringLiteral("sprdDI_State"));
-    sprdDI_State->setAccessibleName(QStringLiteral("동작모드"));
+    sprdDI_State->setCaption(QStringLiteral("동작모드"));
     Spread& st = sprdDI_State->spread();
     st.resize(3, Modes);
     st.setColumnKind(1, Spread::CellKind::Integer);
@@ -77,7 +77,7 @@ frmQZ415SYS_DI::frmQZ415SYS_DI(const SysEditorContext& context, QWidget* parent)
 
     sprdDI = new SpreadWidget(nullptr, body);
     sprdDI->setObjectName(QStringLiteral("sprdDI"));
-    sprdDI->setAccessibleName(windowTitle());
+    sprdDI->setCaption(windowTitle());
     Spread& di = sprdDI->spread();
     di.resize(3, Inputs);
     di.setColumnKind(2, Spread::CellKind::Button);

@@ -35,7 +35,7 @@ frmQZ415SYS_Inner::frmQZ415SYS_Inner(const SysEditorContext& context, QWidget* p
     QWidget* body = titledPanel(QStringLiteral("Inner 신호 설정"), &rows);
     sprdIS = new SpreadWidget(nullptr, rows->parentWidget());
     sprdIS->setObjectName(QStringLiteral("sprdIS"));
-    sprdIS->setAccessibleName(windowTitle());
+    sprdIS->setCaption(windowTitle());
     Spread& s = sprdIS->spread();
     s.resize(DelaySec, Signals);
     const QStringList captions{QStringLiteral("OFF"), QStringLiteral("온도"), QStringLiteral("습도"),

@@ -61,7 +61,7 @@ frmQZ415SYS_PID::frmQZ415SYS_PID(const SysEditorContext& context, QWidget* paren
     // The PID table.
     sprdPID = new SpreadWidget(nullptr, body);
     sprdPID->setObjectName(QStringLiteral("sprdPID"));
-    sprdPID->setAccessibleName(QStringLiteral("온/습도 PID 설정"));
+    sprdPID->setCaption(QStringLiteral("온/습도 PID 설정"));
     sprdPID->spread().resize(8, Zones);
     sprdPID->setAlternatingRowColors(true);
     sprdPID->setColumnWidth(0, 30);

@@ -35,7 +35,7 @@ frmSys_AlarmCode::frmSys_AlarmCode(LinkState& link, ParameterStore& store, QWidg
 
     vaSpread1 = new SpreadWidget(nullptr, this);
     vaSpread1->setObjectName(QStringLiteral("vaSpread1"));
-    vaSpread1->setAccessibleName(windowTitle());
+    vaSpread1->setCaption(windowTitle());
     vaSpread1->spread().resize(AlarmType::Columns, AlarmType::Rows);
     vaSpread1->headerView()->hide();
     vaSpread1->setColumnHidden(0, true);

@@ -2,6 +2,7 @@
 // identify, read, save, import, write, stop; opening and saving pictures;
 // the settings dialog and the device number box.
 
+#include "AccessibleNames.h"
 #include "Jpeg.h"
 #include "LogoPictures.h"
 #include "LumasendSimFixture.h"
@@ -355,4 +356,17 @@ TEST_F(LumasendWindow, AboutBoxScrollsItsLinesAndBringsThemBackFromBelow)
     EXPECT_EQ(about.ProductName->y() - about.Comments->y(), -gap);
     EXPECT_GT(about.ProductName->y(), 0);
     EXPECT_EQ(about.ProductName->y(), about.Comments->y() - gap);
+}
+
+// Every control a user can reach has a name a screen reader says.
+TEST_F(LumasendWindow, EveryReachableControlHasAName)
+{
+    startSim();
+    connectWindow(sim->linkPath());
+    EXPECT_EQ(testsupport::unnamedControls(window.get()), "");
+    for (QWidget* dialog : std::initializer_list<QWidget*>{new TkwComPortOptionForm, new TkwAboutForm}) {
+        dialog->show();
+        EXPECT_EQ(testsupport::unnamedControls(dialog), "") << dialog->metaObject()->className();
+        delete dialog;
+    }
 }

@@ -1,6 +1,8 @@
 // Logfetch end to end: the dialog, the real libusb code and a scripted
 // controller on umockdev's USB bus, down to the sorted data file.
 
+#include "AboutDialog.h"
+#include "AccessibleNames.h"
 #include "DataFile.h"
 #include "MessageBoxes.h"
 #include "ScriptedUsbDevice.h"
@@ -341,4 +343,14 @@ TEST(LogfetchAccess, ControllerThatMayNotBeOpenedIsToldWithWhatToDo)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(pollAsUserWithoutAccess(), ::testing::ExitedWithCode(0), "");
+}
+
+// Every control a user can reach has a name a screen reader says.
+TEST_F(LogfetchDevice, EveryReachableControlHasAName)
+{
+    start();
+    EXPECT_EQ(testsupport::unnamedControls(dialog.get()), "");
+    AboutDialog about;
+    about.show();
+    EXPECT_EQ(testsupport::unnamedControls(&about), "");
 }

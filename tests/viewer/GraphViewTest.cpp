@@ -13,6 +13,7 @@
 #include "SpreadWidget.h"
 #include "TestSupport.h"
 #include "frmQZ415_GraphView.h"
+#include "AccessibleNames.h"
 #include "frmSelect_Folder.h"
 
 #include <QApplication>
@@ -501,4 +502,13 @@ TEST_F(GraphViewTest, FolderChooserStoresTheFolderAndRefreshesTheList)
     });
     QTest::mouseClick(w.lblFolder, Qt::LeftButton);
     EXPECT_EQ(GraphSettings::loadFolder(program()), other.path());
+}
+
+// Every control a user can reach has a name a screen reader says.
+TEST_F(GraphViewTest, EveryReachableControlHasAName)
+{
+    EXPECT_EQ(testsupport::unnamedControls(&open()), "");
+    frmSelect_Folder chooser(program());
+    chooser.show();
+    EXPECT_EQ(testsupport::unnamedControls(&chooser), "");
 }

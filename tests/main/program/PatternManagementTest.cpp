@@ -2,12 +2,19 @@
 // whole-pattern copy, the segment-range copy and the reset, each with the
 // store it leaves and the frames it sends; the number boxes' clamps.
 
+#include "AccessibleNames.h"
 #include "MessageBoxes.h"
 #include "MyLabel.h"
 #include "MyText.h"
 #include "ProgramFixture.h"
 #include "ProgramModel.h"
 #include "frmQZ415Prg_Managemen.h"
+#include "frmQZ415Prg_PTN.h"
+#include "frmQZ415Prg_SEG.h"
+#include "frmQZ415_PTN_Recv.h"
+#include "frmQZ415_P_Recv.h"
+#include "frmQZ415_P_Send.h"
+#include "frmSys_AlarmCode.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -198,6 +205,24 @@ TEST_F(Management, NumberBoxesAreClamped)
     EXPECT_EQ(w->txtSource_Seg1->text(), QStringLiteral("0"));
     EXPECT_FALSE(w->txtSource_Seg1->isEnabled());
     EXPECT_FALSE(w->txtTarget_Seg1->isEnabled());
+}
+
+// Every control of each program window that a user can reach has a name a
+// screen reader says.
+TEST_F(Management, EveryReachableControlOfTheProgramWindowsHasAName)
+{
+    startLink(fillController);
+    EXPECT_EQ(testsupport::unnamedControls(open().get()), "");
+    EXPECT_EQ(testsupport::unnamedControls(openWindow<frmQZ415Prg_PTN>().get()), "");
+    EXPECT_EQ(testsupport::unnamedControls(openWindow<frmQZ415Prg_SEG>().get()), "");
+    const auto unnamed = [](QWidget&& w) {
+        w.show();
+        return testsupport::unnamedControls(&w);
+    };
+    EXPECT_EQ(unnamed(frmQZ415_PTN_Recv(*ctx)), "");
+    EXPECT_EQ(unnamed(frmQZ415_P_Recv(*ctx)), "");
+    EXPECT_EQ(unnamed(frmQZ415_P_Send(*ctx)), "");
+    EXPECT_EQ(unnamed(frmSys_AlarmCode(*engine, store)), "");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // date-time window and the screen reader against the store alone: what they
 // show, what they stage and post, and the rulings on their faults.
 
+#include "AccessibleNames.h"
 #include "BackColor.h"
 #include "GradientLabel.h"
 #include "DataLogger.h"
@@ -18,7 +19,10 @@
 #include "frmQZ415Online_DateTime.h"
 #include "frmQZ415Online_Screen.h"
 #include "frmQZ415_DataInput.h"
+#include "frmQZ415_History.h"
 #include "frmQZ415_RunMulti.h"
+#include "frmQZ415_RunSimple.h"
+#include "frmQZ415_Set_DSave.h"
 #include "mdlQZ415_Common.h"
 
 #include <QDir>
@@ -667,6 +671,34 @@ TEST_F(RunWindows, ScreenReaderSavesACopy)
     EXPECT_EQ(answers.asked[1].kind, MessageBoxes::Kind::Warning);
     EXPECT_TRUE(answers.asked[1].text.contains(bad));
     EXPECT_EQ(readFile(common.screenBmpPath()), bmp);
+}
+
+// Every control of each run window that a user can reach has a name a
+// screen reader says.
+TEST_F(RunWindows, EveryReachableControlHasAName)
+{
+    const auto unnamed = [](QWidget& w) {
+        w.show();
+        return testsupport::unnamedControls(&w);
+    };
+    frmQZ415_RunSimple simple(ctx());
+    EXPECT_EQ(unnamed(simple), "");
+    frmQZ415_RunMulti multi(ctx());
+    EXPECT_EQ(unnamed(multi), "");
+    frmQZ415Func_Run run(ctx());
+    EXPECT_EQ(unnamed(run), "");
+    frmQZ415Func_GrpSave save(ctx());
+    EXPECT_EQ(unnamed(save), "");
+    frmQZ415Online_DateTime clock(ctx());
+    EXPECT_EQ(unnamed(clock), "");
+    frmQZ415Online_Screen screen(ctx());
+    EXPECT_EQ(unnamed(screen), "");
+    frmQZ415_DataInput entry(QStringLiteral("온도 SV"), QStringLiteral("2"), QStringLiteral("25.00"));
+    EXPECT_EQ(unnamed(entry), "");
+    frmQZ415_Set_DSave dataSave(dir.path(), logger);
+    EXPECT_EQ(unnamed(dataSave), "");
+    frmQZ415_History history(dir.path());
+    EXPECT_EQ(unnamed(history), "");
 }
 
 } // namespace

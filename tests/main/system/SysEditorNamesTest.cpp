@@ -1,0 +1,42 @@
+// Every control of each system editor that a user can reach has a name a
+// screen reader says.
+
+#include "AccessibleNames.h"
+#include "SysEditorKit.h"
+#include "frmQZ415SYS_Alarm.h"
+#include "frmQZ415SYS_Comm.h"
+#include "frmQZ415SYS_Control.h"
+#include "frmQZ415SYS_DI.h"
+#include "frmQZ415SYS_DO.h"
+#include "frmQZ415SYS_ETC.h"
+#include "frmQZ415SYS_Inner.h"
+#include "frmQZ415SYS_PID.h"
+#include "frmQZ415SYS_Sensor.h"
+
+namespace {
+
+class SysEditorNames : public syskit::EditorTest {
+protected:
+    template <class Editor>
+    std::string unnamed()
+    {
+        Editor editor(context());
+        editor.show();
+        return testsupport::unnamedControls(&editor);
+    }
+};
+
+TEST_F(SysEditorNames, EveryReachableControlHasAName)
+{
+    EXPECT_EQ(unnamed<frmQZ415SYS_Sensor>(), "");
+    EXPECT_EQ(unnamed<frmQZ415SYS_Control>(), "");
+    EXPECT_EQ(unnamed<frmQZ415SYS_Inner>(), "");
+    EXPECT_EQ(unnamed<frmQZ415SYS_Alarm>(), "");
+    EXPECT_EQ(unnamed<frmQZ415SYS_PID>(), "");
+    EXPECT_EQ(unnamed<frmQZ415SYS_DI>(), "");
+    EXPECT_EQ(unnamed<frmQZ415SYS_DO>(), "");
+    EXPECT_EQ(unnamed<frmQZ415SYS_Comm>(), "");
+    EXPECT_EQ(unnamed<frmQZ415SYS_ETC>(), "");
+}
+
+} // namespace
