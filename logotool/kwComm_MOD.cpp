@@ -337,26 +337,37 @@ void TkwCommModule::SendLogoFrame(const QByteArray& frame)
     m_port->Output(frame);
 }
 
+int TkwCommModule::AckBlockNo(const QByteArray& packet, int deviceNo)
+{
+    // STX, this device's digits, "WLG,OK,", four block digits, ETX CR LF; a
+    // garbled or foreign packet of the same length is no acknowledgement.
+    static const QByteArray end("\x03\r\n", 3);
+    if (packet.size() != AckBytes || packet.at(0) != Frame::STX || packet.mid(1, 3) != Frame::digits(deviceNo, 3)
+        || packet.mid(4, 7) != "WLG,OK," || !packet.endsWith(end))
+        return -1;
+    int block = 0;
+    for (int i = 11; i < 15; ++i) {
+        if (packet.at(i) < '0' || packet.at(i) > '9')
+            return -1;
+        block = block * 10 + (packet.at(i) - '0');
+    }
+    return block;
+}
+
 void TkwCommModule::WLGPacketPacket(const QByteArray& packet)
 {
     m_tmResponse.stop();
     m_wlgPacket.disarm();
     if (!m_writingLogo || !m_logoThread)
         return;
-    // 18 bytes with "OK": STX, digits, "WLG", ",OK,", four block digits, ETX CR LF.
-    if (packet.size() != AckBytes || !packet.contains("OK"))
+    const int block = AckBlockNo(packet, m_deviceNo);
+    if (block < 0)
         return; // counts as none: the writer sends the block again
     const int tag = m_logoThread->Tag();
-    bool digits = true;
-    int block = 0;
-    for (int i = 11; i < 15; ++i) {
-        digits = digits && packet.at(i) >= '0' && packet.at(i) <= '9';
-        block = block * 10 + (packet.at(i) - '0');
-    }
     // An acknowledgement of an earlier send of this or another block (it came
     // after the block was sent again), or a second one for a block already
     // acknowledged, is passed over; the packet waits for the right one.
-    if ((digits && block != tag) || tag != m_expectedBlock) {
+    if (block != tag || tag != m_expectedBlock) {
         m_wlgPacket.arm();
         return;
     }

@@ -103,6 +103,9 @@ public:
     // The number of the logo block last sent (0 before the first).
     int LogoBlockNo() const;
     int ExpectedBlock() const { return m_expectedBlock; }
+    // The block number of a logo block's acknowledgement from device deviceNo,
+    // or -1 when the packet is none.
+    static int AckBlockNo(const QByteArray& packet, int deviceNo);
 
     // Callbacks, set by the main window while connected.
     std::function<void(int code)> OnResponse;

@@ -250,3 +250,43 @@ TEST_F(LumasendLink, ClosingThePortEndsAWriteAndARequest)
     EXPECT_EQ(finishes.size(), 1); // the window clears its callbacks before it closes
     EXPECT_EQ(finishes.first().second, QStringLiteral("로고 보내기 중단"));
 }
+
+TEST(LumasendAcknowledgement, OnlyThisDevicesWlgOkWithFourDigitsCounts)
+{
+    auto ack = [](const char* body) { return QByteArray("\x02", 1) + body + QByteArray("\x03\r\n", 3); };
+    const struct {
+        QByteArray packet;
+        int device;
+        int block;
+    } cases[] = {
+        {ack("001WLG,OK,0002"), 1, 2},
+        {ack("007WLG,OK,0300"), 7, 300},
+        {ack("007RCS,OK,0002"), 7, -1}, // another command
+        {ack("001WLG,OK,00?1"), 1, -1}, // garbled block digits
+        {ack("002WLG,OK,0001"), 1, -1}, // another device
+        {ack("001WLG,NG,0001"), 1, -1},
+        {ack("001WLGOK,,0001"), 1, -1},
+        {QByteArray("x") + ack("01WLG,OK,0001").mid(1), 1, -1}, // no STX
+        {ack("001WLG,OK,0001").replace(15, 1, "\x04"), 1, -1},  // no ETX
+        {ack("001WLG,OK,00001"), 1, -1},                        // 19 bytes
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TkwCommModule::AckBlockNo(c.packet, c.device), c.block) << c.packet.toStdString();
+}
+
+TEST_F(LumasendLink, AnAcknowledgementOfAnotherCommandGetsTheBlockSentAgain)
+{
+    SimOptions o;
+    o.wrongCmdEvery = 3; // "WSP,OK,nnnn" in place of every third acknowledgement
+    startSim(o);
+    openModule();
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(10)), TestBlockWaitMs);
+    ASSERT_TRUE(idle(60000));
+    EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 완료")}}));
+    EXPECT_EQ(sim->device(1)->logo(), testPicture(10));
+    // Each block whose only reply was a foreign one went out again.
+    const QList<QByteArray> frames = framesOf("WLG");
+    EXPECT_GE(frames.size(), 300 + 100);
+    EXPECT_EQ(frames.at(2).mid(8, 4), QByteArray("0003"));
+    EXPECT_EQ(frames.at(3).mid(8, 4), QByteArray("0003"));
+}
