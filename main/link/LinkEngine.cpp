@@ -469,13 +469,11 @@ bool LinkEngine::mayBeAwaited() const
     if (!m_attemptActive)
         return false;
     const QByteArray& b = m_buffer.bytes();
-    const QByteArray head = QByteArray(1, Frame::STX) + "000" + m_expectCmd + ",OK,";
+    const QByteArray head = QByteArray(1, Frame::STX) + Frame::digits(m_expectDevice, 3) + m_expectCmd + ",OK,";
     for (qsizetype s = b.indexOf(Frame::STX); s >= 0; s = b.indexOf(Frame::STX, s + 1)) {
         bool fits = true;
         for (qsizetype k = 1; k < head.size() && s + k < b.size(); ++k) {
-            const char c = b[s + k];
-            const bool ok = (k >= 1 && k <= 3) ? (c >= '0' && c <= '9') : c == head[k];
-            if (!ok) {
+            if (b[s + k] != head[k]) {
                 fits = false;
                 break;
             }
@@ -490,6 +488,11 @@ bool LinkEngine::acceptable(bool* stillArriving) const
 {
     *stillArriving = false;
     if (ReplyCmd.toLatin1() != m_expectCmd)
+        return false;
+    // A controller answers with its own number: a reply from another one
+    // (a late reply on a shared line, two controllers set to one number) is
+    // no answer to this request.
+    if (m_buffer.mid(2, 3) != Frame::digits(m_expectDevice, 3))
         return false;
     if (m_expectCmd == "WHO") {
         // The model text is searched among the body's raw bytes (positions 12
@@ -531,7 +534,7 @@ void LinkEngine::processBuffer()
             restartSilence();
             return;
         }
-        // Another command or another length than the step awaits: no reply.
+        // Another command, address or length than the step awaits: no reply.
         m_buffer.clear();
         attemptFailed();
         return;

@@ -13,8 +13,8 @@
 //
 // Unanswered sends: a frame is sent at most three times. A send counts as
 // unanswered when no acceptable reply comes within the reply time-out, or
-// when a complete reply carries another command or another length than the
-// step awaits. Bytes that may still become the awaited reply restart the
+// when a complete reply carries another command, another controller's address
+// or another length than the step awaits. Bytes that may still become the awaited reply restart the
 // time-out, but no send waits longer than its attempt limit.
 
 #include "LinkState.h"

@@ -474,6 +474,8 @@ void Qz415Simulator::sendReply(QByteArray reply, const QByteArray& cmd)
         reply.replace(7, 4, ",NG,");
     if (nth(m_options.wrongCmdEvery))
         reply.replace(4, 3, otherCommand(cmd));
+    if (nth(m_options.wrongAddrEvery))
+        reply.replace(1, 3, Frame::digits((numberAt(reply, 1, 3) + 1) % 1000, 3));
     const bool sum = m_options.frameSum && cmd != "WLG";
     if (sum)
         reply = Frame::withSum(reply);

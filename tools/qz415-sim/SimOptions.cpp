@@ -54,6 +54,8 @@ bool applyFaultOption(const QString& option, SimOptions& o, QString* error)
         every = &o.ngEvery;
     else if (kind == QLatin1String("wrongcmd"))
         every = &o.wrongCmdEvery;
+    else if (kind == QLatin1String("wrongaddr"))
+        every = &o.wrongAddrEvery;
     if (!every)
         return fail(QStringLiteral("unknown fault: %1").arg(option));
     if (!ok || n < 1)

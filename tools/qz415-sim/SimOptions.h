@@ -20,6 +20,7 @@ struct SimOptions {
     int badSumEvery = 0;     // wrong frame sum; without the sum the reply's ETX is spoilt instead
     int ngEvery = 0;         // ",NG," in place of ",OK,"
     int wrongCmdEvery = 0;   // another command, of the same reply layout where there is one
+    int wrongAddrEvery = 0;  // another controller's address (the asked number + 1, 999 gives 000)
 };
 
 // Applies one "--fault KIND[=ARG]" value; false (with a message) when it is not understood.

@@ -58,7 +58,7 @@ int main(int argc, char** argv)
                                      QStringLiteral("FILE"));
     const QCommandLineOption faultOpt(
         QStringLiteral("fault"),
-        QStringLiteral("silent=DEV, drop=N, split, noise, badsum=N, ng=N, wrongcmd=N; may be repeated."),
+        QStringLiteral("silent=DEV, drop=N, split, noise, badsum=N, ng=N, wrongcmd=N, wrongaddr=N; may be repeated."),
         QStringLiteral("KIND"));
     parser.addOptions({linkOpt, devicesOpt, sumOpt, baudOpt, logOpt, imageOpt, dumpOpt, faultOpt});
     parser.process(app);

@@ -141,7 +141,7 @@ TEST_F(EndToEnd, FaultsKeepThePollingGoingWithNothingWrongInTheStore)
         const char* fault;
         bool sum;
     } cases[] = {{"drop=3", false},     {"ng=3", false},     {"wrongcmd=3", false}, {"badsum=3", true},
-                 {"badsum=4", false},   {"noise", false},    {"split", false}};
+                 {"badsum=4", false},   {"noise", false},    {"split", false},      {"wrongaddr=3", false}};
     for (const auto& c : cases) {
         SimOptions o;
         o.frameSum = c.sum;
@@ -164,6 +164,38 @@ TEST_F(EndToEnd, FaultsKeepThePollingGoingWithNothingWrongInTheStore)
         engine.reset();
         sim->stop();
     }
+}
+
+// A reply carrying another controller's address is no answer: the request is
+// sent again, and a controller that only ever answers so is not linked.
+TEST_F(EndToEnd, RepliesFromAnotherAddressAreResentAndNeverStored)
+{
+    {
+        SimOptions o;
+        o.wrongAddrEvery = 2; // the 2nd, 4th, ... reply comes from 002
+        startSim(o);
+        startEngine({1}, sim->linkPath());
+        ASSERT_TRUE(waitFor([&] { return frames().size() >= 9; }, kWait));
+        const QList<QByteArray> expected = {Frame::WHO(1),    Frame::RRP(1, 0), Frame::RRP(1, 0),
+                                            Frame::RCV(1),    Frame::RCV(1),    Frame::RRP(1, 0),
+                                            Frame::RRP(1, 0), Frame::RCV(1),    Frame::RCV(1)};
+        EXPECT_EQ(frames().mid(0, 9), expected);
+        EXPECT_EQ(store.sprdStatus.text(2, 1), QStringLiteral("양호"));
+        EXPECT_TRUE(storeMatches(0, 1));
+        port.setPortOpen(false);
+        engine.reset();
+        sim->stop();
+    }
+    SimOptions o;
+    o.wrongAddrEvery = 1;
+    startSim(o);
+    startEngine({1}, sim->linkPath());
+    ASSERT_TRUE(waitFor([&] { return frames().size() >= 4; }, kWait));
+    EXPECT_EQ(frames().mid(0, 4), QList<QByteArray>(4, Frame::WHO(1)));
+    EXPECT_EQ(store.sprdStatus.text(2, 1), QStringLiteral("불량"));
+    EXPECT_FALSE(devices.DeviceOnline[0]);
+    for (int n = 1; n <= 17; ++n)
+        EXPECT_TRUE(store.sprdRRP.text(1, n).isEmpty()) << n;
 }
 
 TEST_F(EndToEnd, HistoryOfARunStartAndASensorBreak)

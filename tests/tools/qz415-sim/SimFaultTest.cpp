@@ -70,6 +70,10 @@ TEST_F(SimFault, AlteredRepliesTable)
              EXPECT_EQ(r.mid(7, 4), QByteArray(",OK,"));
              EXPECT_TRUE(notParsedAs(r, false));
          }},
+        {"wrongaddr=2", false, [&](const QByteArray& r) {
+             EXPECT_EQ(r.mid(1, 10), QByteArray("002RRP,OK,"));
+             EXPECT_EQ(r.right(3), QByteArray("\x03\r\n", 3));
+         }},
         {"badsum=2", true, [&](const QByteArray& r) {
              EXPECT_FALSE(Frame::VerifyFrameSum(r));
              EXPECT_TRUE(notParsedAs(r, true));
@@ -143,7 +147,7 @@ TEST_F(SimFault, PacedRepliesArriveWholeAndGradually)
 TEST(SimFaultOptions, ParsesKindsAndRefusesBadOnes)
 {
     SimOptions o;
-    for (const char* good : {"silent=3", "drop=4", "split", "noise", "badsum=2", "ng=5", "wrongcmd=7"})
+    for (const char* good : {"silent=3", "drop=4", "split", "noise", "badsum=2", "ng=5", "wrongcmd=7", "wrongaddr=6"})
         EXPECT_TRUE(applyFaultOption(good, o, nullptr)) << good;
     EXPECT_EQ(o.silentDevices, QList<int>{3});
     EXPECT_EQ(o.dropEvery, 4);
@@ -151,6 +155,7 @@ TEST(SimFaultOptions, ParsesKindsAndRefusesBadOnes)
     EXPECT_EQ(o.badSumEvery, 2);
     EXPECT_EQ(o.ngEvery, 5);
     EXPECT_EQ(o.wrongCmdEvery, 7);
+    EXPECT_EQ(o.wrongAddrEvery, 6);
     for (const char* bad : {"drop=0", "drop", "ng=x", "silent", "split=2", "bogus", "badsum=-1"})
         EXPECT_FALSE(applyFaultOption(bad, o, nullptr)) << bad;
 }
