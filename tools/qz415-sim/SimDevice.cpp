@@ -152,6 +152,12 @@ void SimDevice::setUserParam(int n, quint16 v)
     // The controller keeps its decimals setting in both blocks.
     if (n == DecimalPlacesParam)
         m_rp[DecimalsItem - 1] = v;
+    // A new run method shows in the current values at once, run or not.
+    if (n == RunMethod) {
+        m_cv[13 - 1] = v != 0 ? 1 : 0;
+        if (running())
+            updateSetValues();
+    }
 }
 
 quint16 SimDevice::runParam(int n) const { return (n >= 1 && n <= RunParams) ? m_rp[n - 1] : 0; }

@@ -301,6 +301,34 @@ TEST_F(SimProtocol, RunStartsAndStopsThroughRunParameterOne)
     EXPECT_EQ(rcvWord(12), sim->device(1)->segmentItem(1, 2, 1));
 }
 
+TEST_F(SimProtocol, RunMethodWriteShowsInRunModeRowAtOnce)
+{
+    startSim(quiet());
+    auto runMode = [&] {
+        const QByteArray r = client->exchange(Frame::RCV(1), 59);
+        return r.size() == 59 ? int(quint8(r.at(35))) : -1; // row 13, one byte
+    };
+    ASSERT_EQ(runMode(), 0);
+    struct Case {
+        QByteArray write;
+        int mode;
+    };
+    QList<quint16> all(392, 0);
+    all[0] = 1;
+    const Case cases[] = {
+        {Frame::WUP(1, 1, words({1})), 1},
+        {Frame::WUP(1, 1, words({0})), 0},
+        {Frame::WUP(1, 0, Frame::wordsToBytes(all)), 1}, // the whole block carries it too
+        {Frame::WUP(1, 1, words({2})), 1},
+        {Frame::WUP(1, 1, words({0})), 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(client->exchange(c.write, 18).mid(7, 4), QByteArray(",OK,"));
+        EXPECT_EQ(runMode(), c.mode) << c.write.toHex().left(40).constData();
+    }
+    EXPECT_FALSE(sim->device(1)->running()) << "no run started";
+}
+
 TEST_F(SimProtocol, BrokenSensorStaysBroken)
 {
     SimOptions o = quiet();
