@@ -1,0 +1,293 @@
+#include "WholeFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace WholeFile {
+
+namespace {
+
+const char kSetPrefix[] = ".qz415-set-";
+const char kJournal[] = "journal";
+
+QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+void setReason(QString* reason, int error)
+{
+    if (reason)
+        *reason = systemReason(error);
+}
+
+// Writes all of `bytes` to fd; false with errno set when any write fails or stops short.
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+// Syncs the folder so a rename in it is on disk; file systems that cannot are left as they are.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes a new file at `temp` (which must not exist) with `mode`, synced to disk; on failure it is removed
+// and errno holds the reason.
+bool writeNew(const QByteArray& temp, const QByteArray& bytes, mode_t mode)
+{
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes);
+    if (ok && ::fdatasync(fd) != 0)
+        ok = false;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.constData());
+        errno = error;
+    }
+    return ok;
+}
+
+// Mode of a new file: the earlier file's permissions, or 0666 less the umask.
+mode_t modeFor(const QByteArray& target)
+{
+    struct stat st;
+    if (::stat(target.constData(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A random name: `prefix` and six letters or digits.
+QByteArray randomName(const QString& prefix)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray name = native(prefix);
+    for (int i = 0; i < 6; ++i)
+        name.append(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
+    return name;
+}
+
+// A name beside the target that no file has now (writeNew creates it exclusively).
+QByteArray tempBeside(const QString& target)
+{
+    const QFileInfo fi(target);
+    return randomName(fi.dir().filePath(QStringLiteral(".%1.").arg(fi.fileName())));
+}
+
+// The file a symbolic link points at, so the link itself is kept.
+QString resolved(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (fi.isSymLink()) {
+        const QString target = fi.symLinkTarget();
+        if (!target.isEmpty())
+            return target;
+    }
+    return path;
+}
+
+} // namespace
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool write(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    const QString target = resolved(path);
+    const QByteArray nativeTarget = native(target);
+    QByteArray temp;
+    bool written = false;
+    do {
+        temp = tempBeside(target);
+        written = writeNew(temp, bytes, modeFor(nativeTarget));
+    } while (!written && errno == EEXIST);
+    if (!written) {
+        setReason(reason, errno);
+        return false;
+    }
+    if (::rename(temp.constData(), nativeTarget.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        setReason(reason, error);
+        return false;
+    }
+    syncFolder(QFileInfo(target).absolutePath());
+    return true;
+}
+
+void Set::add(const QString& path, const QByteArray& bytes)
+{
+    m_entries.append({resolved(path), bytes});
+}
+
+namespace {
+
+QByteArray member(const QByteArray& setDir, const char* kind, int i)
+{
+    return setDir + '/' + kind + '.' + QByteArray::number(i);
+}
+
+bool exists(const QByteArray& path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+void removeSetFolder(const QByteArray& setDir)
+{
+    QDir(QFile::decodeName(setDir)).removeRecursively();
+}
+
+// Puts the set back as the journal says it was: every target moved aside returns, every target that did not
+// exist and whose new file was moved in is removed. True when all of it could be put back.
+bool rollBack(const QByteArray& setDir, const QList<QByteArray>& targets, const QList<bool>& existed)
+{
+    bool whole = true;
+    for (int i = 0; i < targets.size(); ++i) {
+        const QByteArray old = member(setDir, "old", i);
+        const QByteArray fresh = member(setDir, "new", i);
+        if (exists(old)) {
+            if (::rename(old.constData(), targets[i].constData()) != 0)
+                whole = false;
+        } else if (!existed[i] && !exists(fresh)) {
+            if (::unlink(targets[i].constData()) != 0 && errno != ENOENT)
+                whole = false;
+        }
+    }
+    return whole;
+}
+
+} // namespace
+
+Set::Result Set::commit()
+{
+    Result r;
+    if (m_entries.isEmpty())
+        return r;
+    const QString folder = QFileInfo(m_entries.first().path).absolutePath();
+    recover(folder);
+
+    auto fail = [&r](const QString& path, int error) {
+        r.ok = false;
+        r.failedPath = path;
+        r.reason = systemReason(error);
+    };
+
+    QByteArray setDir;
+    int made = -1;
+    do {
+        setDir = randomName(QDir(folder).filePath(QString::fromLatin1(kSetPrefix)));
+        made = ::mkdir(setDir.constData(), 0700);
+    } while (made != 0 && errno == EEXIST);
+    if (made != 0) {
+        fail(m_entries.first().path, errno);
+        return r;
+    }
+
+    QList<QByteArray> targets;
+    QList<bool> existed;
+    QByteArray journal;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const QByteArray target = native(m_entries[i].path);
+        targets.append(target);
+        existed.append(exists(target));
+        if (!writeNew(member(setDir, "new", i), m_entries[i].bytes, modeFor(target))) {
+            fail(m_entries[i].path, errno);
+            removeSetFolder(setDir);
+            return r;
+        }
+        journal += QByteArray(existed.last() ? "1" : "0") + '\t' + target + '\n';
+    }
+    // The journal says which targets the set replaces; from here a kill is put back by recover().
+    if (!writeNew(setDir + '/' + kJournal, journal, 0600)) {
+        fail(m_entries.first().path, errno);
+        removeSetFolder(setDir);
+        return r;
+    }
+    syncFolder(QFile::decodeName(setDir));
+
+    for (int i = 0; i < targets.size(); ++i) {
+        const QByteArray old = member(setDir, "old", i);
+        const QByteArray fresh = member(setDir, "new", i);
+        if ((existed[i] && ::rename(targets[i].constData(), old.constData()) != 0)
+            || ::rename(fresh.constData(), targets[i].constData()) != 0) {
+            fail(m_entries[i].path, errno);
+            r.rolledBack = rollBack(setDir, targets, existed);
+            if (r.rolledBack)
+                removeSetFolder(setDir);
+            syncFolder(folder);
+            return r;
+        }
+    }
+    syncFolder(folder);
+    // The set is in place: without the journal nothing is put back any more.
+    ::unlink((setDir + '/' + kJournal).constData());
+    removeSetFolder(setDir);
+    return r;
+}
+
+void Set::recover(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList left = dir.entryList({QString::fromLatin1(kSetPrefix) + QLatin1Char('*')},
+                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : left) {
+        const QByteArray setDir = native(dir.filePath(name));
+        QFile journal(QFile::decodeName(setDir + '/' + kJournal));
+        bool whole = true;
+        if (journal.open(QIODevice::ReadOnly)) {
+            QList<QByteArray> targets;
+            QList<bool> existed;
+            for (const QByteArray& line : journal.readAll().split('\n')) {
+                if (line.size() < 3 || line.at(1) != '\t')
+                    continue;
+                existed.append(line.at(0) == '1');
+                targets.append(line.mid(2));
+            }
+            journal.close();
+            whole = rollBack(setDir, targets, existed);
+        }
+        if (whole)
+            removeSetFolder(setDir);
+    }
+    if (!left.isEmpty())
+        syncFolder(folder);
+}
+
+} // namespace WholeFile

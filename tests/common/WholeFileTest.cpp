@@ -1,0 +1,207 @@
+#include "WholeFile.h"
+
+#include "FaultInjection.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+// Every name in the folder, hidden ones too.
+QStringList namesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+const QByteArray kOld = "earlier\r\ncontent\r\n";
+const QByteArray kNew = QByteArray(40000, 'n') + "\r\n";
+
+struct WriteCase {
+    const char* name;
+    faultfs::Fault fault;
+    const char* reason;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeFileFault : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WholeFileFault, KeepsTheEarlierFileAndGivesTheReason)
+{
+    ASSERT_TRUE(faultfs::loaded());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Run.INI"));
+    ASSERT_TRUE(writeFile(path, kOld));
+    faultfs::Fault fault = GetParam().fault;
+    if (fault.readOnlyDir == QLatin1String("*")) // the test's own folder
+        fault.readOnlyDir = dir.path();
+    QString reason;
+    {
+        faultfs::Scope scope(fault);
+        EXPECT_FALSE(WholeFile::write(path, kNew, &reason));
+    }
+    EXPECT_EQ(readFile(path), kOld);
+    EXPECT_EQ(reason, QString::fromUtf8(GetParam().reason));
+    EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("Run.INI")});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WholeFileFault,
+    ::testing::Values(
+        WriteCase{"FullAtOnce", {"write", "Run.INI", "ENOSPC"}, "No space left on device"},
+        WriteCase{"FullAfterSomeBytes", {"write", "Run.INI", "ENOSPC", 5}, "No space left on device"},
+        WriteCase{"FullInTheLastBytes", {"write", "Run.INI", "ENOSPC", 39990}, "No space left on device"},
+        WriteCase{"SyncFails", {"fdatasync", "Run.INI", "EIO"}, "Input/output error"},
+        WriteCase{"CloseFails", {"close", "Run.INI", "EDQUOT"}, "Disk quota exceeded"},
+        WriteCase{"RenameRefused", {"rename", "Run.INI", "EPERM"}, "Operation not permitted"},
+        WriteCase{"CreateRefused", {"open", "Run.INI", "EACCES"}, "Permission denied"},
+        WriteCase{"ReadOnlyFolder", faultfs::Fault::readOnly(QStringLiteral("*")), "Read-only file system"}),
+    [](const ::testing::TestParamInfo<WriteCase>& i) { return std::string(i.param.name); });
+
+TEST(WholeFile, ReplacesTheFileAndKeepsItsPermissions)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Run.INI"));
+    ASSERT_TRUE(writeFile(path, kOld));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    QString reason = QStringLiteral("untouched");
+    EXPECT_TRUE(WholeFile::write(path, kNew, &reason));
+    EXPECT_EQ(readFile(path), kNew);
+    EXPECT_EQ(reason, QStringLiteral("untouched"));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("Run.INI")});
+}
+
+TEST(WholeFile, ANewFileThatFailsLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Run.INI"));
+    faultfs::Scope full({"write", "Run.INI", "ENOSPC", 3});
+    EXPECT_FALSE(WholeFile::write(path, kNew));
+    EXPECT_TRUE(namesIn(dir.path()).isEmpty());
+}
+
+// A parameter set of four files, its earlier bytes and its new ones.
+struct SetFixture {
+    QTemporaryDir dir;
+    QStringList names{QStringLiteral("A.UPD"), QStringLiteral("A.USD"), QStringLiteral("A.UUP"),
+                      QStringLiteral("A.UTD")};
+    QString path(int i) const { return dir.filePath(names[i]); }
+    QByteArray oldBytes(int i) const { return "old " + names[i].toLatin1(); }
+    QByteArray newBytes(int i) const { return QByteArray(3000 + i, char('a' + i)); }
+    void writeOld()
+    {
+        for (int i = 0; i < names.size(); ++i)
+            writeFile(path(i), oldBytes(i));
+    }
+    WholeFile::Set::Result save()
+    {
+        WholeFile::Set set;
+        for (int i = 0; i < names.size(); ++i)
+            set.add(path(i), newBytes(i));
+        return set.commit();
+    }
+    void expectOld()
+    {
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(readFile(path(i)), oldBytes(i)) << names[i].toStdString();
+        QStringList sorted = names;
+        sorted.sort();
+        EXPECT_EQ(namesIn(dir.path()), sorted);
+    }
+};
+
+struct SetCase {
+    const char* name;
+    faultfs::Fault fault;
+    const char* failed; // the file the result names
+    const char* reason;
+};
+
+void PrintTo(const SetCase& c, std::ostream* os) { *os << c.name; }
+
+class WholeFileSetFault : public ::testing::TestWithParam<SetCase> {};
+
+TEST_P(WholeFileSetFault, KeepsTheWholeEarlierSet)
+{
+    SetFixture s;
+    s.writeOld();
+    faultfs::Fault fault = GetParam().fault;
+    if (fault.readOnlyDir == QLatin1String("*"))
+        fault.readOnlyDir = s.dir.path();
+    WholeFile::Set::Result r;
+    {
+        faultfs::Scope scope(fault);
+        r = s.save();
+    }
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.rolledBack);
+    EXPECT_EQ(r.failedPath, s.dir.filePath(QString::fromLatin1(GetParam().failed)));
+    EXPECT_EQ(r.reason, QString::fromUtf8(GetParam().reason));
+    s.expectOld();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WholeFileSetFault,
+    ::testing::Values(SetCase{"ThirdRenameRefused", {"rename", "A.UUP", "EPERM"}, "A.UUP", "Operation not permitted"},
+                      SetCase{"LastRenameRefused", {"rename", "A.UTD", "EPERM"}, "A.UTD", "Operation not permitted"},
+                      SetCase{"FullWhileWriting", {"write", "", "ENOSPC", 7000}, "A.UUP", "No space left on device"},
+                      SetCase{"SyncFails", {"fdatasync", "", "EIO"}, "A.UPD", "Input/output error"},
+                      SetCase{"ReadOnlyFolder", faultfs::Fault::readOnly(QStringLiteral("*")), "A.UPD",
+                              "Read-only file system"}),
+    [](const ::testing::TestParamInfo<SetCase>& i) { return std::string(i.param.name); });
+
+TEST(WholeFileSet, ReplacesTheSetAndLeavesNoHiddenFolder)
+{
+    SetFixture s;
+    s.writeOld();
+    const WholeFile::Set::Result r = s.save();
+    EXPECT_TRUE(r.ok);
+    for (int i = 0; i < s.names.size(); ++i)
+        EXPECT_EQ(readFile(s.path(i)), s.newBytes(i));
+    EXPECT_EQ(namesIn(s.dir.path()).size(), 4);
+}
+
+TEST(WholeFileSet, ANewSetThatFailsLeavesNothing)
+{
+    SetFixture s;
+    faultfs::Scope refused({"rename", "A.UTD", "EPERM"});
+    EXPECT_FALSE(s.save().ok);
+    EXPECT_TRUE(namesIn(s.dir.path()).isEmpty());
+}
+
+// A kill between the renames of a set (the third file's rename) leaves a mix on disk; recovery, run by the
+// next reader or writer, puts the earlier set back and removes the hidden folder.
+TEST(WholeFileSet, AKillBetweenRenamesIsPutBack)
+{
+    if (faultfs::inChild()) {
+        SetFixture s;
+        s.dir.setAutoRemove(false);
+        const QString folder = faultfs::childValue("DIR");
+        WholeFile::Set set;
+        for (int i = 0; i < s.names.size(); ++i)
+            set.add(QDir(folder).filePath(s.names[i]), s.newBytes(i));
+        set.commit();
+        return;
+    }
+    SetFixture s;
+    s.writeOld();
+    const faultfs::ChildResult child =
+        faultfs::runChild({"rename", "A.UUP", "ENOSPC", -1, {}, true}, {{"DIR", s.dir.path()}});
+    ASSERT_TRUE(child.killed) << child.output.constData();
+    EXPECT_EQ(readFile(s.path(0)), s.newBytes(0)); // the mix the kill left
+    WholeFile::Set::recover(s.dir.path());
+    s.expectOld();
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include "FaultInjection.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+namespace faultfs {
+
+namespace {
+
+const char* const kVars[] = {"QZ415_FAULT_CALL", "QZ415_FAULT_FILE", "QZ415_FAULT_ERRNO",
+                             "QZ415_FAULT_AFTER", "QZ415_FAULT_DIR",  "QZ415_FAULT_KILL"};
+const char kChild[] = "QZ415_FAULT_CHILD";
+const char kValuePrefix[] = "QZ415_CHILD_";
+
+QList<QPair<QByteArray, QByteArray>> variables(const Fault& f)
+{
+    QList<QPair<QByteArray, QByteArray>> v;
+    if (!f.calls.isEmpty())
+        v.append({QByteArray("QZ415_FAULT_CALL"), f.calls});
+    if (!f.file.isEmpty())
+        v.append({QByteArray("QZ415_FAULT_FILE"), f.file});
+    v.append({QByteArray("QZ415_FAULT_ERRNO"), f.error});
+    if (f.after >= 0)
+        v.append({QByteArray("QZ415_FAULT_AFTER"), QByteArray::number(f.after)});
+    if (!f.readOnlyDir.isEmpty())
+        v.append({QByteArray("QZ415_FAULT_DIR"), f.readOnlyDir.toLocal8Bit()});
+    if (f.kill)
+        v.append({QByteArray("QZ415_FAULT_KILL"), QByteArray("1")});
+    return v;
+}
+
+void resetCount()
+{
+    using Reset = void (*)();
+    if (auto reset = reinterpret_cast<Reset>(dlsym(RTLD_DEFAULT, "qz415_faultfs_reset")))
+        reset();
+}
+
+} // namespace
+
+bool loaded() { return dlsym(RTLD_DEFAULT, "qz415_faultfs_loaded") != nullptr; }
+
+Scope::Scope(const Fault& fault)
+{
+    for (const char* name : kVars)
+        qunsetenv(name);
+    resetCount();
+    for (const auto& [name, value] : variables(fault))
+        qputenv(name.constData(), value);
+}
+
+Scope::~Scope()
+{
+    for (const char* name : kVars)
+        qunsetenv(name);
+    resetCount();
+}
+
+bool inChild() { return qEnvironmentVariableIsSet(kChild); }
+
+QString childValue(const QByteArray& name) { return qEnvironmentVariable((kValuePrefix + name).constData()); }
+
+ChildResult runChild(const Fault& fault, const QList<QPair<QByteArray, QString>>& values)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : kVars)
+        env.remove(QString::fromLatin1(name));
+    for (const auto& [name, value] : variables(fault))
+        env.insert(QString::fromLatin1(name), QString::fromLocal8Bit(value));
+    for (const auto& [name, value] : values)
+        env.insert(QString::fromLatin1(kValuePrefix + name), value);
+    env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
+                                                        QString::fromUtf8(test->name()))});
+    ChildResult r;
+    if (!p.waitForStarted(60000) || !p.waitForFinished(240000)) {
+        p.kill();
+        p.waitForFinished();
+        r.output = p.readAll();
+        return r;
+    }
+    r.output = p.readAll();
+    r.killed = p.exitStatus() == QProcess::CrashExit;
+    r.exitCode = p.exitCode();
+    return r;
+}
+
+void ensureLoaded(int argc, char** argv)
+{
+    (void)argc;
+#if defined(QZ415_FAULTFS_LIB) && !defined(__SANITIZE_ADDRESS__)
+    if (loaded() || qEnvironmentVariableIsSet("QZ415_FAULTFS_TRIED"))
+        return;
+    QByteArray preload = QZ415_FAULTFS_LIB;
+    const QByteArray earlier = qgetenv("LD_PRELOAD");
+    if (!earlier.isEmpty())
+        preload += ':' + earlier;
+    qputenv("LD_PRELOAD", preload);
+    qputenv("QZ415_FAULTFS_TRIED", "1");
+    ::execv("/proc/self/exe", argv);
+#else
+    (void)argv;
+#endif
+}
+
+} // namespace faultfs
