@@ -120,5 +120,8 @@ void MyText::updateLook()
     QPalette pal = m_edit->palette();
     pal.setColor(QPalette::Base, back);
     pal.setColor(QPalette::Disabled, QPalette::Base, QColor(192, 192, 192));
+    // Dark grey on the grey of a disabled box: a contrast of 5.7:1, readable
+    // and still apart from the black of an enabled box.
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(64, 64, 64));
     m_edit->setPalette(pal);
 }

@@ -12,7 +12,7 @@
 // that it never rewrites the box the user is typing in.
 //
 // Look: white, light yellow (255, 255, 192) while it has the focus, grey
-// (192, 192, 192) while disabled.
+// (192, 192, 192) with dark grey text while disabled.
 
 #include <QWidget>
 

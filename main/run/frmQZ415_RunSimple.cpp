@@ -393,10 +393,6 @@ void frmQZ415_RunSimple::buildControlView()
         m_boxes[size_t(b)]->setObjectName(QString::fromLatin1(boxNames[b]));
         m_boxes[size_t(b)]->setCaption(QString::fromUtf8(boxCaptions[b]));
         m_boxes[size_t(b)]->setFont(sized(14, true));
-        // A disabled box still shows its value readably.
-        QPalette pal = m_boxes[size_t(b)]->lineEdit()->palette();
-        pal.setColor(QPalette::Disabled, QPalette::Text, QColor(48, 48, 48));
-        m_boxes[size_t(b)]->lineEdit()->setPalette(pal);
     }
     txtTSV->setNumberFormat(3, 2);
     txtHSV->setNumberFormat(3, 1);

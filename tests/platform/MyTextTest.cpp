@@ -2,6 +2,7 @@
 #include "IconButton.h"
 #include "MyCheck.h"
 #include "MyText.h"
+#include "Contrast.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -84,6 +85,20 @@ TEST_F(MyTextTest, NumberFormatLimitsDigitsAndDecimals)
     box->setText("");
     QTest::keyClicks(box->lineEdit(), "ab");
     EXPECT_EQ(box->text(), "ab");
+}
+
+TEST_F(MyTextTest, DisabledTextIsReadableOnItsGrey)
+{
+    // Also on a dark panel whose palette the box would otherwise take over.
+    QPalette dark = window->palette();
+    dark.setColor(QPalette::Window, QColor(0, 0, 192));
+    dark.setColor(QPalette::WindowText, Qt::white);
+    window->setPalette(dark);
+    other->setEnabled(false);
+    const QPalette pal = other->lineEdit()->palette();
+    EXPECT_EQ(pal.color(QPalette::Disabled, QPalette::Base), QColor(192, 192, 192));
+    EXPECT_GE(testsupport::textContrast(pal, QPalette::Disabled), 4.5);
+    EXPECT_GE(testsupport::textContrast(box->lineEdit()->palette(), QPalette::Active), 4.5);
 }
 
 TEST(MyCheckTest, ChangeComesFromTheUserOnly)

@@ -2,6 +2,7 @@
 // shows, what an entry writes, and the departures (sensor-type targets,
 // resolution, correction reset).
 
+#include "Contrast.h"
 #include "SysEditorKit.h"
 #include "frmQZ415SYS_Sensor.h"
 
@@ -49,6 +50,8 @@ TEST_F(SensorEditor, SensorTypeChoosesTheShownParameters)
     EXPECT_EQ(w->btnSensorType1->chosen(), 0);
     EXPECT_EQ(w->lblInput_Unit1->text(), QStringLiteral("[℃]"));
     EXPECT_FALSE(w->txtScale1[0]->isEnabled());
+    // The disabled scale boxes stay readable on their panel.
+    EXPECT_GE(testsupport::textContrast(w->txtScale1[0]->lineEdit()->palette(), QPalette::Disabled), 4.5);
     EXPECT_EQ(w->txtInputRange1[1]->text(), QStringLiteral("25.60"));
     EXPECT_EQ(w->txtInputRange1[0]->text(), QStringLiteral("-10.00"));
     EXPECT_EQ(w->txtBias1->text(), QStringLiteral("1.50"));
