@@ -243,6 +243,58 @@ void put32(QByteArray& b, int at, quint32 v)
         b[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
+// Decodes the RLE8 (bpp 8) or RLE4 (bpp 4) pixel data data[0..size) into
+// img (Indexed8, filled with index 0 beforehand), rows bottom up. Pixels that an
+// end of line or a delta passes over keep index 0. False when the data ends
+// before its end-of-bitmap mark, the mark comes before the last row is reached,
+// or a run, a delta or literal pixels go past a row or the picture.
+bool decodeRle(const uchar* data, qint64 size, int bpp, QImage& img)
+{
+    const int width = img.width(), height = img.height();
+    qint64 at = 0;
+    int x = 0, y = 0; // y counts rows from the bottom
+    auto put = [&](int index) { img.scanLine(height - 1 - y)[x++] = uchar(index); };
+    while (at + 2 <= size) {
+        const int count = data[at], value = data[at + 1];
+        at += 2;
+        if (count > 0) { // a run of count pixels
+            if (y >= height || x + count > width)
+                return false;
+            for (int i = 0; i < count; ++i)
+                put(bpp == 8 ? value : (i % 2 == 0 ? value >> 4 : value & 0x0F));
+            continue;
+        }
+        switch (value) {
+        case 0: // end of line
+            x = 0;
+            ++y;
+            break;
+        case 1: // end of bitmap: every row must have been reached
+            return y >= height - 1;
+        case 2: { // delta
+            if (at + 2 > size)
+                return false;
+            x += data[at];
+            y += data[at + 1];
+            at += 2;
+            if (x > width || y > height || (y == height && x > 0))
+                return false;
+            break;
+        }
+        default: { // value literal pixels, padded to a whole word
+            const qint64 bytes = bpp == 8 ? value : (value + 1) / 2;
+            if (y >= height || x + value > width || at + bytes > size)
+                return false;
+            for (int i = 0; i < value; ++i)
+                put(bpp == 8 ? data[at + i] : (i % 2 == 0 ? data[at + i / 2] >> 4 : data[at + i / 2] & 0x0F));
+            at += (bytes + 1) & ~qint64(1);
+            break;
+        }
+        }
+    }
+    return false; // the data ended without its end-of-bitmap mark
+}
+
 constexpr int FileHeader = 14;
 constexpr qint64 MaxSide = 32768;
 constexpr qint64 MaxBmpPixels = 100'000'000;
@@ -296,23 +348,29 @@ Bmp readBmp(const QByteArray& file)
     if (plain && qint64(pixelsAt) + stride * height > size)
         return refuse("BMP pixels cut short");
 
-    if (bpp == 8 && compression == 0) {
+    if ((bpp == 8 && compression == 0) || rle) {
         QImage img(int(width), int(height), QImage::Format_Indexed8);
         if (img.isNull())
             return refuse("out of memory");
-        QList<QRgb> table(256, qRgb(0, 0, 0));
+        QList<QRgb> table(bpp == 8 ? 256 : 16, qRgb(0, 0, 0));
         for (qint64 i = 0; i < colours; ++i) {
             const qint64 at = paletteAt + 4 * i;
             table[int(i)] = qRgb(quint8(file[at + 2]), quint8(file[at + 1]), quint8(file[at]));
         }
         img.setColorTable(table);
-        for (qint64 row = 0; row < height; ++row) {
-            const qint64 y = rawHeight < 0 ? row : height - 1 - row;
-            std::copy_n(reinterpret_cast<const uchar*>(file.constData()) + pixelsAt + row * stride, width,
-                        img.scanLine(int(y)));
+        const auto* pixels = reinterpret_cast<const uchar*>(file.constData()) + pixelsAt;
+        if (rle) {
+            img.fill(0);
+            if (!decodeRle(pixels, size - qint64(pixelsAt), bpp, img))
+                return refuse("BMP runs do not fill the picture");
+        } else {
+            for (qint64 row = 0; row < height; ++row) {
+                const qint64 y = rawHeight < 0 ? row : height - 1 - row;
+                std::copy_n(pixels + row * stride, width, img.scanLine(int(y)));
+            }
         }
         out.image = img;
-        out.bitsPerPixel = 8;
+        out.bitsPerPixel = bpp;
         return out;
     }
     // Other kinds, now known to be sound, are decoded by Qt's reader.

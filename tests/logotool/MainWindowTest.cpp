@@ -245,6 +245,10 @@ TEST_F(LumasendWindow, OpeningPicturesAsksOrTakesThemAsTheyAre)
     ASSERT_TRUE(testsupport::writeFile(file("photo.jpeg"), Jpeg::encode(photo(400, 300), 90)));
     ASSERT_TRUE(testsupport::writeFile(file("bad.bmp"), QByteArray("BM") + QByteArray(60, '\x7F')));
     ASSERT_TRUE(testsupport::writeFile(file("logo.wmf"), QByteArray(64, '\x01')));
+    const QByteArray rle8 =
+        testsupport::readFile(testsupport::fixtureDir() + QStringLiteral("/logotool/fixtures/logo-rle8.bmp"));
+    ASSERT_TRUE(testsupport::writeFile(file("rle8.bmp"), rle8));
+    ASSERT_TRUE(testsupport::writeFile(file("rle8-cut.bmp"), rle8.left(20000)));
 
     const QString convert = QStringLiteral(" 변환 작업을 수행합니다.");
     const struct {
@@ -262,6 +266,9 @@ TEST_F(LumasendWindow, OpeningPicturesAsksOrTakesThemAsTheyAre)
         {"bad.bmp", true, QStringLiteral("BMP 파일이 아니므로") + convert,
          QStringLiteral("지원하지 않는 형식의 파일입니다."), false},
         {"logo.wmf", true, QStringLiteral("BMP 파일이 아니므로") + convert, PictureFile::metafileRefusal(), false},
+        {"rle8.bmp", true, QString(), QString(), true},
+        {"rle8-cut.bmp", true, QStringLiteral("BMP 파일이 아니므로") + convert,
+         QStringLiteral("지원하지 않는 형식의 파일입니다."), false},
     };
     for (const auto& c : cases) {
         window->LogoBitmap = QImage();

@@ -36,6 +36,26 @@ void put32(QByteArray& b, int at, quint32 v)
         b[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 
+QByteArray changed(QByteArray file, const std::function<void(QByteArray&)>& change)
+{
+    change(file);
+    return file;
+}
+
+struct Damaged {
+    const char* name;
+    QByteArray file;
+};
+template <size_t N>
+void expectRefused(const Damaged (&cases)[N])
+{
+    for (const Damaged& c : cases) {
+        const Bmp b = readBmp(c.file);
+        EXPECT_TRUE(b.image.isNull()) << c.name;
+        EXPECT_FALSE(b.error.isEmpty()) << c.name;
+    }
+}
+
 QImage twoColours(int w, int h, QRgb left, QRgb right)
 {
     QImage img(w, h, QImage::Format_RGB32);
@@ -141,15 +161,8 @@ TEST(BmpFile, ReadsOtherDepthsThroughTheirHeader)
 TEST(BmpFile, RefusesDamagedFiles)
 {
     const QByteArray good = writeBmp(decodeScreenPicture(randomPicture(13)));
-    auto with = [&good](const std::function<void(QByteArray&)>& change) {
-        QByteArray b = good;
-        change(b);
-        return b;
-    };
-    const struct {
-        const char* name;
-        QByteArray file;
-    } cases[] = {
+    auto with = [&good](const std::function<void(QByteArray&)>& change) { return changed(good, change); };
+    const Damaged cases[] = {
         {"empty", QByteArray()},
         {"pixels cut short", good.left(good.size() - 1)},
         {"header only", good.left(54)},
@@ -165,13 +178,110 @@ TEST(BmpFile, RefusesDamagedFiles)
         {"huge header size", with([](QByteArray& b) { put32(b, 14, 0x7FFFFFFF); })},
         {"not a bitmap", QByteArray("GIF89a") + good.mid(6)},
     };
-    for (const auto& c : cases) {
-        const Bmp b = readBmp(c.file);
-        EXPECT_TRUE(b.image.isNull()) << c.name;
-        EXPECT_FALSE(b.error.isEmpty()) << c.name;
-    }
+    expectRefused(cases);
     // No cut of the file reads past its data.
     for (int n = 0; n < good.size(); n += 997)
+        EXPECT_TRUE(readBmp(good.left(n)).image.isNull()) << n;
+}
+
+namespace {
+
+// A 320 x 240 RLE8 file written by ImageMagick (convert ... -compress RLE bmp3:).
+QByteArray rle8Fixture()
+{
+    return testsupport::readFile(testsupport::fixtureDir() + QStringLiteral("/logotool/fixtures/logo-rle8.bmp"));
+}
+
+// Offsets of the codes of RLE8 data from the pixel offset on: encoded runs,
+// ends of line and the end-of-bitmap mark.
+struct RleCodes {
+    QList<int> runs, endsOfLine;
+    int end = -1;
+};
+RleCodes rleCodes(const QByteArray& file)
+{
+    RleCodes c;
+    int at = int(u32(file, 10));
+    while (at + 1 < file.size()) {
+        const int count = quint8(file[at]), value = quint8(file[at + 1]);
+        if (count > 0) {
+            c.runs.append(at);
+            at += 2;
+        } else if (value == 0) {
+            c.endsOfLine.append(at);
+            at += 2;
+        } else if (value == 1) {
+            c.end = at;
+            break;
+        } else if (value == 2) {
+            at += 4;
+        } else {
+            at += 2 + ((value + 1) & ~1);
+        }
+    }
+    return c;
+}
+
+} // namespace
+
+TEST(BmpFile, ReadsRunLengthFilesWholeAsTheirEncoderWroteThem)
+{
+    const QByteArray file = rle8Fixture();
+    ASSERT_EQ(u32(file, 30), 1u) << "RLE8";
+    const Bmp b = readBmp(file);
+    ASSERT_FALSE(b.image.isNull()) << b.error.toStdString();
+    EXPECT_EQ(b.bitsPerPixel, 8);
+    ASSERT_EQ(b.image.format(), QImage::Format_Indexed8);
+    const QImage reference = QImage::fromData(file, "BMP").convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(b.image.convertToFormat(QImage::Format_RGB32), reference);
+
+    // RLE4, 6 x 3, bottom row first: a run of two nibbles alternating, a
+    // literal of three, an end of line, a delta and a run, and the end mark.
+    QByteArray rle4 = writeBmp(decodeScreenPicture(randomPicture(1))).left(54);
+    const QByteArray palette = QByteArray::fromHex("00000000" "ff000000" "00ff0000" "0000ff00");
+    const QByteArray data = QByteArray::fromHex("0312" "0003" "3230" "0000" "00020201" "0221" "0001");
+    put32(rle4, 10, 54 + 16);
+    put32(rle4, 18, 6);
+    put32(rle4, 22, 3);
+    rle4[28] = 4;
+    put32(rle4, 30, 2);
+    put32(rle4, 46, 4);
+    rle4 += palette + data;
+    const Bmp b4 = readBmp(rle4);
+    ASSERT_FALSE(b4.image.isNull()) << b4.error.toStdString();
+    EXPECT_EQ(b4.bitsPerPixel, 4);
+    const int want[3][6] = {{0, 0, 2, 1, 0, 0}, {0, 0, 0, 0, 0, 0}, {1, 2, 1, 3, 2, 3}}; // bottom row last
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(b4.image.pixelIndex(x, y), want[y][x]) << x << "," << y;
+    for (const auto& [at, value] : {std::pair{16, 7}, {13, 7}, {5, 3}}) { // a run, a literal, a delta too far
+        QByteArray bad = rle4;
+        bad[bad.size() - at] = char(value);
+        EXPECT_TRUE(readBmp(bad).image.isNull()) << at;
+    }
+}
+
+TEST(BmpFile, RefusesRunLengthFilesWhoseRunsEndEarlyOrOverrun)
+{
+    const QByteArray good = rle8Fixture();
+    const RleCodes codes = rleCodes(good);
+    ASSERT_GE(codes.endsOfLine.size(), 240);
+    ASSERT_GT(codes.end, 0);
+    int shortRun = -1;
+    for (int at : codes.runs)
+        if (shortRun < 0 && quint8(good[at]) < 255)
+            shortRun = at;
+    auto with = [&good](const std::function<void(QByteArray&)>& change) { return changed(good, change); };
+    const Damaged cases[] = {
+        {"cut at 20,000 bytes", good.left(20000)},
+        {"without the end mark", good.left(codes.end)},
+        {"end mark after the first row", with([&](QByteArray& b) { b[codes.endsOfLine.first() + 1] = 1; })},
+        {"a run one past its row", with([&](QByteArray& b) { b[shortRun] = char(quint8(b[shortRun]) + 1); })},
+        {"a row past the picture", with([&](QByteArray& b) { b.insert(codes.end, QByteArray("\x05\x07", 2)); })},
+        {"a delta past the picture", with([&](QByteArray& b) { b.insert(int(u32(b, 10)), QByteArray::fromHex("000200f5")); })},
+    };
+    expectRefused(cases);
+    for (int n = int(u32(good, 10)); n < good.size(); n += 1009)
         EXPECT_TRUE(readBmp(good.left(n)).image.isNull()) << n;
 }
 
