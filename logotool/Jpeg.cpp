@@ -46,6 +46,15 @@ bool decodeBody(jpeg_decompress_struct* cinfo, Decoded* out, std::vector<JSAMPLE
 {
     jpeg_read_header(cinfo, TRUE);
     out->fullSize = QSize(int(cinfo->image_width), int(cinfo->image_height));
+    // The declared size decides what the decoder reserves (a progressive file
+    // keeps every coefficient of the whole picture), so it is checked before
+    // anything is decoded, whatever scale the output is read at.
+    const qint64 declaredW = cinfo->image_width, declaredH = cinfo->image_height;
+    if (declaredW * declaredH > MaxPixels) {
+        std::snprintf(reinterpret_cast<ErrorManager*>(cinfo->err)->text, JMSG_LENGTH_MAX,
+                      "picture too large (%lld x %lld)", declaredW, declaredH);
+        return false;
+    }
     int n = 8;
     if (!cover.isEmpty()) {
         for (int k = 1; k <= 8; ++k) {
@@ -116,6 +125,7 @@ Decoded decode(const QByteArray& file, QSize cover)
     volatile bool ok = false;
     if (setjmp(err.jump) == 0) {
         jpeg_create_decompress(&cinfo);
+        cinfo.mem->max_memory_to_use = MaxDecoderBytes;
         jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(file.constData()),
                      static_cast<unsigned long>(file.size()));
         ok = decodeBody(&cinfo, &out, &cmykRow, cover);

@@ -25,8 +25,11 @@ struct Decoded {
 // covers it in both directions, which makes a large photo cheap to read.
 Decoded decode(const QByteArray& file, QSize cover = QSize());
 
-// The largest picture decoded, in pixels after scaling.
+// The largest picture decoded, in pixels as the file declares them; larger
+// files are refused before decoding.
 constexpr qint64 MaxPixels = 120'000'000;
+// The most memory libjpeg may take for its own buffers while decoding.
+constexpr long MaxDecoderBytes = 1L << 30;
 
 // Encodes a picture as a baseline JPEG (quality 1..100); empty on failure.
 QByteArray encode(const QImage& picture, int quality = 90);

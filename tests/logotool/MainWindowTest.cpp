@@ -249,6 +249,11 @@ TEST_F(LumasendWindow, OpeningPicturesAsksOrTakesThemAsTheyAre)
         testsupport::readFile(testsupport::fixtureDir() + QStringLiteral("/logotool/fixtures/logo-rle8.bmp"));
     ASSERT_TRUE(testsupport::writeFile(file("rle8.bmp"), rle8));
     ASSERT_TRUE(testsupport::writeFile(file("rle8-cut.bmp"), rle8.left(20000)));
+    // A progressive JPEG whose frame header declares 65000 x 65000 pixels.
+    QByteArray huge =
+        testsupport::readFile(testsupport::fixtureDir() + QStringLiteral("/logotool/fixtures/progressive-64x48.jpg"));
+    huge.replace(int(huge.indexOf("\xFF\xC2")) + 5, 4, QByteArray::fromHex("fde8fde8"));
+    ASSERT_TRUE(testsupport::writeFile(file("huge.jpg"), huge));
 
     const QString convert = QStringLiteral(" 변환 작업을 수행합니다.");
     const struct {
@@ -268,6 +273,8 @@ TEST_F(LumasendWindow, OpeningPicturesAsksOrTakesThemAsTheyAre)
         {"logo.wmf", true, QStringLiteral("BMP 파일이 아니므로") + convert, PictureFile::metafileRefusal(), false},
         {"rle8.bmp", true, QString(), QString(), true},
         {"rle8-cut.bmp", true, QStringLiteral("BMP 파일이 아니므로") + convert,
+         QStringLiteral("지원하지 않는 형식의 파일입니다."), false},
+        {"huge.jpg", true, QStringLiteral("BMP 파일이 아니므로") + convert,
          QStringLiteral("지원하지 않는 형식의 파일입니다."), false},
     };
     for (const auto& c : cases) {

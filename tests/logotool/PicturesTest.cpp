@@ -341,6 +341,32 @@ TEST(JpegImport, RefusesDamagedFiles)
         EXPECT_TRUE(Jpeg::decode(good.left(n)).image.isNull()) << n;
 }
 
+TEST(JpegImport, RefusesADeclaredSizeBeyondTheConversionBeforeDecoding)
+{
+    // A 633-byte progressive file written by ImageMagick; its frame header
+    // (SOF2) then declares another size.
+    const QByteArray small =
+        testsupport::readFile(testsupport::fixtureDir() + QStringLiteral("/logotool/fixtures/progressive-64x48.jpg"));
+    const int sof = int(small.indexOf("\xFF\xC2"));
+    ASSERT_GT(sof, 0);
+    auto declaring = [&](int w, int h) {
+        QByteArray f = small;
+        f[sof + 5] = char(h >> 8);
+        f[sof + 6] = char(h & 0xFF);
+        f[sof + 7] = char(w >> 8);
+        f[sof + 8] = char(w & 0xFF);
+        return f;
+    };
+    ASSERT_FALSE(Jpeg::decode(small, QSize(320, 240)).image.isNull());
+    for (const QSize size : {QSize(65000, 65000), QSize(11000, 11000)}) {
+        const Jpeg::Decoded d = Jpeg::decode(declaring(size.width(), size.height()), QSize(320, 240));
+        EXPECT_TRUE(d.image.isNull());
+        EXPECT_EQ(d.fullSize, size);
+        EXPECT_TRUE(d.error.contains(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())))
+            << d.error.toStdString();
+    }
+}
+
 TEST(Conversion, StretchesAnyPictureToTheLogoWithoutKeepingProportions)
 {
     const QImage logo = convertToLogo(twoColours(100, 50, qRgb(255, 31, 63), qRgb(31, 31, 255)));
