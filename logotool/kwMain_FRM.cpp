@@ -565,7 +565,15 @@ bool TkwMainForm::ImportPicture(const QString& file)
         MessageBoxes::critical(this, ApplicationTitle(), QStringLiteral("지원하지 않는 형식의 파일입니다."));
         return false;
     }
-    PreImage->setPixmap(QPixmap::fromImage(picture.source));
+    // The source view shows the picture at scale 1; a JPEG was read at a
+    // reduced scale for the conversion only, so it is read again whole.
+    QImage source = picture.source;
+    if (picture.kind == PictureFile::Kind::Jpeg) {
+        const PictureFile::Loaded whole = PictureFile::load(file);
+        if (!whole.image.isNull())
+            source = whole.image;
+    }
+    PreImage->setPixmap(QPixmap::fromImage(source));
     PreImage->adjustSize();
     LogoBitmap = picture.logo;
     ShowLogo();

@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
@@ -142,7 +144,10 @@ TEST_F(LumasendWindow, ImportedJpegIsWrittenAndTheSimulatorDumpsIt)
     window->FileImportPic->trigger();
     ASSERT_EQ(answers.asked.size(), 1u) << "converted without a question";
     ASSERT_FALSE(window->LogoBitmap.isNull());
-    EXPECT_EQ(window->PreImage->pixmap().size(), QSize(384, 288)) << "decoded at the DCT scale that covers";
+    // The source view shows the photo at scale 1 and scrolls over it.
+    EXPECT_EQ(window->PreImage->pixmap().size(), QSize(1024, 768));
+    EXPECT_EQ(window->PreImage->size(), QSize(1024, 768));
+    EXPECT_TRUE(waitFor([this] { return window->PreImageView->horizontalScrollBar()->maximum() > 0; }, 5000));
 
     window->CommandWLG->trigger();
     EXPECT_EQ(window->StatusPanel[2]->text(), QStringLiteral("로고 화면 기록중"));
