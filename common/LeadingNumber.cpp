@@ -90,8 +90,13 @@ LeadingNumber::LeadingNumber(const QString& text)
     const QString numText = (m_negative ? QStringLiteral("-") : QString()) + (m_digits.isEmpty() ? QStringLiteral("0") : m_digits)
                             + QStringLiteral("e") + QString::number(m_exponent);
     m_double = numText.toDouble(&ok);
-    if (!ok)
-        m_double = m_negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    if (!ok) {
+        // Out of a double's range: a number too large saturates, one too
+        // small for a double is zero (with its sign), never the other way.
+        const bool tooSmall = m_digits.size() + qint64(m_exponent) <= 0;
+        const double magnitude = tooSmall ? 0.0 : std::numeric_limits<double>::infinity();
+        m_double = m_negative ? -magnitude : magnitude;
+    }
 }
 
 double LeadingNumber::toDouble() const

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <limits>
 
 TEST(Cp949, RoundTripAndFields)
@@ -88,6 +90,26 @@ TEST(LeadingNumber, ReadsTheNumberAtTheStart)
     }
     EXPECT_TRUE(LeadingNumber(QStringLiteral(" 12 ")).whole());
     EXPECT_FALSE(LeadingNumber(QStringLiteral("12a")).whole());
+}
+
+// Beyond a double's range: too small reads as zero with its sign, too large
+// saturates.
+TEST(LeadingNumber, UnderflowIsZeroAndOverflowSaturates)
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const struct {
+        const char* text;
+        double value;
+        bool negative;
+    } cases[] = {
+        {"1e-400", 0, false}, {"-1e-400", 0, true}, {"0.000001e-399", 0, false}, {"123e-402", 0, false},
+        {"1e400", kInf, false}, {"-1e400", -kInf, true}, {"0.001e312", kInf, false}, {"1e-300", 1e-300, false},
+    };
+    for (const auto& c : cases) {
+        const double v = LeadingNumber(QString::fromLatin1(c.text)).toDouble();
+        EXPECT_EQ(v, c.value) << c.text;
+        EXPECT_EQ(std::signbit(v), c.negative) << c.text;
+    }
 }
 
 TEST(LeadingNumber, RoundsHalfToEvenOnTheDecimalText)

@@ -78,6 +78,7 @@ TEST(WriteLogFlag, PositiveFirstLineTurnsTheTraceOn)
         {nullptr, false, "0\r\n"}, {"", false, "0\r\n"},        {"   2\r\n", true, "   2\r\n"},
         {"0.5\r\n", true, "0.5\r\n"}, {"0\r\n", false, "0\r\n"}, {"-1\r\n", false, "-1\r\n"},
         {"on\r\n", false, "on\r\n"},  {"\r\n1\r\n", false, "\r\n1\r\n"},
+        {"1e-400\r\n", false, "1e-400\r\n"}, {"1e400\r\n", true, "1e400\r\n"},
     };
     for (const auto& c : cases) {
         Folder f;

@@ -112,7 +112,7 @@ TEST_F(PatternWindows, TimingLogSwitch)
         const char* content;
         bool on;
     } cases[] = {{nullptr, false}, {"", false}, {"0\r\n", false}, {"abc\r\n", false}, {"1\r\n", true},
-                 {"2.5\r\n0\r\n", true}};
+                 {"2.5\r\n0\r\n", true}, {"1e-400\r\n", false}};
     for (const auto& c : cases) {
         QFile::remove(QDir(folder.path()).filePath("WChkTime.INI"));
         if (c.content)

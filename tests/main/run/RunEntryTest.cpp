@@ -45,6 +45,7 @@ TEST(RunEntry, CommitClampsAgainAndEncodes)
         {HumiditySV(), "-3", 0},            {PidGroup(), "2.5", 2},            {PidGroup(), "3.5", 4},
         {PidGroup(), "0", 1},               {PidGroup(), "70000", 16},         {StartPattern(), "300", 300},
         {StartSegment(), "12abc", 12},      {GraphPeriod(), "1.5", 1500},      {GraphPeriod(), "0.2", 1000},
+        {TemperatureSV(), "1e-400", 10000}, {TemperatureSV(), "-1e-400", 10000}, {HumiditySV(), "1e-400", 0},
     };
     for (const CommitCase& c : cases)
         EXPECT_EQ(commitWord(QString::fromUtf8(c.text), c.rule), c.word) << c.text;
