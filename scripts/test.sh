@@ -3,7 +3,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
-"$here/build.sh"
+# The tests build with warnings as errors unless QZ415_WERROR=OFF is given.
+QZ415_WERROR="${QZ415_WERROR:-ON}" "$here/build.sh"
 build_dir="${BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 cd "$build_dir"

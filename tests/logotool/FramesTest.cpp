@@ -62,7 +62,7 @@ TEST(ReplyPacketTest, CutsRepliesOutOfTheStream)
     const QByteArray whoStart = hex("02 303031 57484F");
     const QByteArray rlgStart = hex("02 303031 524C47");
     const Case cases[] = {
-        {"noise before the start is skipped", whoStart, 0, 256, {"\x7F\x13ab" + who}, {who}},
+        {"noise before the start is skipped", whoStart, 0, 256, {"\x7F\x13" "ab" + who}, {who}},
         {"start split over chunks", whoStart, 0, 256, {who.left(3), who.mid(3, 5), who.mid(8)}, {who}},
         {"another device does not match", whoStart, 0, 256, {hex("02 303032 57484F") + ",OK,X" + hex("03 0D 0A")}, {}},
         {"the start string is case-sensitive", whoStart, 0, 256, {hex("02 303031 77686F") + ",OK,X" + hex("03 0D 0A")}, {}},

@@ -30,16 +30,6 @@ namespace {
 
 constexpr int kWait = 30000;
 
-LinkEngine::Timings fastTimings()
-{
-    LinkEngine::Timings t;
-    t.sendTickMs = 10;
-    t.pollWaitMs = 10;
-    t.longWaitMs = 10;
-    t.replyTimeoutMs = 400; // generous: the line is shared with a loaded CI machine
-    return t;
-}
-
 class EndToEnd : public SimLinkFixture {
 protected:
     void startEngine(const QList<int>& numbers, const QString& portPath, bool frameSum = false)

@@ -124,8 +124,9 @@ TEST_F(RunWindows, RunSettingsShowTheStore)
         up(c.param, c.value);
         frmQZ415Func_Run w(ctx());
         EXPECT_EQ(chosen(w.buttons(c.param)), c.shown) << c.param << " " << c.value.toStdString();
-        if (c.param == 1)
+        if (c.param == 1) {
             EXPECT_EQ(w.box(4)->isEnabled(), c.shown == 1);
+        }
     }
     up(4, "125");
     up(2, "12");
