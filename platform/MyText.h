@@ -8,8 +8,10 @@
 //   checking()      when the entry ends (Enter, or leaving the box after an
 //                   edit); the window may rewrite the text once more;
 //   committed(text) right after checking, with the text as it then stands.
-// setText from code raises none of them. A redraw asks isEditing() first so
-// that it never rewrites the box the user is typing in.
+// setText from code raises none of them. A redraw asks hasPendingEntry()
+// first so that it never rewrites the box the user is typing in.
+// Return ends the entry and goes no further: the window never sees it, so it
+// cannot press a button of the window.
 //
 // Look: white, light yellow (255, 255, 192) while it has the focus, grey
 // (192, 192, 192) with dark grey text while disabled.
@@ -54,6 +56,7 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void commit();

@@ -3,6 +3,8 @@
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -24,6 +26,25 @@ public:
     {
         beginResetModel();
         endResetModel();
+        noteSize();
+    }
+    void noteSize()
+    {
+        m_shownRows = rowCount();
+        m_shownCols = columnCount();
+    }
+    // After a change of many cells: the cells are redrawn in place while the
+    // size is the one the view knows, so its current cell and an open editor
+    // stay; a new size resets the model (returns true).
+    bool refresh()
+    {
+        if (rowCount() != m_shownRows || columnCount() != m_shownCols) {
+            reset();
+            return true;
+        }
+        if (m_shownRows > 0 && m_shownCols > 0)
+            emit dataChanged(index(0, 0), index(m_shownRows - 1, m_shownCols - 1));
+        return false;
     }
     void cellChanged(int modelRow, int col)
     {
@@ -119,15 +140,93 @@ public:
 private:
     SpreadWidget* m_widget;
     bool m_isHeader;
+    int m_shownRows = 0, m_shownCols = 0; // the size the views were last told
+};
+
+// The data view. It has no keyboard search (a typed key would move the
+// current cell to another row, and the next key would edit that row), opens
+// an editor only on the current cell and only when that cell is editable,
+// and takes Enter itself: Enter on a cell without an editor moves to the
+// cell below, so it never reaches the window (where it would press a button).
+class SpreadTableView : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    void keyboardSearch(const QString&) override {}
+
+    // Commits the text of an open editor into its cell and closes it.
+    void commitOpenEditor()
+    {
+        if (state() != EditingState)
+            return;
+        if (QWidget* editor = indexWidget(currentIndex())) {
+            commitData(editor);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
+    }
+
+    void moveDown()
+    {
+        const QModelIndex current = currentIndex();
+        if (!current.isValid())
+            return;
+        const QModelIndex below = model()->index(current.row() + rowSpan(current.row(), current.column()), current.column());
+        if (below.isValid())
+            setCurrentIndex(below);
+    }
+
+protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override
+    {
+        if (!index.isValid() || index != currentIndex() || !(model()->flags(index) & Qt::ItemIsEditable))
+            return false;
+        return QTableView::edit(index, trigger, event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (state() != EditingState)
+                moveDown();
+            event->accept();
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
 };
 
 namespace {
 // Draws the cells of button columns as push buttons in the cell's colour.
+// Enter in a cell editor commits the entry at once and goes no further; a
+// redraw of the cell leaves an editor the user has typed into alone.
 class ButtonDelegate : public QStyledItemDelegate {
 public:
     ButtonDelegate(const SpreadWidget* widget, bool header)
         : QStyledItemDelegate(const_cast<SpreadWidget*>(widget)), m_widget(widget), m_header(header)
     {
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (const auto* line = qobject_cast<QLineEdit*>(editor); line && line->isModified())
+            return;
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -187,7 +286,7 @@ SpreadWidget::SpreadWidget(Spread* spread, QWidget* parent) : QWidget(parent)
     m_spread = spread;
 
     m_header = new QTableView(this);
-    m_body = new QTableView(this);
+    m_body = new SpreadTableView(this);
     setupView(m_header);
     setupView(m_body);
     m_header->setFocusPolicy(Qt::NoFocus);
@@ -230,7 +329,20 @@ SpreadWidget::SpreadWidget(Spread* spread, QWidget* parent) : QWidget(parent)
                 emit leaveCell(gridColumn(previous.column()), previous.row() + 1, newCol, newRow);
             });
 
+    // Leaving the grid for another control of its window (the open editor,
+    // if any, has committed its text by then).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inside = [this](const QWidget* w) { return w && (w == m_body || m_body->isAncestorOf(w)); };
+        if (!inside(old) || !now || inside(now) || now->window() != window())
+            return;
+        const QModelIndex current = m_body->currentIndex();
+        if (current.isValid())
+            emit leaveGrid(gridColumn(current.column()), current.row() + 1);
+    });
+
     m_spread->setChangeListener([this](int col, int row) { spreadChanged(col, row); });
+    m_headerModel->noteSize();
+    m_bodyModel->noteSize();
     applyLayout();
 }
 
@@ -242,9 +354,15 @@ SpreadWidget::~SpreadWidget()
 void SpreadWidget::spreadChanged(int col, int row)
 {
     if (col < 0) {
-        m_headerModel->reset();
-        m_bodyModel->reset();
-        applyLayout();
+        const QModelIndex current = m_body->currentIndex();
+        const bool headerReset = m_headerModel->refresh();
+        if (m_bodyModel->refresh() || headerReset) {
+            applyLayout();
+            // The current cell stays where it was when the grid still holds it.
+            const QModelIndex again = current.isValid() ? m_bodyModel->index(current.row(), current.column()) : QModelIndex();
+            if (again.isValid())
+                m_body->selectionModel()->setCurrentIndex(again, QItemSelectionModel::ClearAndSelect);
+        }
     } else if (row == 0) {
         m_headerModel->cellChanged(m_headerRows - 1, col);
     } else {
@@ -431,6 +549,11 @@ void SpreadWidget::setRowHeight(int pixels)
 {
     m_body->verticalHeader()->setMinimumSectionSize(std::min(pixels, m_body->verticalHeader()->minimumSectionSize()));
     m_body->verticalHeader()->setDefaultSectionSize(pixels);
+}
+
+void SpreadWidget::commitEdit()
+{
+    static_cast<SpreadTableView*>(m_body)->commitOpenEditor();
 }
 
 void SpreadWidget::setColumnEditable(int col, bool editable)

@@ -7,6 +7,13 @@
 // colours. Columns are 0..maxCols and rows 1..maxRows as in the Spread.
 // A grid may have several row-header columns: the last is the grid's column
 // 0, the ones left of it are columns -1, -2, ... and hold texts of their own.
+//
+// Keyboard: no keyboard search; a key on a cell that takes no entry does
+// nothing; an editor opens only on the current cell. Enter commits an open
+// editor, or moves to the cell below when none is open, and goes no further
+// (a window's button never sees it). A change of many cells (a clear, a load) redraws the cells
+// in place, keeping the current cell and an open editor, unless the grid's
+// size changed.
 
 #include "Spread.h"
 
@@ -76,6 +83,11 @@ public:
     // Height of every data row.
     void setRowHeight(int pixels);
 
+    // Commits the text of an open cell editor into its cell (textChanged) and
+    // closes it; a window calls it before it writes its pending entries on
+    // closing.
+    void commitEdit();
+
     // The views, for tests and for focus handling.
     QTableView* dataView() const { return m_body; }
     QTableView* headerView() const { return m_header; }
@@ -98,6 +110,10 @@ signals:
     void leaveCell(int col, int row, int newCol, int newRow);
     // The user edited the text of a cell.
     void textChanged(int col, int row);
+    // The keyboard focus left the grid (an open editor has committed first)
+    // for another control of the same window; (col, row) is the current cell,
+    // which stays current.
+    void leaveGrid(int col, int row);
 
 private:
     friend class SpreadModel;

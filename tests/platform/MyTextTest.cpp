@@ -5,6 +5,8 @@
 #include "Contrast.h"
 
 #include <QAccessible>
+#include <QDialog>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -99,6 +101,35 @@ TEST_F(MyTextTest, DisabledTextIsReadableOnItsGrey)
     EXPECT_EQ(pal.color(QPalette::Disabled, QPalette::Base), QColor(192, 192, 192));
     EXPECT_GE(testsupport::textContrast(pal, QPalette::Disabled), 4.5);
     EXPECT_GE(testsupport::textContrast(box->lineEdit()->palette(), QPalette::Active), 4.5);
+}
+
+// In a dialog whose push button Qt made the default, Enter in the box
+// commits the box and presses nothing: the dialog never sees the key.
+TEST(MyTextInDialog, EnterCommitsAndPressesNoButton)
+{
+    QDialog dialog;
+    auto* button = new QPushButton("변경", &dialog);
+    auto* box = new MyText(&dialog);
+    box->move(0, 40);
+    button->setDefault(true);
+    int clicks = 0, commits = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QObject::connect(box, &MyText::committed, [&] { ++commits; });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    box->setFocus();
+    QTest::keyClicks(box->lineEdit(), "99");
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(commits, 2);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(box->isEditing());
+
+    // Typing again after the commit is a pending entry once more.
+    EXPECT_FALSE(box->hasPendingEntry());
+    QTest::keyClicks(box->lineEdit(), "1");
+    EXPECT_TRUE(box->hasPendingEntry());
 }
 
 TEST(MyCheckTest, ChangeComesFromTheUserOnly)

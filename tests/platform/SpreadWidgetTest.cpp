@@ -1,7 +1,11 @@
 #include "SpreadWidget.h"
 #include "TestSupport.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -118,8 +122,10 @@ TEST_F(SpreadWidgetTest, ClicksGiveColumnAndRowFromOne)
     EXPECT_EQ(clicked.at(1), (QList<QVariant>{3, 2}));
     ASSERT_EQ(buttons.count(), 1);
     EXPECT_EQ(buttons.at(0), (QList<QVariant>{3, 2}));
-    ASSERT_EQ(left.count(), 1);
-    EXPECT_EQ(left.at(0), (QList<QVariant>{2, 4, 3, 2}));
+    // The view made its first cell current when it took the focus.
+    ASSERT_EQ(left.count(), 2);
+    EXPECT_EQ(left.at(0), (QList<QVariant>{0, 1, 2, 4}));
+    EXPECT_EQ(left.at(1), (QList<QVariant>{2, 4, 3, 2}));
 
     // The button cell is drawn in its colour.
     const QImage image = widget->dataView()->viewport()->grab().toImage();
@@ -213,6 +219,162 @@ TEST_F(SpreadWidgetTest, RowHeaderColumnsLeftOfColumnZeroWithMergedCells)
               view->visualRect(cell(0, 1)).left());
     EXPECT_EQ(view->rowSpan(0, widget->viewColumn(-1)), 3);
     EXPECT_EQ(widget->columnWidth(-1), 90);
+}
+
+// An open cell editor, or none.
+QLineEdit* openEditor(SpreadWidget& w)
+{
+    for (QLineEdit* e : w.dataView()->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible())
+            return e;
+    return nullptr;
+}
+
+// Keys as a user types them: each goes to the widget that has the focus then.
+void typeKeys(QWidget* start, const QString& text)
+{
+    for (QChar c : text) {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : start;
+        QTest::keyClick(to, c.toLatin1());
+    }
+}
+
+// A typed key on a cell that takes no entry does nothing: no search to
+// another row (whose text starts with the key), no editor.
+TEST_F(SpreadWidgetTest, KeysOnACellThatTakesNoEntryDoNothing)
+{
+    widget->setColumnEditable(2, true);
+    widget->setCellLocked(2, 3, true);
+    for (int r = 1; r <= 4; ++r) {
+        grid.setText(1, r, QString::number(r) + "0");
+        grid.setText(2, r, QString::number(r) + "1");
+    }
+    QSignalSpy changed(widget.get(), &SpreadWidget::textChanged);
+    QTableView* view = widget->dataView();
+    for (const QModelIndex& start : {cell(1, 1), cell(2, 3)}) {
+        view->setFocus();
+        view->setCurrentIndex(start);
+        typeKeys(view, "40");
+        QTest::keyClick(view, Qt::Key_Tab);
+        EXPECT_EQ(openEditor(*widget), nullptr);
+        EXPECT_EQ(view->currentIndex().row(), start.row()) << start.column();
+    }
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(grid.text(2, 4), "41");
+    EXPECT_EQ(grid.text(2, 3), "31");
+
+    // A key on an editable cell opens the editor there, and only there.
+    view->setCurrentIndex(cell(2, 2));
+    QTest::keyClicks(view, "7");
+    QLineEdit* editor = openEditor(*widget);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(view->visualRect(cell(2, 2)).center().y(), editor->geometry().center().y());
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(grid.text(2, 2), "7");
+    EXPECT_EQ(changed.count(), 1);
+}
+
+// Enter ends an entry in the grid and never reaches the dialog's default
+// button: with an editor open it commits it, without one it moves down.
+TEST(SpreadWidgetInDialog, EnterCommitsThenMovesAndPressesNoButton)
+{
+    Spread grid(2, 3);
+    QDialog dialog;
+    auto* ok = new QPushButton("확인", &dialog);
+    ok->setDefault(true);
+    auto* widget = new SpreadWidget(&grid, &dialog);
+    widget->setColumnEditable(1, true);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(widget);
+    layout->addWidget(ok);
+    int clicks = 0;
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++clicks; });
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTableView* view = widget->dataView();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 1));
+    QTest::keyClicks(view, "O");
+    ASSERT_NE(openEditor(*widget), nullptr);
+    QTest::keyClick(openEditor(*widget), Qt::Key_Return);
+    EXPECT_EQ(grid.text(1, 1), "O");
+    EXPECT_EQ(openEditor(*widget), nullptr);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(view->currentIndex(), view->model()->index(1, 1));
+    QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(view, Qt::Key_Return); // at the last row: stays
+    EXPECT_EQ(view->currentIndex(), view->model()->index(2, 1));
+    EXPECT_EQ(clicks, 0);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+// A redraw of the whole grid (clear and fill again) keeps the current cell
+// and the editor the user is typing in; a new size still shows.
+TEST_F(SpreadWidgetTest, RedrawOfTheWholeGridKeepsCurrentCellAndEditor)
+{
+    widget->setColumnEditable(2, true);
+    QSignalSpy left(widget.get(), &SpreadWidget::leaveCell);
+    QTableView* view = widget->dataView();
+    view->setFocus();
+    view->setCurrentIndex(cell(2, 3));
+    typeKeys(view, "33");
+    QLineEdit* editor = openEditor(*widget);
+    ASSERT_NE(editor, nullptr);
+    left.clear();
+
+    grid.clearRange(1, 1, 3, 4);
+    grid.setText(2, 3, "5");
+    grid.setText(1, 1, "new");
+    EXPECT_EQ(view->currentIndex(), cell(2, 3));
+    EXPECT_EQ(openEditor(*widget), editor);
+    EXPECT_EQ(editor->text(), "33");
+    EXPECT_EQ(cell(1, 1).data().toString(), "new");
+    EXPECT_EQ(left.count(), 0);
+    QTest::keyClicks(editor, "4");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(grid.text(2, 3), "334");
+
+    // More rows: the current cell is still the same cell.
+    grid.setMaxRows(6);
+    EXPECT_EQ(view->model()->rowCount(), 6);
+    EXPECT_EQ(view->currentIndex(), cell(2, 3));
+}
+
+// Leaving the grid for another control tells the window, after an open
+// editor committed; commitEdit commits one without a focus move.
+TEST(SpreadWidgetFocus, LeavingTheGridAndCommittingAnOpenEditor)
+{
+    Spread grid(2, 3);
+    QWidget window;
+    auto* widget = new SpreadWidget(&grid, &window);
+    auto* other = new QLineEdit(&window);
+    widget->setColumnEditable(1, true);
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(widget);
+    layout->addWidget(other);
+    QStringList events;
+    QObject::connect(widget, &SpreadWidget::textChanged,
+                     [&](int c, int r) { events << QStringLiteral("text %1,%2 %3").arg(c).arg(r).arg(grid.text(c, r)); });
+    QObject::connect(widget, &SpreadWidget::leaveGrid,
+                     [&](int c, int r) { events << QStringLiteral("leave %1,%2").arg(c).arg(r); });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTableView* view = widget->dataView();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(1, 1));
+    typeKeys(view, "12");
+    QTest::mouseClick(other, Qt::LeftButton);
+    EXPECT_EQ(events, QStringList({"text 1,2 12", "leave 1,2"}));
+    EXPECT_EQ(view->currentIndex(), view->model()->index(1, 1));
+
+    events.clear();
+    view->setFocus();
+    QTest::keyClicks(view, "9");
+    widget->commitEdit();
+    EXPECT_EQ(events, QStringList({"text 1,2 9"}));
+    EXPECT_EQ(openEditor(*widget), nullptr);
+    widget->commitEdit(); // nothing open: nothing
+    EXPECT_EQ(events.size(), 1);
 }
 
 TEST(SpreadWidgetLifetime, GridOutlivesItsWidget)

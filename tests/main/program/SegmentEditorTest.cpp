@@ -100,13 +100,15 @@ TEST_F(SegmentEditor, AnEditedSegmentCellIsClampedWrittenAndReadBack)
     ASSERT_TRUE(waitFor([&] { return w->sprdSegment->spread().text(1, 2) == QStringLiteral("200.00"); }, kWait));
     sim->clearReceivedFrames();
 
-    // Hours 255 and minutes 59: 65339. Leaving without a change posts nothing.
+    // Hours 255 and minutes 59: 65339 (leaving the hours cell writes the
+    // time once already). Leaving without a change posts nothing.
     typeIn(w->sprdSegment, 3, 3, "255");
     typeIn(w->sprdSegment, 4, 3, "59");
     moveTo(w->sprdSegment, 1, 3);
+    ASSERT_TRUE(waitFor([&] { return requestFrames().contains(Frame::WSD(1, 2, 3, 4, two(255, 59))); }, kWait));
     ASSERT_TRUE(sent(Frame::RSD(1, 2, 3, 4)));
-    EXPECT_EQ(requestFrames().first(), Frame::WSD(1, 2, 3, 4, two(255, 59)));
     ASSERT_TRUE(idle());
+    EXPECT_EQ(dev().segmentItem(2, 3, 4), 65339);
     sim->clearReceivedFrames();
     typeIn(w->sprdSegment, 2, 4, w->sprdSegment->spread().text(2, 4));
     moveTo(w->sprdSegment, 1, 4);
