@@ -19,4 +19,11 @@ void write(const QString& programFolder, int number, const QString& description,
     LogLine::append(filePath(programFolder), LogLine::stamped(QDateTime::currentDateTime(), ',', Cp949::encode(body)));
 }
 
+void writeFileFailure(const QString& programFolder, const QString& path, const QString& reason,
+                      const QString& procedure)
+{
+    write(programFolder, 75, QStringLiteral("Path/File access error: ") + path + QStringLiteral(": ") + reason,
+          procedure);
+}
+
 } // namespace ErrLog

@@ -1,6 +1,6 @@
 #include "Rgb332.h"
 
-#include <QSaveFile>
+#include "WholeFile.h"
 
 namespace Rgb332 {
 
@@ -50,19 +50,15 @@ QByteArray toBmp(const QByteArray& picture)
     return out;
 }
 
-bool SaveScreenBmp(const QByteArray& picture, const QString& path)
+bool SaveScreenBmp(const QByteArray& picture, const QString& path, QString* reason)
 {
     const QByteArray bmp = toBmp(picture);
-    if (bmp.isEmpty())
-        return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(bmp) != bmp.size()) {
-        f.cancelWriting();
+    if (bmp.isEmpty()) {
+        if (reason)
+            *reason = QStringLiteral("not a screen picture");
         return false;
     }
-    return f.commit();
+    return WholeFile::write(path, bmp, reason);
 }
 
 } // namespace Rgb332

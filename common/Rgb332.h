@@ -22,8 +22,8 @@ Rgb widen(quint8 pixel);
 // The whole bitmap file of a 76,800-byte picture; empty for any other size.
 QByteArray toBmp(const QByteArray& picture);
 
-// Writes the bitmap file through a temporary file and a rename, so that a
-// failed write never leaves a partial file in place of the last good one.
-bool SaveScreenBmp(const QByteArray& picture, const QString& path);
+// Writes the bitmap file whole (WholeFile), so that a failed write never leaves
+// a partial file in place of the last good one; `reason` says why it failed.
+bool SaveScreenBmp(const QByteArray& picture, const QString& path, QString* reason = nullptr);
 
 } // namespace Rgb332

@@ -127,6 +127,11 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString failureText(const QString& what, const QString& path, const QString& reason)
+{
+    return what + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason;
+}
+
 bool write(const QString& path, const QByteArray& bytes, QString* reason)
 {
     const QString target = resolved(path);

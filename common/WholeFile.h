@@ -37,6 +37,10 @@ bool write(const QString& path, const QByteArray& bytes, QString* reason = nullp
 // The system's text for an errno value.
 QString systemReason(int error);
 
+// What a window shows after a failed write: `what` failed, then the file and the system's reason on lines
+// of their own.
+QString failureText(const QString& what, const QString& path, const QString& reason);
+
 class Set {
 public:
     struct Result {

@@ -1,7 +1,8 @@
 #include "Spread.h"
 
+#include "WholeFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstdint>
@@ -415,7 +416,12 @@ void Spread::setColumnKind(int col, CellKind kind)
 //   end <fnv1a-64 of everything above, 16 hex digits>
 // A data-only file holds the data cells (row and column 1 on) alone; a full
 // file also the header cells and the grid's settings.
-bool Spread::saveGridFile(const QString& path, bool dataOnly) const
+bool Spread::saveGridFile(const QString& path, bool dataOnly, QString* reason) const
+{
+    return WholeFile::write(path, gridFileBytes(dataOnly), reason);
+}
+
+QByteArray Spread::gridFileBytes(bool dataOnly) const
 {
     std::string out;
     out.reserve(m_cells.size() * 7 + 64);
@@ -477,14 +483,7 @@ bool Spread::saveGridFile(const QString& path, bool dataOnly) const
     std::snprintf(endLine, sizeof endLine, "end %016llx\n", static_cast<unsigned long long>(fnv1a(out.data(), out.size())));
     out += endLine;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(out.data(), qint64(out.size())) != qint64(out.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return QByteArray(out.data(), qsizetype(out.size()));
 }
 
 bool Spread::loadGridFile(const QString& path)

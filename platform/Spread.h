@@ -64,7 +64,10 @@ public:
     CellKind columnKind(int col) const;
     void setColumnKind(int col, CellKind kind);
 
-    bool saveGridFile(const QString& path, bool dataOnly) const;
+    // Replaces the file whole (WholeFile); on failure the earlier file stays and `reason` holds why.
+    bool saveGridFile(const QString& path, bool dataOnly, QString* reason = nullptr) const;
+    // The bytes saveGridFile writes, for files written together with others (WholeFile::Set).
+    QByteArray gridFileBytes(bool dataOnly) const;
     bool loadGridFile(const QString& path);
 
     // A grid file read whole and checked against a grid, not yet loaded.

@@ -2,10 +2,10 @@
 
 #include "Cp949.h"
 #include "LeadingNumber.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <limits>
 
@@ -56,16 +56,14 @@ bool readLines(const QString& path, QStringList* lines, int maxLines)
     return true;
 }
 
-bool writeLines(const QString& path, const QStringList& lines)
+bool writeLines(const QString& path, const QStringList& lines, QString* reason)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
     for (const QString& l : lines) {
-        f.write(Cp949::encode(l));
-        f.write("\r\n");
+        bytes += Cp949::encode(l);
+        bytes += "\r\n";
     }
-    return f.commit();
+    return WholeFile::write(path, bytes, reason);
 }
 
 QString PortSettings::portPanelText() const
@@ -138,9 +136,11 @@ int LoadPtnRecvOpt(const QString& programFolder)
     return (v && *v == 1) ? 1 : 0;
 }
 
-bool SavePtnRecvOpt(const QString& programFolder, int option)
+QString ptnRecvOptPath(const QString& programFolder) { return inFolder(programFolder, "PTN_Recv.OPT"); }
+
+bool SavePtnRecvOpt(const QString& programFolder, int option, QString* reason)
 {
-    return writeLines(inFolder(programFolder, "PTN_Recv.OPT"), {QString::number(option)});
+    return writeLines(ptnRecvOptPath(programFolder), {QString::number(option)}, reason);
 }
 
 void ResetWriteLogFlag(const QString& programFolder)

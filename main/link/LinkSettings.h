@@ -18,8 +18,9 @@ namespace LinkSettings {
 constexpr int kMaxLineBytes = 512;
 constexpr int kSettingsLines = 16; // enough for every small settings file
 bool readLines(const QString& path, QStringList* lines, int maxLines = -1);
-// Writes the lines, each followed by CR LF, in CP949, replacing the file whole.
-bool writeLines(const QString& path, const QStringList& lines);
+// Writes the lines, each followed by CR LF, in CP949, replacing the file whole; on failure the earlier file
+// stays and `reason` holds the system's reason.
+bool writeLines(const QString& path, const QStringList& lines, QString* reason = nullptr);
 
 // CommPort.CFG: port, baud, parity, data bits, stop bits, protocol.
 struct PortSettings {
@@ -47,8 +48,9 @@ void ResetCommWait(const QString& programFolder);
 
 // PTN_Recv.OPT: pattern-data source option, 0 (controller) or 1 (file).
 int LoadPtnRecvOpt(const QString& programFolder);
-// Writes the option; false when the file cannot be written.
-bool SavePtnRecvOpt(const QString& programFolder, int option);
+// Writes the option; false (and the reason) when the file cannot be written.
+bool SavePtnRecvOpt(const QString& programFolder, int option, QString* reason = nullptr);
+QString ptnRecvOptPath(const QString& programFolder);
 
 // WriteLog.INI: trace switch; rewritten as "0" when missing or empty.
 bool LoadWriteLogFlag(const QString& programFolder);

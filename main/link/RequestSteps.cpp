@@ -1,11 +1,14 @@
 #include "RequestSteps.h"
 
 #include "DeviceList.h"
+#include "ErrLog.h"
 #include "LinkEngine.h"
 #include "ParameterStore.h"
 #include "TransferChains.h"
 #include "TransferView.h"
 #include "mdlQZ415_Common.h"
+
+#include <QDir>
 
 const QString RequestSteps::ScreenForm = QStringLiteral("frmQZ415Online_Screen");
 const QString RequestSteps::DateTimeForm = QStringLiteral("frmQZ415Online_DateTime");
@@ -141,16 +144,18 @@ void RequestSteps::installSingleSteps()
         [this, screenIdle](LinkEngine& e) {
             const QByteArray picture = e.sprdCommD().mid(12, e.sprdCommD().count() - 14);
             const QString path = m_common.screenBmpPath();
-            const bool written = m_common.SaveScreenBmp(picture, path);
+            QString reason;
+            const bool written = m_common.SaveScreenBmp(picture, path, &reason);
             if (!written)
-                m_common.WriteErrLog(75, QStringLiteral("Path/File access error: DispScr.BMP not written"),
-                                     QStringLiteral("SaveScreenBmp"));
+                ErrLog::writeFileFailure(m_common.programFolder(), path, reason, QStringLiteral("SaveScreenBmp"));
             if (TransferView* v = view(e, ScreenForm)) {
                 screenIdle(v);
                 if (written)
                     v->showPicture(path);
                 v->setButtonEnabled(TransferView::Save, written);
-                v->setMessage(written ? QStringLiteral("수신 완료") : QStringLiteral("파일 저장 실패"));
+                v->setMessage(written ? QStringLiteral("수신 완료")
+                                      : QStringLiteral("파일 저장 실패: %1 (%2)")
+                                            .arg(QDir::toNativeSeparators(path), reason));
             }
             const int good = e.NextGoodDevIndex(0);
             if (good >= 0)

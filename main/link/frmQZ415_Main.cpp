@@ -1,6 +1,7 @@
 #include "frmQZ415_Main.h"
 
 #include "RequestSteps.h"
+#include "WholeFile.h"
 
 #include "ErrLog.h"
 #include "LeadingNumber.h"
@@ -547,9 +548,15 @@ void frmQZ415_Main::sprdStatus_Click(int col, int row)
 
 void frmQZ415_Main::optPTN_Data_Click(int index)
 {
-    if (!LinkSettings::SavePtnRecvOpt(m_folder, index))
-        ErrLog::write(m_folder, 75, QStringLiteral("Path/File access error: PTN_Recv.OPT"),
-                      QStringLiteral("optPTN_Data_Click"));
+    // The option stays chosen for this run either way.
+    QString reason;
+    if (!LinkSettings::SavePtnRecvOpt(m_folder, index, &reason)) {
+        const QString path = LinkSettings::ptnRecvOptPath(m_folder);
+        ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("optPTN_Data_Click"));
+        MessageBoxes::warning(this, windowTitle(),
+                              WholeFile::failureText(QStringLiteral("패턴데이터 수신 설정을 저장하지 못했습니다."), path,
+                                                     reason));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "LeadingNumber.h"
 #include "MessageBoxes.h"
 #include "SerialControl.h"
+#include "WholeFile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -208,20 +209,25 @@ void frmQZ415_Set_Port::ProbePort(const QString& portText)
     lblMsg->setText(verdictText(portText, probePort(portText, m_engineHoldsPort)));
 }
 
-bool frmQZ415_Set_Port::SaveCommPortCfg()
+bool frmQZ415_Set_Port::SaveCommPortCfg(QString* reason)
 {
     return LinkSettings::writeLines(QDir(m_folder).filePath(QLatin1String(kFileName)),
                                     {cmbPort->currentText(), cmbBaud->currentText(), cmbParity->currentText(),
-                                     cmbData->currentText(), cmbStop->currentText(), cmbProtocol->currentText()});
+                                     cmbData->currentText(), cmbStop->currentText(), cmbProtocol->currentText()},
+                                    reason);
 }
 
 void frmQZ415_Set_Port::btnOK_Click()
 {
-    if (!SaveCommPortCfg()) {
+    QString reason;
+    if (!SaveCommPortCfg(&reason)) {
         // The settings still count for this run; the user learns that the
-        // next start will not find them.
-        ErrLog::write(m_folder, 75, QStringLiteral("CommPort.CFG cannot be written"), QStringLiteral("SaveCommPortCfg"));
-        MessageBoxes::warning(this, windowTitle(), QStringLiteral("통신포트 설정을 파일에 저장하지 못했습니다."));
+        // next start will not find them (the earlier file stays).
+        const QString path = QDir(m_folder).filePath(QLatin1String(kFileName));
+        ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("SaveCommPortCfg"));
+        MessageBoxes::warning(this, windowTitle(),
+                              WholeFile::failureText(QStringLiteral("통신포트 설정을 파일에 저장하지 못했습니다."), path,
+                                                     reason));
     }
 
     LinkSettings::PortSettings s;

@@ -38,7 +38,7 @@ public:
                       EngineHoldsPort engineHoldsPort, Accepted accepted, QWidget* parent = nullptr);
 
     // Writes CommPort.CFG from the six boxes; false when the file could not be written.
-    bool SaveCommPortCfg();
+    bool SaveCommPortCfg(QString* reason = nullptr);
     // Probes the port named by the text and shows the verdict in lblMsg.
     void ProbePort(const QString& portText);
 

@@ -1,11 +1,12 @@
 #include "frmQZ415_SysPass_Reg.h"
 
 #include "ErrLog.h"
+#include "frmQZ415_SysPass_Chk.h"
 #include "LockPassword.h"
 #include "MessageBoxes.h"
 #include "Spread.h"
 #include "SysPassWidgets.h"
-#include "frmQZ415_SysPass_Chk.h"
+#include "WholeFile.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -106,10 +107,14 @@ void frmQZ415_SysPass_Reg::btnOK_Click()
         saved.resize(qMax(1, saved.maxCols()), qMax(1, saved.maxRows()));
     saved.setText(1, 1, record);
     const QString path = LockPassword::filePath(m_folder);
-    if (record.isEmpty() || !saved.saveGridFile(path, true)) {
-        ErrLog::write(m_folder, 75, QStringLiteral("QZ415_ID.INI cannot be written"), QStringLiteral("btnOK_Click"));
+    QString reason;
+    if (record.isEmpty() || !saved.saveGridFile(path, true, &reason)) {
+        if (record.isEmpty())
+            reason = QStringLiteral("no password record");
+        ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("btnOK_Click"));
         MessageBoxes::warning(this, windowTitle(),
-                              QStringLiteral("비밀번호를 저장하지 못했습니다. 비밀번호는 바뀌지 않았습니다."));
+                              WholeFile::failureText(
+                                  QStringLiteral("비밀번호를 저장하지 못했습니다. 비밀번호는 바뀌지 않았습니다."), path, reason));
         return;
     }
 

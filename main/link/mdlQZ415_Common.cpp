@@ -38,9 +38,9 @@ int mdlQZ415_Common::NextMissingNo(const QString& mode, int start) const
     return 0;
 }
 
-bool mdlQZ415_Common::SaveScreenBmp(const QByteArray& picture, const QString& path) const
+bool mdlQZ415_Common::SaveScreenBmp(const QByteArray& picture, const QString& path, QString* reason) const
 {
-    return picture.size() == Rgb332::PictureBytes && Rgb332::SaveScreenBmp(picture, path);
+    return Rgb332::SaveScreenBmp(picture, path, reason);
 }
 
 QString mdlQZ415_Common::screenBmpPath() const { return QDir(m_folder).filePath(QStringLiteral("DispScr.BMP")); }

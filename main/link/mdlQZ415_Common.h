@@ -34,7 +34,7 @@ public:
 
     // The screen picture as DispScr.BMP (or any path); false when the picture
     // is not 76,800 bytes or the file could not be written (the last good file stays).
-    bool SaveScreenBmp(const QByteArray& picture, const QString& path) const;
+    bool SaveScreenBmp(const QByteArray& picture, const QString& path, QString* reason = nullptr) const;
     QString screenBmpPath() const;
 
     // A temperature with DecimalPlaces decimals; a shared DecimalPlaces above 2

@@ -2,8 +2,9 @@
 
 #include "GradientLabel.h"
 #include "LinkEngine.h"
-#include "MessageBoxes.h"
 #include "mdlQZ415_Common.h"
+#include "MessageBoxes.h"
+#include "WholeFile.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -133,13 +133,12 @@ void frmQZ415Online_Screen::btnSave_Click()
     bool ok = in.open(QIODevice::ReadOnly);
     const QByteArray bytes = ok ? in.readAll() : QByteArray();
     ok = ok && in.error() == QFileDevice::NoError;
-    if (ok) {
-        QSaveFile out(target);
-        ok = out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
-    }
+    QString reason = ok ? QString() : in.errorString();
+    if (ok)
+        ok = WholeFile::write(target, bytes, &reason);
     if (!ok)
         MessageBoxes::warning(this, windowTitle(),
-                              QStringLiteral("그림파일을 저장하지 못했습니다.\n%1").arg(QDir::toNativeSeparators(target)));
+                              WholeFile::failureText(QStringLiteral("그림파일을 저장하지 못했습니다."), target, reason));
 }
 
 void frmQZ415Online_Screen::setMessage(const QString& text) { lblMsg->setText(text); }

@@ -4,6 +4,7 @@
 #include "LinkSettings.h"
 #include "MessageBoxes.h"
 #include "SpreadWidget.h"
+#include "WholeFile.h"
 
 #include <QAction>
 #include <QDir>
@@ -264,8 +265,13 @@ bool frmQZ415_History::SaveHistory(int first, int count)
         return false;
     }
     now.remove(first - 1, count);
-    if (!LinkSettings::writeLines(path, now)) {
-        ErrLog::write(m_folder, 75, QStringLiteral("Path/File access error: ") + path, QStringLiteral("SaveHistory"));
+    QString reason;
+    if (!LinkSettings::writeLines(path, now, &reason)) {
+        // The file is as it was and the table goes on showing it.
+        ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("SaveHistory"));
+        MessageBoxes::warning(this, windowTitle(),
+                              WholeFile::failureText(QStringLiteral("동작이력을 저장하지 못했습니다. 삭제하지 않았습니다."),
+                                                     path, reason));
         return false;
     }
     showLines(now);

@@ -1,13 +1,14 @@
 #include "frmQZ415_Set_DSave.h"
 
-#include "RunDialogParts.h"
 #include "DataLogger.h"
 #include "ErrLog.h"
+#include "frmQZ415_Main.h"
+#include "frmSelectFolder.h"
 #include "LeadingNumber.h"
 #include "LinkSettings.h"
 #include "MessageBoxes.h"
-#include "frmQZ415_Main.h"
-#include "frmSelectFolder.h"
+#include "RunDialogParts.h"
+#include "WholeFile.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -192,12 +193,13 @@ bool frmQZ415_Set_DSave::StoreSaveConfig()
     QDir(m_folder).mkpath(QStringLiteral("CFG"));
     const QStringList lines = {cmbSave->currentText(), txtSaveInterval->text(), cmbUnit->currentText(),
                                lblFolder->text(), txtFName->text()};
-    if (LinkSettings::writeLines(path, lines))
+    QString reason;
+    if (LinkSettings::writeLines(path, lines, &reason))
         return true;
-    ErrLog::write(m_folder, 75, QStringLiteral("Path/File access error: ") + path, QStringLiteral("StoreSaveConfig"));
+    ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("StoreSaveConfig"));
     MessageBoxes::warning(this, windowTitle(),
-                          QStringLiteral("데이터 저장 설정을 저장하지 못했습니다. 설정은 바뀌지 않았습니다.\n%1")
-                              .arg(QDir::toNativeSeparators(path)));
+                          WholeFile::failureText(
+                              QStringLiteral("데이터 저장 설정을 저장하지 못했습니다. 설정은 바뀌지 않았습니다."), path, reason));
     return false;
 }
 

@@ -1,12 +1,13 @@
 #include "frmQZ415_Set_Multi.h"
 
-#include "RunDialogParts.h"
 #include "ErrLog.h"
+#include "frmQZ415_Main.h"
 #include "LeadingNumber.h"
 #include "LinkSettings.h"
 #include "MessageBoxes.h"
+#include "RunDialogParts.h"
 #include "SpreadWidget.h"
-#include "frmQZ415_Main.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -176,13 +177,13 @@ bool frmQZ415_Set_Multi::Put_RunCFG()
 {
     const QString path = DeviceList::runIniPath(m_main.programFolder());
     QDir(m_main.programFolder()).mkpath(QStringLiteral("CFG"));
-    if (LinkSettings::writeLines(path, DeviceList::runIniLines(contents())))
+    QString reason;
+    if (LinkSettings::writeLines(path, DeviceList::runIniLines(contents()), &reason))
         return true;
-    ErrLog::write(m_main.programFolder(), 75, QStringLiteral("Path/File access error: ") + path,
-                  QStringLiteral("Put_RunCFG"));
+    ErrLog::writeFileFailure(m_main.programFolder(), path, reason, QStringLiteral("Put_RunCFG"));
     MessageBoxes::warning(this, windowTitle(),
-                          QStringLiteral("운전 설정을 저장하지 못했습니다. 설정은 바뀌지 않았습니다.\n%1")
-                              .arg(QDir::toNativeSeparators(path)));
+                          WholeFile::failureText(QStringLiteral("운전 설정을 저장하지 못했습니다. 설정은 바뀌지 않았습니다."),
+                                                 path, reason));
     return false;
 }
 

@@ -1,3 +1,4 @@
+#include "FaultInjection.h"
 #include "Rgb332.h"
 #include "TestSupport.h"
 
@@ -65,4 +66,18 @@ TEST(Rgb332, SaveScreenBmpReportsFailureAndKeepsTheOldFile)
     EXPECT_EQ(testsupport::readFile(path), first);
     EXPECT_FALSE(Rgb332::SaveScreenBmp(QByteArray(Rgb332::PictureBytes, '\0'),
                                        QDir(dir.path()).filePath(QStringLiteral("no/such/DispScr.BMP"))));
+
+    // A disk that fills in the last few KB, or a read-only folder: the last good file stays, the reason is given.
+    for (const faultfs::Fault& fault : {faultfs::Fault("write", "DispScr.BMP", "ENOSPC", 230454 - 3000),
+                                        faultfs::Fault::readOnly(dir.path())}) {
+        QString reason;
+        {
+            faultfs::Scope scope(fault);
+            EXPECT_FALSE(Rgb332::SaveScreenBmp(QByteArray(Rgb332::PictureBytes, '\x55'), path, &reason));
+        }
+        EXPECT_EQ(reason, fault.readOnlyDir.isEmpty() ? QStringLiteral("No space left on device")
+                                                      : QStringLiteral("Read-only file system"));
+        EXPECT_EQ(testsupport::readFile(path), first);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"DispScr.BMP"});
+    }
 }

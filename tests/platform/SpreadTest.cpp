@@ -1,3 +1,4 @@
+#include "FaultInjection.h"
 #include "Spread.h"
 #include "TestSupport.h"
 
@@ -342,6 +343,44 @@ TEST_F(SpreadFileTest, SaveIntoReadOnlyFolderFailsAndKeepsThePreviousFile)
     EXPECT_FALSE(saved);
     EXPECT_EQ(testsupport::readFile(file), before);
     EXPECT_EQ(QDir(sub).entryList(QDir::Files | QDir::Hidden), QStringList{"LastPData_7.SD"});
+}
+
+// A full disk (at once or in the last bytes), a failed flush or a read-only folder, for root too: the save
+// fails with the system's reason, the previous file stays byte for byte and no temporary is left.
+TEST_F(SpreadFileTest, SaveThatFailsOnTheDiskKeepsThePreviousFileAndSaysWhy)
+{
+    const QString file = dir.filePath("LastPData_7.SD");
+    Spread first(2, 2);
+    first.setText(1, 1, "first");
+    ASSERT_TRUE(first.saveGridFile(file, false));
+    const QByteArray before = testsupport::readFile(file);
+    Spread second(40, 40);
+    for (int r = 1; r <= 40; ++r)
+        second.setText(1, r, QString(60, QChar(u'가')));
+    const qint64 size = second.gridFileBytes(false).size();
+
+    struct Case {
+        const char* label;
+        faultfs::Fault fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"disk full", {"write", "LastPData_7.SD", "ENOSPC"}, "No space left on device"},
+        {"disk full in the last bytes", {"write", "LastPData_7.SD", "ENOSPC", size - 3}, "No space left on device"},
+        {"flush fails", {"fdatasync", "LastPData_7.SD", "EIO"}, "Input/output error"},
+        {"read-only folder", faultfs::Fault::readOnly(dir.path()), "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QString reason;
+        {
+            faultfs::Scope scope(c.fault);
+            EXPECT_FALSE(second.saveGridFile(file, false, &reason));
+        }
+        EXPECT_EQ(reason, QString::fromUtf8(c.reason));
+        EXPECT_EQ(testsupport::readFile(file), before);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"LastPData_7.SD"});
+    }
 }
 
 TEST_F(SpreadFileTest, SaveThatCannotReplaceTheTargetFailsAndLeavesNoTemporaryFile)

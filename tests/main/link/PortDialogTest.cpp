@@ -3,6 +3,7 @@
 #include "AccessibleNames.h"
 #include "MessageBoxes.h"
 #include "TestSupport.h"
+#include "WholeFile.h"
 #include "frmQZ415_Set_Port.h"
 
 #include <QComboBox>
@@ -214,7 +215,10 @@ TEST(SetPortDialog, AFileThatCannotBeWrittenIsToldAndTheSettingsStillCount)
     dlg.btnOK->click();
     ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(answers.asked[0].kind, MessageBoxes::Kind::Warning);
-    EXPECT_EQ(answers.asked[0].text, QStringLiteral("통신포트 설정을 파일에 저장하지 못했습니다."));
+    EXPECT_EQ(answers.asked[0].text,
+              WholeFile::failureText(QStringLiteral("통신포트 설정을 파일에 저장하지 못했습니다."),
+                                     QDir(notAFolder).filePath(QStringLiteral("CommPort.CFG")),
+                                     QStringLiteral("Not a directory")));
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(dlg.isVisible());
 }

@@ -1,10 +1,12 @@
 // Check and change dialogs of the System menu lock.
 
 #include "AccessibleNames.h"
+#include "FaultInjection.h"
 #include "LockPassword.h"
 #include "MessageBoxes.h"
 #include "Spread.h"
 #include "TestSupport.h"
+#include "WholeFile.h"
 #include "frmQZ415_SysPass_Chk.h"
 #include "frmQZ415_SysPass_Reg.h"
 
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -212,20 +215,39 @@ TEST(SysPassReg, AFailedCheckClosesItAndChangesNothing)
 TEST(SysPassReg, AFailedSaveIsToldAndLeavesThePasswordInForce)
 {
     const QString oldRecord = LockPassword::makeRecord(QStringLiteral("old"));
-    QTemporaryDir dir;
-    // A program folder that cannot take the file: a read-only folder (as long
-    // as this user cannot write it anyway) and a path that is no folder.
-    const QString readOnly = QDir(dir.path()).filePath(QStringLiteral("ro"));
-    QDir().mkpath(readOnly);
-    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const QString notAFolder = QDir(dir.path()).filePath(QStringLiteral("file"));
-    testsupport::writeFile(notAFolder, "x");
+    // The earlier QZ415_ID.INI, kept byte for byte.
+    Spread earlierGrid(1, 1);
+    earlierGrid.setText(1, 1, oldRecord);
+    const QByteArray earlier = earlierGrid.gridFileBytes(true);
 
-    QStringList folders{notAFolder};
-    if (::access(QFile::encodeName(readOnly).constData(), W_OK) != 0)
-        folders << readOnly;
-    for (const QString& folder : folders) {
-        SCOPED_TRACE(folder.toStdString());
+    struct Case {
+        const char* label;
+        faultfs::Fault fault; // readOnlyDir "*": the program folder
+        bool folderIsAFile;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"path that is no folder", {}, true, "Not a directory"},
+        {"disk full", {"write", "QZ415_ID.INI", "ENOSPC"}, false, "No space left on device"},
+        {"disk full after a few bytes", {"write", "QZ415_ID.INI", "ENOSPC", 10}, false, "No space left on device"},
+        {"flush fails", {"fdatasync", "QZ415_ID.INI", "EIO"}, false, "Input/output error"},
+        {"read-only folder", faultfs::Fault::readOnly(QStringLiteral("*")), false, "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        QString folder = dir.path();
+        if (c.folderIsAFile) {
+            folder = QDir(dir.path()).filePath(QStringLiteral("file"));
+            testsupport::writeFile(folder, "x");
+        }
+        const QString path = LockPassword::filePath(folder);
+        if (!c.folderIsAFile)
+            testsupport::writeFile(path, earlier);
+        faultfs::Fault fault = c.fault;
+        if (fault.readOnlyDir == QLatin1String("*"))
+            fault.readOnlyDir = folder;
+
         MessageBoxes::TestAnswers answers;
         RegFixture f(oldRecord);
         auto reg = f.make(folder);
@@ -233,11 +255,22 @@ TEST(SysPassReg, AFailedSaveIsToldAndLeavesThePasswordInForce)
         reg->show();
         ASSERT_TRUE(waitFor([&] { return reg->btnOK->isEnabled(); }, 10000));
         reg->txtNewPass->setText(QStringLiteral("new"));
-        reg->btnOK->click();
+        {
+            faultfs::Scope scope(fault);
+            reg->btnOK->click();
+        }
 
         ASSERT_EQ(answers.asked.size(), 1u);
         EXPECT_EQ(answers.asked[0].kind, MessageBoxes::Kind::Warning);
-        EXPECT_EQ(answers.asked[0].text, QStringLiteral("비밀번호를 저장하지 못했습니다. 비밀번호는 바뀌지 않았습니다."));
+        EXPECT_EQ(answers.asked[0].text,
+                  WholeFile::failureText(QStringLiteral("비밀번호를 저장하지 못했습니다. 비밀번호는 바뀌지 않았습니다."),
+                                         path, QString::fromUtf8(c.reason)));
+        if (!c.folderIsAFile) {
+            EXPECT_EQ(testsupport::readFile(path), earlier);
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(
+                          QRegularExpression(QStringLiteral("^\\."))),
+                      QStringList());
+        }
         EXPECT_EQ(f.setterCalls, 0);
         EXPECT_EQ(f.sysPassword, oldRecord);
         EXPECT_EQ(f.grid.text(1, 1), oldRecord);
@@ -245,5 +278,4 @@ TEST(SysPassReg, AFailedSaveIsToldAndLeavesThePasswordInForce)
         reg->btnCancel->click();
         EXPECT_EQ(reg->result(), QDialog::Rejected);
     }
-    QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
