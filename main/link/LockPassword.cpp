@@ -48,19 +48,49 @@ QByteArray digest(const QString& password, const QByteArray& setting)
     return result;
 }
 
+// "$y$params$": the method and cost makeRecord asks for (the library's
+// default cost); empty when the library cannot make a setting.
+QByteArray ownParams()
+{
+    static const QByteArray params = [] {
+        char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+        const char salt[16] = {}; // the cost does not depend on the salt bytes
+        if (!crypt_gensalt_rn(kPrefix, 0, salt, sizeof salt, setting, sizeof setting))
+            return QByteArray();
+        const QByteArray s(setting);
+        const qsizetype end = s.indexOf('$', qsizetype(sizeof kPrefix) - 1);
+        return end < 0 ? QByteArray() : s.left(end + 1);
+    }();
+    return params;
+}
+
+// The record as crypt text when it has the digest form "$y$...".
+bool digestForm(const QString& record, QByteArray* bytes)
+{
+    if (!record.startsWith(QLatin1String(kPrefix)))
+        return false;
+    *bytes = record.toLatin1();
+    return QString::fromLatin1(*bytes) == record && record.count(u'$') == 4;
+}
+
 } // namespace
 
 namespace LockPassword {
 
 bool isProtected(const QString& record)
 {
-    if (!record.startsWith(QLatin1String(kPrefix)))
+    QByteArray bytes;
+    if (!digestForm(record, &bytes))
         return false;
-    const QByteArray bytes = record.toLatin1();
-    if (QString::fromLatin1(bytes) != record)
-        return false;
-    // A whole crypt string: "$y$params$salt$hash" and a setting crypt accepts.
-    return record.count(u'$') == 4 && crypt_checksalt(bytes.constData()) == CRYPT_SALT_OK;
+    // A whole crypt string with the cost this program writes: "$y$params$salt$hash".
+    const QByteArray params = ownParams();
+    return !params.isEmpty() && bytes.startsWith(params) && crypt_checksalt(bytes.constData()) == CRYPT_SALT_OK;
+}
+
+bool isDamaged(const QString& record)
+{
+    QByteArray bytes;
+    return digestForm(record, &bytes) && !isProtected(record);
 }
 
 QString makeRecord(const QString& password)
@@ -77,6 +107,8 @@ QString makeRecord(const QString& password)
 
 bool verify(const QString& record, const QString& typed)
 {
+    if (isDamaged(record))
+        return false;
     if (isProtected(record)) {
         const QByteArray stored = record.toLatin1();
         const QByteArray computed = digest(typed, stored);

@@ -17,13 +17,20 @@ inline const char* const FileName = "QZ415_ID.INI";
 // True when the record is a digest made by makeRecord (not a plain password).
 bool isProtected(const QString& record);
 
+// True when the record is a digest but not one makeRecord writes: another
+// method's cost (a cost the file dictates could hold the window for seconds
+// and claim a gigabyte) or a setting crypt refuses. Such a record is damaged:
+// it opens nothing.
+bool isDamaged(const QString& record);
+
 // A fresh protected record for the password (a new salt every call).
 // Empty when the system cannot make one (no randomness, out of memory).
 QString makeRecord(const QString& password);
 
 // True when the typed text is the password of the record: its digest under the
 // record's salt equals the record, or, for a plain record, the texts are equal
-// (case and length included). Compared in constant time.
+// (case and length included). Compared in constant time. False for a damaged
+// record.
 bool verify(const QString& record, const QString& typed);
 
 // Path of the record file in the program folder.

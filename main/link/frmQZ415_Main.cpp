@@ -359,11 +359,12 @@ void frmQZ415_Main::setPanelText(int panel, const QString& text)
 void frmQZ415_Main::startUp()
 {
     // 1. Lock password record.
-    // A file that does not load, does not fit the one-cell grid or holds no
-    // record leaves the default in force; a file that is there but refused
-    // is logged.
+    // A file that does not load, does not fit the one-cell grid, holds no
+    // record or a damaged one leaves the default in force; a file that is
+    // there but refused is logged.
     const QString passFile = LockPassword::filePath(m_folder);
-    if (m_store.sprdSysPass.loadGridFile(passFile) && !m_store.sprdSysPass.text(1, 1).isEmpty()) {
+    if (m_store.sprdSysPass.loadGridFile(passFile) && !m_store.sprdSysPass.text(1, 1).isEmpty()
+        && !LockPassword::isDamaged(m_store.sprdSysPass.text(1, 1))) {
         SysPassword = m_store.sprdSysPass.text(1, 1);
     } else {
         SysPassword = LinkSettings::defaultLockPassword();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <crypt.h>
+
 TEST(LockPassword, ProtectedRecordHidesThePasswordAndChecksExactly)
 {
     const QString record = LockPassword::makeRecord(QStringLiteral("Lab#7 온도"));
@@ -50,4 +52,35 @@ TEST(LockPassword, PlainRecordsOfOlderFilesStillCheck)
         EXPECT_FALSE(LockPassword::isProtected(record)) << c.record;
         EXPECT_EQ(LockPassword::verify(record, QString::fromUtf8(c.typed)), c.right) << c.record << " / " << c.typed;
     }
+}
+
+// A record of the right password, but with a cost the program never writes
+// (cheaper or dearer): damaged, it opens nothing.
+TEST(LockPassword, ARecordWithAnotherCostIsDamaged)
+{
+    auto recordWithCost = [](unsigned long count) {
+        char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+        const char salt[16] = {1, 2, 3};
+        EXPECT_TRUE(crypt_gensalt_rn("$y$", count, salt, sizeof salt, setting, sizeof setting));
+        crypt_data work{};
+        return QString::fromLatin1(crypt_rn("1234", setting, &work, sizeof work));
+    };
+    const QString own = LockPassword::makeRecord(QStringLiteral("1234"));
+    const QString ownCost = own.section(QLatin1Char('$'), 2, 2);
+    for (unsigned long count : {1ul, 6ul}) {
+        const QString record = recordWithCost(count);
+        ASSERT_TRUE(record.startsWith(QLatin1String("$y$"))) << record.toStdString();
+        ASSERT_NE(record.section(QLatin1Char('$'), 2, 2), ownCost);
+        EXPECT_TRUE(LockPassword::isDamaged(record)) << record.toStdString();
+        EXPECT_FALSE(LockPassword::isProtected(record)) << record.toStdString();
+        EXPECT_FALSE(LockPassword::verify(record, QStringLiteral("1234"))) << record.toStdString();
+        EXPECT_FALSE(LockPassword::verify(record, record)) << record.toStdString();
+    }
+    // A record that would make each check take seconds and a gigabyte.
+    const QString dear = QStringLiteral("$y$jFT$LdJMENpBABJJ3hIHjB1Bi.$tn0vdJ3iL5aREmt/R7YnCrHqMfM8SdgUNJfNJg1NCU1");
+    EXPECT_TRUE(LockPassword::isDamaged(dear));
+    EXPECT_FALSE(LockPassword::verify(dear, QStringLiteral("x")));
+    EXPECT_FALSE(LockPassword::isDamaged(own));
+    EXPECT_TRUE(LockPassword::verify(own, QStringLiteral("1234")));
+    EXPECT_FALSE(LockPassword::isDamaged(QStringLiteral("$y$broken")));
 }

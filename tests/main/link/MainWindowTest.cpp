@@ -126,7 +126,11 @@ TEST(MainWindow, ALockPasswordFileThatDoesNotFitLeavesTheDefaultAndIsLogged)
     };
     Spread big(2, 2);
     big.setText(1, 1, QStringLiteral("x"));
-    Case cases[] = {{"full file of 2 x 2", big, false}, {"empty record", Spread(1, 1), true}};
+    // A digest whose cost the program never writes.
+    Spread dear(1, 1);
+    dear.setText(1, 1, QStringLiteral("$y$jFT$LdJMENpBABJJ3hIHjB1Bi.$tn0vdJ3iL5aREmt/R7YnCrHqMfM8SdgUNJfNJg1NCU1"));
+    Case cases[] = {{"full file of 2 x 2", big, false}, {"empty record", Spread(1, 1), true},
+                    {"record of another cost", dear, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         QTemporaryDir dir;
