@@ -11,6 +11,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+#include <vector>
+
 namespace {
 const QColor kOddRow(192, 255, 192);
 const QColor kEvenRow(Qt::white);
@@ -263,6 +266,17 @@ public:
         style->drawControl(QStyle::CE_PushButton, &button, painter, w);
     }
 
+protected:
+    // A header caption too wide for its cell goes onto two lines.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (m_header)
+            option->text = SpreadWidget::wrapHeaderText(option->text, option->fontMetrics,
+                                                        option->rect.width() - SpreadWidget::textMargin(option->widget))
+                               .replace(u'\n', QChar::LineSeparator);
+    }
+
 private:
     const SpreadWidget* m_widget;
     bool m_header;
@@ -365,6 +379,7 @@ void SpreadWidget::spreadChanged(int col, int row)
         }
     } else if (row == 0) {
         m_headerModel->cellChanged(m_headerRows - 1, col);
+        fitHeaderHeight();
     } else {
         m_bodyModel->cellChanged(row - 1, col);
     }
@@ -398,8 +413,76 @@ void SpreadWidget::applyLayout()
     fitHeaderHeight();
 }
 
+int SpreadWidget::textMargin(const QWidget* view)
+{
+    const QStyle* style = view ? view->style() : QApplication::style();
+    return 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+}
+
+QString SpreadWidget::wrapHeaderText(const QString& text, const QFontMetrics& metrics, int width)
+{
+    if (text.contains(u'\n') || metrics.horizontalAdvance(text) <= width)
+        return text;
+    const QString t = text.trimmed();
+    if (t.size() < 2)
+        return text;
+    // At the space nearest the middle, or between two characters in the middle.
+    const int middle = t.size() / 2;
+    int at = -1;
+    for (int i = 0; i < t.size(); ++i)
+        if (t[i] == u' ' && (at < 0 || std::abs(i - middle) < std::abs(at - middle)))
+            at = i;
+    if (at >= 0)
+        return t.left(at).trimmed() + u'\n' + t.mid(at + 1).trimmed();
+    at = (t.size() + 1) / 2;
+    if (t[at - 1].isHighSurrogate())
+        ++at;
+    return t.left(at) + u'\n' + t.mid(at);
+}
+
+// Header rows as high as their texts need: a text on two lines makes the
+// last row under it higher.
+void SpreadWidget::fitHeaderRows()
+{
+    const int cols = m_headerModel->columnCount();
+    const int base = m_header->verticalHeader()->defaultSectionSize();
+    std::vector<int> heights(m_headerRows, base);
+    std::set<std::pair<int, int>> covered; // (row, view column)
+    for (const auto& [at, span] : m_spans)
+        for (int r = at.first; r < std::min(m_headerRows, at.first + span.rowSpan); ++r)
+            for (int c = 0; c < span.colSpan; ++c)
+                if (r != at.first || c != 0)
+                    covered.insert({r, viewColumn(at.second) + c});
+    const QFontMetrics fm = m_header->fontMetrics();
+    const int margin = textMargin(m_header);
+    for (int r = 0; r < m_headerRows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            if (covered.count({r, c}) || m_header->isColumnHidden(c))
+                continue;
+            const QString text = m_headerModel->index(r, c).data().toString();
+            if (text.isEmpty())
+                continue;
+            const int rowSpan = std::max(1, std::min(m_header->rowSpan(r, c), m_headerRows - r));
+            int width = 0;
+            for (int k = c; k < std::min(cols, c + m_header->columnSpan(r, c)); ++k)
+                if (!m_header->isColumnHidden(k))
+                    width += m_header->columnWidth(k);
+            const int lines = int(wrapHeaderText(text, fm, width - margin).count(u'\n')) + 1;
+            const int need = lines * fm.lineSpacing() + 6;
+            int have = 0;
+            for (int k = r; k < r + rowSpan; ++k)
+                have += heights[k];
+            if (need > have)
+                heights[r + rowSpan - 1] += need - have;
+        }
+    for (int r = 0; r < m_headerRows; ++r)
+        if (m_header->rowHeight(r) != heights[r])
+            m_header->setRowHeight(r, heights[r]);
+}
+
 void SpreadWidget::fitHeaderHeight()
 {
+    fitHeaderRows();
     int height = 2 * m_header->frameWidth();
     for (int r = 0; r < m_headerRows; ++r)
         height += m_header->rowHeight(r);
@@ -423,6 +506,7 @@ void SpreadWidget::setHeaderText(int headerRow, int col, const QString& text)
     }
     m_headerTexts[{headerRow, col}] = text;
     m_headerModel->cellChanged(headerRow, viewColumn(col));
+    fitHeaderHeight();
 }
 
 QString SpreadWidget::headerText(int headerRow, int col) const
@@ -489,6 +573,7 @@ void SpreadWidget::setColumnWidth(int col, int pixels)
     m_widths[col] = pixels;
     m_header->setColumnWidth(viewColumn(col), pixels);
     m_body->setColumnWidth(viewColumn(col), pixels);
+    fitHeaderHeight();
 }
 
 int SpreadWidget::columnWidth(int col) const { return m_body->columnWidth(viewColumn(col)); }
@@ -501,6 +586,7 @@ void SpreadWidget::setColumnHidden(int col, bool hidden)
         m_hidden.erase(col);
     m_header->setColumnHidden(viewColumn(col), hidden);
     m_body->setColumnHidden(viewColumn(col), hidden);
+    fitHeaderHeight();
 }
 
 bool SpreadWidget::isColumnHidden(int col) const { return m_hidden.count(col) > 0; }

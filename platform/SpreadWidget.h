@@ -17,6 +17,7 @@
 
 #include "Spread.h"
 
+#include <QFontMetrics>
 #include <QPixmap>
 #include <QWidget>
 #include <map>
@@ -88,6 +89,12 @@ public:
     // closing.
     void commitEdit();
 
+    // A header caption as drawn in a cell width pixels wide (less the text
+    // margin): on two lines when one is too narrow, broken at the space
+    // nearest the middle or else in the middle.
+    static QString wrapHeaderText(const QString& text, const QFontMetrics& metrics, int width);
+    static int textMargin(const QWidget* view);
+
     // The views, for tests and for focus handling.
     QTableView* dataView() const { return m_body; }
     QTableView* headerView() const { return m_header; }
@@ -120,6 +127,7 @@ private:
     void spreadChanged(int col, int row);
     void applyLayout();
     void fitHeaderHeight();
+    void fitHeaderRows();
 
     std::unique_ptr<Spread> m_own;
     Spread* m_spread;

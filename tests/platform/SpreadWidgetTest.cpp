@@ -104,6 +104,43 @@ TEST_F(SpreadWidgetTest, HeaderRowsWithMergedCellsAndHiddenColumns)
     EXPECT_EQ(header->columnSpan(0, 1), 2);
 }
 
+// A caption too wide for its column goes onto two lines, each of which fits,
+// and the header row under it grows to show both.
+TEST_F(SpreadWidgetTest, NarrowHeaderCaptionsWrapOntoTwoLines)
+{
+    widget->setHeaderRowCount(2);
+    widget->setHeaderText(0, 1, "패턴번호");
+    widget->setHeaderSpan(0, 1, 2, 1);
+    widget->setHeaderText(1, 2, "  온도  S.SV");
+    widget->setHeaderText(1, 3, "분");
+    QTableView* header = widget->headerView();
+    const QFontMetrics fm = header->fontMetrics();
+    const int oneLine = header->rowHeight(1);
+    const int margin = SpreadWidget::textMargin(header);
+    widget->setColumnWidth(1, fm.horizontalAdvance("패턴번호") * 3 / 5 + margin);
+    widget->setColumnWidth(2, fm.horizontalAdvance("온도  S.SV") * 3 / 5 + margin);
+
+    struct Case {
+        int col;
+        QString first, second;
+    };
+    for (const Case& c : {Case{1, "패턴", "번호"}, Case{2, "온도", "S.SV"}}) {
+        const int row = c.col == 1 ? 0 : 1;
+        const QString shown = SpreadWidget::wrapHeaderText(header->model()->index(row, c.col).data().toString(), fm,
+                                                           widget->columnWidth(c.col) - margin);
+        EXPECT_EQ(shown, c.first + "\n" + c.second);
+        EXPECT_LE(fm.horizontalAdvance(c.first), widget->columnWidth(c.col) - margin);
+        EXPECT_LE(fm.horizontalAdvance(c.second), widget->columnWidth(c.col) - margin);
+    }
+    EXPECT_GE(header->rowHeight(1), 2 * fm.lineSpacing());
+    EXPECT_GT(header->rowHeight(1), oneLine);
+    EXPECT_EQ(SpreadWidget::wrapHeaderText("분", fm, 100), "분");
+    // Wide enough again: one line, and the row back to its height.
+    widget->setColumnWidth(2, 200);
+    widget->setColumnWidth(1, 200);
+    EXPECT_EQ(header->rowHeight(1), oneLine);
+}
+
 TEST_F(SpreadWidgetTest, ClicksGiveColumnAndRowFromOne)
 {
     grid.setColumnKind(3, Spread::CellKind::Button);
