@@ -59,7 +59,13 @@ int UsbPipe::read(unsigned char* data, int length)
         inFlight_ = nullptr;
     }
     const int result = transfer->status == LIBUSB_TRANSFER_COMPLETED ? transfer->actual_length : -1;
+    const bool stalled = transfer->status == LIBUSB_TRANSFER_STALL;
     libusb_free_transfer(transfer);
+    // A stalled endpoint stays halted until the host clears it; clear it now
+    // so that the next attempt can read, and reset the device when even that
+    // fails.
+    if (stalled && libusb_clear_halt(handle_, endpoint_) != 0)
+        libusb_reset_device(handle_);
     return result;
 }
 

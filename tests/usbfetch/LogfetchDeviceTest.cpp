@@ -85,6 +85,7 @@ protected:
         QTest::mouseClick(dialog->btnStartUpload, Qt::LeftButton);
     }
     QString dayFile() const { return dialog->TotalFileName; }
+    void uploadAfterAStall(bool clearRefused);
     QString lastMessage() const { return answers.asked.empty() ? QString() : answers.asked.back().text; }
     QString lastTitle() const { return answers.asked.empty() ? QString() : answers.asked.back().title; }
     int commandsSent() const
@@ -233,6 +234,34 @@ TEST_F(LogfetchDevice, ReadErrorThenSuccessStartsOneNewAttempt)
     EXPECT_EQ(testsupport::readFile(dayFile()),
               QByteArray("00000002\t 2026/03/01\t 00:00:01\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\r\n"
                          "00000001\t 2026/03/01\t 00:00:02\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\r\n"));
+}
+
+// The first read stalls; the endpoint stays halted until the host clears it,
+// or, where clearing fails, until it resets the device.
+void LogfetchDevice::uploadAfterAStall(bool clearRefused)
+{
+    plugInAndStart();
+    if (clearRefused)
+        bus->refuseClearHalt();
+    bus->script({ScriptedUsbDevice::stall(),
+                 Reply{Reply::Bytes, block({record(pack(26, 3, 1, 0, 0, 2)), record(pack(26, 3, 1, 0, 0, 1))})}});
+    pressUpload();
+
+    EXPECT_EQ(lastMessage(), TextDone);
+    EXPECT_EQ(bus->haltsCleared(), clearRefused ? 0 : 1);
+    EXPECT_EQ(bus->resets(), clearRefused ? 1 : 0);
+    EXPECT_EQ(commandsSent(), 2);
+    EXPECT_EQ(bus->inTransfers(), 2);
+    EXPECT_EQ(testsupport::readFile(dayFile()),
+              QByteArray("00000002\t 2026/03/01\t 00:00:01\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\r\n"
+                         "00000001\t 2026/03/01\t 00:00:02\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\r\n"));
+}
+
+TEST_F(LogfetchDevice, StalledInPipeIsClearedSoTheNextAttemptReadsTheData) { uploadAfterAStall(false); }
+
+TEST_F(LogfetchDevice, StalledInPipeThatCannotBeClearedIsResetSoTheNextAttemptReadsTheData)
+{
+    uploadAfterAStall(true);
 }
 
 TEST_F(LogfetchDevice, BlockThatNeverComesCancelsTheReadKeepsTheEarlierFileAndEnds)

@@ -98,6 +98,18 @@ int ScriptedUsbDevice::discarded() const
     return discarded_;
 }
 
+int ScriptedUsbDevice::haltsCleared() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return haltsCleared_;
+}
+
+int ScriptedUsbDevice::resets() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return resets_;
+}
+
 int ScriptedUsbDevice::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self)
 {
     return static_cast<ScriptedUsbDevice*>(self)->handle(client) ? TRUE : FALSE;
@@ -119,11 +131,29 @@ bool ScriptedUsbDevice::handle(UMockdevIoctlClient* client)
         umockdev_ioctl_client_complete(client, 0, 0);
         return true;
     }
+    case USBDEVFS_CLEAR_HALT: {
+        UMockdevIoctlData* ep = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), nullptr);
+        const bool in = *reinterpret_cast<unsigned int*>(ep->data) == 0x81;
+        umockdev_ioctl_data_unref(ep);
+        if (in && refuseClearHalt_) {
+            umockdev_ioctl_client_complete(client, -1, EPIPE);
+            return true;
+        }
+        if (in) {
+            inHalted_ = false;
+            ++haltsCleared_;
+        }
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return true;
+    }
+    case USBDEVFS_RESET:
+        inHalted_ = false;
+        ++resets_;
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return true;
     case USBDEVFS_CLAIMINTERFACE:
     case USBDEVFS_RELEASEINTERFACE:
     case USBDEVFS_DISCONNECT_CLAIM:
-    case USBDEVFS_CLEAR_HALT:
-    case USBDEVFS_RESET:
     case USBDEVFS_RESETEP:
         umockdev_ioctl_client_complete(client, 0, 0);
         return true;
@@ -151,7 +181,9 @@ bool ScriptedUsbDevice::handle(UMockdevIoctlClient* client)
         } else {
             ++in_;
             Reply reply;
-            if (!replies_.empty()) {
+            if (inHalted_) {
+                reply.kind = Reply::Stall;
+            } else if (!replies_.empty()) {
                 reply = std::move(replies_.front());
                 replies_.pop_front();
             }
@@ -160,10 +192,12 @@ bool ScriptedUsbDevice::handle(UMockdevIoctlClient* client)
                 std::memcpy(buffer->data, reply.bytes.data(), n);
                 urb->actual_length = n;
                 completed_.push_back(urbData);
-            } else if (reply.kind == Reply::Fail) {
-                urb->status = -EPROTO;
+            } else if (reply.kind == Reply::Fail || reply.kind == Reply::Stall) {
+                urb->status = reply.kind == Reply::Fail ? -EPROTO : -EPIPE;
                 urb->actual_length = 0;
                 completed_.push_back(urbData);
+                if (reply.kind == Reply::Stall)
+                    inHalted_ = true;
             } else {
                 pending_.push_back(urbData);
             }

@@ -3,7 +3,10 @@
 // testbed holds the device in sysfs and /dev/bus/usb, and answers the usbfs
 // ioctls of its node from here. Every bulk OUT transfer is recorded; every
 // bulk IN transfer takes the next reply of the script: bytes, a failed
-// transfer, or nothing at all (the transfer stays pending until cancelled).
+// transfer, a stall, or nothing at all (the transfer stays pending until
+// cancelled). A stall halts the IN endpoint as a real device does: every IN
+// transfer fails with EPIPE, without taking a reply, until the host clears the
+// halt (CLEAR_HALT of the endpoint, or a reset of the device).
 //
 // The test binary runs with libumockdev-preload (see CMakeLists.txt); the
 // testbed must exist before the libusb context that should see the device.
@@ -22,12 +25,13 @@ struct _UMockdevIoctlData;
 class ScriptedUsbDevice {
 public:
     struct Reply {
-        enum Kind { Bytes, Fail, Never } kind = Never;
+        enum Kind { Bytes, Fail, Stall, Never } kind = Never;
         std::vector<unsigned char> bytes;
     };
     static Reply bytes(std::vector<unsigned char> b) { return {Reply::Bytes, std::move(b)}; }
     static Reply fail() { return {Reply::Fail, {}}; }
     static Reply never() { return {Reply::Never, {}}; }
+    static Reply stall() { return {Reply::Stall, {}}; }
 
     ScriptedUsbDevice();
     ~ScriptedUsbDevice();
@@ -48,6 +52,11 @@ public:
     std::vector<std::vector<unsigned char>> outTransfers() const;
     int inTransfers() const;
     int discarded() const;
+    // CLEAR_HALT requests of the IN endpoint, and device resets.
+    int haltsCleared() const;
+    int resets() const;
+    // CLEAR_HALT fails (EPIPE) and leaves the endpoint halted; a reset still clears it.
+    void refuseClearHalt() { refuseClearHalt_ = true; }
 
 private:
     static int onIoctl(_UMockdevIoctlBase* handler, _UMockdevIoctlClient* client, void* self);
@@ -61,6 +70,10 @@ private:
     std::vector<std::vector<unsigned char>> out_;
     int in_ = 0;
     int discarded_ = 0;
+    bool inHalted_ = false;
+    int haltsCleared_ = 0;
+    int resets_ = 0;
+    bool refuseClearHalt_ = false;
     std::vector<_UMockdevIoctlData*> pending_;   // IN transfers waiting for data
     std::deque<_UMockdevIoctlData*> completed_;  // ready to be reaped
 };
