@@ -72,21 +72,15 @@ int main(int argc, char** argv)
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = DataFileSort::SortDataFile(argv[1]);
+    std::size_t lines = 0;
+    const bool ok = DataFileSort::SortDataFile(argv[1], nullptr, &lines);
     const auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!ok) {
         std::fprintf(stderr, "logfetch-sort: %s was not sorted\n", argv[1]);
         return 1;
     }
-    long lines = 0;
-    if (std::FILE* f = std::fopen(argv[1], "rb")) {
-        int c;
-        while ((c = std::getc(f)) != EOF)
-            lines += c == '\n';
-        std::fclose(f);
-    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("lines=%ld ms=%.0f peak_rss_mb=%.1f\n", lines, ms, usage.ru_maxrss / 1024.0);
+    std::printf("lines=%zu ms=%.0f peak_rss_mb=%.1f\n", lines, ms, usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -1,8 +1,12 @@
 #include "DataFileSort.h"
 
-#include <sys/mman.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -101,6 +105,8 @@ public:
     std::time_t toLocal(const LineTime& t)
     {
         const int key = (t.year * 16 + t.month) * 32 + t.day;
+        if (key == lastKey_ && lastDay_.even)
+            return lastDay_.midnight + t.hour * 3600 + t.minute * 60 + t.second;
         auto it = days_.find(key);
         if (it == days_.end()) {
             LineTime midnight = t;
@@ -114,6 +120,8 @@ public:
             const bool even = noon.toLocal() - start == 12 * 3600 && last.toLocal() - start == 86399;
             it = days_.emplace(key, Day{start, even}).first;
         }
+        lastKey_ = key;
+        lastDay_ = it->second;
         if (!it->second.even)
             return t.toLocal();
         return it->second.midnight + t.hour * 3600 + t.minute * 60 + t.second;
@@ -125,21 +133,16 @@ private:
         bool even;
     };
     std::unordered_map<int, Day> days_;
+    int lastKey_ = -1; // the day of the last line, most often the next line's too
+    Day lastDay_{0, false};
 };
 
-// Large buffers in 2 MB pages where the system offers them: a buffer of the
-// file's size is otherwise filled page by page, which costs more than reading.
+// Large buffers come straight from the system (glibc maps them), so only the
+// pages that are used are ever touched; huge pages were tried and cost more
+// in zeroing than they saved.
 void* allocateLarge(std::size_t bytes)
 {
-    constexpr std::size_t huge = std::size_t(2) << 20;
-    if (bytes < huge)
-        return std::malloc(bytes ? bytes : 1);
-    void* p = nullptr;
-    const std::size_t rounded = (bytes + huge - 1) / huge * huge;
-    if (posix_memalign(&p, huge, rounded) != 0)
-        return nullptr;
-    madvise(p, rounded, MADV_HUGEPAGE);
-    return p;
+    return std::malloc(bytes ? bytes : 1);
 }
 
 template <typename T>
@@ -163,28 +166,127 @@ struct LargeAllocator {
     bool operator!=(const LargeAllocator<U>&) const { return false; }
 };
 
-struct Entry {
-    std::int64_t stamp;  // seconds; undated lines sort after every date
-    std::uint64_t start; // offset of the line in the file buffer
-    std::uint32_t length; // without its line end
-};
-
-// The file whole, in one buffer of its size.
-bool readWhole(const std::string& name, std::unique_ptr<char, decltype(&std::free)>* text, std::size_t* size)
+// The line's stamp where it has the uploader's layout at fixed places after
+// its first blank (" YYYY/MM/DD\t hh:mm:ss"); false sends it to parseFields.
+bool parseUploaderLayout(std::string_view line, LineTime* t)
 {
-    std::FILE* in = std::fopen(name.c_str(), "rb");
-    if (!in)
+    const std::size_t b = line.find(' ');
+    if (b == std::string_view::npos || b + 21 > line.size())
         return false;
-    bool ok = std::fseek(in, 0, SEEK_END) == 0;
-    const long end = ok ? std::ftell(in) : -1;
-    ok = end >= 0 && std::fseek(in, 0, SEEK_SET) == 0;
-    if (ok) {
-        *size = static_cast<std::size_t>(end);
-        text->reset(static_cast<char*>(allocateLarge(*size)));
-        ok = *text && std::fread(text->get(), 1, *size, in) == *size && !std::ferror(in);
+    const char* p = line.data() + b + 1;
+    auto digits = [p](int at, int n) {
+        int v = 0;
+        for (int i = 0; i < n; ++i) {
+            const char c = p[at + i];
+            if (c < '0' || c > '9')
+                return -1;
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    };
+    if (p[4] != '/' || p[7] != '/' || p[10] != '\t' || p[11] != ' ' || p[14] != ':' || p[17] != ':')
+        return false;
+    t->year = digits(0, 4);
+    t->month = digits(5, 2);
+    t->day = digits(8, 2);
+    t->hour = digits(12, 2);
+    t->minute = digits(15, 2);
+    t->second = digits(18, 2);
+    return t->year >= 1900 && t->month >= 1 && t->month <= 12 && t->day >= 1
+        && t->day <= daysInMonth(t->year, t->month) && t->hour >= 0 && t->hour <= 23 && t->minute >= 0
+        && t->minute <= 59 && t->second >= 0 && t->second <= 59;
+}
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Buffer = std::unique_ptr<T[], FreeDeleter>;
+
+template <typename T>
+Buffer<T> allocateArray(std::size_t n)
+{
+    return Buffer<T>(static_cast<T*>(allocateLarge(n * sizeof(T))));
+}
+
+// The file whole, with one read into a buffer of its size.
+bool readWhole(const std::string& name, Buffer<char>* text, std::size_t* size, int* error)
+{
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = errno;
+        return false;
     }
-    std::fclose(in);
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (ok) {
+        *size = static_cast<std::size_t>(st.st_size);
+        *text = allocateArray<char>(*size);
+        ok = *text != nullptr;
+        std::size_t done = 0;
+        while (ok && done < *size) {
+            const ssize_t n = ::read(fd, text->get() + done, *size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            if (ok)
+                done += std::size_t(n);
+        }
+        if (!ok && errno == 0)
+            errno = EIO;
+    }
+    *error = ok ? 0 : errno;
+    ::close(fd);
     return ok;
+}
+
+bool writeAll(int fd, const char* p, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            if (w == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        p += w;
+        n -= std::size_t(w);
+    }
+    return true;
+}
+
+// A stable LSD radix sort of the line numbers 0..n-1 by key (keys below
+// 2^bits): passes of equal digit width, at most 16 bits each.
+Buffer<std::uint32_t> radixOrder(const std::uint64_t* keys, std::uint32_t n, int bits)
+{
+    Buffer<std::uint32_t> order = allocateArray<std::uint32_t>(n);
+    Buffer<std::uint32_t> other = allocateArray<std::uint32_t>(n);
+    if (!order || !other)
+        return nullptr;
+    for (std::uint32_t i = 0; i < n; ++i)
+        order[i] = i;
+    const int passes = bits <= 0 ? 0 : (bits + 15) / 16;
+    const int width = passes ? (bits + passes - 1) / passes : 0;
+    std::vector<std::uint32_t> count(std::size_t(1) << width);
+    for (int pass = 0; pass < passes; ++pass) {
+        const int shift = pass * width;
+        const std::uint64_t mask = (std::uint64_t(1) << width) - 1;
+        std::fill(count.begin(), count.end(), 0);
+        for (std::uint32_t i = 0; i < n; ++i)
+            ++count[(keys[order[i]] >> shift) & mask];
+        std::uint32_t sum = 0;
+        for (std::uint32_t& c : count) {
+            const std::uint32_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (std::uint32_t i = 0; i < n; ++i)
+            other[count[(keys[order[i]] >> shift) & mask]++] = order[i];
+        std::swap(order, other);
+    }
+    return order;
 }
 
 } // namespace
@@ -215,59 +317,127 @@ std::string SortTempName(const std::string& name)
     return name + ".sort";
 }
 
-bool SortDataFile(const std::string& name)
+bool SortDataFile(const std::string& name, int* error, std::size_t* lineCount)
 {
-    std::unique_ptr<char, decltype(&std::free)> text(nullptr, &std::free);
-    std::size_t textSize = 0;
-    if (!readWhole(name, &text, &textSize))
+    int ignored = 0;
+    if (!error)
+        error = &ignored;
+    *error = 0;
+    Buffer<char> text;
+    std::size_t size = 0;
+    if (!readWhole(name, &text, &size, error))
         return false;
-    std::vector<Entry, LargeAllocator<Entry>> entries;
+    if (size >= std::size_t(UINT32_MAX)) {
+        *error = EFBIG;
+        return false;
+    }
+    const std::string_view all(text.get(), size);
+
+    // One pass: where each line starts and its stamp as a whole number. An
+    // uploader line is about 64 bytes long; the arrays grow if lines are shorter.
+    std::vector<std::uint32_t, LargeAllocator<std::uint32_t>> starts, lengths; // lengths without line ends
+    std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> keys;
+    LocalDays days;
+    constexpr std::int64_t undated = INT64_MAX;
+    std::int64_t low = undated, high = INT64_MIN;
     try {
-        const std::string_view all(text.get(), textSize);
-        // An uploader line is about 64 bytes long.
-        entries.reserve(textSize / 60 + 1);
-        constexpr std::int64_t undated = INT64_MAX;
-        LocalDays days;
+        starts.reserve(size / 56 + 2);
+        lengths.reserve(size / 56 + 1);
+        keys.reserve(size / 56 + 1);
         std::size_t pos = 0;
-        while (pos < all.size()) {
-            std::size_t end = all.find('\n', pos);
-            const std::size_t next = end == std::string_view::npos ? all.size() : end + 1;
-            if (end == std::string_view::npos)
-                end = all.size();
+        while (pos < size) {
+            const void* nl = std::memchr(text.get() + pos, '\n', size - pos);
+            std::size_t end = nl ? std::size_t(static_cast<const char*>(nl) - text.get()) : size;
+            starts.push_back(std::uint32_t(pos));
+            const std::size_t next = nl ? end + 1 : size;
             if (end > pos && all[end - 1] == '\r')
                 --end;
+            lengths.push_back(std::uint32_t(end - pos));
             const std::string_view line = all.substr(pos, end - pos);
             LineTime t;
-            const std::int64_t stamp = parseFields(line, &t) ? static_cast<std::int64_t>(days.toLocal(t)) : undated;
-            entries.push_back({stamp, pos, static_cast<std::uint32_t>(line.size())});
+            std::int64_t stamp = undated;
+            if (parseUploaderLayout(line, &t) || parseFields(line, &t)) {
+                stamp = static_cast<std::int64_t>(days.toLocal(t));
+                low = std::min(low, stamp);
+                high = std::max(high, stamp);
+            }
+            keys.push_back(std::uint64_t(stamp));
             pos = next;
         }
-        // Equal stamps keep their file order.
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-            return a.stamp != b.stamp ? a.stamp < b.stamp : a.start < b.start;
-        });
     } catch (const std::bad_alloc&) {
+        *error = ENOMEM;
+        return false;
+    }
+    const auto lines = std::uint32_t(keys.size());
+    if (lineCount)
+        *lineCount = lines;
+    // Keys from 0: dated lines by their stamp, undated ones after all of them.
+    const std::uint64_t undatedKey = lines && low != undated ? std::uint64_t(high - low) + 1 : 0;
+    for (std::uint32_t i = 0; i < lines; ++i)
+        keys[i] = std::int64_t(keys[i]) == undated ? undatedKey : std::uint64_t(std::int64_t(keys[i]) - low);
+    int bits = 0;
+    while (bits < 64 && (undatedKey >> bits) != 0)
+        ++bits;
+    // Equal stamps keep their file order: the radix sort is stable.
+    const Buffer<std::uint32_t> order = radixOrder(keys.data(), lines, bits);
+    keys = {};
+    if (!order && lines) {
+        *error = ENOMEM;
         return false;
     }
 
+    // One pass out: the lines in order with CR LF, into the temporary file
+    // beside the file, which then replaces it.
     const std::string temp = SortTempName(name);
-    std::FILE* out = std::fopen(temp.c_str(), "wb");
-    if (!out)
+    struct stat st {};
+    const mode_t mode = ::stat(name.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) {
+        *error = errno;
         return false;
-    std::vector<char> buffer(1 << 20);
-    std::setvbuf(out, buffer.data(), _IOFBF, buffer.size());
-    bool ok = true;
-    for (const Entry& e : entries) {
-        if (std::fwrite(text.get() + e.start, 1, e.length, out) != e.length || std::fputs("\r\n", out) < 0) {
-            ok = false;
-            break;
-        }
     }
-    ok = std::fclose(out) == 0 && ok;
-    if (ok)
-        ok = std::rename(temp.c_str(), name.c_str()) == 0;
+    constexpr std::size_t chunk = std::size_t(1) << 20;
+    std::vector<char> out(chunk + 4096);
+    std::size_t used = 0;
+    bool ok = true;
+    // The lines are visited in sorted order, all over the buffer: fetch a few
+    // ahead so that their memory is there when they are copied.
+    constexpr std::uint32_t ahead = 16;
+    for (std::uint32_t k = 0; k < lines && ok; ++k) {
+        if (k + ahead < lines) {
+            const char* soon = text.get() + starts[order[k + ahead]];
+            __builtin_prefetch(soon);
+            __builtin_prefetch(soon + 63);
+        }
+        const std::uint32_t i = order[k];
+        const std::size_t begin = starts[i];
+        const std::size_t length = lengths[i];
+        if (used + length + 2 > out.size()) {
+            ok = writeAll(fd, out.data(), used);
+            used = 0;
+        }
+        if (length + 2 > out.size()) {
+            ok = ok && writeAll(fd, text.get() + begin, length) && writeAll(fd, "\r\n", 2);
+            continue;
+        }
+        std::memcpy(out.data() + used, text.get() + begin, length);
+        out[used + length] = '\r';
+        out[used + length + 1] = '\n';
+        used += length + 2;
+    }
+    ok = ok && writeAll(fd, out.data(), used) && ::fdatasync(fd) == 0;
     if (!ok)
-        std::remove(temp.c_str());
+        *error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        *error = errno;
+    }
+    if (ok && std::rename(temp.c_str(), name.c_str()) != 0) {
+        ok = false;
+        *error = errno;
+    }
+    if (!ok)
+        ::unlink(temp.c_str());
     return ok;
 }
 

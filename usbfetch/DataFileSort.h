@@ -1,9 +1,12 @@
 #pragma once
 // Sorting a data file by the time stamps of its lines, earliest first.
 //
-// The file is read whole, every line keeps its bytes, and the sorted lines are
-// written with CR LF ends into "<name>.sort" beside the file, which then
-// replaces it; on any failure the file is left as it was. Lines whose date and
+// The file is read whole with one read, each line's stamp becomes a whole
+// number, a stable radix sort orders the lines, and they are written once,
+// with CR LF ends, into "<name>.sort" beside the file (every write checked,
+// then fdatasync), which then replaces it; on any failure the file is left as
+// it was. The lines are written out in pieces, so that the sort needs little
+// more memory than the file itself. Lines whose date and
 // time cannot be read (not an uploader line, a damaged line) follow the dated
 // lines in their file order; lines with equal stamps keep their file order.
 
@@ -22,8 +25,10 @@ bool ParseLineTime(std::string_view line, std::time_t* time);
 // -1 when a's stamp is earlier than b's, 1 when later, 0 when equal.
 int CompareLineTime(std::string_view a, std::string_view b);
 
-// True when the file was rewritten sorted.
-bool SortDataFile(const std::string& name);
+// True when the file was rewritten sorted; otherwise the file is as it was and
+// `error` (when given) holds the system's error number. `lineCount` (when
+// given) receives the number of lines.
+bool SortDataFile(const std::string& name, int* error = nullptr, std::size_t* lineCount = nullptr);
 
 // The name of the temporary file the sort writes before the rename.
 std::string SortTempName(const std::string& name);

@@ -1,4 +1,5 @@
 #include "DataFileSort.h"
+#include "FaultInjection.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -112,4 +113,32 @@ TEST(DataFileSort, EmptyFileStaysEmpty)
     ASSERT_TRUE(testsupport::writeFile(path, QByteArray()));
     EXPECT_TRUE(SortDataFile(path.toStdString()));
     EXPECT_TRUE(testsupport::readFile(path).isEmpty());
+}
+
+TEST(DataFileSort, AFullDiskOrAFailedSyncKeepsTheFileAndLeavesNoTemporary)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("QZ415_20261216_TOTAL.DAT"));
+    std::string text;
+    for (int i = 0; i < 2000; ++i) {
+        char time[9];
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", (1999 - i) / 3600, (1999 - i) / 60 % 60, (1999 - i) % 60);
+        text += line("00000001", "2026/12/16", time) + "\n";
+    }
+    const QByteArray unsorted = QByteArray::fromStdString(text);
+    const faultfs::Fault faults[] = {{"write", "TOTAL.DAT.sort", "ENOSPC", 50000},
+                                     {"fdatasync", "TOTAL.DAT.sort", "EIO"},
+                                     {"rename", "TOTAL.DAT", "EROFS"}};
+    const int errors[] = {ENOSPC, EIO, EROFS};
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_TRUE(testsupport::writeFile(path, unsorted));
+        int error = 0;
+        {
+            faultfs::Scope scope(faults[k]);
+            EXPECT_FALSE(SortDataFile(path.toStdString(), &error)) << k;
+        }
+        EXPECT_EQ(error, errors[k]) << k;
+        EXPECT_EQ(testsupport::readFile(path), unsorted) << k;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1) << k;
+    }
 }
