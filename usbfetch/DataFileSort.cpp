@@ -1,5 +1,7 @@
 #include "DataFileSort.h"
 
+#include "WriteAll.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -240,23 +242,6 @@ bool readWhole(const std::string& name, Buffer<char>* text, std::size_t* size, i
     return ok;
 }
 
-bool writeAll(int fd, const char* p, std::size_t n)
-{
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            if (w == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        p += w;
-        n -= std::size_t(w);
-    }
-    return true;
-}
-
 // A stable LSD radix sort of the line numbers 0..n-1 by key (keys below
 // 2^bits): passes of equal digit width, at most 16 bits each.
 Buffer<std::uint32_t> radixOrder(const std::uint64_t* keys, std::uint32_t n, int bits)
@@ -413,11 +398,11 @@ bool SortDataFile(const std::string& name, int* error, std::size_t* lineCount)
         const std::size_t begin = starts[i];
         const std::size_t length = lengths[i];
         if (used + length + 2 > out.size()) {
-            ok = writeAll(fd, out.data(), used);
+            ok = WriteAll(fd, out.data(), used);
             used = 0;
         }
         if (length + 2 > out.size()) {
-            ok = ok && writeAll(fd, text.get() + begin, length) && writeAll(fd, "\r\n", 2);
+            ok = ok && WriteAll(fd, text.get() + begin, length) && WriteAll(fd, "\r\n", 2);
             continue;
         }
         std::memcpy(out.data() + used, text.get() + begin, length);
@@ -425,7 +410,7 @@ bool SortDataFile(const std::string& name, int* error, std::size_t* lineCount)
         out[used + length + 1] = '\n';
         used += length + 2;
     }
-    ok = ok && writeAll(fd, out.data(), used) && ::fdatasync(fd) == 0;
+    ok = ok && WriteAll(fd, out.data(), used) && ::fdatasync(fd) == 0;
     if (!ok)
         *error = errno;
     if (::close(fd) != 0 && ok) {

@@ -1,8 +1,12 @@
 #include "UploaderApp.h"
 
 #include "UploadFormat.h"
+#include "WriteAll.h"
 
+#include <cerrno>
 #include <new>
+
+#include <unistd.h>
 
 UploaderApp::UploaderApp(const std::string& programFolder) : usb_(programFolder)
 {
@@ -31,31 +35,51 @@ std::string UploaderApp::PartFileName(const std::string& totalFileName)
     return totalFileName + ".part";
 }
 
+void UploaderApp::NoteWriteFailure(int error)
+{
+    if (!writeFailed_)
+        writeError_ = error ? error : EIO;
+    writeFailed_ = true;
+}
+
 bool UploaderApp::CreateOutputFile(const std::string& totalFileName)
 {
     CloseOutputFile();
     RecordCount = 0;
     writeFailed_ = false;
+    writeError_ = 0;
     totalFileName_ = totalFileName;
     OutputFile = std::fopen(PartFileName(totalFileName).c_str(), "wb");
-    return OutputFile != nullptr;
+    if (!OutputFile) {
+        NoteWriteFailure(errno);
+        return false;
+    }
+    // Written through its descriptor only (WriteAll): the stream holds no data.
+    std::setvbuf(OutputFile, nullptr, _IONBF, 0);
+    return true;
 }
 
 void UploaderApp::CloseOutputFile()
 {
     if (OutputFile) {
         if (std::fclose(OutputFile) != 0)
-            writeFailed_ = true;
+            NoteWriteFailure(errno);
         OutputFile = nullptr;
     }
 }
 
 bool UploaderApp::CommitOutputFile()
 {
+    if (OutputFile && ::fdatasync(fileno(OutputFile)) != 0)
+        NoteWriteFailure(errno);
     CloseOutputFile();
     if (writeFailed_)
         return false;
-    return std::rename(PartFileName(totalFileName_).c_str(), totalFileName_.c_str()) == 0;
+    if (std::rename(PartFileName(totalFileName_).c_str(), totalFileName_.c_str()) != 0) {
+        NoteWriteFailure(errno);
+        return false;
+    }
+    return true;
 }
 
 void UploaderApp::DiscardOutputFile()
@@ -117,6 +141,8 @@ void UploaderApp::ReadBlockThread()
     // than a full one ends the data like an end mark.
     const std::size_t records = static_cast<std::size_t>(got) / UploadFormat::UploadRecordSize;
     bool endOfData = records < UploadFormat::UploadBlockRecords;
+    std::string lines;
+    lines.reserve(records * 72);
     for (std::size_t i = 0; i < records; ++i) {
         const auto record = UploadFormat::UploadRecord::parse(block->data() + i * UploadFormat::UploadRecordSize);
         if (record.time == 0) {
@@ -125,10 +151,15 @@ void UploaderApp::ReadBlockThread()
             endOfData = true;
             break;
         }
-        const std::string line = UploadFormat::UploaderLine(record, RecordCount + 1);
-        if (!OutputFile || std::fwrite(line.data(), 1, line.size(), OutputFile) != line.size())
-            writeFailed_ = true;
+        lines += UploadFormat::UploaderLine(record, RecordCount + 1);
         ++RecordCount;
+    }
+    if (!lines.empty() && (!OutputFile || !WriteAll(fileno(OutputFile), lines.data(), lines.size()))) {
+        // The disk is full or the folder went read-only: nothing more is read.
+        NoteWriteFailure(OutputFile ? errno : EBADF);
+        CloseReadPipe();
+        UploadStatus = StatusFileFailed;
+        return;
     }
 
     if (!endOfData) {
@@ -136,13 +167,7 @@ void UploaderApp::ReadBlockThread()
         UploadStatus = StatusBlockFull;
         return;
     }
-    long size = 0;
-    if (OutputFile) {
-        if (std::fflush(OutputFile) != 0)
-            writeFailed_ = true;
-        size = std::ftell(OutputFile);
-    }
-    CloseOutputFile();
+    const long size = OutputFile ? std::ftell(OutputFile) : 0;
     CloseReadPipe();
     UploadStatus = size > 0 ? StatusEndOfData : StatusNoData;
 }

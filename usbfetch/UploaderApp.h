@@ -9,8 +9,11 @@
 // anything the worker uses.
 //
 // The output file is written as "<day's file>.part" and replaces the day's
-// file only when the upload succeeds (CommitOutputFile), so a failed attempt
-// never destroys the file of an earlier upload.
+// file only when the upload succeeds (CommitOutputFile, after fdatasync), so a
+// failed attempt never destroys the file of an earlier upload. Each block's
+// lines go out in one checked write, unbuffered: the first write that fails
+// (a full disk) ends the block read with StatusFileFailed, and no further
+// block is read.
 
 #include "UsbLink.h"
 
@@ -62,8 +65,11 @@ public:
     bool CommitOutputFile();
     // Closes and deletes the temporary file.
     void DiscardOutputFile();
-    // True when a line could not be written in this attempt.
+    // True when a line could not be written in this attempt; WriteError() is
+    // the system's error number of the first failure (creating, writing,
+    // syncing or renaming the file).
     bool OutputWriteFailed() const { return writeFailed_; }
+    int WriteError() const { return writeError_; }
     static std::string PartFileName(const std::string& totalFileName);
 
     // Dialog thread, before it starts a worker: a new block read may run.
@@ -80,6 +86,8 @@ private:
     UsbLink usb_;
     std::string totalFileName_;
     bool writeFailed_ = false;
+    int writeError_ = 0;
+    void NoteWriteFailure(int error);
     std::mutex pipeMutex_;
     std::atomic<bool> cancel_{false};
 };

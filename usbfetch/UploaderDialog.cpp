@@ -7,6 +7,7 @@
 #include "StatusPanel.h"
 #include "UploadFormat.h"
 #include "UploaderApp.h"
+#include "WholeFile.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -330,7 +331,7 @@ void UploaderDialog::AbandonAfterTimeout()
     JoinWorker();
     app_.DiscardOutputFile();
     app_.CloseReadPipe();
-    MessageBoxes::warning(this, tr8(CaptionFailed), tr8(TextTimeout));
+    MessageBoxes::critical(this, tr8(CaptionFailed), tr8(TextTimeout));
     uploading_ = false;
     done(QDialog::Rejected);
 }
@@ -397,29 +398,43 @@ void UploaderDialog::FinishUpload(bool ok)
     }
     if (ok) {
         SetPanelText(1, QStringLiteral("데이터 정렬중"));
-        const bool sorted = DataFileSort::SortDataFile(TotalFileName.toStdString());
+        int error = 0;
+        const bool sorted = DataFileSort::SortDataFile(TotalFileName.toStdString(), &error);
         SetPanelText(1, tr8(CaptionDone));
         if (sorted)
             MessageBoxes::information(this, tr8(CaptionDone), tr8(TextDone));
         else
-            MessageBoxes::warning(this, tr8(CaptionDone), tr8(TextDone) + QLatin1Char('\n') + tr8(TextNotSorted));
+            MessageBoxes::warning(this, tr8(CaptionDone),
+                                  tr8(TextDone) + QLatin1Char('\n') + tr8(TextNotSorted)
+                                      + (error ? QStringLiteral("\n(%1)").arg(WholeFile::systemReason(error)) : QString()));
     } else {
         app_.DiscardOutputFile();
         SetPanelText(1, tr8(CaptionFailed));
-        const char* text = TextUnknown;
+        QString text = tr8(TextUnknown);
         switch (app_.UploadStatus) {
-        case UploaderApp::StatusNoMemory: text = TextNoMemory; break;
-        case UploaderApp::StatusFileFailed: text = TextFileFailed; break;
-        case UploaderApp::StatusReadFailed: text = TextReadFailed; break;
-        case UploaderApp::StatusNoData: text = TextNoData; break;
+        case UploaderApp::StatusNoMemory: text = tr8(TextNoMemory); break;
+        case UploaderApp::StatusFileFailed: text = FileFailedText(); break;
+        case UploaderApp::StatusReadFailed: text = tr8(TextReadFailed); break;
+        case UploaderApp::StatusNoData: text = tr8(TextNoData); break;
         default: break;
         }
-        MessageBoxes::warning(this, tr8(CaptionFailed), tr8(text));
+        MessageBoxes::critical(this, tr8(CaptionFailed), text);
     }
     uploading_ = false;
     EnableControls(true);
     timer_.start(timing_.pollMs);
     btnStartUpload->setFocus();
+}
+
+QString UploaderDialog::FileFailedText() const
+{
+    // Which file, why, and that the day's earlier file is untouched.
+    QString text = tr8(TextFileFailed) + QStringLiteral("\n\n") + QDir::toNativeSeparators(TotalFileName);
+    if (app_.WriteError())
+        text += QStringLiteral("\n(%1)").arg(WholeFile::systemReason(app_.WriteError()));
+    if (QFile::exists(TotalFileName))
+        text += QStringLiteral("\n\n이전에 받은 파일은 바뀌지 않았습니다.");
+    return text;
 }
 
 void UploaderDialog::closeEvent(QCloseEvent* event)

@@ -75,6 +75,9 @@ private:
     // Runs one block read on a worker; false when it did not end in time.
     bool RunBlockRead();
     void FinishUpload(bool ok);
+    // The failure text of status 2: the day's file, the system's reason, and
+    // whether an earlier file of the day was kept.
+    QString FileFailedText() const;
     void AbandonAfterTimeout();
     // Waits ms milliseconds painting, without user input.
     void Wait(int ms);

@@ -4,6 +4,7 @@
 #include "AboutDialog.h"
 #include "AccessibleNames.h"
 #include "DataFile.h"
+#include "FaultInjection.h"
 #include "MessageBoxes.h"
 #include "ScriptedUsbDevice.h"
 #include "TestSupport.h"
@@ -13,7 +14,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -314,7 +317,7 @@ TEST_F(LogfetchDevice, SortThatCannotReplaceTheFileIsToldAndLeavesTheUploadedLin
     bus->script({Reply{Reply::Bytes, block({record(pack(26, 3, 1, 0, 0, 2)), record(pack(26, 3, 1, 0, 0, 1))})}});
     pressUpload();
 
-    EXPECT_EQ(lastMessage(), TextDone + QStringLiteral("\n데이터 파일을 시간 순으로 정렬하지 못했습니다."));
+    EXPECT_EQ(lastMessage(), TextDone + QStringLiteral("\n데이터 파일을 시간 순으로 정렬하지 못했습니다.\n(Is a directory)"));
     EXPECT_EQ(lastTitle(), QStringLiteral("전송 완료"));
     EXPECT_EQ(testsupport::readFile(dayFile()),
               QByteArray("00000001\t 2026/03/01\t 00:00:02\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\n"
@@ -328,9 +331,45 @@ TEST_F(LogfetchDevice, OutputFileThatCannotBeCreatedFailsWithoutReading)
     bus->script({Reply{Reply::Bytes, fullBlock(0)}});
     pressUpload();
 
-    EXPECT_EQ(lastMessage(), TextFileFailed);
+    EXPECT_EQ(lastMessage(), TextFileFailed + QStringLiteral("\n\n") + QDir::toNativeSeparators(dayFile())
+                                 + QStringLiteral("\n(Is a directory)"));
     EXPECT_EQ(bus->inTransfers(), 0);
     EXPECT_EQ(commandsSent(), 1);
+}
+
+TEST_F(LogfetchDevice, DiskFullDuringTheUploadStopsAtOnceKeepsTheEarlierFileAndSaysWhy)
+{
+    plugInAndStart();
+    const QByteArray earlier("an earlier upload of today\r\n");
+    ASSERT_TRUE(testsupport::writeFile(dayFile(), earlier));
+    bus->script({Reply{Reply::Bytes, fullBlock(3599)}, Reply{Reply::Bytes, fullBlock(7199)},
+                 Reply{Reply::Bytes, fullBlock(10799)}});
+    // The disk fills 50,000 bytes into the day's file.
+    faultfs::Scope full({"write", "_TOTAL.DAT", "ENOSPC", 50000});
+    // The failure box is the real one here, to see its icon.
+    MessageBoxes::setHandler({});
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            text = box->text();
+            icon = box->icon();
+            box->accept();
+        }
+    });
+    poll.start(20);
+    pressUpload();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !text.isEmpty(); }, 10000));
+
+    EXPECT_EQ(text, TextFileFailed + QStringLiteral("\n\n") + QDir::toNativeSeparators(dayFile())
+                        + QStringLiteral("\n(No space left on device)\n\n이전에 받은 파일은 바뀌지 않았습니다."));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(bus->inTransfers(), 1) << "no block is read after the failed write";
+    EXPECT_EQ(testsupport::readFile(dayFile()), earlier);
+    EXPECT_EQ(QDir(QFileInfo(dayFile()).path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(dayFile()).fileName()});
+    EXPECT_EQ(dialog->PanelText(1), QStringLiteral("전송 실패"));
 }
 
 TEST_F(LogfetchDevice, ControllerGoneAtThePressFailsAfterThreeAttempts)
