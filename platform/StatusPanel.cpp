@@ -20,6 +20,9 @@ StatusPanel::StatusPanel(const QString& name, QWidget* parent)
 void StatusPanel::setPanelText(const QString& text)
 {
     m_text = text;
+    // A screen reader says the panel's name and its whole current text.
+    if (accessibleDescription() != text)
+        setAccessibleDescription(text);
     fit();
 }
 

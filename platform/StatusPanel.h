@@ -1,6 +1,8 @@
 #pragma once
 // One text panel of a status bar. A text wider than the panel is cut with
 // "…" on screen and shown whole in the tooltip, under the panel's name.
+// Screen readers get the name as the accessible name and the whole current
+// text as the accessible description, changed with the text.
 
 #include <QLabel>
 

@@ -540,7 +540,8 @@ void frmQZ415_RunSimple::buildGraphView()
 void frmQZ415_RunSimple::buildBottomRow()
 {
     btnDate = button(this, QStringLiteral("btnDate"), QString(), QRect(16, kBottomY, 170, 38));
-    btnDate->setAccessibleName(QStringLiteral("현재 일시"));
+    // Named by the date and time it shows; pressing it sets the controller's clock.
+    btnDate->setAccessibleDescription(QStringLiteral("현재/예약 일시 설정"));
     QLabel* caption = label(this, QStringLiteral("Run Time"), QRect(190, kBottomY + 4, 62, 30), Qt::white, kNavy);
     lblRunTime = valueLabel(this, QStringLiteral("lblRunTime"), QRect(254, kBottomY + 4, 90, 30), Qt::black, kRunTimeBack);
     lblRunTime->setAccessibleName(caption->text());

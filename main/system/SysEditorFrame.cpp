@@ -441,8 +441,15 @@ void SysEditorFrame::addRow(QGridLayout* rows, const QString& text, std::initial
     line->setSpacing(4);
     for (QWidget* w : controls) {
         line->addWidget(w);
-        if (w->accessibleName().isEmpty() && !qobject_cast<QLabel*>(w))
+        // A button is named by its own caption; the row's caption tells what
+        // it belongs to. Boxes and groups are named by the row.
+        auto* button = qobject_cast<QAbstractButton*>(w);
+        if (button && !button->text().isEmpty()) {
+            if (w->accessibleDescription().isEmpty())
+                w->setAccessibleDescription(text);
+        } else if (w->accessibleName().isEmpty() && !qobject_cast<QLabel*>(w)) {
             w->setAccessibleName(text);
+        }
     }
     if (controls.size() > 0)
         label->setBuddy(*controls.begin());

@@ -111,6 +111,7 @@ TEST_F(LumasendWindow, IdentifiesReadsAndSavesTheLogo)
     EXPECT_EQ(window->StatusPanel[2]->text(), QStringLiteral("로고 화면 수신중"));
     ASSERT_TRUE(idle());
     EXPECT_EQ(window->StatusPanel[2]->text(), QStringLiteral("로고 화면 수신 완료"));
+    EXPECT_EQ(testsupport::spokenText(window->StatusPanel[2]), QStringLiteral("로고 화면 수신 완료"));
     EXPECT_EQ(lastLine(window->MemoStat), QStringLiteral("로고 화면 받기가 완료되었습니다."));
     EXPECT_FALSE(window->ggProgress->isVisible());
     EXPECT_EQ(LogoPictures::packRgb332(window->LogoBitmap), sim->device(1)->logo());

@@ -3,6 +3,7 @@
 
 #include "AboutDialog.h"
 #include "AccessibleNames.h"
+#include "StatusPanel.h"
 #include "DataFile.h"
 #include "FaultInjection.h"
 #include "MessageBoxes.h"
@@ -123,6 +124,7 @@ TEST_F(LogfetchDevice, PollShowsWhetherTheControllerIsConnected)
     ASSERT_TRUE(testsupport::waitFor([&] { return dialog->btnStartUpload->isEnabled(); }, 5000));
     EXPECT_TRUE(dialog->DevicePresent);
     EXPECT_EQ(dialog->PanelText(2), QStringLiteral("USB: OK"));
+    EXPECT_EQ(testsupport::spokenText(dialog->pnlUsb), QStringLiteral("USB 상태 USB: OK"));
     EXPECT_EQ(dialog->lblLinkState->text(), QStringLiteral("USB : 연결되었습니다."));
     EXPECT_EQ(dialog->lblLinkState->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     EXPECT_EQ(app->DevicePath, "/dev/bus/usb/001/005");

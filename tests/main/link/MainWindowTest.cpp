@@ -272,6 +272,8 @@ TEST(MainWindowStatusBar, MessagesShowWholeAtTheDesignSize)
         QCoreApplication::processEvents();
         EXPECT_TRUE(w.statusPanel(4)->showsWholeText()) << message;
         EXPECT_EQ(w.statusPanel(4)->toolTip(), QStringLiteral("메시지"));
+        // A screen reader says the panel and its message.
+        EXPECT_EQ(testsupport::spokenText(w.statusPanel(4)), QStringLiteral("메시지 ") + QString::fromUtf8(message));
     }
     for (int panel : {1, 2, 3, 5, 6})
         EXPECT_TRUE(w.statusPanel(panel)->showsWholeText()) << panel;
@@ -282,6 +284,7 @@ TEST(MainWindowStatusBar, MessagesShowWholeAtTheDesignSize)
     QCoreApplication::processEvents();
     EXPECT_FALSE(w.statusPanel(1)->showsWholeText());
     EXPECT_EQ(w.statusPanel(1)->toolTip(), QStringLiteral("통신포트: ") + path);
+    EXPECT_EQ(testsupport::spokenText(w.statusPanel(1)), QStringLiteral("통신포트 ") + path);
     EXPECT_EQ(w.panelText(1), path);
 }
 

@@ -40,3 +40,14 @@ TEST_F(SysEditorNames, EveryReachableControlHasAName)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SysEditorNames, AButtonInARowSaysItsCaptionAndTheRowAsDescription)
+{
+    frmQZ415SYS_Sensor editor(context());
+    editor.show();
+    EXPECT_EQ(testsupport::spokenText(editor.btnWetTempADJ), QStringLiteral("보정초기화 건/습구 보정"));
+}
+
+} // namespace
