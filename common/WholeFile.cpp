@@ -156,16 +156,19 @@ bool write(const QString& path, const QByteArray& bytes, QString* reason)
     return true;
 }
 
-void Set::add(const QString& path, const QByteArray& bytes)
+void Set::add(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
-    m_entries.append({resolved(path), bytes});
+    m_entries.append({resolved(path), bytes, ownerOnly});
 }
 
 namespace {
 
-QByteArray member(const QByteArray& setDir, const char* kind, int i)
+// A file of the set folder: "new" or "old", the entry's index and the target's name (so a file of the set is
+// known by its name wherever it lies).
+QByteArray member(const QByteArray& setDir, const char* kind, int i, const QByteArray& target)
 {
-    return setDir + '/' + kind + '.' + QByteArray::number(i);
+    const int slash = target.lastIndexOf('/');
+    return setDir + '/' + kind + '.' + QByteArray::number(i) + '.' + target.mid(slash + 1);
 }
 
 bool exists(const QByteArray& path)
@@ -185,8 +188,8 @@ bool rollBack(const QByteArray& setDir, const QList<QByteArray>& targets, const 
 {
     bool whole = true;
     for (int i = 0; i < targets.size(); ++i) {
-        const QByteArray old = member(setDir, "old", i);
-        const QByteArray fresh = member(setDir, "new", i);
+        const QByteArray old = member(setDir, "old", i, targets[i]);
+        const QByteArray fresh = member(setDir, "new", i, targets[i]);
         if (exists(old)) {
             if (::rename(old.constData(), targets[i].constData()) != 0)
                 whole = false;
@@ -232,7 +235,8 @@ Set::Result Set::commit()
         const QByteArray target = native(m_entries[i].path);
         targets.append(target);
         existed.append(exists(target));
-        if (!writeNew(member(setDir, "new", i), m_entries[i].bytes, modeFor(target))) {
+        const mode_t mode = m_entries[i].ownerOnly ? 0600 : modeFor(target);
+        if (!writeNew(member(setDir, "new", i, target), m_entries[i].bytes, mode)) {
             fail(m_entries[i].path, errno);
             removeSetFolder(setDir);
             return r;
@@ -248,8 +252,8 @@ Set::Result Set::commit()
     syncFolder(QFile::decodeName(setDir));
 
     for (int i = 0; i < targets.size(); ++i) {
-        const QByteArray old = member(setDir, "old", i);
-        const QByteArray fresh = member(setDir, "new", i);
+        const QByteArray old = member(setDir, "old", i, targets[i]);
+        const QByteArray fresh = member(setDir, "new", i, targets[i]);
         if ((existed[i] && ::rename(targets[i].constData(), old.constData()) != 0)
             || ::rename(fresh.constData(), targets[i].constData()) != 0) {
             fail(m_entries[i].path, errno);

@@ -50,7 +50,8 @@ public:
         bool rolledBack = true; // the earlier set is in place whole (also true when ok)
     };
 
-    void add(const QString& path, const QByteArray& bytes);
+    // ownerOnly: the new file is readable by its owner only (else it keeps the earlier file's permissions).
+    void add(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
     Result commit();
 
     // Puts back the earlier set where a replacement in `folder` was cut short by a kill, and removes
@@ -61,6 +62,7 @@ private:
     struct Entry {
         QString path;
         QByteArray bytes;
+        bool ownerOnly;
     };
     QList<Entry> m_entries;
 };

@@ -4,14 +4,14 @@
 #include "ParameterStore.h"
 #include "ProgramModel.h"
 #include "Spread.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <array>
-#include <cstdio>
+#include <cerrno>
 
 namespace ParameterFileSet {
 
@@ -26,8 +26,6 @@ Spread& gridOf(ParameterStore& s, int i)
 {
     return const_cast<Spread&>(gridOf(static_cast<const ParameterStore&>(s), i));
 }
-
-constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 } // namespace
 
@@ -60,46 +58,30 @@ bool anyExists(const QString& base)
 Result save(const ParameterStore& store, const QString& base)
 {
     Result r;
-    const QFileInfo target(base);
-    QTemporaryDir temp(target.dir().filePath(QStringLiteral(".qz415-set-XXXXXX")));
-    if (!temp.isValid()) {
-        r.failedFile = base + QLatin1String(Suffixes[0]);
-        return r;
-    }
-    std::array<QString, 4> written, finals;
+    WholeFile::Set set;
     for (int i = 0; i < 4; ++i) {
-        finals[size_t(i)] = fileOf(base, Suffixes[i]);
+        const QString file = fileOf(base, Suffixes[i]);
         // Only a file can be replaced: anything else there fails the set before a file moves.
-        const QFileInfo existing(finals[size_t(i)]);
+        const QFileInfo existing(file);
         if (existing.exists() && (!existing.isFile() || existing.isSymLink())) {
-            r.failedFile = finals[size_t(i)];
+            r.failedFile = file;
+            r.reason = WholeFile::systemReason(existing.isDir() ? EISDIR : EEXIST);
             return r;
         }
+        set.add(file, gridOf(store, i).gridFileBytes(true), true);
     }
-    for (int i = 0; i < 4; ++i) {
-        written[size_t(i)] = temp.filePath(QString::number(i));
-        if (!gridOf(store, i).saveGridFile(written[size_t(i)], true)
-            || !QFile::setPermissions(written[size_t(i)], kOwnerOnly)) {
-            r.failedFile = finals[size_t(i)];
-            return r;
-        }
-    }
-    // All four are written: each takes its place (a rename in one folder).
-    for (int i = 0; i < 4; ++i) {
-        if (std::rename(QFile::encodeName(written[size_t(i)]).constData(),
-                        QFile::encodeName(finals[size_t(i)]).constData())
-            != 0) {
-            r.failedFile = finals[size_t(i)];
-            return r;
-        }
-    }
-    r.ok = true;
+    const WholeFile::Set::Result written = set.commit();
+    r.ok = written.ok;
+    r.failedFile = written.failedPath;
+    r.reason = written.reason;
+    r.earlierKept = written.rolledBack;
     return r;
 }
 
 Result load(ParameterStore& store, const QString& base)
 {
     Result r;
+    WholeFile::Set::recover(QFileInfo(base).absolutePath()); // a save cut short by a kill
     std::array<Spread, 4> copies;
     for (int i = 0; i < 4; ++i) {
         const Spread& grid = gridOf(store, i);

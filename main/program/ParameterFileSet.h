@@ -4,11 +4,13 @@
 // password, parameters 253 to 256), ".UTD" the 311 texts, ".UPD" the 300
 // pattern records and ".USD" their segments.
 //
-// A set is saved whole or not at all: the four files are written into a
-// private temporary folder beside the target, each readable by its owner
-// only, and moved into place only when all four were written. A set is
-// loaded whole or not at all: the four files are read into copies, checked,
-// and only then take the place of the store's grids.
+// A set is saved whole or not at all (WholeFile::Set): the four files are
+// written into a hidden folder beside the target, each readable by its owner
+// only, and moved into place only when all four were written; a refused move
+// puts back the files already moved, and a set cut short by a kill is put back
+// by the next save or load in that folder. A set is loaded whole or not at
+// all: the four files are read into copies, checked, and only then take the
+// place of the store's grids.
 
 #include <QString>
 
@@ -31,6 +33,8 @@ bool anyExists(const QString& base);
 struct Result {
     bool ok = false;
     QString failedFile; // the file that could not be written or read
+    QString reason;     // the system's reason, where it gave one
+    bool earlierKept = true; // after a failed save: the earlier files are all as they were
 };
 
 Result save(const ParameterStore& store, const QString& base);

@@ -1,9 +1,11 @@
 #include "frmQZ415_P_Recv.h"
 
+#include "ErrLog.h"
 #include "MessageBoxes.h"
 #include "ParameterFileSet.h"
 #include "ProgramContext.h"
 #include "ProgramUi.h"
+#include "WholeFile.h"
 #include "mdlQZ415_Common.h"
 
 #include <QApplication>
@@ -70,8 +72,10 @@ void frmQZ415_P_Recv::btnFileSave_Click()
     QApplication::restoreOverrideCursor();
     if (r.ok)
         return;
-    m_ctx.common.WriteErrLog(75, QStringLiteral("Path/File access error: ") + r.failedFile,
-                             QStringLiteral("btnFileSave_Click"));
+    ErrLog::writeFileFailure(m_ctx.common.programFolder(), r.failedFile, r.reason, QStringLiteral("btnFileSave_Click"));
     MessageBoxes::warning(this, windowTitle(),
-                          QStringLiteral("파일을 저장하지 못했습니다. 저장된 파일은 없습니다.\n") + r.failedFile);
+                          WholeFile::failureText(r.earlierKept
+                                                     ? QStringLiteral("파일을 저장하지 못했습니다. 저장된 파일은 없습니다.")
+                                                     : QStringLiteral("파일을 저장하지 못했습니다. 일부 파일만 바뀌었습니다."),
+                                                 r.failedFile, r.reason));
 }

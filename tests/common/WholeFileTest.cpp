@@ -156,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SetCase{"ThirdRenameRefused", {"rename", "A.UUP", "EPERM"}, "A.UUP", "Operation not permitted"},
                       SetCase{"LastRenameRefused", {"rename", "A.UTD", "EPERM"}, "A.UTD", "Operation not permitted"},
                       SetCase{"FullWhileWriting", {"write", "", "ENOSPC", 7000}, "A.UUP", "No space left on device"},
+                      SetCase{"FullInOneFile", {"write", "A.USD", "ENOSPC", 100}, "A.USD", "No space left on device"},
                       SetCase{"SyncFails", {"fdatasync", "", "EIO"}, "A.UPD", "Input/output error"},
                       SetCase{"ReadOnlyFolder", faultfs::Fault::readOnly(QStringLiteral("*")), "A.UPD",
                               "Read-only file system"}),

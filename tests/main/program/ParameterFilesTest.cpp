@@ -3,11 +3,13 @@
 // two controllers; the file set's failures leave store and disk as they were.
 
 #include "ErrLog.h"
+#include "FaultInjection.h"
 #include "GradientLabel.h"
 #include "MessageBoxes.h"
 #include "ParameterFileSet.h"
 #include "ProgramFixture.h"
 #include "ProgramModel.h"
+#include "WholeFile.h"
 #include "frmQZ415_P_Recv.h"
 #include "frmQZ415_P_Send.h"
 
@@ -15,7 +17,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -211,6 +216,102 @@ TEST_F(ParameterFiles, ASaveThatFailsLeavesNoHalfSet)
         EXPECT_TRUE(QDir(ro).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
     QFile::setPermissions(ro, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// Hidden names in a folder: a set folder or a temporary left behind.
+QStringList hiddenIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).filter(QRegularExpression("^\\."));
+}
+
+// A full disk, a refused rename of the third file (another user's file in a shared sticky folder), a failed
+// flush or a read-only folder while the set is saved over an earlier one: the earlier four files stay byte
+// for byte, nothing hidden is left, the user is told which file failed and why.
+TEST_F(ParameterFiles, ASaveThatFailsKeepsTheWholeEarlierSet)
+{
+    startLink(fillController);
+    receiveIntoStore();
+    const char* suffixes[] = {".UUP", ".UTD", ".UPD", ".USD"};
+    struct Case {
+        const char* label;
+        faultfs::Fault fault; // readOnlyDir "*": the folder of the set
+        const char* failed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"third rename refused", {"rename", "back.UPD", "EPERM"}, ".UPD", "Operation not permitted"},
+        {"last rename refused", {"rename", "back.USD", "EPERM"}, ".USD", "Operation not permitted"},
+        {"disk full in the segments", {"write", "back.USD", "ENOSPC", 1000}, ".USD", "No space left on device"},
+        {"flush fails", {"fdatasync", "back.UTD", "EIO"}, ".UTD", "Input/output error"},
+        {"read-only folder", faultfs::Fault::readOnly(QStringLiteral("*")), ".UUP", "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const char* suffix : suffixes)
+            writeFile(base() + suffix, QByteArray("earlier ") + suffix);
+        faultfs::Fault fault = c.fault;
+        if (fault.readOnlyDir == QLatin1String("*"))
+            fault.readOnlyDir = files.path();
+        frmQZ415_P_Recv w(*ctx);
+        w.btnFileSave->setEnabled(true);
+        MessageBoxes::TestAnswers answers;
+        answers.paths << base() + ".UUP";
+        {
+            faultfs::Scope scope(fault);
+            QTest::mouseClick(w.btnFileSave, Qt::LeftButton);
+        }
+        for (const char* suffix : suffixes)
+            EXPECT_EQ(readFile(base() + suffix), QByteArray("earlier ") + suffix) << suffix;
+        EXPECT_EQ(hiddenIn(files.path()), QStringList());
+        ASSERT_FALSE(answers.asked.empty());
+        EXPECT_EQ(answers.asked.back().kind, MessageBoxes::Kind::Warning);
+        EXPECT_EQ(answers.asked.back().text,
+                  WholeFile::failureText(QStringLiteral("파일을 저장하지 못했습니다. 저장된 파일은 없습니다."),
+                                         base() + c.failed, QString::fromUtf8(c.reason)))
+            << answers.asked.back().text.toStdString();
+        if (fault.readOnlyDir.isEmpty())
+            EXPECT_TRUE(errLog().contains(QString::fromUtf8(c.reason))) << errLog().toStdString();
+    }
+    EXPECT_TRUE(errLog().contains("btnFileSave_Click"));
+}
+
+// The program killed between the renames of a save leaves new and earlier files side by side; the next
+// load in that folder puts the earlier set back whole and removes the hidden folder.
+TEST(ParameterFileSetKill, AKillBetweenRenamesLoadsTheEarlierSet)
+{
+    auto storeWith = [](const QString& mark) {
+        auto s = std::make_unique<ParameterStore>();
+        s->sprdUP.setText(1, 1, mark);
+        s->sprdTD.setText(1, 12, mark);
+        s->sprdPD.setText(2, 1, mark);
+        s->sprdSD.setText(1, 1, mark);
+        return s;
+    };
+    if (faultfs::inChild()) {
+        ParameterFileSet::save(*storeWith(QStringLiteral("NEW")), faultfs::childValue("BASE"));
+        return;
+    }
+    QTemporaryDir dir;
+    const QString base = QDir(dir.path()).filePath("back");
+    ASSERT_TRUE(ParameterFileSet::save(*storeWith(QStringLiteral("OLD")), base).ok);
+    QMap<QString, QByteArray> earlier;
+    for (const char* suffix : ParameterFileSet::Suffixes)
+        earlier[suffix] = readFile(base + suffix);
+
+    faultfs::Fault kill("rename", "back.UPD");
+    kill.kill = true;
+    const faultfs::ChildResult child = faultfs::runChild(kill, {{"BASE", base}});
+    ASSERT_TRUE(child.killed) << child.output.constData();
+    ASSERT_NE(readFile(base + ".UUP"), earlier[".UUP"]); // the kill left a mix
+
+    auto loaded = storeWith(QString());
+    const ParameterFileSet::Result r = ParameterFileSet::load(*loaded, base);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(loaded->sprdUP.text(1, 1), QStringLiteral("OLD"));
+    EXPECT_EQ(loaded->sprdSD.text(1, 1), QStringLiteral("OLD"));
+    for (const char* suffix : ParameterFileSet::Suffixes)
+        EXPECT_EQ(readFile(base + suffix), earlier[suffix]) << suffix;
+    EXPECT_EQ(hiddenIn(dir.path()), QStringList());
 }
 
 TEST_F(ParameterFiles, ALoadThatFailsLeavesStoreAndMarksAsTheyWere)
