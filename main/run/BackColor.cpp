@@ -1,5 +1,7 @@
 #include "BackColor.h"
 
+#include <QApplication>
+#include <QPalette>
 #include <QVariant>
 #include <QWidget>
 
@@ -43,5 +45,7 @@ void set(QWidget* widget, const QColor& back, const QColor& text)
 }
 
 QColor of(const QWidget* widget) { return widget->property(kBack).value<QColor>(); }
+
+QColor buttonFace() { return QApplication::palette().color(QPalette::Button); }
 
 } // namespace BackColor

@@ -17,5 +17,8 @@ void set(QWidget* widget, const QColor& back, const QColor& text = QColor());
 // The back colour last set; invalid for button face.
 QColor of(const QWidget* widget);
 inline bool isRed(const QWidget* widget) { return of(widget) == Red; }
+// The system's button face as a colour, for a panel that must paint it (a
+// panel left without a colour shows the window behind it).
+QColor buttonFace();
 
 } // namespace BackColor

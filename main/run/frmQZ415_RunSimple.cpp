@@ -772,7 +772,7 @@ void frmQZ415_RunSimple::showLinkPicture(bool linked)
 void frmQZ415_RunSimple::tmrPreDate_Timer()
 {
     if (BackColor::isRed(picPreDate)) {
-        BackColor::set(picPreDate, QColor());
+        BackColor::set(picPreDate, BackColor::buttonFace());
         BackColor::set(lblPreMsg, QColor(), kBlue);
     } else {
         BackColor::set(picPreDate, BackColor::Red);

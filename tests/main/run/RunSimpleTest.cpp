@@ -601,10 +601,19 @@ TEST_F(RunSimple, ReservationBannerBlinks)
     EXPECT_TRUE(w->tmrPreDate->isActive());
     EXPECT_EQ(w->lblPreDay->text(), QStringLiteral("2026-03-09"));
     EXPECT_EQ(w->lblPreTime->text(), QStringLiteral("07:05"));
+    // The banner as drawn: red with white text, then button face with blue
+    // text, never the navy window through it.
+    auto backOfBanner = [&] {
+        const QImage shot = w->grab().toImage();
+        return QColor(shot.pixel(w->picPreDate->geometry().topRight() + QPoint(-3, 3)));
+    };
+    EXPECT_EQ(backOfBanner(), QColor(255, 0, 0));
     w->tmrPreDate_Timer();
     EXPECT_FALSE(BackColor::isRed(w->picPreDate));
+    EXPECT_EQ(backOfBanner(), QApplication::palette().color(QPalette::Button));
     w->tmrPreDate_Timer();
     EXPECT_TRUE(BackColor::isRed(w->picPreDate));
+    EXPECT_EQ(backOfBanner(), QColor(255, 0, 0));
     engine.ReservationWaiting = false;
     w->RefreshDisplay();
     EXPECT_TRUE(w->picPreDate->isHidden());
