@@ -1,4 +1,5 @@
 #include "kwAbout_FRM.h"
+#include "PushButtons.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -7,6 +8,7 @@
 
 TkwAboutForm::TkwAboutForm(QWidget* parent) : QDialog(parent)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("kwAboutForm"));
     setWindowTitle(QApplication::applicationDisplayName() + QStringLiteral(" 정보"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);

@@ -1,4 +1,5 @@
 #include "kwComPortOption_FRM.h"
+#include "PushButtons.h"
 
 #include "SerialControl.h"
 
@@ -30,6 +31,7 @@ QLabel* label(const QString& text, QWidget* buddy)
 
 TkwComPortOptionForm::TkwComPortOptionForm(QWidget* parent) : QDialog(parent)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("kwComPortOptionForm"));
     setWindowTitle(QStringLiteral("통신 설정"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

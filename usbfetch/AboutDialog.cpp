@@ -1,4 +1,5 @@
 #include "AboutDialog.h"
+#include "PushButtons.h"
 
 #include "DialogUnits.h"
 #include "UploaderDialog.h"
@@ -8,6 +9,7 @@
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
 {
+    PushButtons::noAutoDefault(this);
     setWindowTitle(QStringLiteral("QZ415 Uploader 정보"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(QFont(QStringLiteral("굴림"), 9));
@@ -29,6 +31,5 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent)
     btnOk = new QPushButton(QStringLiteral("확인"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnOk->setGeometry(rect(132, 38, 50, 14));
-    btnOk->setDefault(true);
     connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
 }

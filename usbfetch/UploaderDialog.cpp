@@ -1,4 +1,5 @@
 #include "UploaderDialog.h"
+#include "PushButtons.h"
 
 #include "AboutDialog.h"
 #include "DataFileSort.h"
@@ -58,6 +59,7 @@ UploaderDialog::UploaderDialog(UploaderApp& app, const QString& dataFolder, QWid
 UploaderDialog::UploaderDialog(UploaderApp& app, const QString& dataFolder, const Timing& timing, QWidget* parent)
     : QDialog(parent), app_(app), timing_(timing), dataFolder_(dataFolder)
 {
+    PushButtons::noAutoDefault(this);
     build();
 
     // The base file name and the day's output file, worked out once.

@@ -1,4 +1,5 @@
 #include "frmSelect_Folder.h"
+#include "PushButtons.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -13,6 +14,7 @@
 frmSelect_Folder::frmSelect_Folder(const QString& programFolder, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
+    PushButtons::noAutoDefault(this);
     setWindowTitle(QStringLiteral("폴더 선택"));
     setModal(true);
 

@@ -1,4 +1,5 @@
 #include "frmQZ415_About.h"
+#include "PushButtons.h"
 
 #include "ShellLauncher.h"
 
@@ -76,6 +77,7 @@ QPixmap frmQZ415_About::aboutPicture(const QSize& size)
 
 frmQZ415_About::frmQZ415_About(QWidget* parent) : QDialog(parent)
 {
+    PushButtons::noAutoDefault(this);
     setWindowTitle(QStringLiteral("대하여"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(px(8445), px(7920));

@@ -1,4 +1,5 @@
 #include "frmQZ415_Set_Port.h"
+#include "PushButtons.h"
 
 #include "ErrLog.h"
 #include "LeadingNumber.h"
@@ -109,6 +110,7 @@ frmQZ415_Set_Port::frmQZ415_Set_Port(const LinkSettings::PortSettings& current, 
       m_engineHoldsPort(std::move(engineHoldsPort)),
       m_accepted(std::move(accepted))
 {
+    PushButtons::noAutoDefault(this);
     setWindowTitle(QStringLiteral("PC통신포트 설정"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setAutoFillBackground(true);
@@ -175,7 +177,6 @@ frmQZ415_Set_Port::frmQZ415_Set_Port(const LinkSettings::PortSettings& current, 
     btnCancel = new QPushButton(QStringLiteral("취소[&C]"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnOK->setDefault(true);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(btnOK);

@@ -1,4 +1,5 @@
 #include "frmQZ415_SysPass_Chk.h"
+#include "PushButtons.h"
 
 #include "LockPassword.h"
 #include "MessageBoxes.h"
@@ -13,6 +14,7 @@
 frmQZ415_SysPass_Chk::frmQZ415_SysPass_Chk(const QString& sysPassword, int& wrongEntryCount, QWidget* parent)
     : QDialog(parent), m_sysPassword(sysPassword), m_wrongEntryCount(wrongEntryCount)
 {
+    PushButtons::noAutoDefault(this);
     setWindowTitle(QStringLiteral("사용자 확인"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -20,7 +22,6 @@ frmQZ415_SysPass_Chk::frmQZ415_SysPass_Chk(const QString& sysPassword, int& wron
     txtSysPass->setObjectName(QStringLiteral("txtSysPass"));
     btnOK = SysPassWidgets::button(QStringLiteral("확인[&O]"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
     btnCancel = SysPassWidgets::button(QStringLiteral("취소[&C]"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
 

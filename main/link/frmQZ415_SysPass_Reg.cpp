@@ -1,4 +1,5 @@
 #include "frmQZ415_SysPass_Reg.h"
+#include "PushButtons.h"
 
 #include "ErrLog.h"
 #include "frmQZ415_SysPass_Chk.h"
@@ -26,6 +27,7 @@ frmQZ415_SysPass_Reg::frmQZ415_SysPass_Reg(const QString& sysPassword, int& wron
       m_folder(programFolder),
       m_setSysPassword(std::move(setSysPassword))
 {
+    PushButtons::noAutoDefault(this);
     setWindowTitle(QStringLiteral("비밀번호 변경"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
@@ -91,7 +93,6 @@ void frmQZ415_SysPass_Reg::runCheck()
     lblOldPass->setText(oldPassMask());
     txtNewPass->setEnabled(true);
     btnOK->setEnabled(true);
-    btnOK->setDefault(true);
     txtNewPass->setFocus();
 }
 

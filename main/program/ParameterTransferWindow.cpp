@@ -1,4 +1,5 @@
 #include "ParameterTransferWindow.h"
+#include "PushButtons.h"
 
 #include "GradientLabel.h"
 #include "LinkEngine.h"
@@ -13,6 +14,7 @@ ParameterTransferWindow::ParameterTransferWindow(ProgramContext& context, const 
                                                  int columnLeft2, int columnWidth, QWidget* parent)
     : QDialog(parent), m_ctx(context)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(name);
     setFont(ProgramUi::font());
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -1,4 +1,5 @@
 #include "frmQZ415Prg_Managemen.h"
+#include "PushButtons.h"
 
 #include "LinkEngine.h"
 #include "MessageBoxes.h"
@@ -34,6 +35,7 @@ int boxNumber(const MyText* box)
 frmQZ415Prg_Managemen::frmQZ415Prg_Managemen(ProgramContext& context, QWidget* parent)
     : QDialog(parent), m_ctx(context)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("frmQZ415Prg_Managemen"));
     setWindowTitle(QStringLiteral("패턴/SEG 관리"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -1,4 +1,5 @@
 #include "frmQZ415Prg_PTN.h"
+#include "PushButtons.h"
 
 #include "LinkEngine.h"
 #include "ParameterStore.h"
@@ -57,6 +58,7 @@ const frmQZ415Prg_PTN::PatternColumn* frmQZ415Prg_PTN::patternColumn(int col)
 
 frmQZ415Prg_PTN::frmQZ415Prg_PTN(ProgramContext& context, QWidget* parent) : QDialog(parent), m_ctx(context)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(Name);
     setWindowTitle(QStringLiteral("프로그램 설정 [패턴 설정]"));
     resize(ProgramUi::px(15240), ProgramUi::px(11145));

@@ -1,4 +1,5 @@
 #include "frmQZ415Prg_SEG.h"
+#include "PushButtons.h"
 
 #include "LeadingNumber.h"
 #include "LinkEngine.h"
@@ -39,6 +40,7 @@ QLabel* greenLabel(QWidget* parent, QRect place)
 
 frmQZ415Prg_SEG::frmQZ415Prg_SEG(ProgramContext& context, QWidget* parent) : QDialog(parent), m_ctx(context)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("frmQZ415Prg_SEG"));
     setWindowTitle(QStringLiteral("프로그램 설정 [세그먼트 설정]"));
     resize(ProgramUi::px(13425), ProgramUi::px(11145));

@@ -1,4 +1,5 @@
 #include "frmQZ415_PTN_Recv.h"
+#include "PushButtons.h"
 
 #include "GradientLabel.h"
 #include "LeadingNumber.h"
@@ -26,6 +27,7 @@ constexpr const char* kStamp = "yyyy-MM-dd HH:mm:ss";
 frmQZ415_PTN_Recv::frmQZ415_PTN_Recv(ProgramContext& context, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_ctx(context)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(formName());
     setWindowTitle(QStringLiteral("패턴 데이터 수신 중 ..."));
     setModal(true);

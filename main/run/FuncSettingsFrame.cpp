@@ -1,4 +1,5 @@
 #include "FuncSettingsFrame.h"
+#include "PushButtons.h"
 
 #include "BackColor.h"
 #include "GradientLabel.h"
@@ -40,6 +41,7 @@ FuncSettingsFrame::FuncSettingsFrame(const RunContext& context, const QString& n
                                      QWidget* parent)
     : QDialog(parent), m_ctx(context)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(name);
     setWindowTitle(caption);
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::MSWindowsFixedSizeDialogHint);

@@ -1,4 +1,5 @@
 #include "frmQZ415Online_DateTime.h"
+#include "PushButtons.h"
 
 #include "BackColor.h"
 #include "DeviceList.h"
@@ -65,6 +66,7 @@ GradientLabel* panelTitle(const QString& text, QWidget* parent)
 frmQZ415Online_DateTime::frmQZ415Online_DateTime(const RunContext& context, QWidget* parent)
     : QDialog(parent), m_ctx(context)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(formName());
     setWindowTitle(QStringLiteral("현재/예약 일시 설정"));
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::MSWindowsFixedSizeDialogHint);

@@ -1,4 +1,5 @@
 #include "frmQZ415Online_Screen.h"
+#include "PushButtons.h"
 
 #include "GradientLabel.h"
 #include "LinkEngine.h"
@@ -26,6 +27,7 @@ constexpr int px(int twips) { return twips / 15; }
 frmQZ415Online_Screen::frmQZ415Online_Screen(const RunContext& context, QWidget* parent)
     : QDialog(parent), m_ctx(context)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(formName());
     setWindowTitle(QStringLiteral("현재화면 "));
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::MSWindowsFixedSizeDialogHint);

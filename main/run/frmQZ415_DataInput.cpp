@@ -1,4 +1,5 @@
 #include "frmQZ415_DataInput.h"
+#include "PushButtons.h"
 
 #include "MyText.h"
 #include "RunDialogParts.h"
@@ -27,6 +28,7 @@ frmQZ415_DataInput::frmQZ415_DataInput(const QString& itemName, const QString& d
                                        QWidget* parent)
     : QDialog(parent), m_rule(ruleOf(itemName))
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("frmQZ415_DataInput"));
     setWindowTitle(itemName.isEmpty() ? QStringLiteral("Data Input") : itemName);
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::MSWindowsFixedSizeDialogHint);
@@ -68,7 +70,6 @@ frmQZ415_DataInput::frmQZ415_DataInput(const QString& itemName, const QString& d
     layout->addLayout(grid);
     layout->addLayout(RunDialogParts::okCancelRow(this, &btnOK, &btnCancel));
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    btnOK->setDefault(true);
 
     connect(txtNew, &MyText::changed, this, &frmQZ415_DataInput::txtNew_Change);
     connect(btnOK, &QPushButton::clicked, this, &frmQZ415_DataInput::btnOK_Click);

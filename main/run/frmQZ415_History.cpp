@@ -1,4 +1,5 @@
 #include "frmQZ415_History.h"
+#include "PushButtons.h"
 
 #include "ErrLog.h"
 #include "LinkSettings.h"
@@ -45,6 +46,7 @@ QString frmQZ415_History::deviceOfFileName(const QString& name)
 frmQZ415_History::frmQZ415_History(const QString& programFolder, QWidget* parent)
     : QDialog(parent), m_folder(programFolder)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("frmQZ415_History"));
     setWindowTitle(QStringLiteral("동작이력"));
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::MSWindowsFixedSizeDialogHint);

@@ -1,4 +1,5 @@
 #include "frmQZ415_RunMulti.h"
+#include "PushButtons.h"
 
 #include "RunDialogParts.h"
 
@@ -88,6 +89,7 @@ constexpr ValueCell kValueCells[] = {
 
 frmQZ415_RunMulti::frmQZ415_RunMulti(const RunContext& context, QWidget* parent) : QDialog(parent), m_ctx(context)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("frmQZ415_RunMulti"));
     setWindowTitle(QStringLiteral("멀티운전"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -1,4 +1,5 @@
 #include "frmQZ415_RunSimple.h"
+#include "PushButtons.h"
 
 #include "RunDialogParts.h"
 
@@ -151,6 +152,7 @@ frmQZ415_RunSimple::frmQZ415_RunSimple(const RunContext& context, QWidget* paren
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_ctx(context)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("frmQZ415_RunSimple"));
     setWindowTitle(QStringLiteral("단독운전"));
     setFixedSize(kWinW, kWinH);
@@ -625,6 +627,12 @@ void frmQZ415_RunSimple::bindBox(Box box)
     });
 }
 
+bool frmQZ415_RunSimple::entering(Box box) const
+{
+    // The flag of the box's first focus, and any entry typed after a commit.
+    return EditingFlag[size_t(box)] || m_boxes[size_t(box)]->hasPendingEntry();
+}
+
 void frmQZ415_RunSimple::post(int code, int index, qint64 word)
 {
     if (!deviceKnown())
@@ -851,7 +859,7 @@ void frmQZ415_RunSimple::RefreshDisplay()
 
     // 2-7. Set values, present values and outputs.
     const QString tsv = storedText(TSV);
-    if (!EditingFlag[TSV])
+    if (!entering(TSV))
         txtTSV->setText(tsv);
     lblSV_T->setText(tsv);
     lblG_SV_T->setText(lblSV_T->text());
@@ -862,7 +870,7 @@ void frmQZ415_RunSimple::RefreshDisplay()
     lblG_PV_T->setText(lblPV_T->text());
     lblMV_T->setText(outputText(rcv(3)));
     const QString hsv = storedText(HSV);
-    if (!EditingFlag[HSV])
+    if (!entering(HSV))
         txtHSV->setText(hsv);
     lblSV_H->setText(hsv);
     lblG_SV_H->setText(lblSV_H->text());
@@ -904,15 +912,15 @@ void frmQZ415_RunSimple::RefreshDisplay()
     const std::array<QPushButton*, 4> toggles{btnStep, btnHold, btnTAT, btnHAT};
     for (int k = 0; k < 4; ++k)
         BackColor::set(toggles[size_t(k)], rrp(k + 2) >= 1 ? BackColor::Red : QColor());
-    if (!EditingFlag[PID_T])
+    if (!entering(PID_T))
         txtPID_T->setText(storedText(PID_T));
     lblPID_T->setText(padded(rrp(6), 2));
-    if (!EditingFlag[PID_H])
+    if (!entering(PID_H))
         txtPID_H->setText(storedText(PID_H));
     lblPID_H->setText(padded(rrp(7), 2));
-    if (!EditingFlag[S_PTN])
+    if (!entering(S_PTN))
         txtS_PTN->setText(storedText(S_PTN));
-    if (!EditingFlag[S_SEG])
+    if (!entering(S_SEG))
         txtS_SEG->setText(storedText(S_SEG));
 
     // 15-17.

@@ -6,8 +6,8 @@
 //
 // The window shows one device only, CurrentDevice; when that number is not
 // in the device list the window shows the not-linked state and posts
-// nothing. A box the user has entered (EditingFlag) is never rewritten by the
-// redraw until its entry is committed.
+// nothing. A box the user has entered (EditingFlag), or typed into again after
+// a commit, is never rewritten by the redraw until its entry is committed.
 
 #include "RunContext.h"
 
@@ -164,6 +164,8 @@ private:
     void buildBottomRow();
     void connectCommands();
     void bindBox(Box box);
+    // The redraw leaves the box alone: entered (EditingFlag) or holding an uncommitted entry.
+    bool entering(Box box) const;
     void showTab(int index);
     void restack();
 

@@ -1,4 +1,5 @@
 #include "frmQZ415_Set_DSave.h"
+#include "PushButtons.h"
 
 #include "DataLogger.h"
 #include "ErrLog.h"
@@ -41,6 +42,7 @@ frmQZ415_Set_DSave::frmQZ415_Set_DSave(frmQZ415_Main& main, QWidget* parent)
 frmQZ415_Set_DSave::frmQZ415_Set_DSave(const QString& programFolder, DataLogger& logger, QWidget* parent)
     : QDialog(parent), m_folder(programFolder), m_logger(logger)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("frmQZ415_Set_DSave"));
     setWindowTitle(QStringLiteral("데이터 저장 설정"));
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::MSWindowsFixedSizeDialogHint);

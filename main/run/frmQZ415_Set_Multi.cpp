@@ -1,4 +1,5 @@
 #include "frmQZ415_Set_Multi.h"
+#include "PushButtons.h"
 
 #include "ErrLog.h"
 #include "frmQZ415_Main.h"
@@ -34,6 +35,7 @@ bool breaksLine(const QString& text)
 frmQZ415_Set_Multi::frmQZ415_Set_Multi(frmQZ415_Main& main, QWidget* parent)
     : QDialog(parent ? parent : &main), m_main(main)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("frmQZ415_Set_Multi"));
     setWindowTitle(QStringLiteral("운전 설정"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

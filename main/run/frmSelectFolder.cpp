@@ -1,4 +1,5 @@
 #include "frmSelectFolder.h"
+#include "PushButtons.h"
 
 #include "RunDialogParts.h"
 
@@ -34,6 +35,7 @@ QStringList frmSelectFolder::driveRoots()
 
 frmSelectFolder::frmSelectFolder(const QString& startFolder, QWidget* parent) : QDialog(parent)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("frmSelectFolder"));
     setWindowTitle(QStringLiteral("폴더 선택"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);

@@ -1,4 +1,5 @@
 #include "SysEditorFrame.h"
+#include "PushButtons.h"
 
 #include "Cp949.h"
 #include "GradientLabel.h"
@@ -43,6 +44,7 @@ SysEditorFrame::SysEditorFrame(const SysEditorContext& context, const QString& f
                                QWidget* parent)
     : QDialog(parent), m_context(context)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(formName);
     setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

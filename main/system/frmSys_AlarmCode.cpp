@@ -1,4 +1,5 @@
 #include "frmSys_AlarmCode.h"
+#include "PushButtons.h"
 
 #include "AlarmType.h"
 #include "LeadingNumber.h"
@@ -29,6 +30,7 @@ constexpr int kCellHeight = AlarmType::PictureHeight + 2;
 frmSys_AlarmCode::frmSys_AlarmCode(LinkState& link, ParameterStore& store, QWidget* parent)
     : QDialog(parent), m_link(link), m_store(store)
 {
+    PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("frmSys_AlarmCode"));
     setWindowTitle(QStringLiteral("경보코드 설정"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);

@@ -156,7 +156,7 @@ TEST(SetPortDialog, OkWritesCommPortCfgAndHandsOverTheSettings)
                                   panels = p;
                               });
         dlg.show();
-        // Typed as a user types them; Enter in the last box is the default button.
+        // Typed as a user types them; Enter in a box presses no button, 확인 does.
         const std::pair<QComboBox*, const char*> typed[] = {
             {dlg.cmbPort, c.port}, {dlg.cmbBaud, c.baud}, {dlg.cmbParity, c.parity},
             {dlg.cmbData, c.data}, {dlg.cmbStop, c.stop}, {dlg.cmbProtocol, c.protocol},
@@ -166,6 +166,9 @@ TEST(SetPortDialog, OkWritesCommPortCfgAndHandsOverTheSettings)
             QTest::keyClicks(box->lineEdit(), QString::fromLatin1(text));
         }
         QTest::keyClick(dlg.cmbProtocol->lineEdit(), Qt::Key_Return);
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_EQ(calls, 0);
+        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
 
         EXPECT_FALSE(dlg.isVisible());
         const QByteArray expected = QByteArray(c.port) + "\r\n" + c.baud + "\r\n" + c.parity + "\r\n" + c.data

@@ -3,6 +3,7 @@
 // show, what they stage and post, and the rulings on their faults.
 
 #include "AccessibleNames.h"
+#include "KeyboardSweep.h"
 #include "BackColor.h"
 #include "GradientLabel.h"
 #include "DataLogger.h"
@@ -23,6 +24,7 @@
 #include "frmQZ415_RunMulti.h"
 #include "frmQZ415_RunSimple.h"
 #include "frmQZ415_Set_DSave.h"
+#include "frmSelectFolder.h"
 #include "mdlQZ415_Common.h"
 
 #include <QDir>
@@ -700,6 +702,45 @@ TEST_F(RunWindows, EveryReachableControlHasAName)
     EXPECT_EQ(unnamed(dataSave), "");
     frmQZ415_History history(dir.path());
     EXPECT_EQ(unnamed(history), "");
+}
+
+// Keyboard sweep of every run window: no push button is a default button
+// (Enter would press it), Enter in each entry box stays in the box, and a key
+// typed on a cell that takes no entry changes nothing and posts nothing.
+TEST_F(RunWindows, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
+{
+    setDevices({1});
+    const auto sweep = [this](QWidget& w) {
+        showActive(&w);
+        std::string out = testsupport::defaultButtons(&w);
+        out += testsupport::enterInEveryBox(&w);
+        clearSlot();
+        out += testsupport::keyOnEveryReadOnlyCell(&w);
+        if (engine.PendingCommand != 0)
+            out += " posted " + std::to_string(engine.PendingCommand);
+        w.close();
+        return out;
+    };
+    frmQZ415_RunSimple simple(ctx());
+    EXPECT_EQ(sweep(simple), "");
+    frmQZ415_RunMulti multi(ctx());
+    EXPECT_EQ(sweep(multi), "");
+    frmQZ415Func_Run run(ctx());
+    EXPECT_EQ(sweep(run), "");
+    frmQZ415Func_GrpSave save(ctx());
+    EXPECT_EQ(sweep(save), "");
+    frmQZ415Online_DateTime clock(ctx());
+    EXPECT_EQ(sweep(clock), "");
+    frmQZ415Online_Screen screen(ctx());
+    EXPECT_EQ(sweep(screen), "");
+    frmQZ415_DataInput entry(QStringLiteral("온도 SV"), QStringLiteral("2"), QStringLiteral("25.00"));
+    EXPECT_EQ(sweep(entry), "");
+    frmQZ415_Set_DSave dataSave(dir.path(), logger);
+    EXPECT_EQ(sweep(dataSave), "");
+    frmQZ415_History history(dir.path());
+    EXPECT_EQ(sweep(history), "");
+    frmSelectFolder folders(dir.path());
+    EXPECT_EQ(sweep(folders), "");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "BackColor.h"
 #include "DataLogger.h"
 #include "Frame.h"
+#include "KeyboardSweep.h"
 #include "LiveGraph.h"
 #include "MyText.h"
 #include "RequestSteps.h"
@@ -19,6 +20,8 @@
 #include "mdlQZ415_Common.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QApplication>
 #include <QLabel>
@@ -131,6 +134,38 @@ TEST_F(RunSimpleSim, SetValueEntryIsWrittenTwice)
     QTest::keyClick(w->txtTSV->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(sent(Frame::WRP(1, 12, two(49, 6))));
     EXPECT_TRUE(sent(Frame::WRP(1, 10, two(49, 6))));
+}
+
+// Enter in an entry box posts the box's entry and nothing else (no button
+// of the screen is pressed, no window opens); a second entry typed into the
+// same box without leaving it is not rewritten by the redraw and goes out
+// too.
+TEST_F(RunSimpleSim, EnterPostsTheEntryOnlyAndASecondEntryOutlivesTheRedraw)
+{
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    testsupport::KeyWatch watch(w.get());
+    sim->clearReceivedFrames();
+    QLineEdit* box = w->txtPID_T->lineEdit();
+    w->txtPID_T->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("3"));
+    QTest::keyClick(box, Qt::Key_Return);
+    watch.check(QStringLiteral("the first Enter"));
+    EXPECT_TRUE(sent(Frame::WRP(1, 6, two(0, 3))));
+    EXPECT_TRUE(w->txtPID_T->isEditing());
+
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("4"));
+    ASSERT_TRUE(waitFor([&] { return store.sprdRRP.text(1, 6) == QStringLiteral("3"); }, kWait));
+    w->tmrDisp_Timer();
+    EXPECT_EQ(w->txtPID_T->text(), QStringLiteral("4"));
+    QTest::keyClick(box, Qt::Key_Return);
+    watch.check(QStringLiteral("the second Enter"));
+    EXPECT_TRUE(sent(Frame::WRP(1, 6, two(0, 4))));
+    EXPECT_EQ(watch.result(), "");
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("CFG/SaveData.INI"))));
 }
 
 TEST_F(RunSimpleSim, MainMenuOpensTheScreenAfterAskingForARefresh)

@@ -1,0 +1,160 @@
+#pragma once
+// Keyboard sweeps over a shown window: what a user's Enter in an entry box or
+// a key typed on a cell that takes no entry sets off, when it should set off
+// nothing beyond the box or the cell.
+
+#include "SpreadWidget.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QStringList>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+inline QString controlName(const QObject* o)
+{
+    return QStringLiteral("%1 (%2)").arg(o->objectName(), QString::fromLatin1(o->metaObject()->className()));
+}
+
+// Push buttons of the window that are default or auto-default buttons (Enter
+// anywhere in the window would press one), except those in `named`;
+// comma-separated, empty when there are none.
+inline std::string defaultButtons(QWidget* window, const std::vector<const QPushButton*>& named = {})
+{
+    QStringList out;
+    for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        if (b->window() != window || std::find(named.begin(), named.end(), b) != named.end())
+            continue;
+        if (b->isDefault() || b->autoDefault())
+            out << controlName(b) + QLatin1Char(' ') + b->text();
+    }
+    return out.join(QStringLiteral(", ")).toStdString();
+}
+
+// Records what a key sets off in a window: button clicks, windows that open
+// (a modal one is closed again so that the sweep goes on) and the window
+// itself closing.
+class KeyWatch {
+public:
+    explicit KeyWatch(QWidget* window) : m_window(window)
+    {
+        for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            QObject::connect(b, &QAbstractButton::clicked, &m_guard,
+                             [this, b] { m_found << QStringLiteral("clicked ") + controlName(b); });
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                m_shown.insert(w);
+        QObject::connect(&m_guard, &QTimer::timeout, [this] { closeModal(); });
+        m_guard.start(5);
+    }
+
+    // What the key set off since the last call, as "<what> after <key at>".
+    void check(const QString& where)
+    {
+        closeModal();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !m_shown.contains(w) && w != m_window) {
+                m_found << QStringLiteral("opened ") + controlName(w) + QLatin1Char(' ') + w->windowTitle();
+                w->close();
+            }
+        if (!m_window->isVisible()) {
+            m_found << QStringLiteral("closed the window");
+            m_window->show();
+        }
+        for (const QString& f : std::as_const(m_found))
+            m_out << f + QStringLiteral(" after ") + where;
+        m_found.clear();
+    }
+    std::string result() const { return m_out.join(QStringLiteral("; ")).toStdString(); }
+
+private:
+    void closeModal()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_window)
+            return;
+        m_found << QStringLiteral("opened ") + controlName(modal) + QLatin1Char(' ') + modal->windowTitle();
+        if (auto* d = qobject_cast<QDialog*>(modal))
+            d->reject();
+        else
+            modal->close();
+    }
+
+    QWidget* m_window;
+    QTimer m_guard;
+    QSet<QWidget*> m_shown;
+    QStringList m_found;
+    QStringList m_out;
+};
+
+// Enter in every entry box of the shown window that a user can reach: what
+// it set off beyond the box; empty when nothing.
+inline std::string enterInEveryBox(QWidget* window)
+{
+    KeyWatch watch(window);
+    for (QLineEdit* box : window->findChildren<QLineEdit*>()) {
+        // Cell editors belong to their grid; popups are windows of their own.
+        if (box->window() != window || !box->isVisible() || !box->isEnabled() || box->isReadOnly() ||
+            qobject_cast<QAbstractItemView*>(box->parentWidget() ? box->parentWidget()->parentWidget() : nullptr))
+            continue;
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Return);
+        watch.check(controlName(box->parentWidget() && box->parentWidget()->focusProxy() == box ? box->parentWidget()
+                                                                                                 : box));
+    }
+    return watch.result();
+}
+
+// A digit typed on every cell of every grid of the shown window that takes
+// no entry: what it changed (the cell's text, the current cell, an editor)
+// or set off; empty when nothing.
+inline std::string keyOnEveryReadOnlyCell(QWidget* window)
+{
+    KeyWatch watch(window);
+    QStringList changed;
+    for (SpreadWidget* grid : window->findChildren<SpreadWidget*>()) {
+        if (grid->window() != window || !grid->isVisible() || !grid->isEnabled())
+            continue;
+        const Spread& s = grid->spread();
+        QTableView* view = grid->dataView();
+        QAbstractItemModel* model = view->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int vc = 0; vc < model->columnCount(); ++vc) {
+                const QModelIndex cell = model->index(r, vc);
+                if (view->isColumnHidden(vc) || (cell.flags() & Qt::ItemIsEditable))
+                    continue;
+                view->setFocus(Qt::TabFocusReason);
+                view->setCurrentIndex(cell);
+                const int col = grid->gridColumn(vc);
+                const QString text = s.text(col, r + 1);
+                QTest::keyClick(view, Qt::Key_5);
+                const QString at = QStringLiteral("%1 cell %2,%3").arg(controlName(grid)).arg(col).arg(r + 1);
+                if (s.text(col, r + 1) != text)
+                    changed << QStringLiteral("text changed at ") + at;
+                if (view->currentIndex() != cell)
+                    changed << QStringLiteral("moved from ") + at;
+                for (QWidget* w : view->viewport()->findChildren<QLineEdit*>())
+                    if (w->isVisible()) {
+                        changed << QStringLiteral("editor opened at ") + at;
+                        QTest::keyClick(w, Qt::Key_Escape);
+                    }
+                watch.check(at);
+            }
+    }
+    const std::string set = watch.result();
+    changed << QString::fromStdString(set);
+    changed.removeAll(QString());
+    return changed.join(QStringLiteral("; ")).toStdString();
+}
+
+} // namespace testsupport
