@@ -120,40 +120,69 @@ void frmQZ415SYS_PID::setUp()
         sprdPID->setHeaderText(1, c, QString::fromUtf8(kColumns[c - 1].header));
 }
 
-// A 4 x 4 field of zone tiles (13..16 on top, 1..4 at the bottom) with the
-// temperature boundaries under its columns and the humidity boundaries left
-// of its rows.
+// A 4 x 4 field of zone tiles (13..16 on top, 1..4 at the bottom). Under it
+// the temperature axis: "-100.0" at its left end, the four boundary boxes at
+// the right-hand edges of the tile columns, its caption below them. Left of
+// it the humidity axis: "0.0" at its foot, the four boundary boxes at the
+// upper edges of the tile rows, its caption above them. A short white tick
+// marks each boundary and each axis end.
 QWidget* frmQZ415SYS_PID::buildZonePicture()
 {
+    constexpr int margin = 8, tile = 54, gap = 2, pitch = tile + gap, field = 4 * pitch - gap;
+    constexpr int tick = 6, boxW = 52, boxH = 24, captionH = 18;
+    constexpr int x0 = margin + boxW + 4 + tick;            // the field's left edge
+    constexpr int y0 = margin + captionH + 4 + boxH / 2;     // its top edge
+    constexpr int xr = x0 + field, yb = y0 + field;          // right and bottom edges
+    constexpr int tempRowY = yb + tick + 6;                  // top of the temperature boxes
+
     QFrame* p = panel();
-    auto* g = new QGridLayout(p);
-    g->setSpacing(2);
-    constexpr int tile = 44;
+    p->setMinimumSize(xr + 1 + boxW / 2 + margin, tempRowY + boxH + 4 + captionH + margin);
     for (int hb = 0; hb < 4; ++hb)
         for (int tb = 0; tb < 4; ++tb) {
             auto* t = new QLabel(QString::number(hb * 4 + tb + 1), p);
             t->setAlignment(Qt::AlignCenter);
-            t->setFixedSize(tile, tile);
+            t->setGeometry(x0 + tb * pitch, y0 + (3 - hb) * pitch, tile, tile);
             t->setStyleSheet(QStringLiteral("QLabel { background: rgb(0, 128, 255); color: white; font-weight: bold;"
                                             " border: 1px solid white; }"));
-            g->addWidget(t, 4 - hb, tb + 1);
         }
-    auto box = [&](const QString& name, const QColor& digits) {
-        MyText* b = numberBox(p, name, 1, tile + 6);
+    auto mark = [p](int x, int y, int w, int h) {
+        auto* m = new QFrame(p);
+        m->setGeometry(x, y, w, h);
+        m->setStyleSheet(QStringLiteral("QFrame { background: white; }"));
+    };
+    auto box = [&](const QString& name, const QColor& digits, int x, int y) {
+        MyText* b = numberBox(p, name, 1, boxW);
         b->lineEdit()->setStyleSheet(QStringLiteral("QLineEdit { color: %1; }").arg(digits.name()));
+        b->setGeometry(x, y, boxW, boxH);
         return b;
     };
+    auto text = [p](const QString& t, const QRect& r, Qt::Alignment a, const QString& colour) {
+        QLabel* l = caption(t, p);
+        l->setGeometry(r);
+        l->setAlignment(a | Qt::AlignVCenter);
+        if (!colour.isEmpty())
+            l->setStyleSheet(QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(colour));
+        return l;
+    };
     for (int k = 0; k < 4; ++k) {
-        txtTempZone[size_t(k)] = box(QStringLiteral("TEMP.[℃] %1").arg(k + 1), Qt::red);
-        g->addWidget(txtTempZone[size_t(k)], 5, k + 1, Qt::AlignRight);
-        txtHumiZone[size_t(k)] = box(QStringLiteral("HUMI.[%] %1").arg(k + 1), Qt::blue);
-        g->addWidget(txtHumiZone[size_t(k)], 4 - k, 0, Qt::AlignTop);
+        // Temperature boundary k: the right-hand edge of tile column k.
+        const int xk = x0 + (k + 1) * pitch - gap;
+        mark(xk, yb, 2, tick);
+        txtTempZone[size_t(k)] = box(QStringLiteral("TEMP.[℃] %1").arg(k + 1), Qt::red, xk + 1 - boxW / 2, tempRowY);
+        // Humidity boundary k: the upper edge of tile row k.
+        const int yk = y0 + (3 - k) * pitch - gap;
+        mark(x0 - gap - tick, yk, tick, 2);
+        txtHumiZone[size_t(k)] = box(QStringLiteral("HUMI.[%] %1").arg(k + 1), Qt::blue, margin, yk + 1 - boxH / 2);
     }
-    QLabel* tempAxis = caption(QStringLiteral("-100.0    TEMP.[℃]"), p);
-    tempAxis->setStyleSheet(QStringLiteral("QLabel { color: red; font-weight: bold; }"));
-    g->addWidget(tempAxis, 6, 1, 1, 4);
-    QLabel* humiAxis = caption(QStringLiteral("HUMI.[%]\n0.0"), p);
-    humiAxis->setStyleSheet(QStringLiteral("QLabel { color: rgb(0, 255, 0); font-weight: bold; }"));
-    g->addWidget(humiAxis, 5, 0);
+    // The axis ends.
+    mark(x0 - gap, yb, 2, tick);
+    text(QStringLiteral("-100.0"), QRect(x0 - 1 - boxW / 2, tempRowY, boxW, boxH), Qt::AlignHCenter, QString());
+    mark(x0 - gap - tick, yb, tick, 2);
+    text(QStringLiteral("0.0"), QRect(margin, yb + 1 - boxH / 2, boxW - 4, boxH), Qt::AlignRight, QString());
+    // The captions, apart from the numbers.
+    text(QStringLiteral("TEMP.[℃]"), QRect(x0, tempRowY + boxH + 4, field, captionH), Qt::AlignRight,
+         QStringLiteral("red"));
+    text(QStringLiteral("HUMI.[%]"), QRect(margin, margin, field, captionH), Qt::AlignLeft,
+         QStringLiteral("rgb(0, 255, 0)"));
     return p;
 }

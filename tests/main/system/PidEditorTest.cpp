@@ -4,7 +4,11 @@
 #include "SysEditorKit.h"
 #include "frmQZ415SYS_PID.h"
 
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -38,6 +42,59 @@ TEST_F(PidEditor, Redraw)
     EXPECT_EQ(w->sprdPID->spread().text(5, 1), QStringLiteral("12.34"));
     EXPECT_EQ(w->sprdPID->headerText(0, 5), QStringLiteral("습도[%RH]"));
     EXPECT_EQ(w->sprdPID->headerText(1, 4), QStringLiteral("HYS.[℃]"));
+}
+
+TEST_F(PidEditor, ZonePictureMarksEachBoundary)
+{
+    openWith(zones());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QWidget* picture = w->txtTempZone[0]->parentWidget();
+    auto label = [&](const QString& text) -> QRect {
+        for (QLabel* l : picture->findChildren<QLabel*>())
+            if (l->text() == text && l->isVisible())
+                return l->geometry();
+        ADD_FAILURE() << "no label " << text.toStdString();
+        return QRect();
+    };
+    const QRect tile1 = label("1"), tile16 = label("16");
+    const QRect field(tile1.left(), tile16.top(), tile16.right() - tile1.left() + 1, tile1.bottom() - tile16.top() + 1);
+    const QImage shot = picture->grab().toImage();
+    auto white = [&](int x, int y) { return QColor(shot.pixel(x, y)) == QColor(Qt::white); };
+    auto near = [](int a, int b) { return std::abs(a - b) <= 3; };
+    for (int k = 0; k < 4; ++k) {
+        // Temperature boundary k under the right-hand edge of tile column k.
+        const int edge = label(QString::number(k + 1)).right();
+        const QRect t = w->txtTempZone[size_t(k)]->geometry();
+        EXPECT_TRUE(near(t.center().x(), edge)) << k;
+        EXPECT_GT(t.top(), field.bottom()) << k;
+        EXPECT_TRUE(white(edge + 1, field.bottom() + 3)) << "tick under temperature boundary " << k;
+        // Humidity boundary k beside the upper edge of tile row k.
+        const int top = label(QString::number(4 * k + 1)).top();
+        const QRect h = w->txtHumiZone[size_t(k)]->geometry();
+        EXPECT_TRUE(near(h.center().y(), top)) << k;
+        EXPECT_LT(h.right(), field.left()) << k;
+        EXPECT_TRUE(white(field.left() - 5, top - 1)) << "tick beside humidity boundary " << k;
+    }
+    // The axis ends, marked and numbered, and the captions apart from them.
+    const QRect tempEnd = label("-100.0"), humiEnd = label("0.0");
+    EXPECT_TRUE(near(tempEnd.center().x(), field.left()));
+    EXPECT_EQ(tempEnd.top(), w->txtTempZone[0]->geometry().top());
+    EXPECT_TRUE(near(humiEnd.center().y(), field.bottom()));
+    EXPECT_LT(humiEnd.right(), field.left());
+    EXPECT_TRUE(white(field.left() - 1, field.bottom() + 4)) << "tick at -100.0";
+    EXPECT_TRUE(white(field.left() - 5, field.bottom() + 1)) << "tick at 0.0";
+    const QRect tempCaption = label("TEMP.[℃]"), humiCaption = label("HUMI.[%]");
+    std::vector<QRect> others = {tempEnd, humiEnd, field};
+    for (const auto& boxes : {w->txtTempZone, w->txtHumiZone})
+        for (MyText* b : boxes)
+            others.push_back(b->geometry());
+    for (const QRect& o : others) {
+        EXPECT_FALSE(tempCaption.intersects(o));
+        EXPECT_FALSE(humiCaption.intersects(o));
+    }
+    EXPECT_GT(tempCaption.top(), w->txtTempZone[0]->geometry().bottom());
+    EXPECT_LT(humiCaption.bottom(), w->txtHumiZone[3]->geometry().top());
 }
 
 TEST_F(PidEditor, ZoneBoundariesStayInOrder)
