@@ -99,6 +99,21 @@ LeadingNumber::LeadingNumber(const QString& text)
     }
 }
 
+bool LeadingNumber::integer() const
+{
+    if (!m_whole || m_droppedNonZero)
+        return false;
+    if (m_exponent >= 0)
+        return true;
+    const qsizetype fraction = -qsizetype(m_exponent);
+    if (fraction > m_digits.size())
+        return false;
+    for (qsizetype i = m_digits.size() - fraction; i < m_digits.size(); ++i)
+        if (m_digits.at(i) != u'0')
+            return false;
+    return true;
+}
+
 double LeadingNumber::toDouble() const
 {
     return m_double;

@@ -18,6 +18,9 @@ public:
     // The text is a number and nothing else (blanks around allowed): the
     // strict conversion some readers ask for.
     bool whole() const { return m_whole; }
+    // whole() and the number has no fraction ("7", "007", "7.0", "7e1"; not
+    // "7.5", "7x" or a text of more significant digits than are kept).
+    bool integer() const;
     double toDouble() const;
 
     enum class Tie { ToEven, AwayFromZero };

@@ -1,6 +1,7 @@
 #include "GraphSettings.h"
 
 #include "Cp949.h"
+#include "ErrLog.h"
 #include "LeadingNumber.h"
 #include "Spread.h"
 
@@ -98,7 +99,9 @@ bool loadChartColors(const QString& programFolder, const std::function<void(int,
     const auto lines = readLines(colorFile(programFolder));
     if (!lines)
         return false;
+    int lineNo = 0;
     for (const QString& line : *lines) {
+        ++lineNo;
         const int comma = int(line.indexOf(u','));
         if (comma < 0)
             return false;
@@ -107,6 +110,12 @@ bool loadChartColors(const QString& programFolder, const std::function<void(int,
         const int value = Num::ToInt32(line.mid(comma + 1), &ok);
         if (!ok || value < 0 || value > 0xFFFFFF)
             return false;
+        // Both fields are whole numbers: "1,abc" or "2," names no colour.
+        if (!LeadingNumber(line.left(comma)).integer() || !LeadingNumber(line.mid(comma + 1)).integer()) {
+            ErrLog::write(programFolder, 0, QStringLiteral("ChartColor.CFG refused: line %1").arg(lineNo),
+                          QStringLiteral("LoadChartColors"));
+            return false;
+        }
         if (series >= 1 && series <= SeriesCount)
             apply(series, colorOf(value));
     }

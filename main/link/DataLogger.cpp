@@ -1,6 +1,7 @@
 #include "DataLogger.h"
 
 #include "DataLine.h"
+#include "ErrLog.h"
 #include "LeadingNumber.h"
 #include "LinkSettings.h"
 
@@ -51,6 +52,11 @@ void DataLogger::LoadSaveDataCfg()
         ok = n.has_value() && *n >= std::numeric_limits<qint32>::min() && *n <= std::numeric_limits<qint32>::max();
         if (ok)
             interval = int(*n);
+        // No interval of 0 or less: it would log a sample at every tick.
+        if (ok && interval <= 0) {
+            ErrLog::write(m_folder, 0, QStringLiteral("SaveData.INI refused: line 2"), QStringLiteral("LoadSaveDataCfg"));
+            ok = false;
+        }
     }
     if (!ok) {
         setDefaults();

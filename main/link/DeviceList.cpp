@@ -1,5 +1,6 @@
 #include "DeviceList.h"
 
+#include "ErrLog.h"
 #include "LeadingNumber.h"
 #include "LinkSettings.h"
 #include "Spread.h"
@@ -79,14 +80,31 @@ QStringList DeviceList::runIniLines(const RunIniFile& file)
     return lines;
 }
 
-DeviceList::RunMode DeviceList::runModeOf(const RunIniFile& file)
+DeviceList::RunMode DeviceList::readRunIni(const QString& programFolder)
 {
+    bool damaged = false;
+    RunMode mode = runModeOf(readRunIniFile(programFolder), &damaged);
+    if (damaged)
+        ErrLog::write(programFolder, 0, QStringLiteral("Run.INI refused: line 2"), QStringLiteral("LoadRunMode"));
+    return mode;
+}
+
+DeviceList::RunMode DeviceList::runModeOf(const RunIniFile& file, bool* damaged)
+{
+    if (damaged)
+        *damaged = false;
     if (!file.readOk || file.linesRead < 2)
         return fallback(1);
 
     RunMode m;
     m.multi = file.modeWord == QStringLiteral("멀티운전");
     if (!m.multi) {
+        // A device number is a whole number: "5x" names no device.
+        if (!LeadingNumber(file.numberText).integer()) {
+            if (damaged)
+                *damaged = true;
+            return fallback(1);
+        }
         bool ok = false;
         const int n = Num::ToInt32(file.numberText, &ok);
         // A number no frame can carry is read like an unreadable line.

@@ -63,9 +63,11 @@ public:
     // The file's lines as written: 1001 lines.
     static QStringList runIniLines(const RunIniFile& file);
     // The run mode the file gives. Whatever it holds, the result has at least
-    // one device and every number lies in 1..999.
-    static RunMode runModeOf(const RunIniFile& file);
-    static RunMode readRunIni(const QString& programFolder) { return runModeOf(readRunIniFile(programFolder)); }
+    // one device and every number lies in 1..999. damaged: set when the single
+    // device's line is not a whole number ("5x"), which gives the fallback.
+    static RunMode runModeOf(const RunIniFile& file, bool* damaged = nullptr);
+    // The run mode of CFG/Run.INI; a damaged file is noted in Err.LOG.
+    static RunMode readRunIni(const QString& programFolder);
 
     // Rebuilds the list and the device grid (one row per device, column 1 the
     // shown text, column 2 empty) from a run mode. Link and run flags are cleared.

@@ -1,6 +1,7 @@
 #include "LinkSettings.h"
 
 #include "Cp949.h"
+#include "ErrLog.h"
 #include "LeadingNumber.h"
 #include "WholeFile.h"
 
@@ -98,6 +99,13 @@ PortSettings LoadCommPortCfg(const QString& programFolder)
         const auto n = num.rounded();
         if (!num.whole() || !n || *n < std::numeric_limits<qint16>::min() || *n > std::numeric_limits<qint16>::max())
             return {};
+        // Only "COM" and a port number from 1 names a port: another word or
+        // number is no port of the user's, whatever digits follow.
+        if (!first.startsWith(QLatin1String("COM")) || !num.integer() || *n < 1) {
+            ErrLog::write(programFolder, 0, QStringLiteral("CommPort.CFG refused: line 1"),
+                          QStringLiteral("LoadCommPortCfg"));
+            return {};
+        }
         s.PortNumber = int(*n);
         s.PortText = QStringLiteral("COM%1").arg(s.PortNumber);
     }

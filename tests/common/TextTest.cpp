@@ -112,6 +112,14 @@ TEST(LeadingNumber, UnderflowIsZeroAndOverflowSaturates)
     }
 }
 
+TEST(LeadingNumber, IntegerIsAWholeTextWithoutFraction)
+{
+    for (const char* yes : {"7", " 007 ", "-3", "+4", "7.0", "7.", "5e1", "1.5e1", "0", "120e-1"})
+        EXPECT_TRUE(LeadingNumber(QString::fromLatin1(yes)).integer()) << yes;
+    for (const char* no : {"7.5", "7x", "", " ", "abc", "1e-1", "12e-1", "0.5", "5,", "- 5"})
+        EXPECT_FALSE(LeadingNumber(QString::fromLatin1(no)).integer()) << no;
+}
+
 TEST(LeadingNumber, RoundsHalfToEvenOnTheDecimalText)
 {
     struct {

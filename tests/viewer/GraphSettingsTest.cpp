@@ -71,6 +71,10 @@ TEST_F(GraphSettingsTest, ColourFileLines)
         {"other series are passed over", "0,255\r\n7,255\r\n6,255\r\n", true, {{6, qRgb(255, 0, 0)}}},
         {"blanks and text after numbers", " 4 , 65280 \r\n", true, {{4, qRgb(0, 255, 0)}}},
         {"empty file", "", true, {}},
+        {"a colour that is no number ends it", "1,abc\r\n", false, {}},
+        {"an empty colour ends it", "2,\r\n", false, {}},
+        {"a colour with text behind ends it", "1,255\r\n2,12x\r\n", false, {{1, qRgb(255, 0, 0)}}},
+        {"a series that is no number ends it", "x,255\r\n", false, {}},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(writeFile(GraphSettings::colorFile(folder()), c.bytes));
@@ -82,6 +86,17 @@ TEST_F(GraphSettingsTest, ColourFileLines)
     }
     QFile::remove(GraphSettings::colorFile(folder()));
     EXPECT_FALSE(GraphSettings::loadChartColors(folder(), [](int, const QColor&) { ADD_FAILURE(); }));
+}
+
+TEST_F(GraphSettingsTest, ADamagedColourLineIsLogged)
+{
+    const QString errLog = QDir(folder()).filePath(QStringLiteral("Err.LOG"));
+    ASSERT_TRUE(writeFile(GraphSettings::colorFile(folder()), "1,255\r\n2,65280\r\n"));
+    EXPECT_TRUE(GraphSettings::loadChartColors(folder(), [](int, const QColor&) {}));
+    EXPECT_FALSE(QFile::exists(errLog));
+    ASSERT_TRUE(writeFile(GraphSettings::colorFile(folder()), "1,255\r\n2,\r\n"));
+    EXPECT_FALSE(GraphSettings::loadChartColors(folder(), [](int, const QColor&) {}));
+    EXPECT_TRUE(readFile(errLog).contains(",ChartColor.CFG refused: line 2,LoadChartColors\r\n"));
 }
 
 TEST_F(GraphSettingsTest, ColourFileIsWrittenAsSixLines)

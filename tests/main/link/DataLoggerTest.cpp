@@ -2,6 +2,7 @@
 
 #include "Cp949.h"
 #include "DataLogger.h"
+#include "LeadingNumber.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -61,7 +62,7 @@ TEST(DataLoggerCfg, LoadsFiveLinesOrFallsBackToTheDefaults)
         {"LF ends, no end after the last line", QByteArray("Yes\n10\nx\n/d\nP"), "Yes", 10, "x", "/d", "P"},
         {"leading number, half to even", cfg({"yes", "2.5 min", "분", "/d", "P"}), "yes", 2, "분", "/d", "P"},
         {"half to even upward", cfg({"Yes", "3.5", "분", "/d", "P"}), "Yes", 4, "분", "/d", "P"},
-        {"no number reads 0", cfg({"Yes", "abc", "분", "/d", "P"}), "Yes", 0, "분", "/d", "P"},
+        {"no number reads 0, no interval", cfg({"Yes", "abc", "분", "/d", "P"}), "No", 1, "분", "", "QZ415"},
         {"four lines", cfg({"Yes", "5", "초", "/d"}), "No", 1, "분", "", "QZ415"},
         {"interval beyond 32 bits", cfg({"Yes", "99999999999", "초", "/d", "P"}), "No", 1, "분", "", "QZ415"},
         {"prefix with a parent step", cfg({"Yes", "5", "초", "/d", "../x"}), "Yes", 5, "초", "/d", "QZ415"},
@@ -86,6 +87,27 @@ TEST(DataLoggerCfg, LoadsFiveLinesOrFallsBackToTheDefaults)
         EXPECT_EQ(logger.SaveIntervalUnit, c.unit);
         EXPECT_EQ(logger.SaveFolder, c.folder.isEmpty() ? dir.path() : c.folder);
         EXPECT_EQ(logger.SaveFilePrefix, c.prefix);
+    }
+}
+
+// An interval of 0 or less (the dialog never writes one) would log a sample at
+// every tick: the file is damaged, the defaults hold and Err.LOG says so.
+TEST(DataLoggerCfg, AnIntervalOfZeroOrLessIsDamaged)
+{
+    for (const char* interval : {"0", "-5", "0.4", "abc", "1", "0.6"}) {
+        SCOPED_TRACE(interval);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("CFG"));
+        ASSERT_TRUE(testsupport::writeFile(DataLogger::cfgPath(dir.path()),
+                                           cfg({"Yes", QString::fromLatin1(interval), "초", "/d", "P"})));
+        DataLogger logger(dir.path());
+        logger.LoadSaveDataCfg();
+        const bool damaged = LeadingNumber(QString::fromLatin1(interval)).rounded().value_or(0) <= 0;
+        EXPECT_EQ(logger.SaveInterval, 1);
+        EXPECT_EQ(logger.SaveDataOn, damaged ? QStringLiteral("No") : QStringLiteral("Yes"));
+        EXPECT_EQ(logger.SaveIntervalUnit, damaged ? QStringLiteral("분") : QStringLiteral("초"));
+        EXPECT_EQ(testsupport::readFile(QDir(dir.path()).filePath(QStringLiteral("Err.LOG"))).contains("SaveData.INI refused"),
+                  damaged);
     }
 }
 

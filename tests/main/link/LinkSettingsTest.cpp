@@ -214,6 +214,46 @@ TEST(RunIni, BuildsTheDeviceListWithAtLeastOneDevice)
     }
 }
 
+// A port line or a device number that is not what its file holds: the file's
+// defaults, never a value made of part of it, and a line in Err.LOG. A file
+// that is in order writes none.
+TEST(SettingsFiles, ADamagedPortOrDeviceLineGivesTheDefaultsAndIsLogged)
+{
+    const QByteArray rest = "38400\r\nE\r\n7\r\n2\r\nPC Link + crc\r\n";
+    const struct {
+        const char* port;
+        const char* shown; // "": the defaults
+    } ports[] = {
+        {"XYZ5", ""}, {"com5", ""}, {"COM0", ""}, {"COM-3", ""}, {"COM2.5", ""},
+        {"COM5", "COM5"}, {"COM 7", "COM7"}, {"COM007", "COM7"}, {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+    };
+    for (const auto& c : ports) {
+        Folder f;
+        f.put("CommPort.CFG", QByteArray(c.port) + "\r\n" + rest);
+        const auto s = LinkSettings::LoadCommPortCfg(f.dir.path());
+        const bool damaged = *c.shown == 0;
+        EXPECT_EQ(s.portPanelText(), damaged ? QStringLiteral("COM1") : QString::fromLatin1(c.shown)) << c.port;
+        EXPECT_EQ(s.settingsText(), damaged ? QStringLiteral("115200,N,8,1") : QStringLiteral("38400,E,7,2")) << c.port;
+        EXPECT_EQ(s.UseFrameSum, !damaged) << c.port;
+        EXPECT_EQ(readFile(f.path("Err.LOG")).contains("CommPort.CFG refused"), damaged) << c.port;
+    }
+    const struct {
+        const char* number;
+        int device; // 1 with a line in Err.LOG when damaged
+        bool damaged;
+    } numbers[] = {
+        {"5x", 1, true}, {"5.5", 1, true}, {"abc", 1, true}, {"7 ", 7, false}, {"007", 7, false}, {"5.0", 5, false},
+    };
+    for (const auto& c : numbers) {
+        Folder f;
+        f.put("CFG/Run.INI", cp(QStringLiteral("단독운전\r\n")) + c.number + "\r\n");
+        const DeviceList::RunMode mode = DeviceList::readRunIni(f.dir.path());
+        ASSERT_EQ(mode.devices.size(), 1) << c.number;
+        EXPECT_EQ(mode.devices[0].number, c.device) << c.number;
+        EXPECT_EQ(readFile(f.path("Err.LOG")).contains("Run.INI refused"), c.damaged) << c.number;
+    }
+}
+
 TEST(RunIni, MultiTextsComeFromTheSecondField)
 {
     QTemporaryDir dir;
