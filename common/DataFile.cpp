@@ -182,7 +182,8 @@ void DataFile::addLine(const char* begin, const char* end)
         m_values[std::size_t(k)].push_back(values[k]);
 }
 
-bool DataFile::readLines(const QString& path, const LineHandler& onLine, int* overlong, Error* error)
+bool DataFile::readLines(const QString& path, const LineHandler& onLine, int* overlong, Error* error,
+                         bool everyLine)
 {
     auto fail = [&](Error e) {
         if (error)
@@ -197,11 +198,15 @@ bool DataFile::readLines(const QString& path, const LineHandler& onLine, int* ov
         std::vector<char> block(static_cast<std::size_t>(BlockBytes));
         std::vector<char> pending; // a line that runs over a block's end
         bool tooLong = false;      // the pending line is being skipped
+        bool afterCR = false;      // the last block ended with a CR that ended a line
         auto line = [&](const char* b, const char* e) {
-            if (e - b > MaxLineBytes)
+            if (e - b > MaxLineBytes) {
                 ++skipped;
-            else if (b != e)
+                if (everyLine)
+                    onLine(b, b);
+            } else if (b != e || everyLine) {
                 onLine(b, e);
+            }
         };
         auto keep = [&](const char* b, const char* e) {
             if (tooLong)
@@ -214,9 +219,11 @@ bool DataFile::readLines(const QString& path, const LineHandler& onLine, int* ov
             pending.insert(pending.end(), b, e);
         };
         auto endPending = [&]() {
-            if (tooLong)
+            if (tooLong) {
                 ++skipped;
-            else
+                if (everyLine)
+                    onLine(pending.data(), pending.data());
+            } else
                 line(pending.data(), pending.data() + pending.size());
             pending.clear();
             tooLong = false;
@@ -229,6 +236,10 @@ bool DataFile::readLines(const QString& path, const LineHandler& onLine, int* ov
                 break;
             const char* p = block.data();
             const char* end = p + got;
+            // The LF of a CR LF whose CR ended the last block's line.
+            if (afterCR && *p == '\n')
+                ++p;
+            afterCR = false;
             while (p < end) {
                 // The line ends at the first LF or CR.
                 const char* t = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
@@ -246,6 +257,11 @@ bool DataFile::readLines(const QString& path, const LineHandler& onLine, int* ov
                     keep(p, t);
                     endPending();
                 }
+                // CR LF is one line end.
+                if (*t == '\r' && t + 1 < end && t[1] == '\n')
+                    ++t;
+                else if (*t == '\r' && t + 1 == end)
+                    afterCR = true;
                 p = t + 1;
             }
         }

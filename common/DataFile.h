@@ -45,10 +45,14 @@ public:
     int skippedLines() const { return m_skipped; }
 
     // Reads the file's lines in blocks and hands each line that is not empty
-    // to onLine, without its line end. Lines longer than MaxLineBytes are not
-    // handed on but counted in *overlong. False when the file cannot be read.
+    // to onLine, without its line end (LF, CR LF or a lone CR). Lines longer
+    // than MaxLineBytes are not handed on but counted in *overlong. With
+    // everyLine, empty lines are handed on too, and an overlong line as an
+    // empty one, so that line n of the file is the n-th call. False when the
+    // file cannot be read.
     using LineHandler = std::function<void(const char* begin, const char* end)>;
-    static bool readLines(const QString& path, const LineHandler& onLine, int* overlong, Error* error = nullptr);
+    static bool readLines(const QString& path, const LineHandler& onLine, int* overlong, Error* error = nullptr,
+                          bool everyLine = false);
 
     // The value of a field's bytes: blanks and tabs skipped, then the longest
     // leading decimal number (sign, digits with at most one point, exponent).

@@ -107,7 +107,8 @@ Status ExportToExcel(const QString& dataPath, const QString& workbookPath)
             ++row;
         };
         int overlong = 0;
-        readOk = DataFile::readLines(dataPath, onLine, &overlong);
+        // Every line takes its row, an empty one too: line n goes to row n + 2.
+        readOk = DataFile::readLines(dataPath, onLine, &overlong, nullptr, true);
         cut |= overlong > 0;
     }
     writeFailed |= workbook_close(book) != LXW_NO_ERROR;

@@ -99,6 +99,21 @@ TEST_F(ExcelExportTest, HeaderThenOneRowPerLineNumbersAsNumbers)
     EXPECT_EQ(testsupport::readFile(book).indexOf("<f>"), -1); // no formula anywhere
 }
 
+TEST_F(ExcelExportTest, EmptyLinesKeepTheirRows)
+{
+    // Line n goes to row n + 2 whatever the line ends (CR LF, LF, a lone CR).
+    const QString data = path("gaps.DAT");
+    ASSERT_TRUE(testsupport::writeFile(data, "1\t10\r\n\r\n3\t30\n\n\n6\t60\r\r7\t70\r\n"));
+    const QString book = path("gaps.xlsx");
+    ASSERT_EQ(ExcelExport::ExportToExcel(data, book), Status::Written);
+    auto cells = readSheet(book);
+    for (auto it = cells.begin(); it != cells.end();)
+        it = it->first.endsWith(QLatin1Char('1')) && it->first.size() == 2 ? cells.erase(it) : std::next(it);
+    const std::map<QString, Cell> want{{"A2", num("1")}, {"B2", num("10")}, {"A4", num("3")}, {"B4", num("30")},
+                                       {"A7", num("6")}, {"B7", num("60")}, {"A9", num("7")}, {"B9", num("70")}};
+    EXPECT_EQ(cells, want);
+}
+
 TEST_F(ExcelExportTest, UnreadableDataFileLeavesTheHeader)
 {
     const QString book = path("missing.xlsx");
