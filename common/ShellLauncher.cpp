@@ -1,5 +1,6 @@
 #include "ShellLauncher.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -60,6 +61,14 @@ void openWithDesktop(const QString& file, const QString& workDir)
 namespace ShellLauncher {
 void setStarter(Starter starter) { g_starter = std::move(starter); }
 void setFallback(Fallback fb) { g_fallback = std::move(fb); }
+
+QString fallbackText(const QString& file)
+{
+    const QString path = QDir::toNativeSeparators(file);
+    if (!QFileInfo::exists(file))
+        return QStringLiteral("파일을 찾을 수 없습니다.\n") + path;
+    return QStringLiteral("이 파일을 열 수 있는 프로그램이 없습니다.\n") + path;
+}
 } // namespace ShellLauncher
 
 void ShellOpenFile(const QString& verb, const QString& file, const QString& parameters, const QString& folder,

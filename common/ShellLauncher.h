@@ -18,6 +18,10 @@ using Fallback = std::function<void(const QString& file)>;
 void setStarter(Starter starter);     // empty: the real QProcess starter
 void setFallback(Fallback fallback);  // empty: a line on standard error
 
+// What a fallback tells the user about `file`: that it is missing, or that no
+// program opens it; with its path.
+QString fallbackText(const QString& file);
+
 // The only address the About box opens: the maker's home page. The
 // placeholder under the reserved .example name is replaced for a release.
 inline const char* const HomePageUrl = "https://www.qz415.example/";

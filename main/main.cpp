@@ -25,8 +25,7 @@ int main(int argc, char** argv)
 
     // Nothing on this desktop opens the file (or it is missing): say so.
     ShellLauncher::setFallback([](const QString& file) {
-        MessageBoxes::information(nullptr, QStringLiteral("QZ415"),
-                                  QStringLiteral("이 파일을 열 수 있는 프로그램이 없습니다.\n") + file);
+        MessageBoxes::information(nullptr, QStringLiteral("QZ415"), ShellLauncher::fallbackText(file));
     });
 
     // The program folder is the folder of the executable.

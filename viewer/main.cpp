@@ -23,9 +23,7 @@ int main(int argc, char** argv)
 
     // Nothing on this desktop opens the file (or it is missing): say where it is.
     ShellLauncher::setFallback([](const QString& file) {
-        MessageBoxes::information(nullptr, QStringLiteral("Plotwise"),
-                                  QStringLiteral("이 파일을 열 수 있는 프로그램이 없습니다.\n")
-                                      + QDir::toNativeSeparators(file));
+        MessageBoxes::information(nullptr, QStringLiteral("Plotwise"), ShellLauncher::fallbackText(file));
     });
 
     // The program folder is the folder of the executable; the data folder

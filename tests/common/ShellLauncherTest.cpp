@@ -64,6 +64,17 @@ TEST(ShellLauncher, MissingFileOrFailedStartGoesToTheFallback)
     EXPECT_EQ(r.fallbacks.size(), 2);
 }
 
+TEST(ShellLauncher, TheUserIsToldAMissingFileAsMissingWithItsPath)
+{
+    QTemporaryDir dir;
+    const QString missing = QDir(dir.path()).filePath(QStringLiteral("Help/ZirovIved V103.chm"));
+    EXPECT_EQ(ShellLauncher::fallbackText(missing), QStringLiteral("파일을 찾을 수 없습니다.\n") + missing);
+    const QString present = QDir(dir.path()).filePath(QStringLiteral("notes.xyz"));
+    ASSERT_TRUE(testsupport::writeFile(present, "x"));
+    EXPECT_EQ(ShellLauncher::fallbackText(present),
+              QStringLiteral("이 파일을 열 수 있는 프로그램이 없습니다.\n") + present);
+}
+
 // The desktop's opener says only by its exit status that no program handles
 // the file; that failure reaches the fallback once the opener has ended.
 TEST(ShellLauncher, AnOpenerThatFindsNoProgramGoesToTheFallback)
