@@ -3,6 +3,7 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsItem>
 #include <QLegendMarker>
@@ -473,7 +474,21 @@ void ChartView::paint(QPainter* painter, const QRectF& target)
 {
     if (m_pending)
         updateNow();
-    m_view->render(painter, target, m_view->viewport()->rect());
+    if (target.isEmpty())
+        return;
+    // The chart is laid out once more at the target's proportions (with the
+    // area it has on screen, so its texts keep their size against it) and
+    // drawn into the whole target, then put back.
+    const QRectF shown = m_chart->geometry();
+    const qreal ratio = target.width() / target.height();
+    const qreal width = std::sqrt(qMax<qreal>(shown.width() * shown.height(), 1) * ratio);
+    m_chart->setGeometry(QRectF(shown.topLeft(), QSizeF(width, width / ratio)));
+    if (QGraphicsLayout* layout = m_chart->layout())
+        layout->activate();
+    m_view->scene()->render(painter, target, m_chart->geometry(), Qt::IgnoreAspectRatio);
+    m_chart->setGeometry(shown);
+    if (QGraphicsLayout* layout = m_chart->layout())
+        layout->activate();
 }
 
 bool ChartView::eventFilter(QObject* watched, QEvent* event)

@@ -9,6 +9,7 @@
 #include "MyCheck.h"
 #include "MyText.h"
 #include "ShellLauncher.h"
+#include "WholeFile.h"
 #include "SpreadWidget.h"
 #include "frmSelect_Folder.h"
 
@@ -27,6 +28,8 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QBuffer>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
 #include <QSaveFile>
@@ -559,13 +562,15 @@ void frmQZ415_GraphView::btnToExcel_Click()
     lblMsg->hide();
 }
 
-bool frmQZ415_GraphView::printChart(QPrinter& printer)
+bool frmQZ415_GraphView::printChart(QPagedPaintDevice& device)
 {
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(&device))
         return false;
-    const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-    ChartFX1->paint(&painter, QRectF(QPointF(0, 0), page.size()));
+    // The painter starts at the printable area inside the margins; the chart
+    // fills all of it.
+    const QRectF area = device.pageLayout().paintRectPixels(device.logicalDpiX());
+    ChartFX1->paint(&painter, QRectF(QPointF(0, 0), area.size()));
     return painter.end();
 }
 
@@ -577,9 +582,26 @@ void frmQZ415_GraphView::btnPrint_Click()
     printer.setPageMargins(QMarginsF(mm(3), mm(1), mm(4), mm(2)), QPageLayout::Inch);
     if (!m_printDialog(this, printer))
         return;
-    if (!printChart(printer))
-        tell(QStringLiteral("인쇄할 수 없습니다."),
-             printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName());
+    if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty()) {
+        if (!printChart(printer))
+            tell(QStringLiteral("인쇄할 수 없습니다."), printer.printerName());
+        return;
+    }
+    // A PDF file: printed in memory and written whole, so that a failure (a
+    // full disk) keeps the earlier file under that name.
+    const QString path = printer.outputFileName();
+    QBuffer pdf;
+    pdf.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&pdf);
+    writer.setResolution(printer.resolution());
+    writer.setPageLayout(printer.pageLayout());
+    writer.setCreator(printer.creator());
+    writer.setTitle(printer.docName());
+    QString reason;
+    if (!printChart(writer))
+        tell(QStringLiteral("인쇄할 수 없습니다."), path);
+    else if (!WholeFile::write(path, pdf.data(), &reason))
+        tell(QStringLiteral("인쇄할 수 없습니다."), path + QStringLiteral("\n(") + reason + u')');
 }
 
 QPixmap frmQZ415_GraphView::chartPicture() const

@@ -28,6 +28,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QListWidget;
+class QPagedPaintDevice;
 class QPrinter;
 class QPushButton;
 class SpreadWidget;
@@ -55,8 +56,9 @@ public:
     void SetChartTitles();
     void ClearChart();
 
-    // Prints the chart on the printer as set up (landscape, the margins).
-    bool printChart(QPrinter& printer);
+    // Prints the chart on a printer or a PDF writer as set up (landscape, the
+    // margins), filling the printable area.
+    bool printChart(QPagedPaintDevice& device);
     // The chart as drawn now.
     QPixmap chartPicture() const;
 

@@ -227,6 +227,30 @@ TEST_F(ChartViewTest, PictureAndPrintShowTheSeries)
     chart->paint(&painter, QRectF(0, 0, 800, 500));
     painter.end();
     EXPECT_TRUE(hasRed(page));
+
+    // A printout of other proportions than the chart on screen is filled
+    // whole: the series runs from near its left edge to near its right edge.
+    for (const QSize size : {QSize(1600, 300), QSize(300, 900)}) {
+        QImage wide(size, QImage::Format_ARGB32);
+        wide.fill(Qt::transparent);
+        QPainter p(&wide);
+        chart->paint(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+        p.end();
+        int first = size.width(), last = -1, top = size.height(), bottom = -1;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                if (wide.pixelColor(x, y) == QColor(255, 0, 0)) {
+                    first = qMin(first, x);
+                    last = qMax(last, x);
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+        EXPECT_LT(first, size.width() / 3) << size.width();
+        EXPECT_GT(last, size.width() * 2 / 3) << size.width();
+        EXPECT_LT(top, size.height() / 3) << size.height();
+        EXPECT_GT(bottom, size.height() * 2 / 3) << size.height();
+    }
+    EXPECT_TRUE(hasRed(chart->picture().toImage())) << "the chart on screen is back";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "ChartView.h"
 #include "DataLine.h"
+#include "FaultInjection.h"
 #include "GradientLabel.h"
 #include "GraphSettings.h"
 #include "MessageBoxes.h"
@@ -359,6 +360,23 @@ TEST_F(GraphViewTest, PrintsLandscapeWithTheMarginsToPdf)
     });
     QTest::mouseClick(w.btnPrint, Qt::LeftButton);
     EXPECT_TRUE(told(QStringLiteral("chart.pdf")));
+
+    // The disk fills while the PDF is written: the earlier file stays whole
+    // under its name, nothing else is left beside it, and the user is told why.
+    const QByteArray earlier = readFile(pdf);
+    w.setPrintDialog([&](QWidget*, QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        return true;
+    });
+    {
+        faultfs::Scope full({"write", "chart.pdf", "ENOSPC", 4000});
+        QTest::mouseClick(w.btnPrint, Qt::LeftButton);
+    }
+    EXPECT_TRUE(told(QStringLiteral("No space left on device")));
+    EXPECT_EQ(readFile(pdf), earlier);
+    EXPECT_EQ(QDir(homeDir.path()).entryList({QStringLiteral("*chart*")}, QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("chart.pdf")});
 }
 
 TEST_F(GraphViewTest, ExportWritesAWorkbookAndOpensIt)
