@@ -421,7 +421,9 @@ int SpreadWidget::textMargin(const QWidget* view)
 
 QString SpreadWidget::wrapHeaderText(const QString& text, const QFontMetrics& metrics, int width)
 {
-    if (text.contains(u'\n') || metrics.horizontalAdvance(text) <= width)
+    // Two pixels to spare: the text engine draws some captions a little wider
+    // than their advance, and would cut them.
+    if (text.contains(u'\n') || metrics.horizontalAdvance(text) <= width - 2)
         return text;
     const QString t = text.trimmed();
     if (t.size() < 2)
@@ -467,7 +469,9 @@ void SpreadWidget::fitHeaderRows()
             for (int k = c; k < std::min(cols, c + m_header->columnSpan(r, c)); ++k)
                 if (!m_header->isColumnHidden(k))
                     width += m_header->columnWidth(k);
-            const int lines = int(wrapHeaderText(text, fm, width - margin).count(u'\n')) + 1;
+            // The cell as drawn is one pixel narrower than its columns: the grid line.
+            const int lines =
+                int(wrapHeaderText(text, fm, width - (m_header->showGrid() ? 1 : 0) - margin).count(u'\n')) + 1;
             const int need = lines * fm.lineSpacing() + 6;
             int have = 0;
             for (int k = r; k < r + rowSpan; ++k)

@@ -24,6 +24,9 @@ namespace PM = ProgramModel;
 using ProgramUi::twips;
 
 namespace {
+// The pattern list is taller than its design so that it shows ten rows
+// under its two-line headers; everything below it moves down.
+constexpr int kListGrowth = 2700;
 const QString kAskCopy = QStringLiteral("복사를 진행할까요?");
 
 int boxNumber(const MyText* box)
@@ -39,7 +42,7 @@ frmQZ415Prg_Managemen::frmQZ415Prg_Managemen(ProgramContext& context, QWidget* p
     setObjectName(QStringLiteral("frmQZ415Prg_Managemen"));
     setWindowTitle(QStringLiteral("패턴/SEG 관리"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(ProgramUi::px(15270), ProgramUi::px(7575));
+    setFixedSize(ProgramUi::px(15270), ProgramUi::px(7575 + kListGrowth));
     setFont(ProgramUi::font());
     buildControls();
     tmrRefresh.setSingleShot(true);
@@ -52,9 +55,9 @@ frmQZ415Prg_Managemen::~frmQZ415Prg_Managemen() = default;
 void frmQZ415Prg_Managemen::buildControls()
 {
     auto* listFrame = new QGroupBox(QStringLiteral("패턴 선택"), this);
-    listFrame->setGeometry(twips(120, 120, 6735, 2175));
+    listFrame->setGeometry(twips(120, 120, 6735, 2175 + kListGrowth));
     sprdPattern = new SpreadWidget(&m_list, listFrame);
-    sprdPattern->setGeometry(twips(120, 240, 6495, 1815));
+    sprdPattern->setGeometry(twips(120, 240, 6495, 1815 + kListGrowth));
     sprdPattern->setCaption(listFrame->title());
 
     auto label = [](const QString& text, QWidget* parent, QRect place) {
@@ -86,7 +89,7 @@ void frmQZ415Prg_Managemen::buildControls()
     };
 
     auto* source = new QGroupBox(QStringLiteral("원본(SOURCE)"), this);
-    source->setGeometry(twips(120, 2520, 2535, 4095));
+    source->setGeometry(twips(120, 2520 + kListGrowth, 2535, 4095));
     label(QStringLiteral("원본 패턴번호"), source, twips(240, 480, 2055, 255));
     txtSource_Pattern = numberBox(QStringLiteral("원본 패턴번호"), QStringLiteral("1"), source, twips(240, 720, 855, 375));
     label(QStringLiteral("원본 SEG 갯수"), source, twips(240, 1200, 2055, 255));
@@ -98,11 +101,11 @@ void frmQZ415Prg_Managemen::buildControls()
     label(QStringLiteral("-"), source, twips(1080, 3480, 255, 375))->setAlignment(Qt::AlignCenter);
     txtSource_Seg2 = numberBox(QStringLiteral("원본 SEG 번호 끝"), QStringLiteral("0"), source, twips(1440, 3480, 735, 375));
 
-    btnCopy[0] = bigButton(QStringLiteral("패턴 복사 [&P]"), this, twips(2760, 3000, 1455, 855), QStyle::SP_ArrowRight);
-    btnCopy[1] = bigButton(QStringLiteral("SEG 복사[&S]"), this, twips(2760, 5640, 1455, 855), QStyle::SP_ArrowRight);
+    btnCopy[0] = bigButton(QStringLiteral("패턴 복사 [&P]"), this, twips(2760, 3000 + kListGrowth, 1455, 855), QStyle::SP_ArrowRight);
+    btnCopy[1] = bigButton(QStringLiteral("SEG 복사[&S]"), this, twips(2760, 5640 + kListGrowth, 1455, 855), QStyle::SP_ArrowRight);
 
     auto* target = new QGroupBox(QStringLiteral("사본(TARGET)"), this);
-    target->setGeometry(twips(4320, 2520, 2535, 4095));
+    target->setGeometry(twips(4320, 2520 + kListGrowth, 2535, 4095));
     label(QStringLiteral("사본 패턴번호"), target, twips(240, 480, 2055, 255));
     txtTarget_Pattern = numberBox(QStringLiteral("사본 패턴번호"), QStringLiteral("1"), target, twips(240, 720, 855, 375));
     label(QStringLiteral("사본 SEG 갯수"), target, twips(240, 1200, 2055, 255));
@@ -114,15 +117,15 @@ void frmQZ415Prg_Managemen::buildControls()
     btn3D = new MyCheck(QStringLiteral("3D"), this);
     btn3D->setGeometry(twips(13920, 240, 1215, 375));
     ChartFX1 = new PatternChart(this);
-    ChartFX1->setGeometry(twips(6960, 600, 8175, 6855));
+    ChartFX1->setGeometry(twips(6960, 600, 8175, 6855 + kListGrowth));
     auto* caption = ProgramUi::captionLabel(QStringLiteral("기기번호"), this);
-    caption->setGeometry(twips(120, 7080, 1335, 375));
+    caption->setGeometry(twips(120, 7080 + kListGrowth, 1335, 375));
     lblMC_No = ProgramUi::captionLabel(QString(), this);
-    lblMC_No->setGeometry(twips(1560, 7080, 855, 375));
+    lblMC_No->setGeometry(twips(1560, 7080 + kListGrowth, 855, 375));
     lblMC_No->setToolTip(QStringLiteral("기기번호 선택"));
     lblMC_No->setAccessibleName(caption->text());
     btnClose = new QPushButton(QStringLiteral("닫기[&C]"), this);
-    btnClose->setGeometry(twips(2760, 7080, 4095, 375));
+    btnClose->setGeometry(twips(2760, 7080 + kListGrowth, 4095, 375));
 
     ProgramUi::noDefaultButtons(this);
 

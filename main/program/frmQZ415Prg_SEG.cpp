@@ -23,6 +23,10 @@ namespace PM = ProgramModel;
 using ProgramUi::twips;
 
 namespace {
+// The segment frame is kCut lower than its design (the time-signal grid
+// keeps its eight rows with lower rows), so that the window fits a 720 pixel
+// high screen.
+constexpr int kCut = 450;
 constexpr int kWaitCol = 5;
 constexpr int kFirstAlarmCol = 7;
 constexpr int kFirstTsCol = 11;
@@ -43,7 +47,7 @@ frmQZ415Prg_SEG::frmQZ415Prg_SEG(ProgramContext& context, QWidget* parent) : QDi
     PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("frmQZ415Prg_SEG"));
     setWindowTitle(QStringLiteral("프로그램 설정 [세그먼트 설정]"));
-    resize(ProgramUi::px(13425), ProgramUi::px(11145));
+    resize(ProgramUi::px(13425), ProgramUi::px(11145 - kCut));
     setFont(ProgramUi::font());
     buildControls();
     tmrRefresh.setSingleShot(true);
@@ -74,7 +78,7 @@ void frmQZ415Prg_SEG::buildControls()
     btnClose->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 
     auto* segFrame = new QGroupBox(QStringLiteral("세그먼트 설정"), this);
-    segFrame->setGeometry(twips(120, 2400, 13215, 5295));
+    segFrame->setGeometry(twips(120, 2400, 13215, 5295 - kCut));
     auto* chosen = new QLabel(QStringLiteral("선택된 패턴"), segFrame);
     chosen->setGeometry(twips(120, 240, 2295, 375));
     lblPattern = greenLabel(segFrame, twips(2400, 240, 1455, 375));
@@ -83,22 +87,22 @@ void frmQZ415Prg_SEG::buildControls()
     lblSegCount->setGeometry(twips(2400, 840, 1215, 255));
     lblSegCount->hide();
     sprdSegment = new SpreadWidget(&m_segment, segFrame);
-    sprdSegment->setGeometry(twips(3960, 240, 9135, 4935));
+    sprdSegment->setGeometry(twips(3960, 240, 9135, 4935 - kCut));
     sprdSegment->setCaption(segFrame->title());
     auto* tsFrame = new QGroupBox(QStringLiteral("타임시그널 설정"), segFrame);
-    tsFrame->setGeometry(twips(120, 1200, 3735, 3975));
+    tsFrame->setGeometry(twips(120, 600, 3735, 5295 - kCut - 660));
     auto* chosenSeg = new QLabel(QStringLiteral("선택된 세그먼트"), tsFrame);
     chosenSeg->setGeometry(twips(120, 240, 2175, 375));
     lblSegment = greenLabel(tsFrame, twips(2280, 240, 1335, 375));
     lblSegment->setAccessibleName(chosenSeg->text());
     sprdTimeSignal = new SpreadWidget(&m_ts, tsFrame);
-    sprdTimeSignal->setGeometry(twips(120, 720, 3480, 3120));
+    sprdTimeSignal->setGeometry(twips(120, 660, 3480, 5295 - kCut - 660 - 720)); // all eight rows
     sprdTimeSignal->setCaption(tsFrame->title());
 
     ChartFX1 = new PatternChart(this);
-    ChartFX1->setGeometry(twips(120, 7800, 13215, 3255));
+    ChartFX1->setGeometry(twips(120, 7800 - kCut, 13215, 3255));
     btn3D = new QCheckBox(QStringLiteral("3D"), this);
-    btn3D->setGeometry(twips(120, 7800, 1215, 375));
+    btn3D->setGeometry(twips(120, 7800 - kCut, 1215, 375));
     btn3D->raise();
 
     connect(btnClose, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
@@ -116,8 +120,9 @@ void frmQZ415Prg_SEG::buildControls()
 
 void frmQZ415Prg_SEG::setUpGrids()
 {
-    for (SpreadWidget* grid : {sprdPattern, sprdSegment, sprdTimeSignal})
+    for (SpreadWidget* grid : {sprdPattern, sprdSegment})
         ProgramUi::compactRows(*grid);
+    ProgramUi::compactRows(*sprdTimeSignal, 18);
     PatternList::setUp(*sprdPattern);
 
     SpreadWidget& g = *sprdSegment;
@@ -161,9 +166,9 @@ void frmQZ415Prg_SEG::setUpGrids()
         t.setHeaderText(2, c, QStringLiteral("시간"));
     for (int c : {4, 6})
         t.setHeaderText(2, c, QStringLiteral("분"));
-    t.setColumnWidth(0, 28);
+    t.setColumnWidth(0, 26);
     for (int c = 1; c <= 6; ++c)
-        t.setColumnWidth(c, c <= 2 ? 34 : 30);
+        t.setColumnWidth(c, c <= 2 ? 34 : 32); // "시간" whole
     m_ts.setColumnKind(1, Spread::CellKind::Button);
     m_ts.setColumnKind(2, Spread::CellKind::Button);
     for (int c = 3; c <= 6; ++c)

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
 namespace PM = ProgramModel;
 using ProgramUi::twips;
@@ -73,8 +74,29 @@ void frmQZ415_PTN_Recv::setMessage(const QString& text)
 void frmQZ415_PTN_Recv::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (parentWidget())
-        move(parentWidget()->window()->geometry().center() - rect().center());
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    // The owner shows the box while it loads, before it is on screen itself:
+    // it is placed first where it will open (centred on its own owner, or on
+    // the screen), so that it opens there and the box over its middle.
+    if (!owner->isVisible() && !owner->testAttribute(Qt::WA_Moved)) {
+        QWidget* above = owner->parentWidget() ? owner->parentWidget()->window() : nullptr;
+        const QScreen* screen = (above ? above : owner)->screen();
+        const QRect area = screen ? screen->availableGeometry() : QRect();
+        QRect place(QPoint(), owner->frameGeometry().size());
+        place.moveCenter(above && above->isVisible() ? above->frameGeometry().center() : area.center());
+        if (area.isValid()) {
+            place.moveRight(std::min(place.right(), area.right()));
+            place.moveBottom(std::min(place.bottom(), area.bottom()));
+            place.moveLeft(std::max(place.left(), area.left()));
+            place.moveTop(std::max(place.top(), area.top()));
+        }
+        owner->move(place.topLeft());
+    }
+    QRect box(QPoint(), size());
+    box.moveCenter(owner->geometry().center());
+    move(box.topLeft());
 }
 
 void frmQZ415_PTN_Recv::load()

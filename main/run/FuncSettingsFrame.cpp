@@ -87,8 +87,10 @@ void FuncSettingsFrame::addLabel(QGridLayout* panel, const QString& text, int ro
 
 void FuncSettingsFrame::addChoice(QGridLayout* panel, const Choice& choice)
 {
-    const int row = panel->rowCount();
-    addLabel(panel, choice.label, row, 0);
+    int row = panel->rowCount();
+    addLabel(panel, choice.label, row, 0, choice.below ? -1 : 1);
+    if (choice.below)
+        ++row;
     BoundChoice bound{choice, {}};
     auto* box = new QHBoxLayout;
     for (int i = 0; i < choice.captions.size(); ++i) {
@@ -98,7 +100,7 @@ void FuncSettingsFrame::addChoice(QGridLayout* panel, const Choice& choice)
         box->addWidget(b);
         bound.buttons << b;
     }
-    panel->addLayout(box, row, 1, 1, 3);
+    panel->addLayout(box, row, choice.below ? 0 : 1, 1, -1);
     m_choices.append(bound);
     const qsizetype at = m_choices.size() - 1;
     for (int i = 0; i < bound.buttons.size(); ++i)
@@ -107,16 +109,18 @@ void FuncSettingsFrame::addChoice(QGridLayout* panel, const Choice& choice)
 
 void FuncSettingsFrame::addEntry(QGridLayout* panel, const Entry& entry)
 {
-    const int row = panel->rowCount();
-    addLabel(panel, entry.label, row, 0);
+    const int row = entry.besidePrevious ? panel->rowCount() - 1 : panel->rowCount();
+    const int col = entry.besidePrevious ? 3 : 1;
+    if (!entry.besidePrevious)
+        addLabel(panel, entry.label, row, 0);
     auto* t = new MyText(panel->parentWidget());
     t->setNumberFormat(entry.integerDigits, entry.decimals);
     t->setAlignment(Qt::AlignRight);
     t->setCaption(entry.label.isEmpty() ? entry.unit : entry.label);
     t->setFixedWidth(80);
-    panel->addWidget(t, row, 1);
+    panel->addWidget(t, row, col);
     if (!entry.unit.isEmpty())
-        addLabel(panel, entry.unit, row, 2);
+        addLabel(panel, entry.unit, row, col + 1);
     m_entries.append({entry, t});
     const qsizetype at = m_entries.size() - 1;
     connect(t, &MyText::changed, this, [this, at] { entryChanged(m_entries[at]); });

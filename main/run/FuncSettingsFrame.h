@@ -33,6 +33,7 @@ public:
         QStringList captions;
         QList<int> values;                   // value written by each button
         std::function<int(qint64)> shownIndex; // button shown for a stored value
+        bool below = false; // the buttons on a row of their own under the label, from the left
     };
     struct Entry {
         int param;
@@ -41,6 +42,7 @@ public:
         RunEntry::Rule rule;
         int integerDigits;
         int decimals; // shown as raw / 10^decimals with that many decimals
+        bool besidePrevious = false; // box and unit on the previous entry's line
     };
 
     QTimer tmrRefresh;

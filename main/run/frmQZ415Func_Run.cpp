@@ -13,7 +13,7 @@ frmQZ415Func_Run::frmQZ415Func_Run(const RunContext& context, QWidget* parent)
     addEntry(p1, {4, QStringLiteral("T.SV 변화율"), QStringLiteral("[℃/분]"), tenths(0, 6000), 4, 1});
     addEntry(p1, {5, QStringLiteral("H.SV 변화율"), QStringLiteral("[%/분]"), tenths(0, 6000), 4, 1});
     addEntry(p1, {2, QStringLiteral("정치운전시간"), QStringLiteral("시간"), whole(0, 9999), 4, 0});
-    addEntry(p1, {3, QString(), QStringLiteral("분"), whole(0, 59), 2, 0});
+    addEntry(p1, {3, QString(), QStringLiteral("분"), whole(0, 59), 2, 0, true});
     addChoice(p1, onOff(7, QStringLiteral("MV TRACKING")));
 
     QGridLayout* p2 = addPanel(QStringLiteral("동작 설정2"));

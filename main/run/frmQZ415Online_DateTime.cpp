@@ -47,7 +47,7 @@ SpreadWidget* dateTimeGrid(QWidget* parent, const char* name, const QString& acc
     g->setColumnEditable(2, true);
     g->dataView()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->dataView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    g->setFixedSize(210, 62);
+    g->setFixedSize(210, 64);
     return g;
 }
 

@@ -15,7 +15,10 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -114,6 +117,12 @@ frmQZ415_RunMulti::frmQZ415_RunMulti(const RunContext& context, QWidget* parent)
         sprdSaveCFG->setColumnWidth(c, widths[c - 1]);
     sprdSaveCFG->setFixedHeight(52);
     sprdSaveCFG->dataView()->setFocusPolicy(Qt::NoFocus);
+    // The folder column takes what the strip has room for: no empty area
+    // right of the file name, no scroll bar.
+    for (QTableView* view : {sprdSaveCFG->headerView(), sprdSaveCFG->dataView()}) {
+        view->horizontalHeader()->setSectionResizeMode(sprdSaveCFG->viewColumn(4), QHeaderView::Stretch);
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     stripLayout->addWidget(btnMdyCFG);
     stripLayout->addWidget(sprdSaveCFG, 1);
 
@@ -130,7 +139,13 @@ frmQZ415_RunMulti::frmQZ415_RunMulti(const RunContext& context, QWidget* parent)
     layout->addWidget(strip);
     layout->addWidget(sprdMulti, 1);
     layout->addLayout(bottom);
-    resize(1480, 560);
+    // Opens no larger than the screen's free area; the grid scrolls.
+    QSize size(1480, 560);
+    if (const QScreen* screen = (parent ? parent->screen() : QGuiApplication::primaryScreen())) {
+        const QSize free = screen->availableGeometry().size() - QSize(16, 40); // room for the window frame
+        size = size.boundedTo(free);
+    }
+    resize(size);
 
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
     connect(btnMdyCFG, &QPushButton::clicked, this, [this] {

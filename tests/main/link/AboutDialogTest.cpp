@@ -1,6 +1,7 @@
 // About box: its size and texts, and the home-page link.
 
 #include "AccessibleNames.h"
+#include "CutTexts.h"
 #include "ShellLauncher.h"
 #include "frmQZ415_About.h"
 
@@ -23,6 +24,8 @@ TEST(About, SizeTextsAndClose)
     EXPECT_EQ(dlg.btnClose->text(), QStringLiteral("닫기[&C]"));
     dlg.show();
     EXPECT_EQ(testsupport::unnamedControls(&dlg), "");
+    EXPECT_EQ(testsupport::cutTexts(&dlg), "");
+    EXPECT_EQ(testsupport::largerThan(&dlg, 1280, 720), "");
     dlg.btnClose->click();
     EXPECT_FALSE(dlg.isVisible());
 }

@@ -1,6 +1,7 @@
 // Port settings dialog: the probe of a port and the file its OK writes.
 
 #include "AccessibleNames.h"
+#include "CutTexts.h"
 #include "MessageBoxes.h"
 #include "TestSupport.h"
 #include "WholeFile.h"
@@ -243,5 +244,7 @@ TEST(SetPortDialog, ALongDevicePathShowsWhole)
     QTest::keyClicks(edit, "/dev/ttyUSB0");
     EXPECT_EQ(dlg.cmbPort->toolTip(), QStringLiteral("/dev/ttyUSB0"));
     EXPECT_EQ(testsupport::unnamedControls(&dlg), "");
+    EXPECT_EQ(testsupport::cutTexts(&dlg), "");
+    EXPECT_EQ(testsupport::largerThan(&dlg, 1280, 720), "");
     EXPECT_EQ(dlg.cmbPort->accessibleName(), QStringLiteral("통신포트"));
 }

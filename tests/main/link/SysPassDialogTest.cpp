@@ -1,6 +1,7 @@
 // Check and change dialogs of the System menu lock.
 
 #include "AccessibleNames.h"
+#include "CutTexts.h"
 #include "FaultInjection.h"
 #include "LockPassword.h"
 #include "MessageBoxes.h"
@@ -97,6 +98,8 @@ TEST(SysPassChk, CancelLeavesPassOKFalseAndTheBoxMasksItsText)
     frmQZ415_SysPass_Chk dlg(QStringLiteral("0"), count);
     dlg.show();
     EXPECT_EQ(testsupport::unnamedControls(&dlg), "");
+    EXPECT_EQ(testsupport::cutTexts(&dlg), "");
+    EXPECT_EQ(testsupport::largerThan(&dlg, 1280, 720), "");
     EXPECT_EQ(dlg.txtSysPass->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(dlg.txtSysPass->testAttribute(Qt::WA_InputMethodEnabled));
     QTest::keyClicks(dlg.txtSysPass, QStringLiteral("0"));
@@ -160,6 +163,8 @@ TEST(SysPassReg, ChangeFromAPlainRecordSavesTheProtectedForm)
     reg->show();
     ASSERT_TRUE(waitFor([&] { return reg->btnOK->isEnabled(); }, 10000));
     EXPECT_EQ(testsupport::unnamedControls(reg.get()), "");
+    EXPECT_EQ(testsupport::cutTexts(reg.get()), "");
+    EXPECT_EQ(testsupport::largerThan(reg.get(), 1280, 720), "");
     // The old password is never shown, not even its length.
     EXPECT_EQ(reg->lblOldPass->text(), frmQZ415_SysPass_Reg::oldPassMask());
     EXPECT_FALSE(reg->lblOldPass->text().contains(u'0'));

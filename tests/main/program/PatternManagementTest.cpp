@@ -2,6 +2,7 @@
 // whole-pattern copy, the segment-range copy and the reset, each with the
 // store it leaves and the frames it sends; the number boxes' clamps.
 
+#include "CutTexts.h"
 #include "AccessibleNames.h"
 #include "MessageBoxes.h"
 #include "MyLabel.h"
@@ -18,6 +19,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <gtest/gtest.h>
 
 using testsupport::waitFor;
@@ -223,6 +225,72 @@ TEST_F(Management, EveryReachableControlOfTheProgramWindowsHasAName)
     EXPECT_EQ(unnamed(frmQZ415_P_Recv(*ctx)), "");
     EXPECT_EQ(unnamed(frmQZ415_P_Send(*ctx)), "");
     EXPECT_EQ(unnamed(frmSys_AlarmCode(*engine, store)), "");
+}
+
+// Rows a grid shows whole without scrolling.
+int wholeRows(SpreadWidget* grid)
+{
+    QTableView* v = grid->dataView();
+    int n = 0;
+    for (int r = 0; r < v->model()->rowCount(); ++r)
+        n += v->rowViewportPosition(r) >= 0 && v->rowViewportPosition(r) + v->rowHeight(r) <= v->viewport()->height();
+    return n;
+}
+
+// The management window's pattern list shows ten patterns at least, the
+// segment editor's time-signal grid all eight rows.
+TEST_F(Management, PatternListShowsTenRowsAndTimeSignalsAllEight)
+{
+    startLink(fillController);
+    auto management = open();
+    management->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_GE(wholeRows(management->sprdPattern), 10);
+    auto segments = openWindow<frmQZ415Prg_SEG>();
+    segments->show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_EQ(wholeRows(segments->sprdTimeSignal), 8);
+}
+
+// A program window shows the fetch box while it loads, before it is on
+// screen: the window is placed where it opens, and the box over its middle.
+TEST_F(Management, FetchBoxIsCentredOnItsOwnerOnceTheOwnerIsPlaced)
+{
+    startLink(fillController);
+    QWidget main;
+    main.setGeometry(30, 20, 700, 600);
+    main.show();
+    QDialog owner(&main);
+    owner.resize(400, 300);
+    frmQZ415_PTN_Recv box(*ctx, &owner);
+    box.show();
+    EXPECT_EQ(owner.frameGeometry().center(), main.frameGeometry().center());
+    EXPECT_EQ(box.geometry().center(), owner.geometry().center());
+    owner.show(); // opens where it was placed
+    EXPECT_EQ(owner.frameGeometry().center(), main.frameGeometry().center());
+    box.close();
+}
+
+// Each program window opens within a small screen and shows its texts whole.
+TEST_F(Management, EachProgramWindowFitsTheScreenAndShowsItsTextsWhole)
+{
+    startLink(fillController);
+    const auto check = [](QWidget* w) {
+        w->show();
+        EXPECT_EQ(testsupport::largerThan(w, 1280, 720), "");
+        EXPECT_EQ(testsupport::cutTexts(w), "");
+    };
+    check(open().get());
+    check(openWindow<frmQZ415Prg_PTN>().get());
+    check(openWindow<frmQZ415Prg_SEG>().get());
+    frmQZ415_PTN_Recv fetch(*ctx);
+    check(&fetch);
+    frmQZ415_P_Recv receive(*ctx);
+    check(&receive);
+    frmQZ415_P_Send send(*ctx);
+    check(&send);
+    frmSys_AlarmCode codes(*engine, store);
+    check(&codes);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Run-mode dialog: the file it writes as bytes, its refusals, and what OK
 // does to the device list and the current device.
 
+#include "CutTexts.h"
 #include "Cp949.h"
 #include "ErrLog.h"
 #include "MessageBoxes.h"
@@ -233,6 +234,16 @@ TEST(RunModeDialog, CancelChangesNothing)
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
     EXPECT_FALSE(QFile::exists(runIni(dir)));
     EXPECT_EQ(main.devices().DeviceNumbers, QVector<int>{1});
+}
+
+TEST(RunModeDialog, FitsTheScreenAndShowsItsTextsWhole)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main main(dir.path());
+    frmQZ415_Set_Multi dlg(main);
+    dlg.show();
+    EXPECT_EQ(testsupport::largerThan(&dlg, 1280, 720), "");
+    EXPECT_EQ(testsupport::cutTexts(&dlg), "");
 }
 
 } // namespace

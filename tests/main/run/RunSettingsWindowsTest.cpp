@@ -3,6 +3,7 @@
 // show, what they stage and post, and the rulings on their faults.
 
 #include "AccessibleNames.h"
+#include "CutTexts.h"
 #include "KeyboardSweep.h"
 #include "BackColor.h"
 #include "GradientLabel.h"
@@ -31,6 +32,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -281,6 +284,32 @@ protected:
     void rrp(int dev, int row, qint64 v) { store.sprdRRP.setText(dev, row, QString::number(v)); }
     QString cell(int col, int row) const { return w->sprdMulti->spread().text(col, row); }
 };
+
+// The window opens within the screen's free area and can be made smaller:
+// at 1280 x 720 it fits whole with 닫기 in reach, the grid scrolls, and the
+// data-save strip's columns fill it with no empty area right of 파일명.
+TEST_F(MultiGrid, FitsTheScreenWithCloseInReachAndAFullStrip)
+{
+    setDevices({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
+    open();
+    w->show();
+    const QRect free = w->screen()->availableGeometry();
+    EXPECT_LE(w->frameGeometry().width(), free.width());
+    EXPECT_LE(w->frameGeometry().height(), free.height());
+    EXPECT_NE(w->minimumSize(), w->maximumSize());
+
+    w->resize(1280 - 16, 720 - 40);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    EXPECT_TRUE(w->rect().contains(QRect(w->btnClose->mapTo(w.get(), QPoint()), w->btnClose->size())));
+    EXPECT_TRUE(w->btnClose->isVisible());
+    for (QTableView* view : {w->sprdSaveCFG->headerView(), w->sprdSaveCFG->dataView()}) {
+        int columns = 0;
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            columns += view->isColumnHidden(c) ? 0 : view->columnWidth(c);
+        EXPECT_EQ(columns, view->viewport()->width());
+        EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+    }
+}
 
 TEST_F(MultiGrid, RowsShowTheStoreInTheirFormats)
 {
@@ -676,6 +705,47 @@ TEST_F(RunWindows, ScreenReaderSavesACopy)
     EXPECT_EQ(readFile(common.screenBmpPath()), bmp);
 }
 
+// The fixed-run time reads as one line: hours box, "시간", minutes box, "분";
+// the four save actions stand left to right under "저장 동작" and its note.
+TEST_F(RunWindows, FixedRunTimeOnOneLineAndSaveActionsUnderTheirLabel)
+{
+    const auto label = [](QWidget& w, const QString& text) {
+        for (QLabel* l : w.findChildren<QLabel*>())
+            if (l->text() == text && l->isVisible())
+                return QRect(l->mapTo(&w, QPoint()), l->size());
+        ADD_FAILURE() << text.toStdString();
+        return QRect();
+    };
+    const auto at = [](QWidget& w, QWidget* c) { return QRect(c->mapTo(&w, QPoint()), c->size()); };
+
+    frmQZ415Func_Run run(ctx());
+    run.show();
+    const QRect hours = at(run, run.box(2)), hoursUnit = label(run, "시간"), minutes = at(run, run.box(3));
+    QRect minutesUnit;
+    for (QLabel* l : run.findChildren<QLabel*>())
+        if (l->text() == "분" && at(run, l).intersects(QRect(0, minutes.top(), run.width(), minutes.height())))
+            minutesUnit = at(run, l);
+    ASSERT_TRUE(minutesUnit.isValid());
+    for (const QRect& r : {hoursUnit, minutes, minutesUnit})
+        EXPECT_NEAR(r.center().y(), hours.center().y(), 2);
+    EXPECT_LT(hours.right(), hoursUnit.left());
+    EXPECT_LT(hoursUnit.right(), minutes.left());
+    EXPECT_LT(minutes.right(), minutesUnit.left());
+
+    frmQZ415Func_GrpSave save(ctx());
+    save.show();
+    const QRect title = label(save, "저장 동작"), note = label(save, "(날짜/시간/온습도SV,PV,MV)");
+    EXPECT_LT(title.bottom(), note.top());
+    const QVector<QPushButton*> actions = save.buttons(77);
+    ASSERT_EQ(actions.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GT(at(save, actions[i]).top(), note.bottom()) << i;
+        if (i > 0)
+            EXPECT_LT(at(save, actions[i - 1]).right(), at(save, actions[i]).left()) << i;
+    }
+    EXPECT_LT(at(save, actions[3]).bottom(), at(save, save.box(76)).top());
+}
+
 // Every control of each run window that a user can reach has a name a
 // screen reader says.
 TEST_F(RunWindows, EveryReachableControlHasAName)
@@ -741,6 +811,36 @@ TEST_F(RunWindows, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
     EXPECT_EQ(sweep(history), "");
     frmSelectFolder folders(dir.path());
     EXPECT_EQ(sweep(folders), "");
+}
+
+// Each run window opens within a small screen and shows its texts whole.
+TEST_F(RunWindows, EachWindowFitsTheScreenAndShowsItsTextsWhole)
+{
+    const auto check = [](QWidget& w) {
+        w.show();
+        EXPECT_EQ(testsupport::largerThan(&w, 1280, 720), "");
+        EXPECT_EQ(testsupport::cutTexts(&w), "");
+    };
+    frmQZ415_RunSimple simple(ctx());
+    check(simple);
+    frmQZ415_RunMulti multi(ctx());
+    check(multi);
+    frmQZ415Func_Run run(ctx());
+    check(run);
+    frmQZ415Func_GrpSave save(ctx());
+    check(save);
+    frmQZ415Online_DateTime clock(ctx());
+    check(clock);
+    frmQZ415Online_Screen screen(ctx());
+    check(screen);
+    frmQZ415_DataInput entry(QStringLiteral("온도 SV"), QStringLiteral("2"), QStringLiteral("25.00"));
+    check(entry);
+    frmQZ415_Set_DSave dataSave(dir.path(), logger);
+    check(dataSave);
+    frmQZ415_History history(dir.path());
+    check(history);
+    frmSelectFolder chooser(dir.path());
+    check(chooser);
 }
 
 } // namespace
