@@ -1,9 +1,11 @@
 #include "ParameterFileSet.h"
 
+#include "Cp949.h"
 #include "LeadingNumber.h"
 #include "ParameterStore.h"
 #include "ProgramModel.h"
 #include "Spread.h"
+#include "StoreWriters.h"
 #include "WholeFile.h"
 
 #include <QDir>
@@ -25,6 +27,30 @@ const Spread& gridOf(const ParameterStore& s, int i)
 Spread& gridOf(ParameterStore& s, int i)
 {
     return const_cast<Spread&>(gridOf(static_cast<const ParameterStore&>(s), i));
+}
+
+// A number cell holds what the send makes a word of: a number text whose
+// word lies in 0..65535 (an empty cell is sent as 0). Text behind the number
+// or no number at all ("abc" would go out as 0) is no such cell.
+bool sendableNumber(const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    if (text.size() <= 5) { // the common case: plain digits
+        bool digits = true;
+        for (QChar c : text)
+            digits = digits && c >= u'0' && c <= u'9';
+        if (digits)
+            return text.toInt() <= 65535;
+    }
+    return text.trimmed().isEmpty() || (LeadingNumber(text).whole() && StoreWriters::cellWord(text).has_value());
+}
+
+// A text cell goes out as its CP949 bytes: a text CP949 cannot hold (or one
+// with a zero character, which would end it) would arrive as another text.
+bool sendableText(const QString& text)
+{
+    return !text.contains(QChar(0)) && Cp949::decode(Cp949::encode(text)) == text;
 }
 
 } // namespace
@@ -101,6 +127,20 @@ Result load(ParameterStore& store, const QString& base)
             r.failedFile = fileOf(base, Suffixes[2]);
             return r;
         }
+    }
+    // Every cell must be one the send can carry as it stands; a set that
+    // holds any other is refused whole, before anything of it is sent.
+    for (int i = 0; i < 4; ++i) {
+        const Spread& copy = copies[size_t(i)];
+        for (int row = 1; row <= copy.maxRows(); ++row)
+            for (int col = 1; col <= copy.maxCols(); ++col) {
+                const QString text = copy.text(col, row);
+                if (i == 1 ? sendableText(text) : sendableNumber(text))
+                    continue;
+                r.failedFile = fileOf(base, Suffixes[i]);
+                r.reason = QStringLiteral("%1행 %2열").arg(row).arg(col);
+                return r;
+            }
     }
     for (int i = 0; i < 4; ++i)
         gridOf(store, i) = std::move(copies[size_t(i)]);

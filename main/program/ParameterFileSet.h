@@ -9,8 +9,9 @@
 // only, and moved into place only when all four were written; a refused move
 // puts back the files already moved, and a set cut short by a kill is put back
 // by the next save or load in that folder. A set is loaded whole or not at
-// all: the four files are read into copies, checked, and only then take the
-// place of the store's grids.
+// all: the four files are read into copies, checked (sizes, segment counts,
+// every cell one the send can carry), and only then take the place of the
+// store's grids.
 
 #include <QString>
 
@@ -33,7 +34,7 @@ bool anyExists(const QString& base);
 struct Result {
     bool ok = false;
     QString failedFile; // the file that could not be written or read
-    QString reason;     // the system's reason, where it gave one
+    QString reason;     // the system's reason, where it gave one; after a load, the damaged cell's row and column
     bool earlierKept = true; // after a failed save: the earlier files are all as they were
 };
 

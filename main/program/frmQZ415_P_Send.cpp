@@ -72,9 +72,10 @@ void frmQZ415_P_Send::btnFileRead_Click()
     QApplication::restoreOverrideCursor();
     if (!r.ok) {
         // The store and the received marks stay as they were.
-        m_ctx.common.WriteErrLog(53, QStringLiteral("File not found or damaged: ") + r.failedFile,
+        const QString where = r.reason.isEmpty() ? QString() : QStringLiteral(" ") + r.reason;
+        m_ctx.common.WriteErrLog(53, QStringLiteral("File not found or damaged: ") + r.failedFile + where,
                                  QStringLiteral("btnFileRead_Click"));
-        MessageBoxes::warning(this, windowTitle(), QStringLiteral("파일을 읽지 못했습니다.\n") + r.failedFile);
+        MessageBoxes::warning(this, windowTitle(), QStringLiteral("파일을 읽지 못했습니다.\n") + r.failedFile + where);
         return;
     }
     lblFName->setText(base + QStringLiteral(".???"));

@@ -352,6 +352,55 @@ TEST_F(ParameterFiles, ALoadThatFailsLeavesStoreAndMarksAsTheyWere)
     }
 }
 
+// A set holding a cell the send cannot carry as it stands is refused whole
+// when it is read: the message names the file, row and column, the store
+// keeps its values, the send stays off and nothing reaches the controller.
+TEST_F(ParameterFiles, ASetWithACellTheSendCannotCarryIsRefusedAndNothingIsSent)
+{
+    startLink();
+    const struct {
+        const char* suffix;
+        Spread ParameterStore::*grid;
+        int col, row;
+        QString text;
+    } cases[] = {
+        {".UUP", &ParameterStore::sprdUP, 1, 5, QStringLiteral("70000")},
+        {".UUP", &ParameterStore::sprdUP, 1, 6, QStringLiteral("-1")},
+        {".UUP", &ParameterStore::sprdUP, 1, 7, QStringLiteral("1e9")},
+        {".UUP", &ParameterStore::sprdUP, 1, 8, QStringLiteral("abc")},
+        {".UPD", &ParameterStore::sprdPD, 3, 2, QStringLiteral("99999")},
+        {".USD", &ParameterStore::sprdSD, 4, 1, QStringLiteral("12x")},
+        {".UTD", &ParameterStore::sprdTD, 1, 3, QStringLiteral("이름\U0001F600")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix + (" " + c.text).toStdString());
+        ParameterStore set;
+        set.sprdUP.setText(1, 1, QStringLiteral("300"));
+        set.sprdPD.setText(PM::ItemSegCount, 1, QStringLiteral("1"));
+        set.sprdTD.setText(1, 12, QStringLiteral("첫 패턴"));
+        (set.*c.grid).setText(c.col, c.row, c.text);
+        ASSERT_TRUE(ParameterFileSet::save(set, base()).ok);
+        store.sprdUP.setText(1, 1, QStringLiteral("STORE"));
+
+        frmQZ415_P_Send w(*ctx);
+        w.show();
+        sim->clearReceivedFrames();
+        MessageBoxes::TestAnswers answers;
+        answers.paths << base() + ".UUP";
+        QTest::mouseClick(w.btnFileRead, Qt::LeftButton);
+        ASSERT_EQ(answers.asked.size(), 2u);
+        EXPECT_TRUE(answers.asked[1].text.contains(base() + c.suffix)) << answers.asked[1].text.toStdString();
+        EXPECT_TRUE(answers.asked[1].text.contains(QStringLiteral("%1행 %2열").arg(c.row).arg(c.col)))
+            << answers.asked[1].text.toStdString();
+        EXPECT_EQ(store.sprdUP.text(1, 1), QStringLiteral("STORE"));
+        EXPECT_FALSE(w.btnSendALL->isEnabled());
+        QTest::mouseClick(w.btnSendALL, Qt::LeftButton);
+        // Two more polls: a send started by the click would have gone out before them.
+        ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().count(Frame::RCV(1)) >= 2; }, kWait));
+        EXPECT_TRUE(requestFrames().isEmpty()) << requestFrames().first().left(12).constData();
+    }
+}
+
 TEST_F(ParameterFiles, SuffixesMatchInAnyCase)
 {
     startLink(fillController);
