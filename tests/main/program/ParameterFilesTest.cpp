@@ -279,6 +279,7 @@ TEST_F(ParameterFiles, ASaveThatFailsKeepsTheWholeEarlierSet)
 // load in that folder puts the earlier set back whole and removes the hidden folder.
 TEST(ParameterFileSetKill, AKillBetweenRenamesLoadsTheEarlierSet)
 {
+    // The marks are numbers: a number cell holding text is a damaged set.
     auto storeWith = [](const QString& mark) {
         auto s = std::make_unique<ParameterStore>();
         s->sprdUP.setText(1, 1, mark);
@@ -288,12 +289,12 @@ TEST(ParameterFileSetKill, AKillBetweenRenamesLoadsTheEarlierSet)
         return s;
     };
     if (faultfs::inChild()) {
-        ParameterFileSet::save(*storeWith(QStringLiteral("NEW")), faultfs::childValue("BASE"));
+        ParameterFileSet::save(*storeWith(QStringLiteral("2002")), faultfs::childValue("BASE"));
         return;
     }
     QTemporaryDir dir;
     const QString base = QDir(dir.path()).filePath("back");
-    ASSERT_TRUE(ParameterFileSet::save(*storeWith(QStringLiteral("OLD")), base).ok);
+    ASSERT_TRUE(ParameterFileSet::save(*storeWith(QStringLiteral("1001")), base).ok);
     QMap<QString, QByteArray> earlier;
     for (const char* suffix : ParameterFileSet::Suffixes)
         earlier[suffix] = readFile(base + suffix);
@@ -307,8 +308,8 @@ TEST(ParameterFileSetKill, AKillBetweenRenamesLoadsTheEarlierSet)
     auto loaded = storeWith(QString());
     const ParameterFileSet::Result r = ParameterFileSet::load(*loaded, base);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(loaded->sprdUP.text(1, 1), QStringLiteral("OLD"));
-    EXPECT_EQ(loaded->sprdSD.text(1, 1), QStringLiteral("OLD"));
+    EXPECT_EQ(loaded->sprdUP.text(1, 1), QStringLiteral("1001"));
+    EXPECT_EQ(loaded->sprdSD.text(1, 1), QStringLiteral("1001"));
     for (const char* suffix : ParameterFileSet::Suffixes)
         EXPECT_EQ(readFile(base + suffix), earlier[suffix]) << suffix;
     EXPECT_EQ(hiddenIn(dir.path()), QStringList());
