@@ -90,8 +90,24 @@ void SysEditorFrame::showEvent(QShowEvent* event)
 
 void SysEditorFrame::done(int result)
 {
+    writePendingCells();
     unload();
     QDialog::done(result);
+}
+
+// Closing writes what leaving would: an open cell editor commits, and each
+// grid's changed current cell is written.
+void SysEditorFrame::writePendingCells()
+{
+    if (!m_loaded)
+        return;
+    for (auto it = m_grids.keyBegin(); it != m_grids.keyEnd(); ++it) {
+        auto* grid = const_cast<SpreadWidget*>(*it);
+        grid->commitEdit();
+        const QModelIndex current = grid->dataView()->currentIndex();
+        if (CellChanged.value(grid) && current.isValid())
+            cellLeaving(grid, grid->gridColumn(current.column()), current.row() + 1);
+    }
 }
 
 void SysEditorFrame::unload()
@@ -206,6 +222,10 @@ void SysEditorFrame::watchGrid(SpreadWidget* grid, CellWrites writes)
     connect(grid, &SpreadWidget::textChanged, this, [this, grid](int col, int row) { cellTextChanged(grid, col, row); });
     connect(grid, &SpreadWidget::leaveCell, this,
             [this, grid](int col, int row, int, int) { cellLeaving(grid, col, row); });
+    connect(grid, &SpreadWidget::leaveGrid, this, [this, grid](int col, int row) {
+        if (CellChanged.value(grid))
+            cellLeaving(grid, col, row);
+    });
     connect(grid, &SpreadWidget::buttonClicked, this,
             [this, grid](int col, int row) { buttonCellClicked(grid, col, row); });
 }
@@ -273,7 +293,7 @@ bool SysEditorFrame::typingIn(const SpreadWidget* grid, int col, int row) const
     const QModelIndex current = view->currentIndex();
     if (!current.isValid() || current.column() != col || current.row() + 1 != row)
         return false;
-    if (CellChanged)
+    if (CellChanged.value(grid))
         return true;
     // An open cell editor is a child of the view's viewport.
     const QWidget* focus = QApplication::focusWidget();
@@ -338,7 +358,7 @@ void SysEditorFrame::boxCommitted(MyText* box, const QString& text)
 
 void SysEditorFrame::cellTextChanged(SpreadWidget* grid, int col, int row)
 {
-    CellChanged = true;
+    CellChanged[grid] = true;
     const CellRow* r = cellRow(grid, col, row);
     if (!r)
         return;
@@ -355,8 +375,7 @@ void SysEditorFrame::cellLeaving(SpreadWidget* grid, int col, int row)
 {
     // Only a cell whose text the user changed is written: leaving a cell that
     // shows a stale or out-of-range value leaves the controller's value alone.
-    const bool changed = CellChanged;
-    CellChanged = false;
+    const bool changed = CellChanged.take(grid);
     const CellRow* r = cellRow(grid, col, row);
     if (r && changed) {
         const QString text = grid->spread().text(col, row);

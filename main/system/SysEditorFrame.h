@@ -97,7 +97,8 @@ public:
     };
     // When a grid's edited cell reaches the store: at each change of its text,
     // or only when it is left. Either way it is posted when the user leaves
-    // it after changing it (CellChanged) and its word differs.
+    // it after changing it (CellChanged), leaves the grid or closes the
+    // window, and its word differs.
     enum class CellWrites { OnChange, OnLeave };
 
     static constexpr int KeepPainting = -2;
@@ -133,7 +134,9 @@ public:
     // The word the window shows for parameter n, as the redraw found it.
     void noteShown(int n, int raw) { m_shown.insert(n, raw); }
 
-    bool CellChanged = false;
+    // Per grid: the user changed the text of its current cell and has not
+    // left it yet (leaving the cell, leaving the grid or closing writes it).
+    QHash<const SpreadWidget*, bool> CellChanged;
     QTimer tmrRefresh;
     QPushButton* btnClose = nullptr;
 
@@ -200,6 +203,7 @@ private:
     void optionClicked(const OptionRow& row, int index);
     void cellTextChanged(SpreadWidget* grid, int col, int row);
     void cellLeaving(SpreadWidget* grid, int col, int row);
+    void writePendingCells();
     void buttonCellClicked(SpreadWidget* grid, int col, int row);
     const BoxRow* activeRow(const MyText* box) const;
     static Bounds boundsOf(const BoxRow& row);

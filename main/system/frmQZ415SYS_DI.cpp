@@ -119,11 +119,14 @@ void frmQZ415SYS_DI::setUp()
 void frmQZ415SYS_DI::setTicked(int m, bool rising)
 {
     m_ticked[size_t(m - 1)] = {rising, !rising};
-    for (int col : {2, 3}) {
-        const bool r = col == 2;
-        sprdDI_State->setCellPicture(col, m, edgePicture(r, QString::fromLatin1(kModeWords[m - 1][r ? 1 : 0]),
-                                                         ticked(col, m)));
-    }
+    for (int col : {2, 3})
+        drawEdgeBox(col, m);
+}
+
+void frmQZ415SYS_DI::drawEdgeBox(int col, int m)
+{
+    const bool r = col == 2;
+    sprdDI_State->setCellPicture(col, m, edgePicture(r, QString::fromLatin1(kModeWords[m - 1][r ? 1 : 0]), ticked(col, m)));
 }
 
 void frmQZ415SYS_DI::drawOwn()
@@ -171,6 +174,10 @@ void frmQZ415SYS_DI::sprdDI_State_Click(int col, int row)
         return;
     if (ticked(col, row))
         return; // a ticked box stays ticked; nothing is written
+    // The clicked box shows ticked at once; the other keeps its look until
+    // the redraw after the write.
+    m_ticked[size_t(row - 1)][col == 2 ? 0 : 1] = true;
+    drawEdgeBox(col, row);
     writeModeWord(row, col == 2);
 }
 

@@ -40,6 +40,7 @@ private:
     void sprdDI_ButtonClicked(int col, int row);
     void sprdDI_State_Click(int col, int row);
     void setTicked(int m, bool rising);
+    void drawEdgeBox(int col, int m);
     void writeModeWord(int m, bool rising);
 
     std::array<std::array<bool, 2>, Modes> m_ticked{};

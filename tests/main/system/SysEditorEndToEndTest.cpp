@@ -14,10 +14,12 @@
 #include "frmQZ415SYS_DI.h"
 #include "frmQZ415SYS_DO.h"
 #include "frmQZ415SYS_ETC.h"
+#include "frmQZ415SYS_Inner.h"
 #include "frmQZ415SYS_PID.h"
 #include "frmQZ415SYS_Sensor.h"
 #include "mdlQZ415_Common.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -440,6 +442,136 @@ TEST_F(SysEditorEndToEnd, DoEditor)
             [&] { return c.col == 3 ? text(3, c.row) : text(1, c.row) + QLatin1Char('/') + text(2, c.row); },
             c.shown);
     }
+}
+
+// Keys as a user types them: each goes to the control that has the focus.
+void typeKeys(QWidget* start, const char* keys)
+{
+    for (const char* k = keys; *k; ++k) {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : start;
+        if (*k == '\t')
+            QTest::keyClick(to, Qt::Key_Tab);
+        else
+            QTest::keyClick(to, *k);
+    }
+}
+
+// A click on a cell that takes no entry, digits and Tab: nothing is written
+// (the keys once searched the column for a cell starting with the digit and
+// edited another row's parameter there). Only the entry made afterwards goes
+// out.
+TEST_F(SysEditorEndToEnd, KeysOnACellThatTakesNoEntryWriteNothing)
+{
+    start();
+    SimDevice& dev = *sim->device(1);
+    dev.setUserParam(158, 8 * 256 + 3); // input 3 drives RUN/STOP: its wait cell is fixed
+    for (int r = 1; r <= 4; ++r)
+        dev.setUserParam(160 + r, quint16(r)); // waits 1..4
+
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<SysEditorFrame>()> open;
+        std::function<SpreadWidget*(SysEditorFrame&)> grid;
+        int col, row;
+        const char* keys;
+        std::function<void(SysEditorFrame&)> entry; // the entry made afterwards
+        QByteArray entryFrame;
+        std::function<bool(SysEditorFrame&)> ready = [](SysEditorFrame&) { return true; };
+    };
+    const Case cases[] = {
+        {"setting of I/S 5", [&] { return std::unique_ptr<SysEditorFrame>(openEditor<frmQZ415SYS_DO>()); },
+         [](SysEditorFrame& e) { return static_cast<frmQZ415SYS_DO&>(e).sprdDO; }, 3, 5, "05\t",
+         [](SysEditorFrame& e) {
+             auto* g = static_cast<frmQZ415SYS_DO&>(e).sprdDO;
+             Entry::editCell(g, 1, 1, QStringLiteral("6"));
+             Entry::goToCell(g, 2, 1);
+         },
+         Frame::WUP(1, 104, two(0, 6))},
+        {"low of signal 2, which is OFF",
+         [&] { return std::unique_ptr<SysEditorFrame>(openEditor<frmQZ415SYS_Inner>()); },
+         [](SysEditorFrame& e) { return static_cast<frmQZ415SYS_Inner&>(e).sprdIS; }, 8, 2, "12\t",
+         [](SysEditorFrame& e) { Entry::clickCell(static_cast<frmQZ415SYS_Inner&>(e).sprdIS, 2, 1); },
+         Frame::WUP(1, 183, two(0, 1))},
+        {"wait of input 3, taken", [&] { return std::unique_ptr<SysEditorFrame>(openEditor<frmQZ415SYS_DI>()); },
+         [](SysEditorFrame& e) { return static_cast<frmQZ415SYS_DI&>(e).sprdDI; }, 3, 3, "07\t",
+         [](SysEditorFrame& e) {
+             auto* g = static_cast<frmQZ415SYS_DI&>(e).sprdDI;
+             Entry::editCell(g, 3, 1, QStringLiteral("20"));
+             Entry::goToCell(g, 1, 1);
+         },
+         Frame::WUP(1, 161, two(0, 20)), [](SysEditorFrame& e) { return static_cast<frmQZ415SYS_DI&>(e).taken(3); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto w = c.open();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        SpreadWidget* grid = c.grid(*w);
+        ASSERT_TRUE(waitFor([&] { return c.ready(*w); }, kWait));
+        ASSERT_FALSE(grid->dataView()->model()->index(c.row - 1, grid->viewColumn(c.col)).flags() & Qt::ItemIsEditable);
+        const QString before = grid->spread().text(c.col, c.row);
+        sim->clearReceivedFrames();
+        Entry::clickCell(grid, c.col, c.row);
+        typeKeys(grid->dataView(), c.keys);
+        EXPECT_EQ(engine->PendingCommand, 0);
+        EXPECT_EQ(grid->spread().text(c.col, c.row), before);
+        c.entry(*w);
+        ASSERT_TRUE(waitFor([&] { return !writes().isEmpty(); }, kWait));
+        EXPECT_EQ(writes(), QList<QByteArray>{c.entryFrame});
+        w->close();
+    }
+}
+
+// Each grid of the D/I editor keeps its own changed cell: moving from one
+// grid to the other writes the entry of the grid left (a mode word, a name),
+// and closing right after typing writes the entry still open. A clicked edge
+// box shows ticked at once.
+TEST_F(SysEditorEndToEnd, DiEditorWritesOnLeavingEitherGridAndOnClosing)
+{
+    start();
+    SimDevice& dev = *sim->device(1);
+    dev.setUserParam(160, 5); // HOLD on input 5, falling edge
+    auto w = openEditor<frmQZ415SYS_DI>();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(waitFor([&] { return w->sprdDI_State->spread().text(1, 3) == QStringLiteral("5"); }, kWait));
+    ASSERT_TRUE(waitFor([&] { return !engine->RefreshRequested && engine->PendingCommand == 0; }, kWait));
+    sim->clearReceivedFrames();
+
+    // 7 into HOLD's D/I No., a click into the input grid, Down, a click on
+    // RUN/STOP's D/I No.
+    Entry::clickCell(w->sprdDI_State, 1, 3);
+    typeKeys(w->sprdDI_State->dataView(), "7");
+    Entry::clickCell(w->sprdDI, 3, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    Entry::clickCell(w->sprdDI_State, 1, 1);
+    ASSERT_TRUE(waitFor([&] { return dev.userParam(160) == 7; }, kWait)) << dev.userParam(160);
+    EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 160, two(0, 7))});
+    ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0; }, kWait));
+
+    // A name typed into the input grid, then a click into the mode grid.
+    Entry::clickCell(w->sprdDI, 1, 2);
+    typeKeys(w->sprdDI->dataView(), "FAN");
+    Entry::clickCell(w->sprdDI_State, 1, 2);
+    ASSERT_TRUE(waitFor([&] { return dev.text(2).startsWith("FAN"); }, kWait)) << dev.text(2).toStdString();
+    ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0; }, kWait));
+
+    // The rising edge of HOLD: ticked on the click, before any read-back.
+    const QRect box = w->sprdDI_State->dataView()->visualRect(
+        w->sprdDI_State->dataView()->model()->index(2, 2));
+    QTest::mouseClick(w->sprdDI_State->dataView()->viewport(), Qt::LeftButton, {}, box.center());
+    EXPECT_TRUE(w->ticked(2, 3));
+    EXPECT_EQ(w->sprdDI_State->cellPicture(2, 3).toImage().pixelColor(1, 1), QColor(0, 255, 0));
+    ASSERT_TRUE(waitFor([&] { return dev.userParam(160) == 8 * 256 + 7; }, kWait)) << dev.userParam(160);
+    ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0; }, kWait));
+
+    // 20 into the wait of input 1, and the window closed from its title bar
+    // at once (the focus stays in the cell's editor).
+    Entry::clickCell(w->sprdDI, 3, 1);
+    typeKeys(w->sprdDI->dataView(), "20");
+    w->close();
+    EXPECT_FALSE(w->isVisible());
+    ASSERT_TRUE(waitFor([&] { return dev.userParam(161) == 20; }, kWait)) << dev.userParam(161);
 }
 
 } // namespace
