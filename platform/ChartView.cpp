@@ -663,7 +663,12 @@ void ChartView::setPieces(Series& series, const std::vector<QVector<QPointF>>& l
     for (const QVector<QPointF>& line : lines) {
         if (used == series.pieces.size())
             newPiece(series);
-        series.pieces[used++]->replace(line);
+        // A lone sample draws no line; its point is shown instead.
+        QLineSeries* piece = series.pieces[used++];
+        piece->setPointsVisible(line.size() == 1);
+        if (line.size() == 1)
+            piece->setMarkerSize(lonePointSize());
+        piece->replace(line);
     }
     if (used == 0) {
         series.pieces[0]->clear();
@@ -672,6 +677,20 @@ void ChartView::setPieces(Series& series, const std::vector<QVector<QPointF>>& l
     for (size_t i = used; i < series.pieces.size(); ++i)
         series.pieces[i]->clear();
 }
+
+void ChartView::drawLonePoint(QPainter* painter, const QPointF& at, const QColor& color) const
+{
+    // A sample with no valid neighbour has no line: it shows as a round dot.
+    painter->save();
+    QPen dot(color);
+    dot.setWidthF(lonePointSize());
+    dot.setCapStyle(Qt::RoundCap);
+    painter->setPen(dot);
+    painter->drawPoint(at);
+    painter->restore();
+}
+
+qreal ChartView::lonePointSize() const { return qMax(4, 2 * m_lineWidth + 2); }
 
 void ChartView::paintSharedLines(QPainter* painter) const
 {
@@ -695,13 +714,13 @@ void ChartView::paintSharedLines(QPainter* painter) const
         pen.setWidth(m_lineWidth);
         painter->setPen(pen);
         for (const QVector<QPointF>& line : series.lines) {
-            // A lone point draws nothing, as with the chart's own series.
-            if (line.size() < 2)
-                continue;
             mapped.resize(line.size());
             for (int i = 0; i < line.size(); ++i)
                 mapped[i] = QPointF(area.left() + (line[i].x() - xMin) * sx, area.bottom() - (line[i].y() - yMin) * sy);
-            painter->drawPolyline(mapped.constData(), int(mapped.size()));
+            if (mapped.size() == 1)
+                drawLonePoint(painter, mapped.front(), series.color);
+            else
+                painter->drawPolyline(mapped.constData(), int(mapped.size()));
         }
     }
     painter->restore();

@@ -6,7 +6,7 @@
 // decimated to at most a min/max pair per pixel column of the plot area, so a
 // series of a hundred thousand points draws as fast as one of a thousand.
 // A point whose value is HiddenValue (or not finite) is not drawn: the line
-// breaks there.
+// breaks there. A point with no drawn neighbour shows as a dot.
 //
 // Each axis either fits itself to the data (the default) or holds the range
 // set from code. With zoom on, the user drags a rectangle to zoom in and
@@ -176,6 +176,8 @@ private:
     void drawSharedSeries(Series& series);
     void setPieces(Series& series, const std::vector<QVector<QPointF>>& lines);
     void paintSharedLines(QPainter* painter) const;
+    void drawLonePoint(QPainter* painter, const QPointF& at, const QColor& color) const;
+    qreal lonePointSize() const;
     void styleSeries(Series& series);
     QLineSeries* newPiece(Series& series);
     void rebuildBottomLabels();

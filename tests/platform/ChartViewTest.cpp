@@ -203,6 +203,37 @@ TEST_F(ChartViewTest, TwoValueAxesScaleTheirOwnSeries)
     EXPECT_EQ(chart->axisTitle(ChartView::Right), "습도(%RH)");
 }
 
+TEST_F(ChartViewTest, ALoneSampleShowsAsAPoint)
+{
+    // One valid sample between hidden ones: as the chart's own series and as
+    // shared values. The other series fixes the value axis.
+    const double H = ChartView::HiddenValue;
+    const std::vector<double> cases[] = {{H, H, 50, H, H}, {50}}; // a lone value; a one-line file
+    for (int k = 0; k < 4; ++k) {
+        const bool shared = k % 2 == 1;
+        const std::vector<double>& values = cases[k / 2];
+        chart = std::make_unique<ChartView>();
+        chart->resize(640, 400);
+        chart->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(chart.get()));
+        chart->setLegendVisible(false);
+        const int s = chart->addSeries("온도PV", QColor(255, 0, 0));
+        const int other = chart->addSeries("습도PV", QColor(0, 0, 255));
+        chart->setValues(other, QVector<double>(qsizetype(values.size()), H) << 0 << 100);
+        chart->setAxisRange(ChartView::Bottom, 0, 4);
+        if (shared)
+            chart->setSharedValues(s, std::make_shared<const std::vector<double>>(values));
+        else
+            chart->setValues(s, QVector<double>(values.begin(), values.end()));
+        const QImage picture = chart->picture().toImage();
+        int red = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                red += picture.pixelColor(x, y) == QColor(255, 0, 0);
+        EXPECT_GE(red, 4) << (shared ? "shared " : "own series ") << values.size();
+    }
+}
+
 TEST_F(ChartViewTest, PictureAndPrintShowTheSeries)
 {
     const int s = chart->addSeries("온도PV", QColor(255, 0, 0));

@@ -196,6 +196,24 @@ TEST_F(GraphViewTest, ChoosingAFileChartsAllSixSeriesAndReplacesTheLastOne)
     EXPECT_TRUE(answers->asked.empty());
 }
 
+TEST_F(GraphViewTest, AOneLineFileShowsItsSamplesAsPoints)
+{
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("ONE.DAT")), sampleLines(1, 30)));
+    frmQZ415_GraphView& w = open();
+    choose(QStringLiteral("ONE.DAT"));
+    ASSERT_EQ(w.data().count(), 1);
+    const QImage picture = w.chartPicture().toImage();
+    for (int s = 0; s < 6; ++s) {
+        const QColor colour = w.ChartFX1->seriesColor(s);
+        int dots = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                dots += picture.pixelColor(x, y) == colour;
+        EXPECT_GE(dots, 4) << s;
+    }
+}
+
 TEST_F(GraphViewTest, AFileThatCannotBeReadIsToldAndTheChartStays)
 {
     ASSERT_TRUE(QDir().mkpath(defaultData()));
