@@ -239,12 +239,11 @@ void frmQZ415_GraphView::buildControls()
     top->addLayout(left, 1);
     top->addWidget(setup, 3);
 
-    // The chart, with the limit boxes and the export message over its edges.
+    // The chart, the limit boxes beside it (left and right, at its top and
+    // bottom edge) and the export message over it.
     m_chartArea = new QWidget(central);
     ChartFX1 = new ChartView(m_chartArea);
     ChartFX1->setCaption(QStringLiteral("그래프"));
-    (new QVBoxLayout(m_chartArea))->setContentsMargins(0, 0, 0, 0);
-    m_chartArea->layout()->addWidget(ChartFX1);
     for (int i = 0; i < DataFile::SeriesCount; ++i)
         ChartFX1->addSeries(QString::fromUtf8(Legends[i]), DefaultColors[i]);
     auto limitBox = [&](const QString& text, const QString& name) {
@@ -259,6 +258,22 @@ void frmQZ415_GraphView::buildControls()
     txtYMin = limitBox(QStringLiteral("0"), QStringLiteral("온도 최소"));
     txtY2Max = limitBox(QStringLiteral("1.0"), QStringLiteral("습도 최대"));
     txtY2Min = limitBox(QStringLiteral("0"), QStringLiteral("습도 최소"));
+    {
+        // A hidden box takes no room: without them the chart has the full width.
+        auto* row = new QHBoxLayout(m_chartArea);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(2);
+        auto column = [row](MyText* top, MyText* bottom) {
+            auto* c = new QVBoxLayout;
+            c->addWidget(top);
+            c->addStretch(1);
+            c->addWidget(bottom);
+            row->addLayout(c);
+        };
+        column(txtYMax, txtYMin);
+        row->addWidget(ChartFX1, 1);
+        column(txtY2Max, txtY2Min);
+    }
     lblMsg = new GradientLabel(QStringLiteral("Excel로 데이터 전송 중... 이메시지가 사라질 때까지 잠시 기다리세요."),
                                m_chartArea);
     lblMsg->setGradient(QColor(0, 0, 128), QColor(80, 160, 255));
@@ -504,7 +519,6 @@ void frmQZ415_GraphView::chbYaxis_Click()
     const bool shown = chbYaxis->value() == 1;
     for (MyText* box : {txtYMax, txtYMin, txtY2Max, txtY2Min})
         box->setVisible(shown);
-    placeChartOverlays();
 }
 
 void frmQZ415_GraphView::lblFolder_Click()
@@ -641,12 +655,6 @@ void frmQZ415_GraphView::tell(const QString& text, const QString& path)
 void frmQZ415_GraphView::placeChartOverlays()
 {
     const QRect r = m_chartArea->rect();
-    txtYMax->move(2, 2);
-    txtYMin->move(2, r.height() - txtYMin->height() - 2);
-    txtY2Max->move(r.width() - txtY2Max->width() - 2, 2);
-    txtY2Min->move(r.width() - txtY2Min->width() - 2, r.height() - txtY2Min->height() - 2);
-    for (QWidget* w : std::initializer_list<QWidget*>{txtYMax, txtYMin, txtY2Max, txtY2Min})
-        w->raise();
     lblMsg->setGeometry(r.width() / 6, r.height() / 2 - 20, r.width() * 2 / 3, 40);
 }
 

@@ -482,6 +482,28 @@ TEST_F(GraphViewTest, AxisLimitsActOnTheirOwnAxis)
     EXPECT_EQ(w.ChartFX1->axisMax(ChartView::Right), 80);
 }
 
+TEST_F(GraphViewTest, AxisLimitBoxesStandBesideTheChart)
+{
+    frmQZ415_GraphView& w = open();
+    QTest::mouseClick(w.chbYaxis, Qt::LeftButton, {}, QPoint(5, w.chbYaxis->height() / 2));
+    QTest::mouseClick(w.chbScroll, Qt::LeftButton, {}, QPoint(5, w.chbScroll->height() / 2));
+    ASSERT_TRUE(w.txtYMax->isVisible());
+    QApplication::processEvents();
+    auto inWindow = [&w](const QWidget* c) { return QRect(c->mapTo(&w, QPoint(0, 0)), c->size()); };
+    const QRect chart = inWindow(w.ChartFX1);
+    for (const MyText* box : {w.txtYMax, w.txtYMin, w.txtY2Max, w.txtY2Min})
+        EXPECT_FALSE(inWindow(box).intersects(chart)) << box->accessibleName().toStdString();
+    EXPECT_LE(inWindow(w.txtYMax).right(), chart.left());
+    EXPECT_LE(inWindow(w.txtYMin).right(), chart.left());
+    EXPECT_GE(inWindow(w.txtY2Max).left(), chart.right());
+    EXPECT_GE(inWindow(w.txtY2Min).left(), chart.right());
+    // At the chart's top and bottom edge.
+    EXPECT_EQ(inWindow(w.txtYMax).top(), chart.top());
+    EXPECT_EQ(inWindow(w.txtY2Max).top(), chart.top());
+    EXPECT_EQ(inWindow(w.txtYMin).bottom(), chart.bottom());
+    EXPECT_EQ(inWindow(w.txtY2Min).bottom(), chart.bottom());
+}
+
 TEST_F(GraphViewTest, GraphSetupControlsActOnTheChart)
 {
     frmQZ415_GraphView& w = open();
