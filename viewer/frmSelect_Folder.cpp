@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QTreeView>
 
 frmSelect_Folder::frmSelect_Folder(const QString& programFolder, QWidget* parent)
@@ -40,6 +41,9 @@ frmSelect_Folder::frmSelect_Folder(const QString& programFolder, QWidget* parent
     for (int c = 1; c < m_model->columnCount(); ++c)
         Dir1->setColumnHidden(c, true);
     Dir1->header()->hide();
+    // Deep folders widen the column, and the tree scrolls sideways to them.
+    Dir1->header()->setStretchLastSection(false);
+    Dir1->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
 
     // The volumes; choosing one moves the tree to its top folder.
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
@@ -48,8 +52,14 @@ frmSelect_Folder::frmSelect_Folder(const QString& programFolder, QWidget* parent
     Drive1->setCurrentIndex(Drive1->findData(QStorageInfo(programFolder).rootPath()));
     connect(Drive1, &QComboBox::activated, this, [this](int i) { chooseFolder(Drive1->itemData(i).toString()); });
 
-    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) { lblFolder->setText(QDir::toNativeSeparators(m_model->filePath(current))); });
+    connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        m_wanted = m_model->filePath(current);
+        lblFolder->setText(QDir::toNativeSeparators(m_wanted));
+    });
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (m_wanted.startsWith(loaded))
+            showWanted();
+    });
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -71,10 +81,30 @@ frmSelect_Folder::frmSelect_Folder(const QString& programFolder, QWidget* parent
 
 void frmSelect_Folder::chooseFolder(const QString& path)
 {
-    const QModelIndex index = m_model->index(path);
-    Dir1->setCurrentIndex(index);
-    Dir1->scrollTo(index);
-    lblFolder->setText(QDir::toNativeSeparators(QDir::cleanPath(path)));
+    m_wanted = QDir::cleanPath(path);
+    showWanted();
+    lblFolder->setText(QDir::toNativeSeparators(m_wanted));
+}
+
+void frmSelect_Folder::showWanted()
+{
+    // The tree's folders load in the background: the chosen folder is selected
+    // and scrolled into view again as its parents arrive and when the window
+    // shows, until the user picks another.
+    const QModelIndex index = m_model->index(m_wanted);
+    if (!index.isValid())
+        return;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        Dir1->expand(up);
+    if (Dir1->currentIndex() != index)
+        Dir1->setCurrentIndex(index);
+    Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+void frmSelect_Folder::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    QTimer::singleShot(0, this, &frmSelect_Folder::showWanted);
 }
 
 QString frmSelect_Folder::folder() const

@@ -1,6 +1,7 @@
 #pragma once
 // Folder chooser of Plotwise: a volume list, a folder tree and the chosen
-// folder. It starts on the program folder; OK accepts with folder().
+// folder. It starts on the program folder, selected and in view; OK accepts
+// with folder().
 
 #include <QDialog>
 
@@ -26,6 +27,12 @@ public:
     QPushButton* btnOK;
     QPushButton* btnCancel;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void showWanted();
+
     QFileSystemModel* m_model;
+    QString m_wanted; // the folder chosen, selected and kept in view
 };

@@ -24,7 +24,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QFileSystemModel>
 #include <QPrinter>
+#include <QTreeView>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -560,6 +562,28 @@ TEST_F(GraphViewTest, FolderChooserStoresTheFolderAndRefreshesTheList)
     });
     QTest::mouseClick(w.lblFolder, Qt::LeftButton);
     EXPECT_EQ(GraphSettings::loadFolder(program()), other.path());
+}
+
+TEST_F(GraphViewTest, FolderChooserOpensWithItsFolderSelectedAndInView)
+{
+    // A folder deep enough that the tree has to open and scroll to show it.
+    QString deep = program();
+    for (int i = 0; i < 12; ++i)
+        deep = QDir(deep).filePath(QStringLiteral("level%1").arg(i));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(QDir().mkpath(QDir(program()).filePath(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')))));
+    frmSelect_Folder chooser(deep);
+    chooser.show();
+    auto shown = [&] {
+        const QModelIndex current = chooser.Dir1->currentIndex();
+        return current.isValid() && chooser.Dir1->selectionModel()->isSelected(current)
+            && QDir::cleanPath(current.data(QFileSystemModel::FilePathRole).toString()) == QDir::cleanPath(deep)
+            && chooser.Dir1->viewport()->rect().contains(chooser.Dir1->visualRect(current).topLeft() + QPoint(8, 0))
+            && chooser.Dir1->viewport()->rect().contains(chooser.Dir1->visualRect(current).bottomLeft() + QPoint(8, 0));
+    };
+    EXPECT_TRUE(testsupport::waitFor(shown, 10000));
+    EXPECT_EQ(chooser.folder(), QDir::toNativeSeparators(deep));
 }
 
 // Every control a user can reach has a name a screen reader says.
