@@ -2,11 +2,14 @@
 
 #include "LeadingNumber.h"
 #include "LinkEngine.h"
+#include "MessageBoxes.h"
 #include "ParameterStore.h"
 #include "RequestSteps.h"
 #include "StoreWriters.h"
 #include "TransferView.h"
 #include "mdlQZ415_Common.h"
+
+#include <QWidget>
 
 namespace {
 constexpr int kPoll = LinkEngine::StepReadRunParams;
@@ -55,12 +58,18 @@ void TransferChains::receiveButtonsIdle(TransferView* v)
 
 void TransferChains::sendButtonsIdle(TransferView* v) { receiveButtonsIdle(v); }
 
-void TransferChains::saveCache(LinkEngine& e)
+void TransferChains::saveCache(LinkEngine& e, const QString& formName)
 {
-    Q_UNUSED(e);
-    if (!m_steps.common().SaveLastPData())
-        m_steps.common().WriteErrLog(75, QStringLiteral("Path/File access error: LastPData_ files not saved"),
-                                     QStringLiteral("SaveLastPData"));
+    const QString failure = m_steps.common().SaveLastPDataOrSayWhy();
+    if (failure.isEmpty())
+        return;
+    // Told once this step is over (no modal box inside a step of the engine), by the window that showed the
+    // transfer's window when there is one: the fetch box closes by itself when it is done.
+    if (auto* view = dynamic_cast<QWidget*>(RequestSteps::view(e, formName))) {
+        QWidget* w = view->parentWidget() ? view->parentWidget()->window() : view;
+        QMetaObject::invokeMethod(
+            w, [w, failure] { MessageBoxes::warning(w, w->windowTitle(), failure); }, Qt::QueuedConnection);
+    }
 }
 
 void TransferChains::endOfReceive(LinkEngine& e)
@@ -72,7 +81,7 @@ void TransferChains::endOfReceive(LinkEngine& e)
         v->setStatusText(3, kReceived);
         receiveButtonsIdle(v);
     }
-    saveCache(e);
+    saveCache(e, RequestSteps::RecvForm);
     if (v && all)
         v->setButtonEnabled(TransferView::FileSave, true);
     e.CommStep = kPoll;
@@ -82,7 +91,7 @@ void TransferChains::endOfFetch(LinkEngine& e)
 {
     if (TransferView* v = RequestSteps::view(e, RequestSteps::FetchForm))
         v->setMessage(kReceived);
-    saveCache(e);
+    saveCache(e, RequestSteps::FetchForm);
     e.CommStep = kPoll;
 }
 

@@ -35,7 +35,8 @@ private:
     void endOfReceive(LinkEngine& e);
     void endOfFetch(LinkEngine& e);
     void endOfSend(LinkEngine& e);
-    void saveCache(LinkEngine& e);
+    // Saves the pattern cache; a failure is logged and told by the window formName.
+    void saveCache(LinkEngine& e, const QString& formName);
     // The patterns of the fetch: next missing after p, or the end of the fetch.
     void fetchNextPattern(LinkEngine& e, int after);
 

@@ -6,6 +6,7 @@
 #include "NumberFormat.h"
 #include "ParameterStore.h"
 #include "Rgb332.h"
+#include "WholeFile.h"
 
 #include <QDir>
 
@@ -61,6 +62,7 @@ bool mdlQZ415_Common::LoadLastPData()
 {
     if (!patternsFromFile || !patternsFromFile())
         return false;
+    WholeFile::Set::recover(m_folder); // a save cut short by a kill
     // Each file must hold the size of its store grid (refused before it is
     // read any further). The pattern grid is loaded into a copy and its
     // segment counts checked; the two large grids are checked in full first and
@@ -83,9 +85,28 @@ bool mdlQZ415_Common::LoadLastPData()
     return true;
 }
 
-bool mdlQZ415_Common::SaveLastPData() const
+bool mdlQZ415_Common::SaveLastPData(QString* failedPath, QString* reason) const
 {
-    return m_store.sprdPD.saveGridFile(lastPDataPath("PD"), false)
-           && m_store.sprdSD.saveGridFile(lastPDataPath("SD"), false)
-           && m_store.sprdTD.saveGridFile(lastPDataPath("TD"), false);
+    // Written beside the cache there is and moved in together: never a new pattern file with old segments.
+    WholeFile::Set set;
+    set.add(lastPDataPath("PD"), m_store.sprdPD.gridFileBytes(false));
+    set.add(lastPDataPath("SD"), m_store.sprdSD.gridFileBytes(false));
+    set.add(lastPDataPath("TD"), m_store.sprdTD.gridFileBytes(false));
+    const WholeFile::Set::Result r = set.commit();
+    if (failedPath)
+        *failedPath = r.failedPath;
+    if (reason)
+        *reason = r.reason;
+    return r.ok;
+}
+
+QString mdlQZ415_Common::SaveLastPDataOrSayWhy() const
+{
+    QString path, reason;
+    if (SaveLastPData(&path, &reason))
+        return {};
+    ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("SaveLastPData"));
+    return WholeFile::failureText(
+        QStringLiteral("패턴 데이터를 파일에 저장하지 못했습니다. 이전에 저장된 패턴 데이터 파일은 그대로입니다."), path,
+        reason);
 }

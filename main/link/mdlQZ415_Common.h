@@ -46,9 +46,13 @@ public:
     // read and checked whole (sizes; segment counts 0..100), and only then
     // loaded into the grids; false leaves the grids unchanged.
     bool LoadLastPData();
-    // Saves the three grids (with their sizes) as the cache of CurrentDevice;
-    // false at the first save that fails.
-    bool SaveLastPData() const;
+    // Saves the three grids (with their sizes) as the cache of CurrentDevice,
+    // the three files replaced together (WholeFile::Set) or not at all; false
+    // with the file that failed and the system's reason.
+    bool SaveLastPData(QString* failedPath = nullptr, QString* reason = nullptr) const;
+    // SaveLastPData for the callers that tell the user: empty when saved, else
+    // one Err.LOG line ("SaveLastPData") and the text the user is shown.
+    QString SaveLastPDataOrSayWhy() const;
     QString lastPDataPath(const char* suffix) const;
 
 private:

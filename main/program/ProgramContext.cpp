@@ -1,10 +1,13 @@
 #include "ProgramContext.h"
 
 #include "LinkEngine.h"
+#include "MessageBoxes.h"
 #include "ParameterStore.h"
 #include "ProgramModel.h"
 #include "frmQZ415_PTN_Recv.h"
 #include "mdlQZ415_Common.h"
+
+#include <QWidget>
 
 namespace PM = ProgramModel;
 
@@ -28,11 +31,13 @@ bool ProgramContext::loadPatterns(QWidget* parent)
     return !PtnFetchStopped;
 }
 
-void ProgramContext::unloadPatterns()
+void ProgramContext::unloadPatterns(QWidget* window)
 {
-    if (!PtnFetchStopped && !common.SaveLastPData())
-        common.WriteErrLog(75, QStringLiteral("Path/File access error: LastPData_ files not saved"),
-                           QStringLiteral("SaveLastPData"));
+    if (!PtnFetchStopped) {
+        const QString failure = common.SaveLastPDataOrSayWhy();
+        if (!failure.isEmpty())
+            MessageBoxes::warning(window, window ? window->windowTitle() : QString(), failure);
+    }
     PtnFetchStopped = false;
 }
 

@@ -29,8 +29,8 @@ public:
     // (false: the user stopped the fetch and PtnFetchStopped is set).
     bool loadPatterns(QWidget* parent);
     // Unload step of a program window: the pattern cache is saved unless the
-    // fetch was stopped; PtnFetchStopped is cleared.
-    void unloadPatterns();
+    // fetch was stopped (a failure is told over `window`); PtnFetchStopped is cleared.
+    void unloadPatterns(QWidget* window);
 
     // 201: one pattern item with its store word.
     void postPatternItem(int pattern, int item);

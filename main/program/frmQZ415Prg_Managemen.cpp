@@ -187,7 +187,7 @@ void frmQZ415Prg_Managemen::done(int result)
 {
     if (!m_unloaded) {
         m_unloaded = true;
-        m_ctx.unloadPatterns();
+        m_ctx.unloadPatterns(this);
     }
     QDialog::done(result);
 }

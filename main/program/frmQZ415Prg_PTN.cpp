@@ -270,7 +270,7 @@ void frmQZ415Prg_PTN::done(int result)
         // A cell changed and not yet left still goes to the controller.
         leftGrid(m_editedGrid);
         m_unloaded = true;
-        m_ctx.unloadPatterns();
+        m_ctx.unloadPatterns(this);
     }
     QDialog::done(result);
 }

@@ -211,7 +211,7 @@ void frmQZ415Prg_SEG::done(int result)
 {
     if (!m_unloaded) {
         m_unloaded = true;
-        m_ctx.unloadPatterns();
+        m_ctx.unloadPatterns(this);
         if (m_ctx.SegFromPtn) {
             if (m_ptn)
                 m_ptn->segmentEditorClosed();

@@ -3,6 +3,7 @@
 
 #include "Cp949.h"
 #include "ErrLog.h"
+#include "FaultInjection.h"
 #include "Frame.h"
 #include "LinkState.h"
 #include "ParameterStore.h"
@@ -180,6 +181,37 @@ TEST_F(PatternCache, LoadEitherLoadsAllThreeOrChangesNothing)
         fromFile = true;
         state.CurrentDevice = 7;
     }
+}
+
+// A kill while the three files are moved in (the text file's turn) leaves a new pattern file beside the
+// earlier segments; the next load puts the earlier cache back whole.
+TEST_F(PatternCache, AKillBetweenTheRenamesLoadsTheEarlierCache)
+{
+    faultfs::Fault kill("rename", "LastPData_7.TD");
+    kill.kill = true;
+    if (faultfs::inChild()) {
+        mdlQZ415_Common there(faultfs::childValue("DIR"), store, state);
+        store.sprdPD.setText(1, 1, QStringLiteral("9"));
+        store.sprdSD.setText(30, 1, QStringLiteral("NEW"));
+        store.sprdTD.setText(1, 12, QStringLiteral("NEW"));
+        faultfs::Scope killed(kill); // armed here: the child's own set-up saves a cache too
+        there.SaveLastPData();
+        return;
+    }
+    const QByteArray earlierPD = readFile(common.lastPDataPath("PD"));
+    const faultfs::ChildResult child = faultfs::runChild({}, {{"DIR", dir.path()}});
+    ASSERT_TRUE(child.killed) << child.output.constData();
+    ASSERT_NE(readFile(common.lastPDataPath("PD")), earlierPD); // the mix the kill left
+
+    scribble();
+    ASSERT_TRUE(common.LoadLastPData());
+    EXPECT_EQ(store.sprdPD.text(1, 1), QStringLiteral("3"));
+    EXPECT_EQ(store.sprdSD.text(30, 1), QStringLiteral("500"));
+    EXPECT_EQ(store.sprdTD.text(1, 12), QStringLiteral("패턴 하나, 둘"));
+    EXPECT_EQ(readFile(common.lastPDataPath("PD")), earlierPD);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .filter(QRegularExpression(QStringLiteral("^\\."))),
+              QStringList());
 }
 
 TEST_F(PatternCache, SaveIntoAMissingFolderFails)

@@ -3,9 +3,13 @@
 // the simulator receives are compared with the frames each edit must send,
 // and the store, the grids and the files with what must be left.
 
+#include "ErrLog.h"
+#include "FaultInjection.h"
+#include "MessageBoxes.h"
 #include "PatternChart.h"
 #include "ProgramFixture.h"
 #include "ProgramModel.h"
+#include "WholeFile.h"
 #include "frmQZ415Prg_PTN.h"
 #include "frmQZ415_PTN_Recv.h"
 #include "frmSys_AlarmCode.h"
@@ -446,6 +450,72 @@ TEST_F(PatternWindows, AlarmTypePickerPostsForTheChosenPatternAndKeepsTheChannel
     EXPECT_EQ(dev().patternItem(5, 73), 256);
     // The refresh after the read-back leaves the channel buttons as they were.
     EXPECT_EQ(w->sprdAlarm->spread().backColor(2, 2), QColor(0, 255, 0));
+}
+
+// The pattern cache on a full disk, with a refused rename or in a read-only folder, saved when the fetch
+// ends and when the editor closes: the earlier three files stay byte for byte, nothing hidden is left, the
+// user is told which file failed and why.
+TEST_F(PatternWindows, ACacheThatCannotBeSavedKeepsTheEarlierOneAndIsTold)
+{
+    startLink(fillController);
+    const char* suffixes[] = {"PD", "SD", "TD"};
+    auto writeEarlier = [&] {
+        for (const char* s : suffixes)
+            writeFile(common->lastPDataPath(s), QByteArray("earlier ") + s);
+    };
+    auto expectEarlier = [&] {
+        for (const char* s : suffixes)
+            EXPECT_EQ(readFile(common->lastPDataPath(s)), QByteArray("earlier ") + s) << s;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .filter(QRegularExpression("^\\.")),
+                  QStringList());
+    };
+    auto told = [&](const char* suffix, const char* reason) {
+        return WholeFile::failureText(
+            QStringLiteral("패턴 데이터를 파일에 저장하지 못했습니다. 이전에 저장된 패턴 데이터 파일은 그대로입니다."),
+            common->lastPDataPath(suffix), QString::fromUtf8(reason));
+    };
+
+    // The fetch that opening the editor starts ends with a save: told over the editor.
+    writeEarlier();
+    {
+        MessageBoxes::TestAnswers answers;
+        faultfs::Scope full({"write", "LastPData_1.SD", "ENOSPC", 100});
+        auto w = openEditor();
+        ASSERT_TRUE(waitFor([&] { return !answers.asked.empty(); }, kWait)) << Cp949::decode(readFile(ErrLog::filePath(dir.path()))).toStdString() << QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden).join(" ").toStdString();
+        EXPECT_EQ(answers.asked[0].kind, MessageBoxes::Kind::Warning);
+        EXPECT_EQ(answers.asked[0].text, told("SD", "No space left on device"));
+        expectEarlier();
+        w->hide();
+        w.reset();
+    }
+
+    struct Case {
+        const char* label;
+        faultfs::Fault fault;
+        const char* failed;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"disk full in the segments", {"write", "LastPData_1.SD", "ENOSPC", 100}, "SD", "No space left on device"},
+        {"rename of the texts refused", {"rename", "LastPData_1.TD", "EPERM"}, "TD", "Operation not permitted"},
+        {"read-only folder", faultfs::Fault::readOnly(dir.path()), "PD", "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        auto w = openEditor();
+        writeEarlier();
+        MessageBoxes::TestAnswers answers;
+        {
+            faultfs::Scope scope(c.fault);
+            w->close();
+        }
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].kind, MessageBoxes::Kind::Warning);
+        EXPECT_EQ(answers.asked[0].text, told(c.failed, c.reason)) << answers.asked[0].text.toStdString();
+        expectEarlier();
+    }
+    EXPECT_TRUE(Cp949::decode(readFile(ErrLog::filePath(dir.path()))).contains("SaveLastPData"));
 }
 
 TEST_F(PatternWindows, AStoppedFetchClosesTheEditorWithoutSavingTheCache)
