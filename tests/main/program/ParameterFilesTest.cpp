@@ -269,8 +269,9 @@ TEST_F(ParameterFiles, ASaveThatFailsKeepsTheWholeEarlierSet)
                   WholeFile::failureText(QStringLiteral("파일을 저장하지 못했습니다. 저장된 파일은 없습니다."),
                                          base() + c.failed, QString::fromUtf8(c.reason)))
             << answers.asked.back().text.toStdString();
-        if (fault.readOnlyDir.isEmpty())
+        if (fault.readOnlyDir.isEmpty()) {
             EXPECT_TRUE(errLog().contains(QString::fromUtf8(c.reason))) << errLog().toStdString();
+        }
     }
     EXPECT_TRUE(errLog().contains("btnFileSave_Click"));
 }

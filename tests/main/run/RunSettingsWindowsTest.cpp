@@ -740,8 +740,9 @@ TEST_F(RunWindows, FixedRunTimeOnOneLineAndSaveActionsUnderTheirLabel)
     ASSERT_EQ(actions.size(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_GT(at(save, actions[i]).top(), note.bottom()) << i;
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LT(at(save, actions[i - 1]).right(), at(save, actions[i]).left()) << i;
+        }
     }
     EXPECT_LT(at(save, actions[3]).bottom(), at(save, save.box(76)).top());
 }
