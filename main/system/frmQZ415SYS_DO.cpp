@@ -6,6 +6,8 @@
 #include <QStyle>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace {
 using namespace ValueEncoding;
 using F = ValueEncoding::Format;
@@ -122,8 +124,10 @@ frmQZ415SYS_DO::frmQZ415SYS_DO(const SysEditorContext& context, QWidget* parent)
     const int frame = 2 * sprdDO->dataView()->frameWidth();
     sprdDO->setMinimumWidth(width + frame + sprdDO->dataView()->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     setBody(sprdDO, false);
-    resize(sprdDO->minimumWidth() + 8, sprdDO->headerView()->height() + Signals * kRowHeight + frame +
-                                           btnClose->sizeHint().height() + 16);
+    // At most 680 pixels high, so that it opens whole on a 720-line screen
+    // with its title bar.
+    const int allRows = sprdDO->headerView()->height() + Signals * kRowHeight + frame + btnClose->sizeHint().height() + 16;
+    resize(sprdDO->minimumWidth() + 8, std::min(allRows, 680));
 
     // Settings: written when left after a change, brought within the row's
     // bounds before they are encoded.

@@ -118,6 +118,8 @@ void frmQZ415SYS_PID::setUp()
     sprdPID->setHeaderSpan(0, 5, 1, 4);
     for (int c = 1; c <= 8; ++c)
         sprdPID->setHeaderText(1, c, QString::fromUtf8(kColumns[c - 1].header));
+    // High enough for the header as laid out and every zone row whole.
+    sprdPID->setFixedHeight(sprdPID->headerView()->height() + Zones * 22 + 2 * sprdPID->dataView()->frameWidth());
 }
 
 // A 4 x 4 field of zone tiles (13..16 on top, 1..4 at the bottom). Under it

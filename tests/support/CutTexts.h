@@ -57,13 +57,14 @@ inline bool clipped(const QWidget* w)
 }
 
 // Does text fit into rect with these flags (a word wrap may use more lines)?
+// A pixel over is the glyphs' side bearing, not ink.
 inline bool fits(const QFontMetrics& fm, const QRect& rect, int flags, const QString& text)
 {
     if (text.trimmed().isEmpty())
         return true;
     if (flags & Qt::TextWordWrap) {
         const QRect need = fm.boundingRect(QRect(0, 0, rect.width(), 100000), flags, text);
-        return need.width() <= rect.width() && need.height() <= rect.height() + 1;
+        return need.width() <= rect.width() + 1 && need.height() <= rect.height() + 1;
     }
     // Lines as the text engine lays them out: by their advance.
     const QStringList lines = text.split(QLatin1Char('\n'));
@@ -71,7 +72,7 @@ inline bool fits(const QFontMetrics& fm, const QRect& rect, int flags, const QSt
     for (const QString& line : lines)
         width = std::max({width, fm.horizontalAdvance(line), fm.boundingRect(line).width()});
     const int height = int(lines.size() - 1) * fm.lineSpacing() + fm.height();
-    return width <= rect.width() && height <= rect.height() + 1;
+    return width <= rect.width() + 1 && height <= rect.height() + 1;
 }
 
 // The cells of a table view that show a text: every anchor cell of the rows

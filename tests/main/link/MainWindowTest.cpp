@@ -1,6 +1,7 @@
 // The main window: start-up from the settings files, the port toggle, the
 // device grid, closing; and the whole program path against the simulator.
 
+#include "CutTexts.h"
 #include "AccessibleNames.h"
 #include "Cp949.h"
 #include "Frame.h"
@@ -294,6 +295,14 @@ TEST(MainWindowAccessibleNames, EveryReachableControlHasAName)
     frmQZ415_Main w(dir.path());
     w.show();
     EXPECT_EQ(testsupport::unnamedControls(&w), "");
+}
+
+TEST(MainWindowTexts, ShowsItsTextsWhole)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main w(dir.path());
+    w.show();
+    EXPECT_EQ(testsupport::cutTexts(&w), "");
 }
 
 } // namespace

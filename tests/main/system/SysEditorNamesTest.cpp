@@ -2,6 +2,7 @@
 // screen reader says.
 
 #include "AccessibleNames.h"
+#include "CutTexts.h"
 #include "SysEditorKit.h"
 #include "frmQZ415SYS_Alarm.h"
 #include "frmQZ415SYS_Comm.h"
@@ -37,6 +38,26 @@ TEST_F(SysEditorNames, EveryReachableControlHasAName)
     EXPECT_EQ(unnamed<frmQZ415SYS_DO>(), "");
     EXPECT_EQ(unnamed<frmQZ415SYS_Comm>(), "");
     EXPECT_EQ(unnamed<frmQZ415SYS_ETC>(), "");
+}
+
+// Each system editor opens within a small screen and shows its texts whole.
+TEST_F(SysEditorNames, EachEditorFitsTheScreenAndShowsItsTextsWhole)
+{
+    const auto check = [this](auto* tag) {
+        std::remove_pointer_t<decltype(tag)> editor(context());
+        editor.show();
+        EXPECT_EQ(testsupport::largerThan(&editor, 1280, 720), "");
+        EXPECT_EQ(testsupport::cutTexts(&editor), "");
+    };
+    check(static_cast<frmQZ415SYS_Sensor*>(nullptr));
+    check(static_cast<frmQZ415SYS_Control*>(nullptr));
+    check(static_cast<frmQZ415SYS_Inner*>(nullptr));
+    check(static_cast<frmQZ415SYS_Alarm*>(nullptr));
+    check(static_cast<frmQZ415SYS_PID*>(nullptr));
+    check(static_cast<frmQZ415SYS_DI*>(nullptr));
+    check(static_cast<frmQZ415SYS_DO*>(nullptr));
+    check(static_cast<frmQZ415SYS_Comm*>(nullptr));
+    check(static_cast<frmQZ415SYS_ETC*>(nullptr));
 }
 
 } // namespace
