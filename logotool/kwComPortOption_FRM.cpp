@@ -15,6 +15,13 @@
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
 
+std::function<QStringList()> TkwComPortOptionForm::PresentPorts = [] {
+    QStringList paths;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        paths << info.systemLocation();
+    return paths;
+};
+
 namespace {
 
 const QString kDirect = QStringLiteral("Direct to COM");
@@ -158,18 +165,19 @@ void TkwComPortOptionForm::FillControls()
     Edit1->setText(QString::number(DialogPort.xonChar));
     Edit2->setText(QString::number(DialogPort.xoffChar));
 
+    // Only the ports that are there: COM1 to COM50 tried in order, then the
+    // other ports present (USB adapters, ...) by their paths.
     QStringList items;
     if (ShowPorts && !ShowTapiDevices) {
-        for (int n = 1; n <= 16; ++n)
-            items << kDirect + QString::number(n);
-        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-            const QString path = info.systemLocation();
-            bool known = !path.startsWith(QLatin1Char('/')) || items.contains(path);
-            for (int n = 1; n <= 16 && !known; ++n)
-                known = SerialControl::devicePathFor(QStringLiteral("COM%1").arg(n)) == path;
-            if (!known)
-                items << path;
+        QStringList present = PresentPorts ? PresentPorts() : QStringList();
+        for (int n = 1; n <= 50; ++n) {
+            const QString path = SerialControl::devicePathFor(QStringLiteral("COM%1").arg(n));
+            if (present.removeAll(path) > 0)
+                items << kDirect + QString::number(n);
         }
+        for (const QString& path : std::as_const(present))
+            if (path.startsWith(QLatin1Char('/')) && !items.contains(path))
+                items << path;
     }
     const QSignalBlocker block(PortComboBox);
     PortComboBox->clear();

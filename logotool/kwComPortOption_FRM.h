@@ -8,6 +8,9 @@
 #include "kwComm_MOD.h"
 
 #include <QDialog>
+#include <QStringList>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -39,6 +42,11 @@ public:
     QCheckBox* SoftwareRcv;
     QLineEdit* Edit1;
     QLineEdit* Edit2;
+
+    // The device paths of the serial ports present (QSerialPortInfo); a test
+    // sets its own. The list offers "Direct to COMn" for each COM1 to COM50
+    // present, then every other port present by its path.
+    static std::function<QStringList()> PresentPorts;
 
     // "Direct to COMn" for COMn, the path itself for a device path.
     static QString PortItemText(const QString& port);

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -325,6 +326,9 @@ TEST_F(LumasendWindow, SettingsDialogIsRefusedWhileConnectedAndCopiedOnlyWhenAcc
     ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(answers.asked.front().text, QStringLiteral("통신 중에는 설정을 변경할 수 없습니다."));
     window->CommDisconnect->trigger();
+    // COM3 is there.
+    const auto presentPorts = TkwComPortOptionForm::PresentPorts;
+    TkwComPortOptionForm::PresentPorts = [] { return QStringList{QStringLiteral("/dev/ttyS2")}; };
 
     // Accepted: the port, 9600 baud, even parity, 7 data bits, 2 stop bits.
     QTimer::singleShot(0, [] {
@@ -360,6 +364,44 @@ TEST_F(LumasendWindow, SettingsDialogIsRefusedWhileConnectedAndCopiedOnlyWhenAcc
     });
     window->CommOption->trigger();
     EXPECT_TRUE(module->ComPort == before);
+    TkwComPortOptionForm::PresentPorts = presentPorts;
+}
+
+TEST(LumasendPortOptions, OffersThePortsPresentAndKeepsAnAbsentOneOnOk)
+{
+    const auto presentPorts = TkwComPortOptionForm::PresentPorts;
+    TkwComPortOptionForm::PresentPorts = [] {
+        return QStringList{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyS2"), QStringLiteral("/dev/ttyS0")};
+    };
+    const QStringList offered{QStringLiteral("Direct to COM1"), QStringLiteral("Direct to COM3"),
+                              QStringLiteral("/dev/ttyUSB0")};
+    const struct {
+        const char* port;
+        QString selected; // empty: nothing selected
+    } cases[] = {{"COM2", QString()}, {"COM3", QStringLiteral("Direct to COM3")},
+                 {"/dev/ttyUSB0", QStringLiteral("/dev/ttyUSB0")}};
+    for (const auto& c : cases) {
+        TkwComPortOptionForm dialog;
+        TkwCommModule::PortSettings port;
+        port.port = QString::fromLatin1(c.port);
+        dialog.SetComPort(port);
+        QStringList items;
+        int index = -2;
+        QString text;
+        QTimer::singleShot(0, [&] {
+            for (int i = 0; i < dialog.PortComboBox->count(); ++i)
+                items << dialog.PortComboBox->itemText(i);
+            index = dialog.PortComboBox->currentIndex();
+            text = dialog.PortComboBox->currentText();
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("OK")), Qt::LeftButton);
+        });
+        ASSERT_TRUE(dialog.ExecuteDialog()) << c.port;
+        EXPECT_EQ(items, offered) << c.port;
+        EXPECT_EQ(text, c.selected) << c.port;
+        EXPECT_EQ(index < 0, c.selected.isEmpty()) << c.port;
+        EXPECT_EQ(dialog.GetComPort().port, QString::fromLatin1(c.port)) << "OK keeps the port";
+    }
+    TkwComPortOptionForm::PresentPorts = presentPorts;
 }
 
 TEST_F(LumasendWindow, AboutBoxScrollsItsLinesAndBringsThemBackFromBelow)
