@@ -27,6 +27,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace {
 
 const QString kParities[] = {QStringLiteral("None"), QStringLiteral("Odd"), QStringLiteral("Even"),
@@ -146,28 +148,31 @@ void TkwMainForm::BuildActions()
 
 void TkwMainForm::BuildLayout()
 {
-    // Band 1: the main menu.
-    QMenu* file = menuBar()->addMenu(QStringLiteral("파일(&F)"));
+    // Band 1: the main menu; band 2 beside it on the same row.
+    auto* mainMenu = new QMenuBar;
+    mainMenu->setObjectName(QStringLiteral("tbrMainMenu"));
+    mainMenu->setMinimumWidth(250);
+    QMenu* file = mainMenu->addMenu(QStringLiteral("파일(&F)"));
     file->addActions({FileOpenLogo, FileSaveLogo});
     file->addSeparator();
     file->addAction(FileImportPic);
     file->addSeparator();
     file->addAction(FileExit);
-    QMenu* comm = menuBar()->addMenu(QStringLiteral("통신(&C)"));
+    QMenu* comm = mainMenu->addMenu(QStringLiteral("통신(&C)"));
     comm->addActions({CommConnect, CommDisconnect});
     comm->addSeparator();
     comm->addAction(CommOption);
-    QMenu* commands = menuBar()->addMenu(QStringLiteral("통신 명령(&O)"));
+    QMenu* commands = mainMenu->addMenu(QStringLiteral("통신 명령(&O)"));
     commands->addAction(CommandWHO);
     commands->addSeparator();
     commands->addActions({CommandRLG, CommandWLG, CommandRCS});
     commands->addSeparator();
     commands->addAction(StopWLG);
-    QMenu* help = menuBar()->addMenu(QStringLiteral("도움말(&H)"));
+    QMenu* help = mainMenu->addMenu(QStringLiteral("도움말(&H)"));
     help->addAction(HelpAbout);
 
     // Band 2: the device number.
-    panDevNo = addToolBar(QStringLiteral("기기 번호"));
+    panDevNo = new QToolBar(QStringLiteral("기기 번호"));
     panDevNo->setObjectName(QStringLiteral("panDevNo"));
     auto* devLabel = new QLabel(QStringLiteral(" 기기 번호 "));
     seDevNo = new QSpinBox;
@@ -187,8 +192,24 @@ void TkwMainForm::BuildLayout()
             seDevNo->setValue(1);
     });
 
-    // Band 3 (new row): files and the port, icons with tool tips.
-    addToolBarBreak();
+    auto* bandRow = new QWidget;
+    auto* bands = new QHBoxLayout(bandRow);
+    bands->setContentsMargins(0, 0, 0, 0);
+    bands->setSpacing(0);
+    bands->addWidget(mainMenu);
+    bands->addWidget(panDevNo);
+    bands->addStretch(1);
+    setMenuWidget(bandRow);
+    // The bands' pop-up menu on this row too, as on the tool bar row.
+    for (QWidget* w : {static_cast<QWidget*>(bandRow), static_cast<QWidget*>(panDevNo)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [this, w](const QPoint& at) {
+            std::unique_ptr<QMenu> menu(createPopupMenu());
+            menu->exec(w->mapToGlobal(at));
+        });
+    }
+
+    // Band 3 (next row): files and the port, icons with tool tips.
     tbrMain = addToolBar(QStringLiteral("파일/통신"));
     tbrMain->setObjectName(QStringLiteral("tbrMain"));
     tbrMain->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -312,9 +333,13 @@ void TkwMainForm::BuildLayout()
     statusBar()->addWidget(StatusPanel[1]);
     statusBar()->addWidget(StatusPanel[2]);
     statusBar()->addWidget(StatusPanel[3], 1);
+    // A long connection text (a device path) never widens the window; the
+    // panel's tool tip holds it whole.
+    StatusPanel[3]->setMinimumWidth(50);
+    StatusPanel[3]->setSizePolicy(QSizePolicy::Ignored, StatusPanel[3]->sizePolicy().verticalPolicy());
 
-    // Client area 792 x 573 below the menu.
-    setFixedSize(792, 573 + menuBar()->sizeHint().height());
+    // Client area 792 x 573 below the menu row.
+    setFixedSize(792, 573 + menuWidget()->sizeHint().height());
 }
 
 QMenu* TkwMainForm::createPopupMenu()
@@ -347,7 +372,9 @@ void TkwMainForm::UpdateActions()
     StopWLG->setEnabled(open && m_module.IsWritingLogo());
     const QWidget* focus = QApplication::focusWidget();
     ClearMemo->setEnabled(focus && (focus == MemoData || focus == MemoStat));
-    StatusPanel[3]->setText(ConnectionText()); // CommDisplayInfoUpdate
+    const QString connection = ConnectionText(); // CommDisplayInfoUpdate
+    StatusPanel[3]->setText(connection);
+    StatusPanel[3]->setToolTip(connection);
 }
 
 QString TkwMainForm::ConnectionText() const

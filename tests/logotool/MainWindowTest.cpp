@@ -16,8 +16,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -26,6 +28,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 
 using testsupport::waitFor;
 
@@ -402,6 +405,30 @@ TEST(LumasendPortOptions, OffersThePortsPresentAndKeepsAnAbsentOneOnOk)
         EXPECT_EQ(dialog.GetComPort().port, QString::fromLatin1(c.port)) << "OK keeps the port";
     }
     TkwComPortOptionForm::PresentPorts = presentPorts;
+}
+
+TEST_F(LumasendWindow, TwoBarRowsAndTheWholeConnectionTextWithADevicePath)
+{
+    startSim();
+    // The controller's line under a long by-id style name.
+    const QString link = files.filePath("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+    ASSERT_TRUE(QFile::link(sim->linkPath(), link));
+    connectWindow(link);
+    auto top = [this](const QWidget* w) { return w->mapTo(window.get(), QPoint(0, 0)).y(); };
+    const QWidget* menu = window->findChild<QMenuBar*>(QStringLiteral("tbrMainMenu"));
+    ASSERT_TRUE(menu);
+    // The device number stands on the menu's row; the tool bars share the next.
+    EXPECT_TRUE(window->panDevNo->isVisible());
+    EXPECT_LT(top(window->panDevNo), top(menu) + menu->height());
+    EXPECT_GE(top(window->tbrMain), top(menu) + menu->height());
+    EXPECT_EQ(top(window->tbrCommand), top(window->tbrMain));
+    EXPECT_GT(window->panDevNo->mapTo(window.get(), QPoint(0, 0)).x(), menu->mapTo(window.get(), QPoint(0, 0)).x());
+
+    const QString text = QStringLiteral("연결: %1/115200bps/8bits/None/1bits").arg(link);
+    EXPECT_EQ(window->StatusPanel[3]->text(), text);
+    EXPECT_EQ(window->StatusPanel[3]->toolTip(), text);
+    EXPECT_EQ(window->width(), 792);
+    EXPECT_EQ(window->StatusPanel[0]->width(), 330);
 }
 
 TEST_F(LumasendWindow, AboutBoxScrollsItsLinesAndBringsThemBackFromBelow)
