@@ -119,7 +119,13 @@ void UploaderDialog::build()
     picLinkState->setAccessibleName(QStringLiteral("USB : 연결되지 않았습니다."));
 
     auto* caption = new QLabel(QStringLiteral("저장 폴더 :"), this);
-    caption->setGeometry(rect(5, 53, 35, 8).adjusted(0, -2, 0, 2));
+    // Where the font runs wider than the design's, the caption grows to the
+    // left so that it shows whole and still ends before the box.
+    QRect captionRect = rect(5, 53, 35, 8).adjusted(0, -2, 0, 2);
+    const int captionWidth = fm.horizontalAdvance(caption->text()) + 2;
+    if (captionRect.width() < captionWidth)
+        captionRect.setLeft(qMax(0, captionRect.right() + 1 - captionWidth));
+    caption->setGeometry(captionRect);
     txtBaseFileName = new QLineEdit(this);
     txtBaseFileName->setObjectName(QStringLiteral("txtBaseFileName"));
     txtBaseFileName->setReadOnly(true);
@@ -252,7 +258,9 @@ void UploaderDialog::PollDevice()
     if (presence == UsbLink::Presence::NoAccess) {
         // Found, but this user may not open it: say what to do.
         state = QStringLiteral("USB : 접근 권한이 없습니다.");
-        SetPanelText(1, QStringLiteral("udev 규칙(60-qz415-logfetch.rules)을 설치하고 다시 연결하십시오."));
+        // The short form here; the whole instruction is the state text's
+        // tool tip (and in the README).
+        SetPanelText(1, QStringLiteral("udev 규칙을 설치하십시오."));
         lblLinkState->setToolTip(QStringLiteral("장치 %1 에 접근할 권한이 없습니다.\n"
                                                 "프로그램 폴더의 60-qz415-logfetch.rules 를 /etc/udev/rules.d/ 에 "
                                                 "복사하고 USB 케이블을 다시 연결하십시오.")

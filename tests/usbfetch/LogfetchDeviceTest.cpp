@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -401,8 +402,9 @@ void pollAsUserWithoutAccess()
     UploaderApp app(dir.path().toStdString());
     UploaderDialog dialog(app, dir.filePath(QStringLiteral("QZ415_DATA")));
     dialog.PollDevice();
+    dialog.show();
     const bool told = dialog.lblLinkState->text() == QStringLiteral("USB : 접근 권한이 없습니다.")
-        && dialog.PanelText(1).contains(QStringLiteral("60-qz415-logfetch.rules"))
+        && dialog.pnlProgress->showsWholeText() && dialog.lblLinkState->toolTip().contains(QStringLiteral("60-qz415-logfetch.rules"))
         && dialog.PanelText(2) == QStringLiteral("USB: NO") && !dialog.btnStartUpload->isEnabled();
     std::exit(told ? 0 : 1);
 }
@@ -413,6 +415,19 @@ TEST(LogfetchAccess, ControllerThatMayNotBeOpenedIsToldWithWhatToDo)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(pollAsUserWithoutAccess(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(LogfetchDevice, TheFolderCaptionShowsWholeBesideItsBox)
+{
+    start();
+    QLabel* caption = nullptr;
+    for (QLabel* l : dialog->findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("저장 폴더 :"))
+            caption = l;
+    ASSERT_TRUE(caption);
+    EXPECT_LE(caption->fontMetrics().horizontalAdvance(caption->text()), caption->contentsRect().width());
+    EXPECT_LE(caption->geometry().right(), dialog->txtBaseFileName->geometry().left());
+    EXPECT_GE(caption->x(), 0);
 }
 
 // Every control a user can reach has a name a screen reader says.
