@@ -64,7 +64,7 @@ TkwCommModule::~TkwCommModule()
         delete m_logoThread.data();
     }
     if (!m_port->setPortOpen(false))
-        MessageBoxes::warning(nullptr, QStringLiteral("오류"),
+        MessageBoxes::critical(nullptr, QStringLiteral("오류"),
                               QStringLiteral("연결 해제 도중 오류가 발생하였습니다.\n"
                                              "프로그램을 종료하고 다시 실행하십시오."));
 }

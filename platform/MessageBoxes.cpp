@@ -17,51 +17,59 @@ Reply ask(Kind kind, const QString& title, const QString& text, const QString& d
 {
     return handler()(Request{kind, title, text, dir, filter});
 }
+
+// A modal box, or the handler's answer; yes for Yes or OK.
+Reply box(QWidget* parent, Request request)
+{
+    if (handler())
+        return handler()(request);
+    static const QMessageBox::Icon icons[] = {QMessageBox::NoIcon, QMessageBox::Information, QMessageBox::Warning,
+                                              QMessageBox::Critical};
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton first = QMessageBox::Ok;
+    if (request.buttons == Buttons::YesNo) {
+        buttons = QMessageBox::Yes | QMessageBox::No;
+        first = QMessageBox::Yes;
+    } else if (request.buttons == Buttons::OkCancel) {
+        buttons = QMessageBox::Ok | QMessageBox::Cancel;
+    }
+    QMessageBox b(icons[int(request.icon)], request.title, request.text, buttons, parent);
+    b.setDefaultButton(first);
+    const int answer = b.exec();
+    return Reply{answer == QMessageBox::Yes || answer == QMessageBox::Ok, QString()};
+}
 } // namespace
 
 void setHandler(Handler h) { handler() = std::move(h); }
 
 bool question(QWidget* parent, const QString& title, const QString& text)
 {
-    if (handler())
-        return ask(Kind::Question, title, text).yes;
-    // The programs' questions are plain Yes/No boxes without an icon.
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return box(parent, {Kind::Question, title, text, {}, {}, Icon::None, Buttons::YesNo}).yes;
+}
+
+void message(QWidget* parent, const QString& title, const QString& text)
+{
+    box(parent, {Kind::Information, title, text, {}, {}, Icon::None, Buttons::Ok});
 }
 
 void information(QWidget* parent, const QString& title, const QString& text)
 {
-    if (handler())
-        ask(Kind::Information, title, text);
-    else
-        QMessageBox::information(parent, title, text);
+    box(parent, {Kind::Information, title, text, {}, {}, Icon::Information, Buttons::Ok});
 }
 
 void warning(QWidget* parent, const QString& title, const QString& text)
 {
-    if (handler())
-        ask(Kind::Warning, title, text);
-    else
-        QMessageBox::warning(parent, title, text);
+    box(parent, {Kind::Warning, title, text, {}, {}, Icon::Warning, Buttons::Ok});
 }
 
 void critical(QWidget* parent, const QString& title, const QString& text)
 {
-    if (handler())
-        ask(Kind::Warning, title, text);
-    else
-        QMessageBox::critical(parent, title, text);
+    box(parent, {Kind::Warning, title, text, {}, {}, Icon::Critical, Buttons::Ok});
 }
 
 bool confirm(QWidget* parent, const QString& title, const QString& text)
 {
-    if (handler())
-        return ask(Kind::Question, title, text).yes;
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
-    box.setDefaultButton(QMessageBox::Ok);
-    return box.exec() == QMessageBox::Ok;
+    return box(parent, {Kind::Question, title, text, {}, {}, Icon::Information, Buttons::OkCancel}).yes;
 }
 
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)

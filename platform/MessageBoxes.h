@@ -13,6 +13,9 @@ class QWidget;
 namespace MessageBoxes {
 
 enum class Kind { Question, Information, Warning, OpenFile, SaveFile, Directory };
+// What a box shows beside its text, and its buttons.
+enum class Icon { None, Information, Warning, Critical };
+enum class Buttons { Ok, YesNo, OkCancel };
 
 struct Request {
     Kind kind;
@@ -20,6 +23,8 @@ struct Request {
     QString text;  // text of a box
     QString dir;   // start folder of a dialog
     QString filter; // Qt name filter of a file dialog
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::Ok;
 };
 
 struct Reply {
@@ -33,11 +38,13 @@ using Handler = std::function<Reply(const Request&)>;
 // ones back.
 void setHandler(Handler handler);
 
-// Yes/No question; true for Yes.
+// Yes/No question without an icon; true for Yes.
 bool question(QWidget* parent, const QString& title, const QString& text);
+// A message with an OK button and no icon; a handler sees it as information.
+void message(QWidget* parent, const QString& title, const QString& text);
 void information(QWidget* parent, const QString& title, const QString& text);
 void warning(QWidget* parent, const QString& title, const QString& text);
-// An error box; a handler sees it as a warning.
+// An error box; a handler sees it as a warning with the error icon.
 void critical(QWidget* parent, const QString& title, const QString& text);
 // An information box with OK and Cancel; true for OK. A handler sees it as a
 // question (yes = OK).

@@ -244,7 +244,7 @@ void frmQZ415Prg_Managemen::btnCopy0_Click()
 {
     const int p = boxNumber(txtSource_Pattern), q = boxNumber(txtTarget_Pattern);
     if (p == q) {
-        MessageBoxes::information(this, QString(), QStringLiteral("동일한 패턴번호로는 복사할 수 없습니다."));
+        MessageBoxes::message(this, QString(), QStringLiteral("동일한 패턴번호로는 복사할 수 없습니다."));
         return;
     }
     CopyPattern(p, q);

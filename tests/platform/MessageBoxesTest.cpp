@@ -1,5 +1,9 @@
 #include "MessageBoxes.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,6 +55,73 @@ TEST(MessageBoxesTest, AnInstalledHandlerAnswersUntilRemoved)
         EXPECT_EQ(answers.asked.size(), 1u);
     }
     EXPECT_EQ(calls, 2);
+}
+
+TEST(MessageBoxesTest, RealBoxesShowTheirIconTitleAndButtons)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+    };
+    const Case cases[] = {
+        {"question", [] { MessageBoxes::question(nullptr, "T", "q"); }, QMessageBox::NoIcon,
+         QMessageBox::Yes | QMessageBox::No},
+        {"message", [] { MessageBoxes::message(nullptr, "T", "m"); }, QMessageBox::NoIcon, QMessageBox::Ok},
+        {"information", [] { MessageBoxes::information(nullptr, "T", "i"); }, QMessageBox::Information,
+         QMessageBox::Ok},
+        {"warning", [] { MessageBoxes::warning(nullptr, "T", "w"); }, QMessageBox::Warning, QMessageBox::Ok},
+        {"critical", [] { MessageBoxes::critical(nullptr, "T", "c"); }, QMessageBox::Critical, QMessageBox::Ok},
+        {"confirm", [] { MessageBoxes::confirm(nullptr, "T", "o"); }, QMessageBox::Information,
+         QMessageBox::Ok | QMessageBox::Cancel},
+    };
+    for (const Case& c : cases) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QMessageBox::StandardButtons buttons;
+        QString title;
+        bool seen = false;
+        // Looks at the box once it is up, then closes it.
+        std::function<void()> look = [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(10, look);
+                return;
+            }
+            seen = true;
+            icon = box->icon();
+            buttons = box->standardButtons();
+            title = box->windowTitle();
+            box->done(QMessageBox::Cancel);
+        };
+        QTimer::singleShot(0, look);
+        c.show();
+        ASSERT_TRUE(seen) << c.name;
+        EXPECT_EQ(icon, c.icon) << c.name;
+        EXPECT_EQ(buttons, c.buttons) << c.name;
+        EXPECT_EQ(title, "T") << c.name;
+    }
+}
+
+TEST(MessageBoxesTest, AHandlerSeesTheIconAndButtons)
+{
+    MessageBoxes::TestAnswers answers;
+    MessageBoxes::question(nullptr, "T", "q");
+    MessageBoxes::message(nullptr, "T", "m");
+    MessageBoxes::critical(nullptr, "T", "c");
+    MessageBoxes::confirm(nullptr, "T", "o");
+    using I = MessageBoxes::Icon;
+    using B = MessageBoxes::Buttons;
+    using K = MessageBoxes::Kind;
+    ASSERT_EQ(answers.asked.size(), 4u);
+    EXPECT_EQ(answers.asked[0].icon, I::None);
+    EXPECT_EQ(answers.asked[0].buttons, B::YesNo);
+    EXPECT_EQ(answers.asked[1].kind, K::Information);
+    EXPECT_EQ(answers.asked[1].icon, I::None);
+    EXPECT_EQ(answers.asked[1].buttons, B::Ok);
+    EXPECT_EQ(answers.asked[2].kind, K::Warning);
+    EXPECT_EQ(answers.asked[2].icon, I::Critical);
+    EXPECT_EQ(answers.asked[3].buttons, B::OkCancel);
 }
 
 } // namespace

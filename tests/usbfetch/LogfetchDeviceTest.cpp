@@ -160,6 +160,7 @@ TEST_F(LogfetchDevice, ControllerWithoutSamplesFailsAfterThreeAttempts)
 
     EXPECT_EQ(lastMessage(), TextNoData);
     EXPECT_EQ(lastTitle(), QStringLiteral("전송 실패"));
+    EXPECT_EQ(answers.asked.back().icon, MessageBoxes::Icon::Critical);
     EXPECT_EQ(dialog->PanelText(1), QStringLiteral("전송 실패"));
     EXPECT_EQ(commandsSent(), 3);
     EXPECT_EQ(bus->inTransfers(), 3);
@@ -183,6 +184,7 @@ TEST_F(LogfetchDevice, EndMarkInBlockThreeWritesThreeBlocksSortedAndReplacesTheE
 
     EXPECT_EQ(lastMessage(), TextDone);
     EXPECT_EQ(lastTitle(), QStringLiteral("전송 완료"));
+    EXPECT_EQ(answers.asked.back().icon, MessageBoxes::Icon::Information);
     EXPECT_EQ(answers.asked.back().kind, MessageBoxes::Kind::Information);
     EXPECT_EQ(bus->inTransfers(), 3);
     EXPECT_EQ(commandsSent(), 1);

@@ -77,6 +77,10 @@ TEST_F(Management, CopiesAWholePatternWithItsSegments)
         QTest::mouseClick(w->btnCopy[0], Qt::LeftButton);
         ASSERT_EQ(answers.asked.size(), 1u);
         EXPECT_EQ(answers.asked[0].text, QStringLiteral("동일한 패턴번호로는 복사할 수 없습니다."));
+        // The window's boxes have no icon and no title of their own.
+        EXPECT_EQ(answers.asked[0].icon, MessageBoxes::Icon::None);
+        EXPECT_EQ(answers.asked[0].buttons, MessageBoxes::Buttons::Ok);
+        EXPECT_EQ(answers.asked[0].title, QString());
         EXPECT_EQ(engine->PendingCommand, 0);
     }
     MessageBoxes::TestAnswers answers;
@@ -86,6 +90,8 @@ TEST_F(Management, CopiesAWholePatternWithItsSegments)
     EXPECT_EQ(w->lblTarget_SegCnt->text(), QStringLiteral("20"));
     QTest::mouseClick(w->btnCopy[0], Qt::LeftButton);
     EXPECT_EQ(answers.asked.back().text, QStringLiteral("복사를 진행할까요?"));
+    EXPECT_EQ(answers.asked.back().icon, MessageBoxes::Icon::None);
+    EXPECT_EQ(answers.asked.back().buttons, MessageBoxes::Buttons::YesNo);
     for (int c = 1; c <= 2900; ++c)
         ASSERT_EQ(store.sprdSD.text(c, 7), store.sprdSD.text(c, 3)) << c;
     for (int k = 1; k <= 81; ++k)
