@@ -56,6 +56,26 @@ QList<QByteArray> lines(const QByteArray& file)
     return l;
 }
 
+// The real message boxes in place of the test's answers: the last one's text
+// and icon are noted, and it is closed.
+struct RealBoxes {
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer poll;
+    RealBoxes()
+    {
+        MessageBoxes::setHandler({});
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                icon = box->icon();
+                box->accept();
+            }
+        });
+        poll.start(20);
+    }
+};
+
 class LogfetchDevice : public ::testing::Test {
 protected:
     // Destroyed in reverse order: the dialog, the app, then the bus.
@@ -301,6 +321,28 @@ TEST_F(LogfetchDevice, BlockThatNeverComesCancelsTheReadKeepsTheEarlierFileAndEn
     EXPECT_EQ(app->ReadPipe, nullptr);
 }
 
+TEST_F(LogfetchDevice, ATimeOutIsToldWithTheErrorIcon)
+{
+    plugInAndStart(300);
+    bus->script({ScriptedUsbDevice::never()});
+    RealBoxes boxes;
+    pressUpload();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !boxes.text.isEmpty(); }, 10000));
+    EXPECT_EQ(boxes.text, TextTimeout);
+    EXPECT_EQ(boxes.icon, QMessageBox::Critical);
+}
+
+TEST_F(LogfetchDevice, ReadFailuresEndWithTheErrorIcon)
+{
+    plugInAndStart();
+    bus->script({ScriptedUsbDevice::fail(), ScriptedUsbDevice::fail(), ScriptedUsbDevice::fail()});
+    RealBoxes boxes;
+    pressUpload();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !boxes.text.isEmpty(); }, 10000));
+    EXPECT_EQ(boxes.text, TextReadFailed);
+    EXPECT_EQ(boxes.icon, QMessageBox::Critical);
+}
+
 TEST_F(LogfetchDevice, FailedAttemptsKeepTheEarlierFile)
 {
     plugInAndStart();
@@ -352,20 +394,11 @@ TEST_F(LogfetchDevice, DiskFullDuringTheUploadStopsAtOnceKeepsTheEarlierFileAndS
     // The disk fills 50,000 bytes into the day's file.
     faultfs::Scope full({"write", "_TOTAL.DAT", "ENOSPC", 50000});
     // The failure box is the real one here, to see its icon.
-    MessageBoxes::setHandler({});
-    QString text;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            text = box->text();
-            icon = box->icon();
-            box->accept();
-        }
-    });
-    poll.start(20);
+    RealBoxes boxes;
     pressUpload();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !text.isEmpty(); }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !boxes.text.isEmpty(); }, 10000));
+    const QString text = boxes.text;
+    const QMessageBox::Icon icon = boxes.icon;
 
     EXPECT_EQ(text, TextFileFailed + QStringLiteral("\n\n") + QDir::toNativeSeparators(dayFile())
                         + QStringLiteral("\n(No space left on device)\n\n이전에 받은 파일은 바뀌지 않았습니다."));
