@@ -29,13 +29,17 @@ using testsupport::waitFor;
 namespace {
 
 constexpr int kWait = 30000;
+// For time-outs whose frames are compared one by one: a reply the loaded
+// machine delivers late must not count as one more time-out.
+constexpr int kComparedTimeoutMs = 1500;
 
 class EndToEnd : public SimLinkFixture {
 protected:
-    void startEngine(const QList<int>& numbers, const QString& portPath, bool frameSum = false)
+    void startEngine(const QList<int>& numbers, const QString& portPath, bool frameSum = false,
+                     int replyTimeoutMs = kLongReplyMs)
     {
         setDevices(numbers);
-        engine = std::make_unique<LinkEngine>(dir.path(), store, devices, history, fastTimings());
+        engine = std::make_unique<LinkEngine>(dir.path(), store, devices, history, fastTimings(replyTimeoutMs));
         openPort(portPath, frameSum);
     }
     const QList<QByteArray>& frames() const { return sim->receivedFrames(); }
@@ -82,7 +86,7 @@ TEST_F(EndToEnd, OfDevicesOneTwoThreeOnlyTwoAnswers)
     SimOptions o;
     o.devices = {2};
     startSim(o);
-    startEngine({1, 2, 3}, sim->linkPath());
+    startEngine({1, 2, 3}, sim->linkPath(), false, kComparedTimeoutMs);
     ASSERT_TRUE(waitFor([&] { return count(Frame::RCV(2)) >= 3; }, kWait));
     const QList<QByteArray> expected = {Frame::WHO(1), Frame::WHO(1), Frame::WHO(1), Frame::WHO(2),
                                         Frame::WHO(3), Frame::WHO(3), Frame::WHO(3), Frame::RUP(2, 0)};
@@ -142,7 +146,7 @@ TEST_F(EndToEnd, FaultsKeepThePollingGoingWithNothingWrongInTheStore)
         d->setRunParam(12, 13500);
         d->setCurrentValue(2, 12345);
         d->setCurrentValue(7, 5);
-        startEngine({1}, sim->linkPath(), c.sum);
+        startEngine({1}, sim->linkPath(), c.sum, kShortReplyMs);
         ASSERT_TRUE(waitFor([&] { return count(Frame::RCV(1, c.sum)) >= 12; }, kWait)) << c.fault;
         ASSERT_TRUE(waitFor([&] { return storeMatches(0, 1); }, kWait)) << c.fault;
         EXPECT_EQ(store.sprdStatus.text(2, 1), QStringLiteral("양호")) << c.fault;
@@ -277,7 +281,7 @@ private:
 TEST_F(EndToEnd, TwoSilencesThenAReply)
 {
     SilentFirst line("RRP", 2);
-    startEngine({1}, line.slave());
+    startEngine({1}, line.slave(), false, kComparedTimeoutMs);
     ASSERT_TRUE(waitFor([&] { return line.frames.count(Frame::RCV(1)) >= 2; }, kWait));
     const QList<QByteArray> expected = {Frame::WHO(1), Frame::RRP(1, 0), Frame::RRP(1, 0), Frame::RRP(1, 0),
                                         Frame::RCV(1), Frame::RRP(1, 0), Frame::RCV(1)};

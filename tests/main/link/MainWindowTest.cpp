@@ -216,6 +216,7 @@ TEST(MainWindow, OpeningThePortLinksTheSimulatedController)
     writeFile(inDir(dir, "CFG/Run.INI"), Cp949::encode(QStringLiteral("단독운전\r\n005\r\n")));
 
     frmQZ415_Main w(dir.path(), fast());
+    w.engine().setReplyTimeoutMs(15000); // the controller answers: a late reply under load is no time-out
     w.show();
     EXPECT_EQ(w.lblMC_No->text(), QString()); // shown once the link check finds the device
     QTest::mouseClick(w.btnMenu[0], Qt::LeftButton);

@@ -30,8 +30,14 @@ protected:
     std::unique_ptr<Qz415Simulator> sim;
     std::unique_ptr<mdlQZ415_Common> common; // with makeSteppedEngine
 
-    // Waits for a simulator that answers at once.
-    static LinkEngine::Timings fastTimings(int replyTimeoutMs = 400)
+    // A reply wait that a loaded machine does not outlast: the simulator's late
+    // reply is not a time-out, so the frames on the wire stay as expected.
+    static constexpr int kLongReplyMs = 15000;
+    // For the tests whose subject is a reply that never comes.
+    static constexpr int kShortReplyMs = 400;
+
+    // No pauses between the steps; a long reply wait unless a test is about time-outs.
+    static LinkEngine::Timings fastTimings(int replyTimeoutMs = kLongReplyMs)
     {
         LinkEngine::Timings t;
         t.sendTickMs = 1;

@@ -23,6 +23,10 @@ using testsupport::writeFile;
 namespace {
 
 constexpr int kWait = 30000;
+// Every simulated controller answers: a late reply on a loaded machine is no time-out.
+constexpr int kLongReplyMs = 15000;
+// Where the list names controllers that never answer.
+constexpr int kShortReplyMs = 1000;
 
 LinkEngine::Timings fast()
 {
@@ -30,7 +34,6 @@ LinkEngine::Timings fast()
     t.sendTickMs = 10;
     t.pollWaitMs = 10;
     t.longWaitMs = 10;
-    t.replyTimeoutMs = 100;
     return t;
 }
 
@@ -41,7 +44,7 @@ protected:
     std::unique_ptr<Qz415Simulator> sim;
     std::unique_ptr<frmQZ415_Main> main;
 
-    void start(const QList<int>& simulated, const QByteArray& runIni)
+    void start(const QList<int>& simulated, const QByteArray& runIni, int replyTimeoutMs = kLongReplyMs)
     {
         SimOptions o;
         o.processIntervalMs = 0;
@@ -53,7 +56,7 @@ protected:
         QDir(dir.path()).mkpath("CFG");
         writeFile(QDir(dir.path()).filePath("CFG/Run.INI"), runIni);
         main = std::make_unique<frmQZ415_Main>(dir.path(), fast());
-        main->engine().setReplyTimeoutMs(100);
+        main->engine().setReplyTimeoutMs(replyTimeoutMs);
         main->mOnlinePortOpen_Click();
         ASSERT_TRUE(main->portIsOpen());
     }
@@ -78,7 +81,7 @@ QByteArray multiIni(const QList<int>& marked)
 // simulated ones in the dialog while the link check is still running.
 TEST_F(RunModeLink, NewListWhileTheLinkCheckRunsIsCheckedAndPolled)
 {
-    start({1, 2, 3}, multiIni({7, 8}));
+    start({1, 2, 3}, multiIni({7, 8}), kShortReplyMs);
     ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().contains(Frame::WHO(8)); }, kWait));
     EXPECT_TRUE(main->mSetChannel->isEnabled());
 

@@ -48,7 +48,7 @@ protected:
         t.sendTickMs = 5;
         t.pollWaitMs = 5;
         t.longWaitMs = longWaitMs;
-        t.replyTimeoutMs = 400;
+        t.replyTimeoutMs = kLongReplyMs;
         makeSteppedEngine(t);
         openPort(sim->linkPath());
         ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
