@@ -151,6 +151,7 @@ void frmQZ415_GraphView::buildControls()
         m_colors.setBackColor(c, 1, DefaultColors[c - 1]);
     }
     oneRowGrid(sprdColor_Graph, 26);
+    sprdColor_Graph->setRowHeight(26 - 2 * sprdColor_Graph->dataView()->frameWidth()); // the row whole
     sprdColor_Graph->setFixedHeight(26);
     sprdColor_Graph->dataView()->setSelectionMode(QAbstractItemView::NoSelection);
     {
@@ -187,9 +188,12 @@ void frmQZ415_GraphView::buildControls()
         sprdMargin->setHeaderText(0, c, QString::fromLatin1(MarginHeaders[c - 1]));
         sprdMargin->setColumnEditable(c, true);
     }
-    oneRowGrid(sprdMargin, 56);
-    sprdMargin->setFixedHeight(52);
+    oneRowGrid(sprdMargin, 54);
+    sprdMargin->setRowHeight(24);
+    // The header as laid out and the row whole.
+    sprdMargin->setFixedHeight(sprdMargin->headerView()->height() + 24 + 2 * sprdMargin->dataView()->frameWidth());
     btnPrint = new QPushButton(QStringLiteral("&Print"), fraPrint);
+    btnPrint->setMaximumWidth(64); // the window fits a 1280 pixel screen
     {
         auto* h = new QHBoxLayout(fraPrint);
         h->addWidget(sprdMargin);
@@ -286,7 +290,7 @@ void frmQZ415_GraphView::buildControls()
     auto* page = new QVBoxLayout(central);
     page->addLayout(top);
     page->addWidget(m_chartArea, 1);
-    resize(1016, 735);
+    resize(1016, 700);
 
     for (QWidget* w : std::initializer_list<QWidget*>{File1, lblFolder, Command2, Command1, btnToExcel, btnExit, chb3D,
                                                       chbScroll, chbZoom, chbBorder, chbYaxis, btnPrint})
@@ -343,6 +347,7 @@ void frmQZ415_GraphView::startUp()
             tell(QStringLiteral("데이터 폴더를 만들 수 없습니다."), m_dataFolder);
     }
     lblFolder->setText(QDir::toNativeSeparators(m_dataFolder));
+    lblFolder->setToolTip(lblFolder->text()); // whole, where a long path is cut
     refreshFileList();
 
     // 2. The data grid shows only its captions.
@@ -531,6 +536,7 @@ void frmQZ415_GraphView::lblFolder_Click()
         tell(QStringLiteral("설정 파일을 저장할 수 없습니다."), GraphSettings::folderFile(m_programFolder));
     m_dataFolder = folder;
     lblFolder->setText(QDir::toNativeSeparators(folder));
+    lblFolder->setToolTip(lblFolder->text());
     tmrRefresh_List.start();
 }
 

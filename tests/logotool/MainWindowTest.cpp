@@ -3,6 +3,7 @@
 // the settings dialog and the device number box.
 
 #include "AccessibleNames.h"
+#include "CutTexts.h"
 #include "Jpeg.h"
 #include "LogoPictures.h"
 #include "LumasendSimFixture.h"
@@ -453,9 +454,13 @@ TEST_F(LumasendWindow, EveryReachableControlHasAName)
     startSim();
     connectWindow(sim->linkPath());
     EXPECT_EQ(testsupport::unnamedControls(window.get()), "");
+    EXPECT_EQ(testsupport::cutTexts(window.get()), "");
+    EXPECT_EQ(testsupport::largerThan(window.get(), 1280, 720), "");
     for (QWidget* dialog : std::initializer_list<QWidget*>{new TkwComPortOptionForm, new TkwAboutForm}) {
         dialog->show();
         EXPECT_EQ(testsupport::unnamedControls(dialog), "") << dialog->metaObject()->className();
+        EXPECT_EQ(testsupport::cutTexts(dialog), "") << dialog->metaObject()->className();
+        EXPECT_EQ(testsupport::largerThan(dialog, 1280, 720), "") << dialog->metaObject()->className();
         delete dialog;
     }
 }

@@ -136,7 +136,10 @@ inline std::string cutTexts(QWidget* window)
             if (label->indent() > 0)
                 rect.adjust(label->indent(), 0, 0, 0);
             const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
-            if (clipped || !cut::fits(fm, rect, flags, text))
+            // A text that the user's data makes long (a path) may be cut
+            // when its tool tip holds it whole.
+            const bool inToolTip = label->toolTip().contains(label->text());
+            if (clipped || (!inToolTip && !cut::fits(fm, rect, flags, text)))
                 out << QStringLiteral("label %1 \"%2\"").arg(name(w), text);
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             const QString text = cut::shownText(button->text());

@@ -3,6 +3,7 @@
 
 #include "AboutDialog.h"
 #include "AccessibleNames.h"
+#include "CutTexts.h"
 #include "StatusPanel.h"
 #include "DataFile.h"
 #include "FaultInjection.h"
@@ -470,7 +471,11 @@ TEST_F(LogfetchDevice, EveryReachableControlHasAName)
 {
     start();
     EXPECT_EQ(testsupport::unnamedControls(dialog.get()), "");
+    EXPECT_EQ(testsupport::cutTexts(dialog.get()), "");
+    EXPECT_EQ(testsupport::largerThan(dialog.get(), 1280, 720), "");
     AboutDialog about;
     about.show();
     EXPECT_EQ(testsupport::unnamedControls(&about), "");
+    EXPECT_EQ(testsupport::cutTexts(&about), "");
+    EXPECT_EQ(testsupport::largerThan(&about, 1280, 720), "");
 }

@@ -15,6 +15,7 @@
 #include "TestSupport.h"
 #include "frmQZ415_GraphView.h"
 #include "AccessibleNames.h"
+#include "CutTexts.h"
 #include "frmSelect_Folder.h"
 
 #include <QApplication>
@@ -590,7 +591,11 @@ TEST_F(GraphViewTest, FolderChooserOpensWithItsFolderSelectedAndInView)
 TEST_F(GraphViewTest, EveryReachableControlHasAName)
 {
     EXPECT_EQ(testsupport::unnamedControls(&open()), "");
+    EXPECT_EQ(testsupport::cutTexts(window.get()), "");
+    EXPECT_EQ(testsupport::largerThan(window.get(), 1280, 720), "");
     frmSelect_Folder chooser(program());
     chooser.show();
     EXPECT_EQ(testsupport::unnamedControls(&chooser), "");
+    EXPECT_EQ(testsupport::cutTexts(&chooser), "");
+    EXPECT_EQ(testsupport::largerThan(&chooser, 1280, 720), "");
 }
