@@ -71,12 +71,15 @@ private:
 
 // Window and control geometry (twips).
 constexpr int kWindowW = 7440;
-constexpr int kWindowH = 10560;
+// Lower than its design (10560) so that the window with its menu and status
+// rows fits a 720 pixel high screen: the system buttons stand closer.
+constexpr int kWindowH = 9810;
 constexpr int kColumnX = 120;
 constexpr int kButtonW = 2055;
 constexpr int kButtonH = 375;
 constexpr int kHalfButtonW = 975;
 constexpr int kButtonStep = 480;
+constexpr int kSysButtonStep = 450;
 constexpr int kRightX = 2400;
 constexpr int kRightW = 4800;
 
@@ -235,11 +238,11 @@ void frmQZ415_Main::buildControls()
     showLockState(false);
     picSys = new QWidget(central);
     picSys->setObjectName(QStringLiteral("picSys"));
-    picSys->setGeometry(px(kColumnX), px(5820), px(kButtonW), px(8 * kButtonStep + kButtonH));
+    picSys->setGeometry(px(kColumnX), px(5820), px(kButtonW), px(8 * kSysButtonStep + kButtonH));
     const char* const sysCaptions[] = {"센서입력 설정", "제어출력 설정", "Inner신호 설정", "시스템 경보 설정", "PID 설정",
                                        "D/I 구성 설정", "D/O 구성 설정", "통신 설정", "기타 설정"};
     for (int k = 0; k < 9; ++k)
-        button(8 + k, QString::fromUtf8(sysCaptions[k]), picSys, 0, k * kButtonStep);
+        button(8 + k, QString::fromUtf8(sysCaptions[k]), picSys, 0, k * kSysButtonStep);
     picSys->hide(); // the System group is locked at start
 
     // Each button runs the click of its menu item.

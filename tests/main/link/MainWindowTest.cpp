@@ -298,11 +298,15 @@ TEST(MainWindowAccessibleNames, EveryReachableControlHasAName)
     EXPECT_EQ(testsupport::unnamedControls(&w), "");
 }
 
-TEST(MainWindowTexts, ShowsItsTextsWhole)
+TEST(MainWindowTexts, FitsTheScreenAndShowsItsTextsWhole)
 {
     QTemporaryDir dir;
     frmQZ415_Main w(dir.path());
     w.show();
+    EXPECT_EQ(testsupport::largerThan(&w, 1280, 720), "");
+    EXPECT_EQ(testsupport::cutTexts(&w), "");
+    // With the system group unlocked too.
+    w.picSys->show();
     EXPECT_EQ(testsupport::cutTexts(&w), "");
 }
 
