@@ -363,11 +363,12 @@ void TkwCommModule::WLGPacketPacket(const QByteArray& packet)
     const int block = AckBlockNo(packet, m_deviceNo);
     if (block < 0)
         return; // counts as none: the writer sends the block again
+    // The block digits are not compared with the block sent: nothing says the
+    // controller echoes them. A second acknowledgement for a block already
+    // acknowledged (the block had been sent again) is passed over; the packet
+    // waits for the next block's.
     const int tag = m_logoThread->Tag();
-    // An acknowledgement of an earlier send of this or another block (it came
-    // after the block was sent again), or a second one for a block already
-    // acknowledged, is passed over; the packet waits for the right one.
-    if (block != tag || tag != m_expectedBlock) {
+    if (tag != m_expectedBlock) {
         m_wlgPacket.arm();
         return;
     }

@@ -159,6 +159,19 @@ TEST_F(LumasendLink, WritesTheLogoInThreeHundredBlocks)
     EXPECT_EQ(frames.last().mid(8, 4), QByteArray("0300"));
 }
 
+TEST_F(LumasendLink, AcknowledgementsCountWhateverBlockDigitsTheyCarry)
+{
+    // A controller that does not echo the block number still gets the whole logo.
+    SimOptions o;
+    o.logoAckDigits = 0;
+    startSim(o);
+    openModule();
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(4)), TestBlockWaitMs);
+    ASSERT_TRUE(idle(30000));
+    EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 완료")}}));
+    EXPECT_EQ(sim->device(1)->logo(), testPicture(4));
+}
+
 TEST_F(LumasendLink, ReceivedLogoGoesBackByteForByte)
 {
     startSim();

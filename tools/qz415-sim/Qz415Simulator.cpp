@@ -442,7 +442,7 @@ QByteArray Qz415Simulator::replyFor(const QByteArray& frame)
                 d->setSegmentItem(p, s, k, dataWord(frame, dataAt, k - 1));
     } else if (cmd == "WLG") {
         const int b = field(0);
-        body = d4(b);
+        body = d4(m_options.logoAckDigits >= 0 ? m_options.logoAckDigits : b);
         good = b >= 1 && b <= 300;
         if (good)
             d->logo().replace((b - 1) * 256, 256, frame.mid(13, 256));

@@ -21,6 +21,7 @@ struct SimOptions {
     int ngEvery = 0;         // ",NG," in place of ",OK,"
     int wrongCmdEvery = 0;   // another command, of the same reply layout where there is one
     int wrongAddrEvery = 0;  // another controller's address (the asked number + 1, 999 gives 000)
+    int logoAckDigits = -1;  // 0..9999: a logo block's acknowledgement carries these digits, not the block's
 };
 
 // Applies one "--fault KIND[=ARG]" value; false (with a message) when it is not understood.
