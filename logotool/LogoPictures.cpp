@@ -1,8 +1,9 @@
 #include "LogoPictures.h"
+#include "WholeFile.h"
 
 #include "Rgb332.h"
 
-#include <QSaveFile>
+#include <cerrno>
 
 #include <algorithm>
 #include <cmath>
@@ -417,17 +418,15 @@ QByteArray writeBmp(const QImage& picture, int dpi)
     return out;
 }
 
-bool saveBmp(const QImage& picture, const QString& path, int dpi)
+bool saveBmp(const QImage& picture, const QString& path, int dpi, QString* reason)
 {
     const QByteArray bytes = writeBmp(picture, dpi);
-    if (bytes.isEmpty())
-        return false;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
+    if (bytes.isEmpty()) {
+        if (reason)
+            *reason = WholeFile::systemReason(EINVAL);
         return false;
     }
-    return f.commit();
+    return WholeFile::write(path, bytes, reason);
 }
 
 } // namespace LogoPictures

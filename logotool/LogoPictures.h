@@ -55,6 +55,6 @@ Bmp readBmp(const QByteArray& file);
 // Empty when the picture is not Indexed8.
 QByteArray writeBmp(const QImage& indexed8, int dpi = Dpi);
 // Writes writeBmp() through a temporary file and a rename.
-bool saveBmp(const QImage& indexed8, const QString& path, int dpi = Dpi);
+bool saveBmp(const QImage& indexed8, const QString& path, int dpi = Dpi, QString* reason = nullptr);
 
 } // namespace LogoPictures

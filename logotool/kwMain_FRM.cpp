@@ -3,6 +3,7 @@
 #include "LogoPictures.h"
 #include "MessageBoxes.h"
 #include "PictureFile.h"
+#include "WholeFile.h"
 #include "kwAbout_FRM.h"
 #include "kwComm_MOD.h"
 
@@ -613,8 +614,11 @@ void TkwMainForm::SaveLogoFile(const QString& file)
         MessageBoxes::warning(this, ApplicationTitle(), QStringLiteral("현재 로고화면이 존재하지 않습니다."));
         return;
     }
-    if (!LogoPictures::saveBmp(LogoBitmap, file, LogoPictures::Dpi))
-        MessageBoxes::critical(this, ApplicationTitle(), QStringLiteral("파일 저장 실패"));
+    // Written whole: a failure keeps the earlier file and names the file and the reason.
+    QString reason;
+    if (!LogoPictures::saveBmp(LogoBitmap, file, LogoPictures::Dpi, &reason))
+        MessageBoxes::critical(this, ApplicationTitle(),
+                               WholeFile::failureText(QStringLiteral("파일 저장 실패"), file, reason));
 }
 
 void TkwMainForm::FileOpenLogoExecute()

@@ -2,6 +2,7 @@
 
 #include "Cp949.h"
 #include "DataFile.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 
 #include <xlsxwriter.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace ExcelExport {
@@ -42,23 +45,37 @@ QString ExcelColumnName(int n)
     return name;
 }
 
-Status ExportToExcel(const QString& dataPath, const QString& workbookPath)
+Status ExportToExcel(const QString& dataPath, const QString& workbookPath, QString* reason)
 {
-    const QByteArray target = QFile::encodeName(workbookPath);
+    const QFileInfo info(workbookPath);
+    const QString partPath = info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".part"));
+    const QByteArray target = QFile::encodeName(partPath);
+    errno = 0;
+    lxw_error failure = LXW_NO_ERROR;
+    auto failed = [&](lxw_error e) {
+        if (e != LXW_NO_ERROR && failure == LXW_NO_ERROR) {
+            failure = e;
+            if (reason)
+                *reason = errno ? WholeFile::systemReason(errno) : QString::fromUtf8(lxw_strerror(e));
+        }
+        return e != LXW_NO_ERROR;
+    };
     const QByteArray tempFolder = QFile::encodeName(QFileInfo(workbookPath).absolutePath());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE; // rows go to disk as they are written
     options.tmpdir = const_cast<char*>(tempFolder.constData());
     lxw_workbook* book = workbook_new_opt(target.constData(), &options);
-    if (!book)
+    if (!book) {
+        failed(LXW_ERROR_MEMORY_MALLOC_FAILED);
         return Status::WriteFailed;
+    }
     lxw_worksheet* sheet = workbook_add_worksheet(book, "Graph Data");
     bool writeFailed = !sheet;
     bool cut = false;
     bool readOk = true;
     if (sheet) {
         for (int c = 0; c < int(std::size(Header)); ++c)
-            writeFailed |= worksheet_write_string(sheet, 0, lxw_col_t(c), Header[c], nullptr) != LXW_NO_ERROR;
+            writeFailed |= failed(worksheet_write_string(sheet, 0, lxw_col_t(c), Header[c], nullptr));
 
         QStringDecoder cp949(Cp949::CodePage, QStringConverter::Flag::Stateless);
         std::string text;
@@ -98,7 +115,7 @@ Status ExportToExcel(const QString& dataPath, const QString& workbookPath)
                     err = worksheet_write_number(sheet, row, col, n.value, nullptr);
                 else if (p != end)
                     err = writeText(col, p, end);
-                if (err != LXW_NO_ERROR)
+                if (failed(err))
                     writeFailed = true;
                 if (!tab)
                     break;
@@ -111,9 +128,15 @@ Status ExportToExcel(const QString& dataPath, const QString& workbookPath)
         readOk = DataFile::readLines(dataPath, onLine, &overlong, nullptr, true);
         cut |= overlong > 0;
     }
-    writeFailed |= workbook_close(book) != LXW_NO_ERROR;
+    errno = 0;
+    writeFailed |= failed(workbook_close(book));
+    if (!writeFailed && ::rename(target.constData(), QFile::encodeName(workbookPath).constData()) != 0) {
+        writeFailed = true;
+        if (reason)
+            *reason = WholeFile::systemReason(errno);
+    }
     if (writeFailed) {
-        QFile::remove(workbookPath);
+        QFile::remove(partPath);
         return Status::WriteFailed;
     }
     if (!readOk)

@@ -19,7 +19,9 @@ enum class Status {
     WriteFailed // the workbook could not be written
 };
 
-Status ExportToExcel(const QString& dataPath, const QString& workbookPath);
+// The workbook is written under a temporary name beside workbookPath and renamed to it only when it is
+// whole; on WriteFailed nothing is left and `reason` holds the system's reason.
+Status ExportToExcel(const QString& dataPath, const QString& workbookPath, QString* reason = nullptr);
 
 // A path for a new workbook named after the data file, in a new folder of
 // the user's own under the temporary folder; empty when none can be made.

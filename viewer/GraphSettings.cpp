@@ -7,7 +7,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include "WholeFile.h"
 
 namespace GraphSettings {
 
@@ -38,18 +38,6 @@ std::optional<QStringList> readLines(const QString& path)
     return lines;
 }
 
-bool writeWhole(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 } // namespace
 
 QString folderFile(const QString& programFolder) { return QDir(programFolder).filePath(QStringLiteral("Folder.CFG")); }
@@ -65,12 +53,15 @@ std::optional<QString> loadFolder(const QString& programFolder)
     return lines->first();
 }
 
-bool saveFolder(const QString& programFolder, const QString& folder)
+bool saveFolder(const QString& programFolder, const QString& folder, QString* reason)
 {
     const QByteArray bytes = Cp949::encode(folder);
-    if (Cp949::decode(bytes) != folder)
-        return false; // the name would come back as another folder
-    return writeWhole(folderFile(programFolder), bytes + "\r\n");
+    if (Cp949::decode(bytes) != folder) {
+        if (reason) // the name would come back as another folder
+            *reason = WholeFile::systemReason(EILSEQ);
+        return false;
+    }
+    return WholeFile::write(folderFile(programFolder), bytes + "\r\n", reason);
 }
 
 int colorValue(const QColor& color)
@@ -122,12 +113,12 @@ bool loadChartColors(const QString& programFolder, const std::function<void(int,
     return true;
 }
 
-bool saveChartColors(const QString& programFolder, const std::array<QColor, SeriesCount>& colors)
+bool saveChartColors(const QString& programFolder, const std::array<QColor, SeriesCount>& colors, QString* reason)
 {
     QByteArray bytes;
     for (int i = 0; i < SeriesCount; ++i)
         bytes += QByteArray::number(i + 1) + ',' + QByteArray::number(colorValue(colors[std::size_t(i)])) + "\r\n";
-    return writeWhole(colorFile(programFolder), bytes);
+    return WholeFile::write(colorFile(programFolder), bytes, reason);
 }
 
 bool loadGrid(const QString& path, Spread& grid)
@@ -143,9 +134,9 @@ bool loadGrid(const QString& path, Spread& grid)
     return true;
 }
 
-bool saveGrid(const QString& path, const Spread& grid)
+bool saveGrid(const QString& path, const Spread& grid, QString* reason)
 {
-    return grid.saveGridFile(path, false);
+    return grid.saveGridFile(path, false, reason);
 }
 
 } // namespace GraphSettings

@@ -27,7 +27,7 @@ QString useItemFile(const QString& programFolder);
 // is missing, unreadable or its first line is empty.
 std::optional<QString> loadFolder(const QString& programFolder);
 // False also when the folder's name cannot be written in CP949.
-bool saveFolder(const QString& programFolder, const QString& folder);
+bool saveFolder(const QString& programFolder, const QString& folder, QString* reason = nullptr);
 
 // A colour value: red + 256 x green + 65536 x blue.
 int colorValue(const QColor& color);
@@ -40,12 +40,13 @@ void SplitRgb(int colour, int* red, int* green, int* blue);
 // that cannot be read (no ",", a colour out of range), with the lines before
 // it applied.
 bool loadChartColors(const QString& programFolder, const std::function<void(int series, const QColor&)>& apply);
-bool saveChartColors(const QString& programFolder, const std::array<QColor, SeriesCount>& colors);
+bool saveChartColors(const QString& programFolder, const std::array<QColor, SeriesCount>& colors,
+                     QString* reason = nullptr);
 
 // A grid file into a grid of cols x rows: only a file of that shape loads,
 // and then the texts of its data cells replace the grid's; anything else
 // leaves the grid unchanged and returns false.
 bool loadGrid(const QString& path, Spread& grid);
-bool saveGrid(const QString& path, const Spread& grid);
+bool saveGrid(const QString& path, const Spread& grid, QString* reason = nullptr);
 
 } // namespace GraphSettings

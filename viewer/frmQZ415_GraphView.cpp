@@ -32,7 +32,6 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -465,8 +464,9 @@ void frmQZ415_GraphView::SaveChartColors()
     std::array<QColor, DataFile::SeriesCount> colors;
     for (int c = 1; c <= DataFile::SeriesCount; ++c)
         colors[std::size_t(c - 1)] = m_colors.backColor(c, 1);
-    if (!GraphSettings::saveChartColors(m_programFolder, colors))
-        tell(QStringLiteral("설정 파일을 저장할 수 없습니다."), GraphSettings::colorFile(m_programFolder));
+    QString reason;
+    if (!GraphSettings::saveChartColors(m_programFolder, colors, &reason))
+        tellSettingsFailure(GraphSettings::colorFile(m_programFolder), reason);
 }
 
 void frmQZ415_GraphView::sprdColor_Graph_Click(int col, int row)
@@ -495,15 +495,17 @@ void frmQZ415_GraphView::sprdUseItem_Click(int col)
 {
     // The box has changed already: the file and the chart take the new state.
     m_useItem.setText(col, 1, QString::number(sprdUseItem[std::size_t(col - 1)]->value()));
-    if (!GraphSettings::saveGrid(GraphSettings::useItemFile(m_programFolder), m_useItem))
-        tell(QStringLiteral("설정 파일을 저장할 수 없습니다."), GraphSettings::useItemFile(m_programFolder));
+    QString reason;
+    if (!GraphSettings::saveGrid(GraphSettings::useItemFile(m_programFolder), m_useItem, &reason))
+        tellSettingsFailure(GraphSettings::useItemFile(m_programFolder), reason);
     ChartFX1->setSeriesVisible(col - 1, Num::Val(m_useItem.text(col, 1)) == 1);
 }
 
 void frmQZ415_GraphView::sprdMargin_LostFocus()
 {
-    if (!GraphSettings::saveGrid(GraphSettings::marginFile(m_programFolder), m_margins))
-        tell(QStringLiteral("설정 파일을 저장할 수 없습니다."), GraphSettings::marginFile(m_programFolder));
+    QString reason;
+    if (!GraphSettings::saveGrid(GraphSettings::marginFile(m_programFolder), m_margins, &reason))
+        tellSettingsFailure(GraphSettings::marginFile(m_programFolder), reason);
 }
 
 void frmQZ415_GraphView::lblColor_Border_Click()
@@ -532,8 +534,9 @@ void frmQZ415_GraphView::lblFolder_Click()
     if (chooser.exec() != QDialog::Accepted)
         return;
     const QString folder = chooser.folder();
-    if (!GraphSettings::saveFolder(m_programFolder, folder))
-        tell(QStringLiteral("설정 파일을 저장할 수 없습니다."), GraphSettings::folderFile(m_programFolder));
+    QString reason;
+    if (!GraphSettings::saveFolder(m_programFolder, folder, &reason))
+        tellSettingsFailure(GraphSettings::folderFile(m_programFolder), reason);
     m_dataFolder = folder;
     lblFolder->setText(QDir::toNativeSeparators(folder));
     lblFolder->setToolTip(lblFolder->text());
@@ -559,7 +562,8 @@ void frmQZ415_GraphView::btnToExcel_Click()
             tell(QStringLiteral("엑셀 파일을 만들 수 없습니다."), QDir::tempPath());
         } else {
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            const ExcelExport::Status status = ExcelExport::ExportToExcel(data, book);
+            QString reason;
+            const ExcelExport::Status status = ExcelExport::ExportToExcel(data, book, &reason);
             QApplication::restoreOverrideCursor();
             switch (status) {
             case ExcelExport::Status::Written:
@@ -574,7 +578,8 @@ void frmQZ415_GraphView::btnToExcel_Click()
                 break;
             case ExcelExport::Status::WriteFailed:
                 QDir(QFileInfo(book).absolutePath()).removeRecursively();
-                tell(QStringLiteral("엑셀 파일을 만들 수 없습니다."), book);
+                MessageBoxes::warning(this, Caption,
+                                      WholeFile::failureText(QStringLiteral("엑셀 파일을 만들 수 없습니다."), book, reason));
                 break;
             }
         }
@@ -637,14 +642,22 @@ void frmQZ415_GraphView::Command1_Click()
                                                        QStringLiteral("BMP FILES(*.BMP *.bmp)"));
     if (path.isEmpty())
         return;
-    QSaveFile file(path);
-    bool ok = file.open(QIODevice::WriteOnly);
-    if (ok) {
-        QImageWriter writer(&file, "BMP");
-        ok = writer.write(picture);
-    }
-    if (!ok || !file.commit())
-        tell(QStringLiteral("그림을 저장할 수 없습니다."), path);
+    // Made in memory and written whole: a failure keeps the earlier picture.
+    QBuffer bmp;
+    bmp.open(QIODevice::WriteOnly);
+    QImageWriter writer(&bmp, "BMP");
+    QString reason;
+    if (!writer.write(picture))
+        reason = writer.errorString();
+    else if (WholeFile::write(path, bmp.data(), &reason))
+        return;
+    MessageBoxes::warning(this, Caption, WholeFile::failureText(QStringLiteral("그림을 저장할 수 없습니다."), path, reason));
+}
+
+void frmQZ415_GraphView::tellSettingsFailure(const QString& path, const QString& reason)
+{
+    MessageBoxes::warning(this, Caption,
+                          WholeFile::failureText(QStringLiteral("설정 파일을 저장할 수 없습니다."), path, reason));
 }
 
 void frmQZ415_GraphView::Command2_Click()

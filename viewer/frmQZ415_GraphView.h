@@ -126,6 +126,8 @@ private:
     void tmrRefresh_List_Timer();
 
     void tell(const QString& text, const QString& path);
+    // A settings file that could not be written: its path and the system's reason.
+    void tellSettingsFailure(const QString& path, const QString& reason);
     void placeChartOverlays();
 
     QString m_programFolder;

@@ -4,12 +4,14 @@
 
 #include "AccessibleNames.h"
 #include "CutTexts.h"
+#include "FaultInjection.h"
 #include "Jpeg.h"
 #include "LogoPictures.h"
 #include "LumasendSimFixture.h"
 #include "MessageBoxes.h"
 #include "PictureFile.h"
 #include "SimProcess.h"
+#include "WholeFile.h"
 #include "kwAbout_FRM.h"
 #include "kwComPortOption_FRM.h"
 #include "kwMain_FRM.h"
@@ -17,6 +19,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -311,6 +314,44 @@ TEST_F(LumasendWindow, OpeningPicturesAsksOrTakesThemAsTheyAre)
     window->FileOpenLogo->trigger();
     EXPECT_EQ(window->LogoBitmap.colorTable(), grey);
     EXPECT_EQ(window->LogoBitmap.pixelIndex(10, 10), 77);
+}
+
+// A save that fails keeps the earlier file byte for byte and names the file and the reason.
+TEST_F(LumasendWindow, AFailedSaveKeepsTheEarlierFileAndNamesItAndTheReason)
+{
+    startSim();
+    connectWindow(sim->linkPath());
+    window->LogoBitmap = LogoPictures::decodeScreenPicture(QByteArray(76800, char(0x1C)));
+    const QString target = file("logo.bmp");
+    const struct {
+        const char* name;
+        faultfs::Fault fault;
+        const char* reason;
+    } cases[] = {
+        {"disk full after 1000 bytes", faultfs::Fault("write", "logo.bmp", "ENOSPC", 1000), "No space left on device"},
+        {"failed fdatasync", faultfs::Fault("fdatasync", "logo.bmp", "EIO"), "Input/output error"},
+        {"refused rename", faultfs::Fault("rename", "logo.bmp", "EROFS"), "Read-only file system"},
+        {"read-only folder", faultfs::Fault::readOnly(files.path()), "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray earlier = QByteArray("earlier logo ") + c.name;
+        ASSERT_TRUE(testsupport::writeFile(target, earlier)) << c.name;
+        answers.asked.clear();
+        answers.paths = {target};
+        {
+            faultfs::Scope armed(c.fault);
+            window->FileSaveLogo->trigger();
+        }
+        EXPECT_EQ(testsupport::readFile(target), earlier) << c.name;
+        ASSERT_EQ(answers.asked.size(), 2u) << c.name; // the save dialog, then the failure
+        EXPECT_EQ(answers.asked[1].icon, MessageBoxes::Icon::Critical) << c.name;
+        EXPECT_EQ(answers.asked[1].text,
+                  WholeFile::failureText(QStringLiteral("파일 저장 실패"), target, QString::fromUtf8(c.reason)))
+            << c.name << ": " << answers.asked[1].text.toStdString();
+        EXPECT_EQ(QDir(files.path()).entryList({QStringLiteral("*logo*")}, QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("logo.bmp")})
+            << c.name;
+    }
 }
 
 TEST_F(LumasendWindow, SavingWithoutALogoIsRefused)

@@ -13,6 +13,7 @@
 #include "ShellLauncher.h"
 #include "SpreadWidget.h"
 #include "TestSupport.h"
+#include "WholeFile.h"
 #include "frmQZ415_GraphView.h"
 #include "AccessibleNames.h"
 #include "CutTexts.h"
@@ -598,4 +599,118 @@ TEST_F(GraphViewTest, EveryReachableControlHasAName)
     EXPECT_EQ(testsupport::unnamedControls(&chooser), "");
     EXPECT_EQ(testsupport::cutTexts(&chooser), "");
     EXPECT_EQ(testsupport::largerThan(&chooser, 1280, 720), "");
+}
+
+// Every file Plotwise writes, under the faults a user meets: the earlier file stays byte for byte, the user
+// is told the file and the system's reason, and nothing half-written is left beside it.
+TEST_F(GraphViewTest, AFailedWriteKeepsTheEarlierFileAndTellsThePathAndReason)
+{
+    QTemporaryDir chosenFolder;
+    const QString bmp = QDir(homeDir.path()).filePath(QStringLiteral("chart.BMP"));
+    struct Writer {
+        const char* name;
+        QString path;
+        QString what;
+        std::function<void(frmQZ415_GraphView&)> act;
+    };
+    const QString settings = QStringLiteral("설정 파일을 저장할 수 없습니다.");
+    const Writer writers[] = {
+        {"colours", GraphSettings::colorFile(program()), settings,
+         [&](frmQZ415_GraphView& w) {
+             w.setColorChooser([](QWidget*, const QColor&) { return QColor(1, 2, 3); });
+             clickCell(w.sprdColor_Graph, 2, 1);
+         }},
+        {"visibility", GraphSettings::useItemFile(program()), settings,
+         [&](frmQZ415_GraphView& w) {
+             QTest::mouseClick(w.sprdUseItem[2], Qt::LeftButton, {}, QPoint(5, w.sprdUseItem[2]->height() / 2));
+         }},
+        {"margins", GraphSettings::marginFile(program()), settings,
+         [&](frmQZ415_GraphView& w) {
+             QTableView* view = w.sprdMargin->dataView();
+             view->setFocus();
+             view->setCurrentIndex(view->model()->index(0, 2));
+             view->edit(view->currentIndex());
+             auto* editor = view->viewport()->findChild<QLineEdit*>();
+             ASSERT_NE(editor, nullptr);
+             QTest::keyClicks(editor, QStringLiteral("7"));
+             QTest::keyClick(editor, Qt::Key_Return);
+             ASSERT_TRUE(testsupport::waitFor([&] { return w.sprdMargin->spread().text(2, 1) == "7"; }, 5000));
+             w.File1->setFocus();
+             ASSERT_TRUE(testsupport::waitFor([&] { return !answers->asked.empty(); }, 5000));
+         }},
+        {"folder", GraphSettings::folderFile(program()), settings,
+         [&](frmQZ415_GraphView& w) {
+             QTimer::singleShot(0, [&] {
+                 auto* chooser = qobject_cast<frmSelect_Folder*>(QApplication::activeModalWidget());
+                 ASSERT_NE(chooser, nullptr);
+                 chooser->chooseFolder(chosenFolder.path());
+                 QTest::mouseClick(chooser->btnOK, Qt::LeftButton);
+             });
+             QTest::mouseClick(w.lblFolder, Qt::LeftButton);
+         }},
+        {"chart picture", bmp, QStringLiteral("그림을 저장할 수 없습니다."),
+         [&](frmQZ415_GraphView& w) {
+             answers->paths = {bmp};
+             QTest::mouseClick(w.Command1, Qt::LeftButton);
+         }},
+    };
+    struct Fault {
+        const char* name;
+        std::function<faultfs::Fault(const QString& file)> make;
+        const char* reason;
+    };
+    const Fault faults[] = {
+        {"disk full after 3 bytes",
+         [](const QString& f) { return faultfs::Fault("write", QFileInfo(f).fileName().toUtf8(), "ENOSPC", 3); },
+         "No space left on device"},
+        {"failed fdatasync", [](const QString& f) { return faultfs::Fault("fdatasync", QFileInfo(f).fileName().toUtf8(), "EIO"); },
+         "Input/output error"},
+        {"read-only folder", [](const QString& f) { return faultfs::Fault::readOnly(QFileInfo(f).absolutePath()); },
+         "Read-only file system"},
+    };
+    frmQZ415_GraphView& w = open();
+    w.activateWindow();
+    for (const Writer& writer : writers) {
+        for (const Fault& fault : faults) {
+            const std::string name = std::string(writer.name) + ", " + fault.name;
+            const QByteArray earlier = "earlier " + QByteArray(writer.name) + "\r\n";
+            ASSERT_TRUE(writeFile(writer.path, earlier)) << name;
+            answers->asked.clear();
+            {
+                faultfs::Scope armed(fault.make(writer.path));
+                writer.act(w);
+            }
+            EXPECT_EQ(readFile(writer.path), earlier) << name;
+            ASSERT_FALSE(answers->asked.empty()) << name;
+            const MessageBoxes::Request& told = answers->asked.back();
+            EXPECT_EQ(told.kind, MessageBoxes::Kind::Warning) << name;
+            EXPECT_EQ(told.text, WholeFile::failureText(writer.what, writer.path, QString::fromUtf8(fault.reason)))
+                << name << ": " << told.text.toStdString();
+            const QString file = QFileInfo(writer.path).fileName();
+            EXPECT_EQ(QDir(QFileInfo(writer.path).absolutePath())
+                          .entryList({QLatin1Char('*') + file + QLatin1Char('*')}, QDir::Files | QDir::Hidden),
+                      QStringList{file})
+                << name;
+        }
+    }
+}
+
+// The workbook is renamed to its name only when whole: a refused rename leaves nothing and tells why.
+TEST_F(GraphViewTest, AWorkbookThatCannotBeFinishedLeavesNothingAndTellsWhy)
+{
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("QZ415_004.DAT")), sampleLines(3, 20)));
+    frmQZ415_GraphView& w = open();
+    choose(QStringLiteral("QZ415_004.DAT"));
+    {
+        faultfs::Scope refused({"rename", "QZ415_004.xlsx", "ENOSPC"});
+        QTest::mouseClick(w.btnToExcel, Qt::LeftButton);
+    }
+    EXPECT_TRUE(started.isEmpty());
+    ASSERT_EQ(answers->asked.size(), 1u);
+    const QString text = answers->asked[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("엑셀 파일을 만들 수 없습니다.\n"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("QZ415_004.xlsx\nNo space left on device"))) << text.toStdString();
+    const QString book = text.section(QLatin1Char('\n'), 1, 1);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(book).absolutePath())) << book.toStdString();
 }
