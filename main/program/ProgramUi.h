@@ -39,13 +39,6 @@ inline QColor offColor() { return QColor(); }
 inline QColor lightGreen() { return QColor(192, 255, 192); }
 inline bool isOn(const QColor& c) { return c == onColor(); }
 
-// Enter ends an entry in a grid or a box; it never presses a button of the window.
-inline void noDefaultButtons(QWidget* window)
-{
-    for (QPushButton* b : window->findChildren<QPushButton*>())
-        b->setAutoDefault(false);
-}
-
 // Rows of a grid, its header rows too, `pixels` high; call before the
 // header rows are set up.
 inline void compactRows(SpreadWidget& grid, int pixels = 20)

@@ -127,7 +127,6 @@ void frmQZ415Prg_Managemen::buildControls()
     btnClose = new QPushButton(QStringLiteral("닫기[&C]"), this);
     btnClose->setGeometry(twips(2760, 7080 + kListGrowth, 4095, 375));
 
-    ProgramUi::noDefaultButtons(this);
 
     connect(sprdPattern, &SpreadWidget::cellClicked, this, [this](int, int row) {
         if (row < 1)

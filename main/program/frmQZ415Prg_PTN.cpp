@@ -147,10 +147,12 @@ void frmQZ415Prg_PTN::buildControls()
     connect(sprdAlarm, &SpreadWidget::leaveCell, this, [this](int c, int r, int, int) { alarmLeave(c, r); });
     connect(sprdRepeat, &SpreadWidget::textChanged, this, &frmQZ415Prg_PTN::repeatText);
     connect(sprdRepeat, &SpreadWidget::leaveCell, this, [this](int c, int r, int, int) { repeatLeave(c, r); });
-    for (SpreadWidget* g : {sprdPattern, sprdAlarm, sprdRepeat})
+    for (SpreadWidget* g : {sprdPattern, sprdAlarm, sprdRepeat}) {
         g->dataView()->installEventFilter(this);
+        // Also when the focus leaves from an open cell editor.
+        connect(g, &SpreadWidget::leaveGrid, this, [this, g] { leftGrid(g); });
+    }
     setUpGrids();
-    ProgramUi::noDefaultButtons(this);
 }
 
 void frmQZ415Prg_PTN::setUpGrids()
@@ -267,7 +269,9 @@ int frmQZ415Prg_PTN::exec()
 void frmQZ415Prg_PTN::done(int result)
 {
     if (!m_unloaded) {
-        // A cell changed and not yet left still goes to the controller.
+        // A cell changed and not yet left, or still open, goes to the controller.
+        for (SpreadWidget* g : {sprdPattern, sprdAlarm, sprdRepeat})
+            g->commitEdit();
         leftGrid(m_editedGrid);
         m_unloaded = true;
         m_ctx.unloadPatterns(this);

@@ -115,7 +115,12 @@ void frmQZ415Prg_SEG::buildControls()
     connect(sprdTimeSignal, &SpreadWidget::buttonClicked, this, &frmQZ415Prg_SEG::timeSignalButton);
     connect(sprdTimeSignal, &SpreadWidget::textChanged, this, &frmQZ415Prg_SEG::timeSignalText);
     connect(sprdTimeSignal, &SpreadWidget::leaveCell, this, [this](int c, int r, int, int) { timeSignalLeave(c, r); });
-    ProgramUi::noDefaultButtons(this);
+    // Leaving a grid sends its changed cell as leaving the cell does.
+    connect(sprdSegment, &SpreadWidget::leaveGrid, this, &frmQZ415Prg_SEG::segmentLeave);
+    connect(sprdTimeSignal, &SpreadWidget::leaveGrid, this, [this](int c, int r) {
+        if (m_editedTsCol == c && m_editedTsRow == r)
+            timeSignalLeave(c, r);
+    });
 }
 
 void frmQZ415Prg_SEG::setUpGrids()
@@ -210,6 +215,14 @@ int frmQZ415Prg_SEG::exec()
 void frmQZ415Prg_SEG::done(int result)
 {
     if (!m_unloaded) {
+        // An entry still open or changed and not yet left goes to the
+        // controller, as leaving its cell would send it.
+        sprdSegment->commitEdit();
+        sprdTimeSignal->commitEdit();
+        if (m_editedSegCol != 0)
+            segmentLeave(m_editedSegCol, m_editedSegRow);
+        if (m_editedTsCol != 0)
+            timeSignalLeave(m_editedTsCol, m_editedTsRow);
         m_unloaded = true;
         m_ctx.unloadPatterns(this);
         if (m_ctx.SegFromPtn) {

@@ -41,7 +41,6 @@ frmQZ415_P_Recv::frmQZ415_P_Recv(ProgramContext& context, QWidget* parent)
     });
     connect(btnFileSave, &QPushButton::clicked, this, &frmQZ415_P_Recv::btnFileSave_Click);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    ProgramUi::noDefaultButtons(this);
 }
 
 void frmQZ415_P_Recv::setButtonEnabled(Button button, bool enabled)

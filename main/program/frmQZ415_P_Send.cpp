@@ -47,7 +47,6 @@ frmQZ415_P_Send::frmQZ415_P_Send(ProgramContext& context, QWidget* parent)
         btnSendALL->setEnabled(true);
         m_ctx.post(1);
     });
-    ProgramUi::noDefaultButtons(this);
 }
 
 void frmQZ415_P_Send::setButtonEnabled(Button button, bool enabled)

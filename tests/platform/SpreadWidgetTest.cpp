@@ -267,15 +267,6 @@ QLineEdit* openEditor(SpreadWidget& w)
     return nullptr;
 }
 
-// Keys as a user types them: each goes to the widget that has the focus then.
-void typeKeys(QWidget* start, const QString& text)
-{
-    for (QChar c : text) {
-        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : start;
-        QTest::keyClick(to, c.toLatin1());
-    }
-}
-
 // A typed key on a cell that takes no entry does nothing: no search to
 // another row (whose text starts with the key), no editor.
 TEST_F(SpreadWidgetTest, KeysOnACellThatTakesNoEntryDoNothing)
@@ -291,7 +282,7 @@ TEST_F(SpreadWidgetTest, KeysOnACellThatTakesNoEntryDoNothing)
     for (const QModelIndex& start : {cell(1, 1), cell(2, 3)}) {
         view->setFocus();
         view->setCurrentIndex(start);
-        typeKeys(view, "40");
+        testsupport::typeKeys(view, "40");
         QTest::keyClick(view, Qt::Key_Tab);
         EXPECT_EQ(openEditor(*widget), nullptr);
         EXPECT_EQ(view->currentIndex().row(), start.row()) << start.column();
@@ -354,7 +345,7 @@ TEST_F(SpreadWidgetTest, RedrawOfTheWholeGridKeepsCurrentCellAndEditor)
     QTableView* view = widget->dataView();
     view->setFocus();
     view->setCurrentIndex(cell(2, 3));
-    typeKeys(view, "33");
+    testsupport::typeKeys(view, "33");
     QLineEdit* editor = openEditor(*widget);
     ASSERT_NE(editor, nullptr);
     left.clear();
@@ -399,7 +390,7 @@ TEST(SpreadWidgetFocus, LeavingTheGridAndCommittingAnOpenEditor)
     QTableView* view = widget->dataView();
     view->setFocus();
     view->setCurrentIndex(view->model()->index(1, 1));
-    typeKeys(view, "12");
+    testsupport::typeKeys(view, "12");
     QTest::mouseClick(other, Qt::LeftButton);
     EXPECT_EQ(events, QStringList({"text 1,2 12", "leave 1,2"}));
     EXPECT_EQ(view->currentIndex(), view->model()->index(1, 1));

@@ -1,8 +1,10 @@
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QTest>
 #include <QThread>
 
 namespace testsupport {
@@ -56,3 +58,14 @@ QByteArray hex(const char* text)
 }
 
 } // namespace testsupport
+
+void testsupport::typeKeys(QWidget* start, const QString& keys)
+{
+    for (QChar k : keys) {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : start;
+        if (k == QLatin1Char('\t'))
+            QTest::keyClick(to, Qt::Key_Tab);
+        else
+            QTest::keyClick(to, k.toLatin1());
+    }
+}

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace testsupport {
 
 // Folder of the fixtures (the tests/ folder of the source tree).
@@ -16,6 +18,10 @@ bool writeFile(const QString& path, const QByteArray& bytes);
 
 // Runs the Qt event loop until pred() holds or timeoutMs passes; returns pred().
 bool waitFor(const std::function<bool()>& pred, int timeoutMs);
+
+// Keys as a user types them: each goes to the control that has the focus
+// then (start when none has it); a tab character is the Tab key.
+void typeKeys(QWidget* start, const QString& keys);
 
 // Bytes from a hex string such as "02 30 30 31"; blanks are ignored.
 QByteArray hex(const char* text);

@@ -10,7 +10,9 @@
 #include "frmQZ415_PTN_Recv.h"
 #include "MessageBoxes.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTest>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -270,6 +272,66 @@ TEST_F(SegmentEditor, OpenedFromThePatternEditorKeepsItsEditsAndHandsTheRefreshB
     EXPECT_EQ(engine->ActiveFormName, QStringLiteral("frmQZ415Prg_PTN"));
     EXPECT_TRUE(ptn.tmrRegraph.isActive());
     ptn.close();
+}
+
+// An entry committed with Enter reaches the controller when the user then
+// leaves the grid for 닫기, or closes the window from its title bar while the
+// cell's editor is still open; a time signal's entry likewise.
+TEST_F(SegmentEditor, AnEntryIsSentOnLeavingTheGridAndOnClosing)
+{
+    startLink(fillController);
+    auto w = open(2);
+    click(w->sprdSegment, 2, 3);
+    testsupport::typeKeys(w->sprdSegment->dataView(), "33.3");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::mouseClick(w->btnClose, Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+    ASSERT_TRUE(waitFor([&] { return dev().segmentItem(2, 3, PM::SegHum) == 333; }, kWait))
+        << dev().segmentItem(2, 3, PM::SegHum);
+    ASSERT_TRUE(idle());
+    w.reset();
+
+    w = open(2);
+    click(w->sprdSegment, 2, 2);
+    testsupport::typeKeys(w->sprdSegment->dataView(), "44.4");
+    w->close();
+    ASSERT_TRUE(waitFor([&] { return dev().segmentItem(2, 2, PM::SegHum) == 444; }, kWait))
+        << dev().segmentItem(2, 2, PM::SegHum);
+    ASSERT_TRUE(idle());
+    w.reset();
+
+    // Signal 1's delay of segment 4: 2 hours.
+    w = open(2);
+    click(w->sprdSegment, 1, 4);
+    ASSERT_TRUE(w->sprdTimeSignal->isEnabled());
+    click(w->sprdTimeSignal, 3, 1);
+    testsupport::typeKeys(w->sprdTimeSignal->dataView(), "2");
+    w->close();
+    ASSERT_TRUE(waitFor([&] { return dev().segmentItem(2, 4, PM::tsDelayItem(1)) == PM::pack(2, 0); }, kWait))
+        << dev().segmentItem(2, 4, PM::tsDelayItem(1));
+}
+
+// The redraw after each write keeps the grid's current cell, so the next
+// entry the user types goes into that cell and out to the controller.
+TEST_F(SegmentEditor, TheNextEntryAfterAWriteIsKept)
+{
+    startLink(fillController);
+    auto w = open(2);
+    click(w->sprdSegment, 1, 2);
+    testsupport::typeKeys(w->sprdSegment->dataView(), "25");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_TRUE(sent(Frame::RSD(1, 2, 2, 1)));
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(waitFor([&] { return w->sprdSegment->spread().text(1, 2) == QStringLiteral("25.00"); }, kWait));
+    EXPECT_EQ(w->sprdSegment->dataView()->currentIndex(), w->sprdSegment->dataView()->model()->index(2, 1));
+
+    testsupport::typeKeys(w->sprdSegment->dataView(), "26");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_TRUE(waitFor([&] { return dev().segmentItem(2, 3, PM::SegTemp) == 12600; }, kWait))
+        << dev().segmentItem(2, 3, PM::SegTemp);
+    EXPECT_EQ(dev().segmentItem(2, 2, PM::SegTemp), 12500);
 }
 
 } // namespace

@@ -444,18 +444,6 @@ TEST_F(SysEditorEndToEnd, DoEditor)
     }
 }
 
-// Keys as a user types them: each goes to the control that has the focus.
-void typeKeys(QWidget* start, const char* keys)
-{
-    for (const char* k = keys; *k; ++k) {
-        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : start;
-        if (*k == '\t')
-            QTest::keyClick(to, Qt::Key_Tab);
-        else
-            QTest::keyClick(to, *k);
-    }
-}
-
 // A click on a cell that takes no entry, digits and Tab: nothing is written
 // (the keys once searched the column for a cell starting with the digit and
 // edited another row's parameter there). Only the entry made afterwards goes
@@ -512,7 +500,7 @@ TEST_F(SysEditorEndToEnd, KeysOnACellThatTakesNoEntryWriteNothing)
         const QString before = grid->spread().text(c.col, c.row);
         sim->clearReceivedFrames();
         Entry::clickCell(grid, c.col, c.row);
-        typeKeys(grid->dataView(), c.keys);
+        testsupport::typeKeys(grid->dataView(), c.keys);
         EXPECT_EQ(engine->PendingCommand, 0);
         EXPECT_EQ(grid->spread().text(c.col, c.row), before);
         c.entry(*w);
@@ -541,7 +529,7 @@ TEST_F(SysEditorEndToEnd, DiEditorWritesOnLeavingEitherGridAndOnClosing)
     // 7 into HOLD's D/I No., a click into the input grid, Down, a click on
     // RUN/STOP's D/I No.
     Entry::clickCell(w->sprdDI_State, 1, 3);
-    typeKeys(w->sprdDI_State->dataView(), "7");
+    testsupport::typeKeys(w->sprdDI_State->dataView(), "7");
     Entry::clickCell(w->sprdDI, 3, 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     Entry::clickCell(w->sprdDI_State, 1, 1);
@@ -551,7 +539,7 @@ TEST_F(SysEditorEndToEnd, DiEditorWritesOnLeavingEitherGridAndOnClosing)
 
     // A name typed into the input grid, then a click into the mode grid.
     Entry::clickCell(w->sprdDI, 1, 2);
-    typeKeys(w->sprdDI->dataView(), "FAN");
+    testsupport::typeKeys(w->sprdDI->dataView(), "FAN");
     Entry::clickCell(w->sprdDI_State, 1, 2);
     ASSERT_TRUE(waitFor([&] { return dev.text(2).startsWith("FAN"); }, kWait)) << dev.text(2).toStdString();
     ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0; }, kWait));
@@ -568,7 +556,7 @@ TEST_F(SysEditorEndToEnd, DiEditorWritesOnLeavingEitherGridAndOnClosing)
     // 20 into the wait of input 1, and the window closed from its title bar
     // at once (the focus stays in the cell's editor).
     Entry::clickCell(w->sprdDI, 3, 1);
-    typeKeys(w->sprdDI->dataView(), "20");
+    testsupport::typeKeys(w->sprdDI->dataView(), "20");
     w->close();
     EXPECT_FALSE(w->isVisible());
     ASSERT_TRUE(waitFor([&] { return dev.userParam(161) == 20; }, kWait)) << dev.userParam(161);
