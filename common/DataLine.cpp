@@ -58,9 +58,9 @@ QByteArray fromRaw(qint64 logCount, const QDateTime& now, const QStringList& raw
     return format(logCount, now, logValues(rawCells, decimalPlaces));
 }
 
-bool append(const QString& path, const QByteArray& line)
+bool append(const QString& path, const QByteArray& line, QString* reason)
 {
-    return LogLine::append(path, line);
+    return LogLine::append(path, line, reason);
 }
 
 QString fileName(const QString& prefix, int device)

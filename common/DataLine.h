@@ -24,8 +24,9 @@ QByteArray format(qint64 logCount, const QDateTime& now, const QStringList& valu
 QByteArray fromRaw(qint64 logCount, const QDateTime& now, const QStringList& rawCells, int decimalPlaces);
 
 // Appends one line to the file (created when missing; its folder is not).
-// Returns false when the line could not be written whole.
-bool append(const QString& path, const QByteArray& line);
+// Returns false, with the system's reason, when the line could not be written
+// whole; the file then still ends with its last whole line.
+bool append(const QString& path, const QByteArray& line, QString* reason = nullptr);
 
 // Data file name: prefix "_" device number in three digits ".DAT".
 QString fileName(const QString& prefix, int device);

@@ -1,17 +1,12 @@
 #include "LogLine.h"
 
-#include <QFile>
+#include "WholeFile.h"
 
 namespace LogLine {
 
-bool append(const QString& path, const QByteArray& bytes)
+bool append(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        return false;
-    const bool ok = f.write(bytes) == bytes.size();
-    f.close();
-    return ok && f.error() == QFileDevice::NoError;
+    return WholeFile::appendLines(path, bytes, reason);
 }
 
 QByteArray stamped(const QDateTime& when, char separator, const QByteArray& body)

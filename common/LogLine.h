@@ -9,9 +9,10 @@
 
 namespace LogLine {
 
-// Appends the bytes to the file (created when missing; its folder is not).
-// False when they could not be written whole.
-bool append(const QString& path, const QByteArray& bytes);
+// Appends the bytes to the file (created when missing; its folder is not),
+// all of them or none (WholeFile::appendLines). False, with the system's
+// reason, when they could not be written whole.
+bool append(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
 // "YYYY-MM-DD HH:MM:SS", the separator, the body, CR LF.
 QByteArray stamped(const QDateTime& when, char separator, const QByteArray& body);

@@ -122,6 +122,58 @@ QString resolved(const QString& path)
 
 } // namespace
 
+namespace {
+
+// Where the last line of a file of `size` bytes ends (just after its LF), looking back at most 64 KB; -1 when
+// there is no LF there.
+off_t lastLineEnd(int fd, off_t size)
+{
+    constexpr off_t kLookBack = 65536;
+    const off_t from = size > kLookBack ? size - kLookBack : 0;
+    QByteArray tail(int(size - from), '\0');
+    if (::pread(fd, tail.data(), size_t(tail.size()), from) != tail.size())
+        return -1;
+    const int lf = tail.lastIndexOf('\n');
+    return lf < 0 ? (from == 0 ? 0 : -1) : from + lf + 1;
+}
+
+} // namespace
+
+bool appendLines(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    // Read access to look at the file's end; a file this user may only write is appended to as it is.
+    int fd = ::open(native(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EACCES)
+        fd = ::open(native(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        setReason(reason, errno);
+        return false;
+    }
+    struct stat st;
+    off_t size = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    if (size > 0) {
+        char last = 0;
+        if (::pread(fd, &last, 1, size - 1) == 1 && last != '\n') {
+            const off_t keep = lastLineEnd(fd, size);
+            if (keep >= 0 && ::ftruncate(fd, keep) == 0)
+                size = keep;
+        }
+    }
+    bool ok = writeAll(fd, bytes);
+    int error = errno;
+    if (!ok && size >= 0 && ::ftruncate(fd, size) != 0) {
+        // Cannot cut it back: end the cut line at least, so the next line starts on its own.
+        ::write(fd, "\r\n", 2);
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok)
+        setReason(reason, error);
+    return ok;
+}
+
 QString systemReason(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));

@@ -34,6 +34,12 @@ namespace WholeFile {
 // Writes `bytes` as the whole content of `path`; false (and the reason) when the earlier file was kept.
 bool write(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
+// Appends `bytes` (whole lines) to the line file at `path` (created when missing; its folder is not): all of
+// them or none. A write cut short (a full disk) is cut back off the file, so the file still ends with its
+// last whole line; a line left cut short earlier (a kill mid-write) is dropped first, so the new line never
+// joins it. False with the system's reason when the bytes are not in the file.
+bool appendLines(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+
 // The system's text for an errno value.
 QString systemReason(int error);
 

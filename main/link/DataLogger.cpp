@@ -112,8 +112,17 @@ int DataLogger::tick(const QDateTime& now, bool portOpen, const QVector<Device>&
             continue;
         const QStringList raw = currentValues ? currentValues(i) : QStringList();
         const QByteArray line = DataLine::fromRaw(LogCount, now, raw, decimalPlaces);
-        if (DataLine::append(dataFilePath(d.number), line))
+        const QString path = dataFilePath(d.number);
+        QString reason;
+        if (DataLine::append(path, line, &reason)) {
             ++written;
+            m_failing.remove(path);
+        } else if (!m_failing.contains(path)) {
+            m_failing.insert(path);
+            ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("AppendDataLine"));
+            if (writeFailed)
+                writeFailed(path, reason);
+        }
     }
     return written;
 }

@@ -6,10 +6,13 @@
 // whose current values have been read since the port opened gets one
 // DataLine appended to "<SaveFolder>/<prefix>_NNN.DAT". Each line is
 // appended and the file closed at once; a line that cannot be written is lost
-// and the next one is tried at the next moment.
+// (a part of it that reached the file is cut back off) and the next one is
+// tried at the next moment. The first failure of a file is logged to Err.LOG
+// and told through writeFailed, once, until a line reaches that file again.
 
 #include <QDateTime>
 #include <QDir>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -52,6 +55,9 @@ public:
     // user's home folder, created when missing.
     QString HomeDataFolder = QDir::home().filePath(QStringLiteral("QZ415_DATA"));
 
+    // Told of the first failed line of a data file: its path and the system's reason.
+    std::function<void(const QString& path, const QString& reason)> writeFailed;
+
     // Logger state.
     QDateTime LastSaveTime; // last logging moment; the construction time at first
     qint32 LogCount = 0;    // serial number of the logging moment, for all controllers
@@ -81,4 +87,5 @@ private:
     void setDefaults();
 
     QString m_folder;
+    QSet<QString> m_failing; // data files whose last line failed, told already
 };

@@ -103,6 +103,10 @@ frmQZ415_Main::frmQZ415_Main(const QString& programFolder, LinkEngine::Timings t
     connectMenus();
 
     connect(m_engine, &LinkEngine::message, this, [this](const QString& t) { setPanelText(4, t); });
+    // A data file that stops taking lines is told once; logging goes on trying at every moment.
+    m_logger.writeFailed = [this](const QString& path, const QString& reason) {
+        setPanelText(4, QStringLiteral("데이터 파일에 저장하지 못했습니다: %1 (%2)").arg(QDir::toNativeSeparators(path), reason));
+    };
     connect(m_engine, &LinkEngine::linkCheckEnded, this, &frmQZ415_Main::EnableByLink);
     connect(m_engine, &LinkEngine::currentDeviceShown, this,
             [this](int number) { lblMC_No->setText(QString::number(number)); });

@@ -2,6 +2,7 @@
 
 #include "Cp949.h"
 #include "DataLogger.h"
+#include "FaultInjection.h"
 #include "LeadingNumber.h"
 #include "TestSupport.h"
 
@@ -277,4 +278,77 @@ TEST(DataLoggerTick, AnEmptyFolderLineLogsIntoTheHomeDataFolder)
     EXPECT_EQ(f.tickAt(2), 1);
     EXPECT_EQ(QDir(f.logger.HomeDataFolder).entryList(QDir::Files), QStringList{"QZ_007.DAT"});
     EXPECT_TRUE(f.dataFiles().isEmpty());
+}
+
+// A data file that stops taking lines (a disk that fills in the middle of a line, a read-only data folder):
+// the part of the line that reached the file is cut back off, the user is told once with the file's path and
+// the reason (and Err.LOG), later failures of that file are not told again, and logging goes on by itself
+// when writing works again, the next line starting on a line of its own.
+TEST(DataLoggerTick, AFailedLineIsCutBackToldOnceAndLoggingGoesOn)
+{
+    struct Case {
+        const char* label;
+        bool readOnly;
+        faultfs::Fault fault;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"disk full in the middle of a line", false, {"write", "QZ415_007.DAT", "ENOSPC", 16}, "No space left on device"},
+        {"read-only data folder", true, {}, "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        LoggerFixture f;
+        const QString data = f.file(QStringLiteral("data"));
+        QDir().mkpath(data);
+        f.logger.SaveFolder = data;
+        const QString path = QDir(data).filePath(QStringLiteral("QZ415_007.DAT"));
+        QStringList told;
+        f.logger.writeFailed = [&](const QString& p, const QString& r) { told << p + QStringLiteral(" | ") + r; };
+        f.devices = {{7, true, true}};
+        f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
+        ASSERT_EQ(f.tickAt(2), 1);
+        const QByteArray earlier = testsupport::readFile(path);
+
+        faultfs::Fault fault = c.readOnly ? faultfs::Fault::readOnly(data) : c.fault;
+        {
+            faultfs::Scope scope(fault);
+            EXPECT_EQ(f.tickAt(4), 0);
+            EXPECT_EQ(f.tickAt(6), 0);
+        }
+        EXPECT_EQ(testsupport::readFile(path), earlier);
+        EXPECT_EQ(told, QStringList{path + QStringLiteral(" | ") + QString::fromUtf8(c.reason)});
+        const QString errLog = Cp949::decode(testsupport::readFile(f.file(QStringLiteral("Err.LOG"))));
+        EXPECT_EQ(errLog.count(QStringLiteral("AppendDataLine")), 1) << errLog.toStdString();
+        EXPECT_TRUE(errLog.contains(path)) << errLog.toStdString();
+
+        // Writing works again: the next moment's line follows the earlier whole lines.
+        EXPECT_EQ(f.tickAt(8), 1);
+        const QByteArray now = testsupport::readFile(path);
+        EXPECT_TRUE(now.startsWith(earlier));
+        EXPECT_TRUE(now.mid(earlier.size()).startsWith("00000004\t")) << now.constData();
+        EXPECT_EQ(now.count('\n'), 2);
+        // A new failure of the file is told again.
+        {
+            faultfs::Scope scope(fault);
+            EXPECT_EQ(f.tickAt(10), 0);
+        }
+        EXPECT_EQ(told.size(), 2);
+    }
+}
+
+// A line cut short by a kill of the program stays in the file; the next line does not join it.
+TEST(DataLoggerTick, ALineCutShortByAKillIsDroppedBeforeTheNextLine)
+{
+    LoggerFixture f;
+    const QString path = f.file(QStringLiteral("QZ415_007.DAT"));
+    const QByteArray whole = "00000001\t2026/12/16\t10:00:02\t125.50\t125.37\t50.0\t50.0\t49.8\t25.0\r\n";
+    ASSERT_TRUE(testsupport::writeFile(path, whole + "00000002\t2026/12"));
+    f.devices = {{7, true, true}};
+    f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
+    EXPECT_EQ(f.tickAt(2), 1);
+    const QByteArray now = testsupport::readFile(path);
+    EXPECT_TRUE(now.startsWith(whole));
+    EXPECT_TRUE(now.mid(whole.size()).startsWith("00000001\t")) << now.constData();
+    EXPECT_EQ(now.count('\n'), 2);
 }

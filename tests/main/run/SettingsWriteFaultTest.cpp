@@ -2,6 +2,7 @@
 // earlier file stays byte for byte, nothing half-written is left beside it, the window tells the user what
 // failed with the file and the system's reason, and Err.LOG names the routine.
 
+#include "DataLogger.h"
 #include "ErrLog.h"
 #include "FaultInjection.h"
 #include "MessageBoxes.h"
@@ -177,6 +178,31 @@ INSTANTIATE_TEST_SUITE_P(Writers, SettingsWriteFault, ::testing::Combine(::testi
                          [](const ::testing::TestParamInfo<std::tuple<Writer, Fault>>& i) {
                              return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
                          });
+
+// A data folder that turns read-only while the main window logs: the status panel says which file and why.
+TEST(DataLoggingFault, TheMainWindowTellsTheFailedDataFileInItsStatusPanel)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main main(dir.path());
+    DataLogger& logger = main.logger();
+    const QString data = QDir(dir.path()).filePath(QStringLiteral("data"));
+    QDir().mkpath(data);
+    logger.SaveDataOn = QStringLiteral("Yes");
+    logger.SaveIntervalUnit = QStringLiteral("초");
+    logger.SaveFolder = data;
+    const QDateTime start(QDate(2026, 12, 16), QTime(10, 0, 0));
+    logger.LastSaveTime = start;
+    const QVector<DataLogger::Device> devices{{7, true, true}};
+    const auto values = [](int) { return QStringList{"12550", "12537", "5000", "500", "498", "2500"}; };
+    {
+        faultfs::Scope ro(faultfs::Fault::readOnly(data));
+        EXPECT_EQ(logger.tick(start.addSecs(5), true, devices, values, 2), 0);
+    }
+    EXPECT_EQ(main.panelText(4),
+              QStringLiteral("데이터 파일에 저장하지 못했습니다: %1 (Read-only file system)")
+                  .arg(QDir(data).filePath(QStringLiteral("QZ415_007.DAT"))));
+    EXPECT_TRUE(QDir(data).isEmpty());
+}
 
 // Short names in failure output in place of the bytes of the cases.
 void PrintTo(const Writer& w, std::ostream* os) { *os << w.name; }
