@@ -9,6 +9,7 @@
 #include "GradientLabel.h"
 #include "DataLogger.h"
 #include "DeviceList.h"
+#include "FaultInjection.h"
 #include "HistoryWriter.h"
 #include "LinkEngine.h"
 #include "MessageBoxes.h"
@@ -16,6 +17,7 @@
 #include "ParameterStore.h"
 #include "SpreadWidget.h"
 #include "TestSupport.h"
+#include "WholeFile.h"
 #include "frmQZ415Func_GrpSave.h"
 #include "frmQZ415Func_Run.h"
 #include "frmQZ415Online_DateTime.h"
@@ -32,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableView>
@@ -703,6 +706,21 @@ TEST_F(RunWindows, ScreenReaderSavesACopy)
     EXPECT_EQ(answers.asked[1].kind, MessageBoxes::Kind::Warning);
     EXPECT_TRUE(answers.asked[1].text.contains(bad));
     EXPECT_EQ(readFile(common.screenBmpPath()), bmp);
+
+    // A disk that fills while the copy is written: the earlier copy stays, the reason is told.
+    writeFile(target, "older");
+    answers.asked.clear();
+    answers.paths = {target};
+    {
+        faultfs::Scope full({"write", "copy.bmp", "ENOSPC", 4});
+        w.btnSave_Click();
+    }
+    ASSERT_EQ(answers.asked.size(), 3u);
+    EXPECT_EQ(answers.asked[2].text, WholeFile::failureText(QStringLiteral("그림파일을 저장하지 못했습니다."), target,
+                                                            QStringLiteral("No space left on device")));
+    EXPECT_EQ(readFile(target), QByteArray("older"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")),
+              QStringList());
 }
 
 // The fixed-run time reads as one line: hours box, "시간", minutes box, "분";
