@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <utility>
+
 #include <algorithm>
 
 namespace {
@@ -47,6 +49,7 @@ frmQZ415SYS_ETC::frmQZ415SYS_ETC(const SysEditorContext& context, QWidget* paren
     setBody(body);
 
     bind(OptionRow{btnLanguage, 79});
+    connect(txtUserPass, &MyText::changed, this, [this] { m_passwordTyped = true; });
     connect(txtUserPass, &MyText::committed, this, &frmQZ415SYS_ETC::txtUserPass_Commit);
 }
 
@@ -99,16 +102,21 @@ void frmQZ415SYS_ETC::txtUserInfo_Commit(int k, const QString& text)
 
 void frmQZ415SYS_ETC::txtUserPass_Commit(const QString& text)
 {
-    // Nothing before the password was read, and nothing that is no change
-    // from what the box showed or what the controller holds: a stray commit
-    // must never put "0000", or a password the box still shows, over the
-    // controller's password.
-    const QString stored = storedPassword();
-    if (stored.isEmpty())
+    // Nothing before the password was read, nothing from a commit without
+    // typing (Enter in the box as it was, or emptied) and nothing that is no
+    // change from what the box showed: a stray commit must never put "0000",
+    // or a password the box still shows, over the controller's password. Words
+    // that hold no digit codes (a controller that never had a password) are
+    // read all the same, and a typed password replaces them.
+    const bool typed = std::exchange(m_passwordTyped, false);
+    bool read = true;
+    for (int n = kPasswordFirst; n <= kPasswordLast; ++n)
+        read = read && !context().store.sprdUP.text(1, n).isEmpty();
+    if (!typed || !read || text.trimmed().isEmpty())
         return;
     const int v = int(std::clamp<qint64>(LeadingNumber(text).rounded().value_or(0), 0, 9999));
     const QString digits = QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0'));
-    if (digits == stored || digits == m_shownPassword)
+    if (digits == m_shownPassword)
         return;
     m_shownPassword = digits;
     for (int i = 0; i < 4; ++i)

@@ -562,4 +562,23 @@ TEST_F(SysEditorEndToEnd, DiEditorWritesOnLeavingEitherGridAndOnClosing)
     ASSERT_TRUE(waitFor([&] { return dev.userParam(161) == 20; }, kWait)) << dev.userParam(161);
 }
 
+// A controller whose password words hold no digit codes (0, as the
+// simulator starts): a typed password is written all the same, padded to
+// four digits.
+TEST_F(SysEditorEndToEnd, PasswordIsWrittenOverWordsWithoutDigits)
+{
+    start();
+    auto w = openEditor<frmQZ415SYS_ETC>();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(waitFor([&] { return store.sprdUP.text(1, 256) == QStringLiteral("0"); }, kWait));
+    EXPECT_EQ(w->txtUserPass->text(), QString());
+    sim->clearReceivedFrames();
+    Entry::enter(w->txtUserPass, QStringLiteral("12"));
+    ASSERT_TRUE(waitFor([&] { return writes().size() >= 4; }, kWait)) << writes().size();
+    EXPECT_EQ(writes(), (QList<QByteArray>{Frame::WUP(1, 253, word('0')), Frame::WUP(1, 254, word('0')),
+                                           Frame::WUP(1, 255, word('1')), Frame::WUP(1, 256, word('2'))}));
+    EXPECT_TRUE(waitFor([&] { return sim->device(1)->userParam(256) == '2'; }, kWait));
+}
+
 } // namespace
