@@ -256,6 +256,30 @@ TEST(FolderChooser, WalksExistingFoldersAndGivesTheChosenOne)
     EXPECT_EQ(missing.path(), dir.path());
 }
 
+// Enter on a folder of the list enters it, two levels deep from the
+// keyboard; the chooser stays open until 확인.
+TEST(FolderChooser, EnterOnAFolderEntersIt)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("b/inner"));
+    frmSelectFolder chooser(dir.path());
+    chooser.show();
+    chooser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+    chooser.Dir1->setFocus();
+    for (const char* folder : {"b", "inner"}) {
+        const QList<QListWidgetItem*> found = chooser.Dir1->findItems(QString::fromLatin1(folder), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << folder;
+        chooser.Dir1->setCurrentItem(found.first());
+        QTest::keyClick(chooser.Dir1, Qt::Key_Return);
+        ASSERT_TRUE(chooser.isVisible()) << folder;
+    }
+    EXPECT_EQ(chooser.path(), QDir(dir.path()).filePath(QStringLiteral("b/inner")));
+    QTest::mouseClick(chooser.btnOK, Qt::LeftButton);
+    EXPECT_FALSE(chooser.isVisible());
+    EXPECT_EQ(chooser.chosenFolder(), QDir(dir.path()).filePath(QStringLiteral("b/inner")));
+}
+
 TEST(FolderChooser, StartsAtTheShownFolder)
 {
     QTemporaryDir dir;

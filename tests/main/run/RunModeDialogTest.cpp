@@ -4,6 +4,7 @@
 #include "CutTexts.h"
 #include "Cp949.h"
 #include "ErrLog.h"
+#include "KeyboardSweep.h"
 #include "MessageBoxes.h"
 #include "SpreadWidget.h"
 #include "TestSupport.h"
@@ -11,6 +12,9 @@
 #include "frmQZ415_Set_Multi.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QTableView>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -244,6 +248,53 @@ TEST(RunModeDialog, FitsTheScreenAndShowsItsTextsWhole)
     dlg.show();
     EXPECT_EQ(testsupport::largerThan(&dlg, 1280, 720), "");
     EXPECT_EQ(testsupport::cutTexts(&dlg), "");
+}
+
+// Enter in the device grid commits the cell and then moves down; it never
+// applies the list: only 확인 writes CFG/Run.INI.
+TEST(RunModeDialog, EnterInTheGridCommitsAndMovesOnlyOkApplies)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main main(dir.path());
+    frmQZ415_Set_Multi dlg(main);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    QTest::mouseClick(dlg.optRunMode[1], Qt::LeftButton, {}, QPoint(6, dlg.optRunMode[1]->height() / 2));
+    ASSERT_TRUE(dlg.sprdList->isEnabled());
+    QTableView* view = dlg.sprdList->dataView();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 1)).center());
+    testsupport::typeKeys(view, QStringLiteral("O"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // commits
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // moves down
+    ASSERT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(QFile::exists(runIni(dir)));
+    EXPECT_EQ(view->currentIndex(), view->model()->index(1, 1));
+    testsupport::typeKeys(view, QStringLiteral("O"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_FALSE(QFile::exists(runIni(dir)));
+
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(readFile(runIni(dir)), runIniBytes(QStringLiteral("멀티운전"), QStringLiteral("1"), {{1, ""}, {2, ""}}));
+}
+
+// Keyboard sweep: no default button, Enter in the number box stays there,
+// keys on the row headers change nothing.
+TEST(RunModeDialog, EnterAndKeysOnCellsThatTakeNoEntrySetOffNothing)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main main(dir.path());
+    frmQZ415_Set_Multi dlg(main);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    EXPECT_EQ(testsupport::defaultButtons(&dlg), "");
+    EXPECT_EQ(testsupport::enterInEveryBox(&dlg), "");
+    QTest::mouseClick(dlg.optRunMode[1], Qt::LeftButton, {}, QPoint(6, dlg.optRunMode[1]->height() / 2));
+    EXPECT_EQ(testsupport::keyOnEveryReadOnlyCell(&dlg), "");
+    EXPECT_FALSE(QFile::exists(runIni(dir)));
 }
 
 } // namespace
