@@ -101,6 +101,21 @@ QByteArray randomName(const QString& prefix)
     return name;
 }
 
+// Removes temporaries of the target that a killed writer left behind (".<name>." and six letters or digits).
+void removeLeftTemporaries(const QString& target)
+{
+    const QFileInfo fi(target);
+    const QString prefix = QStringLiteral(".%1.").arg(fi.fileName());
+    const QDir dir = fi.dir();
+    for (const QString& name : dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
+        bool ours = true;
+        for (const QChar c : QStringView(name).mid(prefix.size()))
+            ours = ours && c.isLetterOrNumber() && c.unicode() < 128;
+        if (ours)
+            ::unlink(native(dir.filePath(name)).constData());
+    }
+}
+
 // A name beside the target that no file has now (writeNew creates it exclusively).
 QByteArray tempBeside(const QString& target)
 {
@@ -188,6 +203,7 @@ bool write(const QString& path, const QByteArray& bytes, QString* reason)
 {
     const QString target = resolved(path);
     const QByteArray nativeTarget = native(target);
+    removeLeftTemporaries(target);
     QByteArray temp;
     bool written = false;
     do {

@@ -10,7 +10,8 @@
 //   stays on one file system). Every write is checked, the file is flushed to disk with fdatasync (a failed
 //   fdatasync is a failure) and only then renamed over the target. On any failure the temporary is removed,
 //   the earlier file stays exactly as it was, and `reason` holds the system's reason. The new file keeps the
-//   earlier file's permissions. Do not use QSaveFile for a user's file: its commit() reports success after
+//   earlier file's permissions; a temporary of the same file that a killed writer left is removed first.
+//   Do not use QSaveFile for a user's file: its commit() reports success after
 //   a failed buffered write.
 //
 // Files that belong together (a parameter set, the pattern cache):

@@ -91,6 +91,25 @@ TEST(WholeFile, ANewFileThatFailsLeavesNothing)
     EXPECT_TRUE(namesIn(dir.path()).isEmpty());
 }
 
+// The program killed in the middle of writing a file: the earlier file stays under its name, byte for byte.
+TEST(WholeFile, AKillInTheMiddleOfTheWriteKeepsTheEarlierFile)
+{
+    if (faultfs::inChild()) {
+        WholeFile::write(faultfs::childValue("PATH"), kNew);
+        return;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Run.INI"));
+    ASSERT_TRUE(writeFile(path, kOld));
+    const faultfs::ChildResult child =
+        faultfs::runChild({"write", "Run.INI", "ENOSPC", 20000, {}, true}, {{"PATH", path}});
+    ASSERT_TRUE(child.killed) << child.output.constData();
+    EXPECT_EQ(readFile(path), kOld);
+    // The next write removes the temporary the killed one left.
+    EXPECT_TRUE(WholeFile::write(path, "next\r\n"));
+    EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("Run.INI")});
+}
+
 // A parameter set of four files, its earlier bytes and its new ones.
 struct SetFixture {
     QTemporaryDir dir;
