@@ -378,7 +378,8 @@ void frmQZ415Prg_PTN::patternText(int col, int r)
         if (c->item == PM::ItemWaitTime)
             word = PM::pack(PM::encode(m_pattern.text(6, r), PM::Enc::WaitHours),
                             PM::encode(m_pattern.text(7, r), PM::Enc::Minutes));
-        pd.setText(c->item, r, QString::number(word));
+        if (!storeWord(sprdPattern, col, r, pd, c->item, r, word))
+            return;
         if (c->item == PM::ItemRepeat || c->item == PM::ItemLink)
             tmrRegraph.start();
     } else {
@@ -387,6 +388,19 @@ void frmQZ415Prg_PTN::patternText(int col, int r)
     m_editedGrid = sprdPattern;
     m_editedCol = col;
     m_editedRow = r;
+}
+
+// Stores the word of an edited cell; false when it is the word the store
+// already holds and the cell has no change waiting ("25.50" over "25.5" is no
+// change), so that leaving it sends nothing.
+bool frmQZ415Prg_PTN::storeWord(SpreadWidget* grid, int col, int row, Spread& store, int storeCol, int storeRow, int word)
+{
+    const QString text = QString::number(word);
+    const bool waiting = m_editedGrid == grid && m_editedCol == col && m_editedRow == row;
+    if (store.text(storeCol, storeRow) == text && !waiting)
+        return false;
+    store.setText(storeCol, storeRow, text);
+    return true;
 }
 
 void frmQZ415Prg_PTN::patternLeave(int col, int r)
@@ -442,10 +456,10 @@ void frmQZ415Prg_PTN::alarmText(int col, int a)
     if (p == 0)
         return;
     const QString text = m_alarm.text(col, a);
-    if (col == 4)
-        m_ctx.store.sprdPD.setText(PM::alarmSvItem(a), p, QString::number(PM::encode(text, PM::Enc::AlarmSv)));
-    else if (col == 5)
-        m_ctx.store.sprdPD.setText(PM::alarmHysItem(a), p, QString::number(PM::encode(text, PM::Enc::AlarmHys)));
+    if (col == 4 && !storeWord(sprdAlarm, col, a, m_ctx.store.sprdPD, PM::alarmSvItem(a), p, PM::encode(text, PM::Enc::AlarmSv)))
+        return;
+    if (col == 5 && !storeWord(sprdAlarm, col, a, m_ctx.store.sprdPD, PM::alarmHysItem(a), p, PM::encode(text, PM::Enc::AlarmHys)))
+        return;
     m_editedGrid = sprdAlarm;
     m_editedCol = col;
     m_editedRow = a;
@@ -473,7 +487,8 @@ void frmQZ415Prg_PTN::repeatText(int col, int r)
     if (p == 0)
         return;
     const PM::Encoding& enc = col == 3 ? PM::Enc::RepeatCount : PM::Enc::RepeatSeg;
-    m_ctx.store.sprdPD.setText(PM::repeatItem(r, col), p, QString::number(PM::encode(m_repeat.text(col, r), enc)));
+    if (!storeWord(sprdRepeat, col, r, m_ctx.store.sprdPD, PM::repeatItem(r, col), p, PM::encode(m_repeat.text(col, r), enc)))
+        return;
     m_editedGrid = sprdRepeat;
     m_editedCol = col;
     m_editedRow = r;

@@ -81,6 +81,7 @@ private:
     void RefreshPatternItem(int p, int k);
     void PostPatternItem(int p, int k);
 
+    bool storeWord(SpreadWidget* grid, int col, int row, Spread& store, int storeCol, int storeRow, int word);
     void patternText(int col, int row);
     void patternLeave(int col, int row);
     void patternButton(int col, int row);

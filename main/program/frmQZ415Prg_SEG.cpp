@@ -422,22 +422,32 @@ void frmQZ415Prg_SEG::segmentText(int col, int s)
             m_segment.setText(col, s, text);
         return PM::encode(text, enc);
     };
+    int item = 0, word = 0;
     switch (col) {
     case 1:
-        setSd(p, s, PM::SegTemp, clamped(PM::Enc::SegTemp));
+        item = PM::SegTemp;
+        word = clamped(PM::Enc::SegTemp);
         break;
     case 2:
-        setSd(p, s, PM::SegHum, clamped(PM::Enc::SegHum));
+        item = PM::SegHum;
+        word = clamped(PM::Enc::SegHum);
         break;
     case 3:
-    case 4: {
-        const int h = PM::encode(m_segment.text(3, s), PM::Enc::SegHours);
-        const int m = PM::encode(m_segment.text(4, s), PM::Enc::Minutes);
-        setSd(p, s, PM::SegTime, PM::pack(h, m));
+    case 4:
+        item = PM::SegTime;
+        word = PM::pack(PM::encode(m_segment.text(3, s), PM::Enc::SegHours),
+                        PM::encode(m_segment.text(4, s), PM::Enc::Minutes));
         break;
-    }
     default:
         break;
+    }
+    if (item != 0) {
+        // The word a segment already holds is no change ("25.50" over "25.5"),
+        // unless the cell has a change waiting; a new segment always is one.
+        const bool waiting = m_editedSegCol == col && m_editedSegRow == s;
+        if (!waiting && s <= storedCount() && sd(p, s, item) == QString::number(word))
+            return;
+        setSd(p, s, item, word);
     }
     m_editedSegCol = col;
     m_editedSegRow = s;

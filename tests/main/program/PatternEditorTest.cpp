@@ -319,6 +319,29 @@ TEST_F(PatternWindows, LeavingACellWithoutAChangePostsNothing)
     EXPECT_EQ(engine->PendingCommand, 0);
 }
 
+// A value counts as changed when its word changes: "25.50" or "25.54" over
+// the "25.5" the controller holds sends nothing; a new value goes out once.
+TEST_F(PatternWindows, AnEntryOfTheSameWordIsNoChange)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    typeIn(w->sprdPattern, 12, 12, "25.54");
+    moveTo(w->sprdPattern, 1, 12);
+    ASSERT_TRUE(sent(Frame::RPD(1, 12, 8)));
+    ASSERT_TRUE(idle());
+    ASSERT_TRUE(waitFor([&] { return w->sprdPattern->spread().text(12, 12) == QStringLiteral("25.5"); }, kWait));
+    sim->clearReceivedFrames();
+    for (const char* same : {"25.50", "25.54", "25.5"}) {
+        typeIn(w->sprdPattern, 12, 12, same);
+        moveTo(w->sprdPattern, 1, 12);
+        EXPECT_EQ(engine->PendingCommand, 0) << same;
+    }
+    typeIn(w->sprdPattern, 12, 12, "26");
+    moveTo(w->sprdPattern, 1, 12);
+    ASSERT_TRUE(sent(Frame::RPD(1, 12, 8)));
+    EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 12, 8, two(4, 236)), Frame::RPD(1, 12, 8)}));
+}
+
 TEST_F(PatternWindows, StartModeButtonPostsAtOnce)
 {
     startLink(fillController);

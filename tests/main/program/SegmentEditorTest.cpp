@@ -334,4 +334,22 @@ TEST_F(SegmentEditor, TheNextEntryAfterAWriteIsKept)
     EXPECT_EQ(dev().segmentItem(2, 2, PM::SegTemp), 12500);
 }
 
+// The word a segment holds, typed again in another form, is no change:
+// "11.000" over segment 1's 11.00 sends nothing; leaving it goes on to the
+// next entry, which alone goes out.
+TEST_F(SegmentEditor, AnEntryOfTheSameWordIsNoChange)
+{
+    startLink(fillController);
+    auto w = open(2);
+    for (const char* same : {"11.000", "11", "11.001"}) {
+        typeIn(w->sprdSegment, 1, 1, same);
+        moveTo(w->sprdSegment, 2, 1);
+        EXPECT_EQ(engine->PendingCommand, 0) << same;
+    }
+    typeIn(w->sprdSegment, 2, 1, "2");
+    moveTo(w->sprdSegment, 1, 1);
+    ASSERT_TRUE(sent(Frame::RSD(1, 2, 1, 2)));
+    EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WSD(1, 2, 1, 2, two(0, 20)), Frame::RSD(1, 2, 1, 2)}));
+}
+
 } // namespace
