@@ -376,11 +376,12 @@ TEST_F(LumasendWindow, SettingsDialogIsRefusedWhileConnectedAndCopiedOnlyWhenAcc
     TkwComPortOptionForm::PresentPorts = [] { return QStringList{QStringLiteral("/dev/ttyS2")}; };
 
     // Accepted: the port, 9600 baud, even parity, 7 data bits, 2 stop bits.
-    QTimer::singleShot(0, [] {
+    const QString linkPort = sim->linkPath();
+    QTimer::singleShot(0, [linkPort] {
         auto* dialog = qobject_cast<TkwComPortOptionForm*>(QApplication::activeModalWidget());
         ASSERT_TRUE(dialog);
         EXPECT_EQ(dialog->cbxBauds->currentText(), QStringLiteral("115200"));
-        EXPECT_EQ(dialog->PortComboBox->currentText().startsWith(QLatin1Char('/')), true);
+        EXPECT_EQ(dialog->PortComboBox->currentText(), linkPort); // the port in use
         dialog->PortComboBox->setEditText(QStringLiteral("Direct to COM3"));
         dialog->cbxBauds->setCurrentText(QStringLiteral("9600"));
         dialog->cbxParitys->setCurrentIndex(2);

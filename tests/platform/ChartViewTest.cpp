@@ -171,7 +171,7 @@ TEST_F(ChartViewTest, HiddenValuesBreakTheLine)
     const int s = chart->addSeries("습도PV", Qt::blue);
     chart->setValues(s, {10, 20, ChartView::HiddenValue, 40, 50});
     EXPECT_EQ(chart->shownPoints(s), QVector<QPointF>({{0, 10}, {1, 20}, {3, 40}, {4, 50}}));
-    EXPECT_EQ(chart->axisMax(ChartView::Left) >= 50, true);
+    EXPECT_DOUBLE_EQ(chart->axisMax(ChartView::Left), 50);
     EXPECT_LT(chart->axisMax(ChartView::Left), 1e6);
 }
 

@@ -478,7 +478,9 @@ TEST_F(Engine, ACodeWithoutAStepGoesBackToPolling)
     engine->PendingCommand = 999;
     const int rcv = port.countOf("RCV");
     ASSERT_TRUE(waitFor([&] { return port.countOf("RCV") >= rcv + 2; }, kWait));
-    EXPECT_EQ(engine->CommStep == 1 || engine->CommStep == 2, true);
+    EXPECT_EQ(engine->PendingCommand, 0);
+    EXPECT_GE(engine->CommStep, 1); // polling: the current values or the run parameters
+    EXPECT_LE(engine->CommStep, 2);
 }
 
 TEST_F(Engine, ClosingThePortStopsTheEngine)

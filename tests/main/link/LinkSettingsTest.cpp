@@ -139,11 +139,11 @@ TEST(ReplyTimeout, ByBaudTextPlusTheAddition)
     EXPECT_EQ(LinkSettings::whoReplyWaitMs(QStringLiteral("14400"), 37), 37);
 }
 
-// Ruling 8: the default lock password is the build setting, one place.
+// The default lock password of a standard build is "0", the value the README gives; a build that
+// sets another QZ415_DEFAULT_LOCK_PASSWORD fails here on purpose.
 TEST(LockPassword, DefaultIsTheBuildSetting)
 {
-    EXPECT_EQ(LinkSettings::defaultLockPassword(), QStringLiteral(QZ415_TEST_DEFAULT_LOCK_PASSWORD));
-    EXPECT_FALSE(LinkSettings::defaultLockPassword().isEmpty());
+    EXPECT_EQ(LinkSettings::defaultLockPassword(), QStringLiteral("0"));
 }
 
 namespace {

@@ -96,7 +96,8 @@ TEST_F(RunModeLink, NewListWhileTheLinkCheckRunsIsCheckedAndPolled)
     const qsizetype changedAt = sim->receivedFrames().size();
 
     ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().count(Frame::RCV(3)) >= 2; }, kWait));
-    EXPECT_TRUE(linked(1) && linked(2) && linked(3));
+    for (int row : {1, 2, 3})
+        EXPECT_EQ(main->store().sprdStatus.text(2, row), QStringLiteral("양호")) << row;
     EXPECT_EQ(main->devices().DeviceOnline, QVector<bool>({true, true, true}));
     const QList<QByteArray> after = sim->receivedFrames().mid(changedAt);
     EXPECT_EQ(after.first(), Frame::WHO(1));

@@ -151,7 +151,8 @@ TEST(SimFaultOptions, ParsesKindsAndRefusesBadOnes)
         EXPECT_TRUE(applyFaultOption(good, o, nullptr)) << good;
     EXPECT_EQ(o.silentDevices, QList<int>{3});
     EXPECT_EQ(o.dropEvery, 4);
-    EXPECT_TRUE(o.split && o.noise);
+    EXPECT_TRUE(o.split);
+    EXPECT_TRUE(o.noise);
     EXPECT_EQ(o.badSumEvery, 2);
     EXPECT_EQ(o.ngEvery, 5);
     EXPECT_EQ(o.wrongCmdEvery, 7);
