@@ -34,6 +34,7 @@ TkwCommModule::TkwCommModule(QObject* parent, int replyTimeoutMs)
     m_tmResponse.setSingleShot(true);
     connect(&m_tmResponse, &QTimer::timeout, this, &TkwCommModule::tmResponseTimer);
     connect(m_port, &SerialControl::OnComm, this, [this](int) { ComPortTriggerAvail(); });
+    connect(m_port, &SerialControl::PortLost, this, &TkwCommModule::ComPortLost);
 
     m_whoPacket.setMaxSize(WhoReplyMaxBytes);
     m_rlgPacket.setOkSize(PictureReplyBytes);
@@ -113,6 +114,18 @@ void TkwCommModule::ComPortPortClose()
     m_tmResponse.stop();
     SetBusy(false);
     emit StateChanged();
+}
+
+void TkwCommModule::ComPortLost()
+{
+    // Closed as any close is; unlike a close by the user, the request under
+    // way fails with its report (the logo write reports when its thread ends).
+    const bool requestFailed = m_busy;
+    ComPortPortClose();
+    m_resendCount = 0;
+    if (requestFailed && OnFinish)
+        OnFinish(m_commandCode, kSendFailed);
+    emit PortLost(ComPort.port);
 }
 
 void TkwCommModule::EditComPortOptions(QWidget* parent)

@@ -117,10 +117,14 @@ public:
 signals:
     // The port opened or closed, or a request or logo write began or ended.
     void StateChanged();
+    // The open port went away (an adapter pulled out) and is closed now; a
+    // request under way has had its failure report, a logo write is stopping.
+    void PortLost(const QString& portName);
 
 private:
     void ComPortTriggerAvail();
     void ComPortPortClose();
+    void ComPortLost();
     void WHOPacketPacket(const QByteArray& packet);
     void PicturePacket(int code, ReplyPacket& packet, const QByteArray& data);
     void WLGPacketPacket(const QByteArray& packet);

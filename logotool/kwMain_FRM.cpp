@@ -56,6 +56,7 @@ TkwMainForm::TkwMainForm(TkwCommModule& module, QWidget* parent) : QMainWindow(p
     BuildActions();
     BuildLayout();
     connect(&m_module, &TkwCommModule::StateChanged, this, &TkwMainForm::UpdateActions);
+    connect(&m_module, &TkwCommModule::PortLost, this, &TkwMainForm::CommPortLost);
     connect(qApp, &QApplication::focusChanged, this, [this] { UpdateActions(); });
     UpdateActions();
 }
@@ -419,6 +420,16 @@ void TkwMainForm::CommDisconnectExecute()
     m_module.OnFinish = nullptr;
     ggProgress->hide();
     SetState(QString());
+    UpdateActions();
+}
+
+void TkwMainForm::CommPortLost(const QString& portName)
+{
+    // The module has closed the port; the window stays as after a disconnect
+    // but keeps its handlers, so that a stopping logo write still reports.
+    const QString text = QStringLiteral("통신포트 [%1] 연결이 끊어졌습니다.").arg(portName);
+    MemoStat->appendPlainText(text);
+    SetState(text);
     UpdateActions();
 }
 

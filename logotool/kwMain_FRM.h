@@ -89,6 +89,7 @@ private:
     void BuildLayout();
     void CommConnectExecute();
     void CommDisconnectExecute();
+    void CommPortLost(const QString& portName);
     void CommandWLGExecute();
     void ClearMemoExecute();
     void FileOpenLogoExecute();

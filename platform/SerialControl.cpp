@@ -6,11 +6,13 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <termios.h>
 #include <unistd.h>
 
 SerialControl::SerialControl(QObject* parent) : QObject(parent), m_port(new QSerialPort(this))
 {
     connect(m_port, &QSerialPort::readyRead, this, &SerialControl::notifyReceived);
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { onPortError(e); });
 }
 
 SerialControl::~SerialControl()
@@ -91,6 +93,7 @@ void SerialControl::setError(int number, const QString& description)
 bool SerialControl::setPortOpen(bool open)
 {
     setError(NoError, {});
+    m_lostPending = false;
     if (!open) {
         if (m_port->isOpen())
             m_port->close();
@@ -156,6 +159,42 @@ bool SerialControl::setPortOpen(bool open)
         return false;
     }
     return true;
+}
+
+void SerialControl::onPortError(int error)
+{
+    if (m_lostPending || !m_port->isOpen())
+        return;
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError && error != QSerialPort::WriteError)
+        return;
+    // A hung-up line reads as end of file without end, and QSerialPort reports
+    // that as a read error with a stale reason: the line is gone when the
+    // device no longer answers a terminal request either.
+    QString reason = m_port->errorString();
+    if (error != QSerialPort::ResourceError) {
+        termios tio{};
+        if (::tcgetattr(int(m_port->handle()), &tio) == 0)
+            return;
+        reason = qt_error_string(errno);
+    }
+    const QString path = devicePath();
+    const QString where = m_name == path ? path : m_name + QStringLiteral(", ") + path;
+    setError(ErrPortLost, QStringLiteral("Port lost (%1: %2)").arg(where, reason));
+    // Closed from the event loop, outside QSerialPort's notifier handler.
+    m_lostPending = true;
+    QMetaObject::invokeMethod(this, &SerialControl::closeLostPort, Qt::QueuedConnection);
+}
+
+void SerialControl::closeLostPort()
+{
+    if (!m_lostPending)
+        return;
+    m_lostPending = false;
+    if (!m_port->isOpen())
+        return;
+    m_port->close();
+    m_port->clearError();
+    emit PortLost();
 }
 
 bool SerialControl::PortOpen() const { return m_port->isOpen(); }

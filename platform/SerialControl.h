@@ -10,6 +10,9 @@
 //   8005 the port is already open (by this control, another control or another program),
 //   8010 the port exists but this user may not open it,
 //   8015 the settings text cannot be put into the port.
+// A port that goes away while open (an adapter pulled out, the other end of a
+// pseudo-terminal closed) is closed at once, and PortLost is raised with
+// 8020 and the reason in lastErrorNumber()/lastErrorDescription().
 // The I/O members are virtual so that a test can put a scripted port in its place.
 
 #include <QByteArray>
@@ -28,6 +31,7 @@ public:
         ErrPortOpen = 8005,
         ErrNoAccess = 8010,
         ErrSettings = 8015,
+        ErrPortLost = 8020,
     };
 
     explicit SerialControl(QObject* parent = nullptr);
@@ -88,6 +92,8 @@ public:
 
 signals:
     void OnComm(int event);
+    // The open port went away and has been closed; raised once per loss.
+    void PortLost();
 
 protected:
     // For scripted ports: raise the receive event as the real port does.
@@ -95,7 +101,11 @@ protected:
     void setError(int number, const QString& description);
 
 private:
+    void onPortError(int error);
+    void closeLostPort();
+
     QSerialPort* m_port;
+    bool m_lostPending = false;
     int m_number = 1;
     QString m_name = QStringLiteral("COM1");
     QString m_settings = QStringLiteral("9600,N,8,1");

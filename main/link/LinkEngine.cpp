@@ -73,8 +73,10 @@ void LinkEngine::setPort(SerialControl* port)
         disconnect(m_port, nullptr, this, nullptr);
     m_port = port;
     m_protocol.setPort(port);
-    if (port)
+    if (port) {
         connect(port, &SerialControl::OnComm, this, &LinkEngine::onComm);
+        connect(port, &SerialControl::PortLost, this, &LinkEngine::portLost);
+    }
 }
 
 void LinkEngine::setReplyTimeoutMs(int ms)
@@ -285,13 +287,18 @@ int LinkEngine::addressedIndex() const
 // ---------------------------------------------------------------------------
 // Port open and close
 
-void LinkEngine::portOpened()
+void LinkEngine::clearRequestSlot()
 {
     PendingCommand = 0;
     PendingIndex = 0;
     PendingEndIndex = 0;
     PendingData = {0, 0};
     PendingDeviceIndex = -1;
+}
+
+void LinkEngine::portOpened()
+{
+    clearRequestSlot();
     PatternNo = 0;
     SegmentNo = 0;
     PatternSegCount = 0;
@@ -312,6 +319,26 @@ void LinkEngine::portClosed()
 {
     endAttempt();
     m_readDelay.stop();
+}
+
+void LinkEngine::portLost()
+{
+    // The request a window waits for: the one under way, or the one posted
+    // and not yet taken.
+    const int step = PendingCommand > 0 ? PendingCommand : CommStep;
+    const bool polling = step == StepReadRunParams || step == StepReadCurrentValues || step == StepReadUserParams
+                         || step == StepLinkCheck;
+    endAttempt();
+    m_readDelay.stop();
+    m_buffer.clear();
+    if (!polling && hasStep(step)) {
+        CommStep = step;
+        giveUp();
+    }
+    // Whatever the give-up posted or armed is dropped with the rest.
+    tmrSend.stop();
+    clearRequestSlot();
+    RetryCount = 0;
 }
 
 void LinkEngine::deviceListChanged(const QVector<int>& oldNumbers)

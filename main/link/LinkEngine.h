@@ -94,6 +94,10 @@ public:
     void portOpened();
     // The port was closed: the reply under way is no longer awaited.
     void portClosed();
+    // The port went away while open (raised by the port itself): the engine
+    // stops (no timer runs, nothing is resent), the request slot is cleared
+    // and a window waiting for a request step is told it was abandoned.
+    void portLost();
     // The device list was rebuilt (run-mode dialog). No index of the old list
     // stays in use: a posted request follows its device into the new list or
     // is dropped when the device is gone; with the port open the reply under
@@ -158,6 +162,7 @@ signals:
 
 private:
     void installPollSteps();
+    void clearRequestSlot();
     void onSendTick();
     void onComm(int event);
     void readPort();

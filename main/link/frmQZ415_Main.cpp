@@ -95,6 +95,7 @@ frmQZ415_Main::frmQZ415_Main(const QString& programFolder, LinkEngine::Timings t
     setObjectName(QStringLiteral("frmQZ415_Main"));
     m_engine = new LinkEngine(programFolder, m_store, m_devices, m_history, timings, this);
     m_engine->setPort(&m_port);
+    connect(&m_port, &SerialControl::PortLost, this, &frmQZ415_Main::MSComm1_PortLost);
     buildMenus();
     buildControls();
     m_common = std::make_unique<mdlQZ415_Common>(programFolder, m_store, *m_engine);
@@ -499,6 +500,20 @@ void frmQZ415_Main::mOnlinePortOpen_Click()
     if (!CloseCommPort())
         return;
     m_engine->portClosed();
+    showPortClosed();
+}
+
+void frmQZ415_Main::MSComm1_PortLost()
+{
+    // The port has closed itself and the engine has stopped; the window shows
+    // the closed port as the menu's close does, and says why.
+    ErrLog::write(m_folder, m_port.lastErrorNumber(), m_port.lastErrorDescription(), QStringLiteral("MSComm1_OnComm"));
+    showPortClosed();
+    setPanelText(4, QStringLiteral("통신포트 [%1] 연결이 끊어졌습니다.").arg(m_port.portName()));
+}
+
+void frmQZ415_Main::showPortClosed()
+{
     mOnlinePortOpen->setText(kOpenCaption);
     btnMenu[0]->setText(QStringLiteral("통신포트 열기"));
     setPanelText(3, QStringLiteral("CLOSE"));

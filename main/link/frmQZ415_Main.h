@@ -133,6 +133,8 @@ private:
     void ApplyCommSettings();
     bool CommPort_Open();
     bool CloseCommPort();
+    void MSComm1_PortLost();
+    void showPortClosed();
     void EnableByLink(bool linked);
     void setOnlineEnabled(bool linked);
     void paintLinkColumnWhite();

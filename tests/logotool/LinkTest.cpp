@@ -303,3 +303,64 @@ TEST_F(LumasendLink, AnAcknowledgementOfAnotherCommandGetsTheBlockSentAgain)
     EXPECT_EQ(frames.at(2).mid(8, 4), QByteArray("0003"));
     EXPECT_EQ(frames.at(3).mid(8, 4), QByteArray("0003"));
 }
+
+// The line goes away (an adapter pulled out) while a request waits for its
+// reply or a logo write runs: the port closes and says so, the request fails
+// with its report, the write ends as stopped, nothing is left running; with
+// the line back the module connects and identifies again.
+TEST_F(LumasendLink, ALostLineEndsEachRequestWithItsFailureAndConnectsAgain)
+{
+    struct Case {
+        int code;
+        void (TkwCommModule::*request)();
+        QByteArray command;
+        QString report;
+    };
+    const Case cases[] = {
+        {TkwCommModule::CodeWHO, &TkwCommModule::RequestWHO, "WHO", QStringLiteral("전송 실패")},
+        {TkwCommModule::CodeRLG, &TkwCommModule::RequestRLG, "RLG", QStringLiteral("전송 실패")},
+        {TkwCommModule::CodeRCS, &TkwCommModule::RequestRCS, "RCS", QStringLiteral("전송 실패")},
+        {TkwCommModule::CodeWLG, nullptr, "WLG", QStringLiteral("로고 보내기 중단")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.toStdString());
+        if (!sim)
+            startSim();
+        else
+            ASSERT_TRUE(sim->replug());
+        openModule();
+        responses.clear();
+        finishes.clear();
+        QStringList lost;
+        QObject::connect(module.get(), &TkwCommModule::PortLost, [&](const QString& name) { lost << name; });
+        if (c.request) {
+            sim->setSilent(1, true); // the request waits for its reply
+            (module.get()->*c.request)();
+            ASSERT_TRUE(waitFor([&] { return !framesOf(c.command).isEmpty(); }, 5000));
+        } else {
+            sim->setSilent(1, false);
+            module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(11)), TestBlockWaitMs);
+            ASSERT_TRUE(waitFor([this] { return module->ExpectedBlock() > 3; }, 10000));
+        }
+        sim->stop();
+        ASSERT_TRUE(waitFor([&] { return !module->PortOpen(); }, 5000));
+        EXPECT_FALSE(module->PortOpen());
+        EXPECT_EQ(lost, QStringList{module->ComPort.port});
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{c.code, c.report}}));
+        EXPECT_EQ(module->ResendCount(), 0);
+        qint64 wallMs = 0;
+        const qint64 cpuMs = testsupport::eventLoopCpuMs(300, &wallMs);
+        EXPECT_LT(cpuMs, wallMs / 2) << "the event loop spins";
+    }
+
+    ASSERT_TRUE(sim->replug());
+    sim->setSilent(1, false);
+    openModule();
+    responses.clear();
+    finishes.clear();
+    module->RequestWHO();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(responses, QList<int>{TkwCommModule::CodeWHO});
+    EXPECT_TRUE(finishes.isEmpty());
+}

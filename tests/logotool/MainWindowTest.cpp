@@ -211,6 +211,41 @@ TEST_F(LumasendWindow, SilentControllerBringsTheFailureBox)
                                                          "QZ415이 정확히 연결되어있는지 확인하신 후 재시도 하십시오."));
 }
 
+TEST_F(LumasendWindow, ALostLineShowsTheFailureAndTheClosedPortAndConnectsAgain)
+{
+    SimOptions o;
+    o.silentDevices = {1};
+    startSim(o);
+    const QString link = sim->linkPath();
+    connectWindow(link);
+    window->CommandWHO->trigger();
+    ASSERT_TRUE(waitFor([this] { return !framesOf("WHO").isEmpty(); }, 5000));
+    sim->stop();
+    ASSERT_TRUE(waitFor([this] { return !module->PortOpen(); }, 5000));
+    const QString lost = QStringLiteral("통신포트 [%1] 연결이 끊어졌습니다.").arg(link);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked.front().text, QStringLiteral("장치가 확인되지 않습니다.\n"
+                                                         "QZ415이 정확히 연결되어있는지 확인하신 후 재시도 하십시오."));
+    EXPECT_EQ(window->MemoStat->toPlainText().split(QLatin1Char('\n')).last(2),
+              QStringList({QStringLiteral("WHO 실패"), lost}));
+    EXPECT_EQ(window->StatusPanel[2]->text(), lost);
+    EXPECT_EQ(window->StatusPanel[3]->text(), QStringLiteral("(연결되지 않음)"));
+    EXPECT_TRUE(window->CommConnect->isEnabled());
+    EXPECT_FALSE(window->CommDisconnect->isEnabled());
+    EXPECT_FALSE(window->CommandWHO->isEnabled());
+    EXPECT_FALSE(window->CommandRLG->isEnabled());
+
+    ASSERT_TRUE(sim->replug());
+    sim->setSilent(1, false);
+    window->CommConnect->trigger();
+    ASSERT_TRUE(module->PortOpen());
+    EXPECT_TRUE(window->CommandWHO->isEnabled());
+    window->CommandWHO->trigger();
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(window->MemoData->toPlainText().isEmpty());
+    EXPECT_EQ(answers.asked.size(), 1u);
+}
+
 TEST_F(LumasendWindow, DeviceNumberBoxDuringAWriteAppliesToTheNextRequest)
 {
     SimOptions o;

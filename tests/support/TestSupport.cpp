@@ -5,7 +5,10 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QThread>
+
+#include <ctime>
 
 namespace testsupport {
 
@@ -38,6 +41,23 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+qint64 eventLoopCpuMs(int spanMs, qint64* wallMs)
+{
+    auto cpuNs = [] {
+        timespec ts{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    };
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 before = cpuNs();
+    waitFor([] { return false; }, spanMs);
+    const qint64 used = (cpuNs() - before) / 1000000;
+    if (wallMs)
+        *wallMs = wall.elapsed();
+    return used;
 }
 
 QByteArray two(int hi, int lo)

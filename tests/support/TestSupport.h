@@ -23,6 +23,11 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs);
 // then (start when none has it); a tab character is the Tab key.
 void typeKeys(QWidget* start, const QString& keys);
 
+// Runs the Qt event loop for about spanMs; returns the CPU time (ms) the
+// calling thread used meanwhile and, in wallMs, the time that passed. An idle
+// loop uses little of it; a loop that spins on an event uses nearly all.
+qint64 eventLoopCpuMs(int spanMs, qint64* wallMs);
+
 // Bytes from a hex string such as "02 30 30 31"; blanks are ignored.
 QByteArray hex(const char* text);
 // Two data bytes, high byte first, as a request carries a word.

@@ -144,6 +144,7 @@ bool Qz415Simulator::start(const QString& linkPath, QString* error)
     if (::symlink(name, link.constData()) != 0)
         return fail(QStringLiteral("symlink %1: %2").arg(linkPath, qt_error_string(errno)));
     m_linkPath = linkPath;
+    m_lastLinkPath = linkPath;
 
     if (!m_options.logPath.isEmpty()) {
         m_log.setFileName(m_options.logPath);
@@ -160,6 +161,16 @@ bool Qz415Simulator::start(const QString& linkPath, QString* error)
 }
 
 void Qz415Simulator::stop() { closeAll(); }
+
+bool Qz415Simulator::replug(QString* error)
+{
+    if (m_lastLinkPath.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("never started");
+        return false;
+    }
+    return start(m_lastLinkPath, error);
+}
 
 void Qz415Simulator::closeAll()
 {

@@ -56,8 +56,11 @@ public:
     // Opens the pseudo-terminal and links linkPath to it. An existing symbolic
     // link at linkPath is replaced; any other file there is left alone and fails.
     bool start(const QString& linkPath, QString* error = nullptr);
-    // Closes the pseudo-terminal and removes the link.
+    // Closes the pseudo-terminal and removes the link: to the other end, an
+    // adapter pulled out (its line hangs up). The images and frames received stay.
     void stop();
+    // A fresh line at the link of the last start, as the adapter plugged in again.
+    bool replug(QString* error = nullptr);
     bool isRunning() const { return m_master >= 0; }
     QString linkPath() const { return m_linkPath; }
     QString slavePath() const { return m_slavePath; }
@@ -112,6 +115,7 @@ private:
     int m_master = -1;
     int m_slave = -1;
     QString m_linkPath;
+    QString m_lastLinkPath;
     QString m_slavePath;
     QSocketNotifier* m_readNotifier = nullptr;
     QByteArray m_in;

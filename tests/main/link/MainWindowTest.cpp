@@ -4,6 +4,7 @@
 #include "CutTexts.h"
 #include "AccessibleNames.h"
 #include "Cp949.h"
+#include "ErrLog.h"
 #include "Frame.h"
 #include "MessageBoxes.h"
 #include "Qz415Simulator.h"
@@ -41,6 +42,27 @@ LinkEngine::Timings fast()
     t.longWaitMs = 10;
     return t;
 }
+
+// Controller 5 on a simulated line, and the program folder's settings for it.
+struct SimulatedController : Qz415Simulator {
+    QTemporaryDir simDir;
+    static SimOptions device5()
+    {
+        SimOptions o;
+        o.processIntervalMs = 0;
+        o.devices = {5};
+        return o;
+    }
+    explicit SimulatedController(const QTemporaryDir& programDir) : Qz415Simulator(device5())
+    {
+        if (!start(simDir.filePath("ttySIM")))
+            return;
+        writeFile(inDir(programDir, "CommPort.CFG"), (linkPath() + "\r\n115200\r\nN\r\n8\r\n1\r\nPC Link\r\n").toUtf8());
+        QDir(programDir.path()).mkpath("CFG");
+        writeFile(inDir(programDir, "CFG/Run.INI"), Cp949::encode(QStringLiteral("단독운전\r\n005\r\n")));
+    }
+    ~SimulatedController() override { stop(); } // the link goes before its folder
+};
 
 TEST(MainWindow, FirstStartWithoutSettingsFiles)
 {
@@ -205,15 +227,8 @@ TEST(MainWindow, PatternSourceChoiceIsWritten)
 TEST(MainWindow, OpeningThePortLinksTheSimulatedController)
 {
     QTemporaryDir dir;
-    QTemporaryDir simDir;
-    SimOptions o;
-    o.processIntervalMs = 0;
-    o.devices = {5};
-    Qz415Simulator sim(o);
-    ASSERT_TRUE(sim.start(simDir.filePath("ttySIM")));
-    writeFile(inDir(dir, "CommPort.CFG"), (sim.linkPath() + "\r\n115200\r\nN\r\n8\r\n1\r\nPC Link\r\n").toUtf8());
-    QDir(dir.path()).mkpath("CFG");
-    writeFile(inDir(dir, "CFG/Run.INI"), Cp949::encode(QStringLiteral("단독운전\r\n005\r\n")));
+    SimulatedController sim(dir);
+    ASSERT_TRUE(sim.isRunning());
 
     frmQZ415_Main w(dir.path(), fast());
     w.engine().setReplyTimeoutMs(15000); // the controller answers: a late reply under load is no time-out
@@ -255,6 +270,72 @@ TEST(MainWindow, OpeningThePortLinksTheSimulatedController)
 
     if (qEnvironmentVariableIsSet("QZ415_SCREENSHOT"))
         w.grab().save(qEnvironmentVariable("QZ415_SCREENSHOT"));
+}
+
+// The port goes away while open (the controller's end of the line closed, as
+// when a USB adapter is pulled out): closed as the menu closes it, told,
+// no CPU spent afterwards, opened again from the menu once the line is back.
+TEST(MainWindow, APortThatGoesAwayIsClosedToldAndOpensAgain)
+{
+    QTemporaryDir dir;
+    SimulatedController sim(dir);
+    ASSERT_TRUE(sim.isRunning());
+    const QString errLog = ErrLog::filePath(dir.path());
+    const QString link = sim.linkPath();
+
+    frmQZ415_Main w(dir.path(), fast());
+    w.show();
+    QTest::mouseClick(w.btnMenu[0], Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return sim.receivedFrames().count(Frame::RCV(5)) >= 2; }, kWait));
+    ASSERT_TRUE(w.btnMenu[1]->isEnabled());
+    const QByteArray logBefore = readFile(errLog);
+
+    // Pulled out in the middle of polling.
+    sim.stop();
+    ASSERT_TRUE(waitFor([&] { return !w.portIsOpen(); }, kWait));
+    EXPECT_EQ(w.mOnlinePortOpen->text(), QStringLiteral("통신포트 열기 [&O]"));
+    EXPECT_EQ(w.btnMenu[0]->text(), QStringLiteral("통신포트 열기"));
+    EXPECT_EQ(w.panelText(3), QStringLiteral("CLOSE"));
+    EXPECT_EQ(w.panelText(4), QStringLiteral("통신포트 [%1] 연결이 끊어졌습니다.").arg(link));
+    EXPECT_FALSE(w.btnMenu[1]->isEnabled());
+    EXPECT_FALSE(w.btnCheckPass->isEnabled());
+    EXPECT_FALSE(w.mSys->menuAction()->isEnabled());
+    EXPECT_FALSE(w.mOnlineDownload->isEnabled());
+    EXPECT_TRUE(w.mSetPort->isEnabled());
+    EXPECT_TRUE(w.mSetChannel->isEnabled());
+    EXPECT_EQ(w.store().sprdStatus.backColor(2, 1), QColor(255, 255, 255));
+    // The engine stopped: nothing armed to send or resend, the slot empty.
+    LinkEngine& e = w.engine();
+    EXPECT_FALSE(e.tmrSend.isActive());
+    EXPECT_FALSE(e.tmrRecvErr.isActive());
+    EXPECT_EQ(e.PendingCommand, 0);
+    // Err.LOG tells the loss and the port.
+    const QString logged = Cp949::decode(readFile(errLog).mid(logBefore.size()));
+    EXPECT_TRUE(logged.contains(QStringLiteral("8020,Port lost (") + link)) << logged.toStdString();
+    EXPECT_TRUE(logged.trimmed().endsWith(QStringLiteral(",MSComm1_OnComm"))) << logged.toStdString();
+
+    // No busy loop: the event loop idles with the port gone.
+    qint64 wallMs = 0;
+    const qint64 cpuMs = testsupport::eventLoopCpuMs(600, &wallMs);
+    EXPECT_LT(cpuMs, wallMs / 2) << "the UI thread spins";
+    EXPECT_FALSE(w.portIsOpen());
+
+    // Opening while the adapter is still out fails as any open of a missing port does.
+    QTest::mouseClick(w.btnMenu[0], Qt::LeftButton);
+    EXPECT_FALSE(w.portIsOpen());
+    EXPECT_EQ(w.mOnlinePortOpen->text(), QStringLiteral("통신포트 열기 [&O]"));
+    EXPECT_TRUE(Cp949::decode(readFile(errLog)).trimmed().endsWith(QStringLiteral(",CommPort_Open")));
+
+    // Back in: the menu opens it and the link check finds the controller again.
+    ASSERT_TRUE(sim.replug());
+    sim.clearReceivedFrames();
+    QTest::mouseClick(w.btnMenu[0], Qt::LeftButton);
+    ASSERT_TRUE(w.portIsOpen());
+    EXPECT_EQ(w.panelText(3), QStringLiteral("OPEN"));
+    ASSERT_TRUE(waitFor([&] { return sim.receivedFrames().count(Frame::RCV(5)) >= 2; }, kWait));
+    EXPECT_EQ(sim.receivedFrames().first(), Frame::WHO(5));
+    EXPECT_EQ(w.store().sprdStatus.text(2, 1), QStringLiteral("양호"));
+    EXPECT_TRUE(w.btnMenu[1]->isEnabled());
 }
 
 } // namespace

@@ -448,4 +448,40 @@ TEST_F(ParameterFiles, ClosingATransferWindowStopsItsChain)
     EXPECT_TRUE(w.lblSTS[1]->text().endsWith("/311"));
 }
 
+// The line goes away in the middle of a receive (an adapter pulled out): the
+// port closes, the engine stops, the window shows the stage that failed and
+// takes a new start; with the line back the same window receives it all.
+TEST_F(ParameterFiles, AReceiveWhoseLineGoesAwayEndsAndRunsAgainOnceItIsBack)
+{
+    startLink(fillController);
+    frmQZ415_P_Recv w(*ctx);
+    w.show();
+    QTest::mouseClick(w.btnRecvALL, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return engine->CommStep == 52 && engine->ParamIndex > 20; }, kWait));
+    sim->stop();
+    ASSERT_TRUE(waitFor([&] { return !port.PortOpen(); }, kWait));
+    EXPECT_EQ(port.lastErrorNumber(), int(SerialControl::ErrPortLost));
+    EXPECT_EQ(w.lblSTS[0]->text(), QStringLiteral("수신 완료"));
+    EXPECT_EQ(w.lblSTS[1]->text(), QStringLiteral("통신불량"));
+    EXPECT_TRUE(w.btnRecvALL->isEnabled());
+    EXPECT_FALSE(w.btnRecvStop->isEnabled());
+    EXPECT_FALSE(w.btnFileSave->isEnabled());
+    EXPECT_FALSE(engine->tmrSend.isActive());
+    EXPECT_FALSE(engine->tmrRecvErr.isActive());
+    EXPECT_EQ(engine->PendingCommand, 0);
+    qint64 wallMs = 0;
+    const qint64 cpuMs = testsupport::eventLoopCpuMs(600, &wallMs);
+    EXPECT_LT(cpuMs, wallMs / 2) << "the UI thread spins";
+
+    ASSERT_TRUE(sim->replug());
+    openPort(sim->linkPath());
+    ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
+    engine->CurrentDevice = 1;
+    store.sprdUP.clear();
+    receiveAll(w);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(w.lblSTS[size_t(i)]->text(), QStringLiteral("수신 완료")) << i;
+    EXPECT_EQ(store.sprdUP.text(1, 253), QStringLiteral("1234"));
+}
+
 } // namespace
