@@ -14,6 +14,8 @@
 #include <QRect>
 #include <QString>
 
+#include <initializer_list>
+
 namespace ProgramUi {
 
 // 15 twips make one pixel at 96 dpi.
@@ -46,6 +48,23 @@ inline void compactRows(SpreadWidget& grid, int pixels = 20)
     grid.setRowHeight(pixels);
     grid.headerView()->verticalHeader()->setMinimumSectionSize(pixels);
     grid.headerView()->verticalHeader()->setDefaultSectionSize(pixels);
+}
+
+// For a window's destructor, while the cells its grids show still exist: an
+// open cell editor is closed without writing its text, and each grid is
+// deleted with its signals blocked. Left to QDialog, the grids would outlive
+// the window's own cells, and hiding the window would commit the editor into
+// them after they are gone.
+inline void dropGrids(std::initializer_list<SpreadWidget*> grids)
+{
+    for (SpreadWidget* g : grids) {
+        if (!g)
+            continue;
+        g->blockSignals(true);
+        QTableView* view = g->dataView();
+        view->closePersistentEditor(view->currentIndex()); // closes any editor there, unwritten
+        delete g;
+    }
 }
 
 // A caption label of the windows: centred text on a light gradient.

@@ -79,7 +79,7 @@ frmQZ415Prg_PTN::frmQZ415Prg_PTN(ProgramContext& context, QWidget* parent) : QDi
     connect(&tmrUnload, &QTimer::timeout, this, [this] { done(QDialog::Rejected); });
 }
 
-frmQZ415Prg_PTN::~frmQZ415Prg_PTN() = default;
+frmQZ415Prg_PTN::~frmQZ415Prg_PTN() { ProgramUi::dropGrids({sprdPattern, sprdAlarm, sprdRepeat}); }
 
 void frmQZ415Prg_PTN::buildControls()
 {

@@ -58,7 +58,7 @@ frmQZ415Prg_SEG::frmQZ415Prg_SEG(ProgramContext& context, QWidget* parent) : QDi
     connect(&tmrUnload, &QTimer::timeout, this, [this] { done(QDialog::Rejected); });
 }
 
-frmQZ415Prg_SEG::~frmQZ415Prg_SEG() = default;
+frmQZ415Prg_SEG::~frmQZ415Prg_SEG() { ProgramUi::dropGrids({sprdPattern, sprdSegment, sprdTimeSignal}); }
 
 void frmQZ415Prg_SEG::buildControls()
 {

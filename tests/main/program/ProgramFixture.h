@@ -99,14 +99,8 @@ public:
     // the keys go into its editor, Enter commits.
     static void typeIn(SpreadWidget* grid, int col, int row, const QString& text)
     {
-        QTableView* v = grid->dataView();
-        const QModelIndex index = v->model()->index(row - 1, col);
-        v->setFocus();
-        v->setCurrentIndex(index);
-        v->edit(index);
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QLineEdit* editor = startEdit(grid, col, row);
         ASSERT_NE(editor, nullptr);
-        editor->selectAll();
         // Qt Test types ASCII keys only; other characters arrive as an input method would put them.
         bool ascii = true;
         for (QChar c : text)
@@ -122,6 +116,19 @@ public:
         QTest::keyClick(editor, Qt::Key_Return);
         // The item delegate commits an Enter through the event queue.
         QCoreApplication::processEvents();
+    }
+    // Makes the cell current and opens its editor, text selected; null when none opens.
+    static QLineEdit* startEdit(SpreadWidget* grid, int col, int row)
+    {
+        QTableView* v = grid->dataView();
+        const QModelIndex index = v->model()->index(row - 1, col);
+        v->setFocus();
+        v->setCurrentIndex(index);
+        v->edit(index);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (editor)
+            editor->selectAll();
+        return editor;
     }
     // Moves the cursor to another cell of the grid.
     static void moveTo(SpreadWidget* grid, int col, int row)

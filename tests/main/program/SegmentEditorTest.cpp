@@ -353,3 +353,31 @@ TEST_F(SegmentEditor, AnEntryOfTheSameWordIsNoChange)
 }
 
 } // namespace
+
+// A pattern or segment editor destroyed while a cell editor is open (not
+// closed first: a parent window or the program going away): the grids go
+// before the window's cell data, the typed text is dropped, nothing is sent.
+TEST_F(SegmentEditor, AnEditorDestroyedWithAnOpenCellEditorDropsTheEntry)
+{
+    startLink(fillController);
+    const auto destroyWhileEditing = [&](std::unique_ptr<QDialog> w, SpreadWidget* grid, int col, int row) {
+        QLineEdit* editor = startEdit(grid, col, row);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, "12");
+        w.reset();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(engine->PendingCommand, 0);
+    };
+    {
+        auto w = openWindow<frmQZ415Prg_PTN>();
+        SpreadWidget* grid = w->sprdPattern;
+        destroyWhileEditing(std::move(w), grid, 12, 3);
+    }
+    {
+        auto w = open(2);
+        SpreadWidget* grid = w->sprdSegment;
+        destroyWhileEditing(std::move(w), grid, 1, 2);
+    }
+    ASSERT_TRUE(idle());
+    EXPECT_TRUE(requestFrames().isEmpty());
+}
