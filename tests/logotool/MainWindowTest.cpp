@@ -3,6 +3,7 @@
 // the settings dialog and the device number box.
 
 #include "AccessibleNames.h"
+#include "KeyboardSweep.h"
 #include "CutTexts.h"
 #include "FaultInjection.h"
 #include "Jpeg.h"
@@ -540,4 +541,29 @@ TEST_F(LumasendWindow, EveryReachableControlHasAName)
         EXPECT_EQ(testsupport::largerThan(dialog, 1280, 720), "") << dialog->metaObject()->className();
         delete dialog;
     }
+}
+
+// Keyboard sweep of Lumasend: no default button but the port options' 확인,
+// which its design makes the default; Enter in the main window's boxes
+// presses nothing.
+TEST_F(LumasendWindow, KeyboardSweepFindsNothing)
+{
+    startSim();
+    connectWindow(sim->linkPath());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_EQ(testsupport::keyboardSweep(window.get()), "");
+    TkwComPortOptionForm options;
+    options.show();
+    options.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&options));
+    const auto* ok = options.findChild<QPushButton*>(QStringLiteral("OK"));
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(testsupport::defaultButtons(&options, {ok}), "");
+    TkwAboutForm about;
+    about.show();
+    about.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+    EXPECT_EQ(testsupport::keyboardSweep(&about), "");
 }

@@ -157,4 +157,14 @@ inline std::string keyOnEveryReadOnlyCell(QWidget* window)
     return changed.join(QStringLiteral("; ")).toStdString();
 }
 
+// The three sweeps over a shown window, joined; empty when all pass.
+inline std::string keyboardSweep(QWidget* window, const std::vector<const QPushButton*>& namedDefaults = {})
+{
+    std::string out = defaultButtons(window, namedDefaults);
+    for (const std::string& part : {enterInEveryBox(window), keyOnEveryReadOnlyCell(window)})
+        if (!part.empty())
+            out += (out.empty() ? "" : "; ") + part;
+    return out;
+}
+
 } // namespace testsupport

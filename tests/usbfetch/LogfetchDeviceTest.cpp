@@ -3,6 +3,7 @@
 
 #include "AboutDialog.h"
 #include "AccessibleNames.h"
+#include "KeyboardSweep.h"
 #include "CutTexts.h"
 #include "StatusPanel.h"
 #include "DataFile.h"
@@ -478,4 +479,19 @@ TEST_F(LogfetchDevice, EveryReachableControlHasAName)
     EXPECT_EQ(testsupport::unnamedControls(&about), "");
     EXPECT_EQ(testsupport::cutTexts(&about), "");
     EXPECT_EQ(testsupport::largerThan(&about, 1280, 720), "");
+}
+
+// Keyboard sweep of the uploader and its About box: no default button,
+// Enter in each box presses nothing.
+TEST_F(LogfetchDevice, KeyboardSweepFindsNothing)
+{
+    start();
+    dialog->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    EXPECT_EQ(testsupport::keyboardSweep(dialog.get()), "");
+    AboutDialog about;
+    about.show();
+    about.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&about));
+    EXPECT_EQ(testsupport::keyboardSweep(&about), "");
 }

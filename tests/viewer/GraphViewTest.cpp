@@ -16,6 +16,7 @@
 #include "WholeFile.h"
 #include "frmQZ415_GraphView.h"
 #include "AccessibleNames.h"
+#include "KeyboardSweep.h"
 #include "CutTexts.h"
 #include "frmSelect_Folder.h"
 
@@ -713,4 +714,20 @@ TEST_F(GraphViewTest, AWorkbookThatCannotBeFinishedLeavesNothingAndTellsWhy)
     EXPECT_TRUE(text.endsWith(QStringLiteral("QZ415_004.xlsx\nNo space left on device"))) << text.toStdString();
     const QString book = text.section(QLatin1Char('\n'), 1, 1);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(book).absolutePath())) << book.toStdString();
+}
+
+// Keyboard sweep of the viewer and its folder chooser: no default button,
+// Enter in each box and keys on the data grid set off nothing.
+TEST_F(GraphViewTest, KeyboardSweepFindsNothing)
+{
+    frmQZ415_GraphView& w = open();
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(testsupport::keyboardSweep(&w), "");
+    frmSelect_Folder chooser(program());
+    chooser.show();
+    chooser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&chooser));
+    EXPECT_EQ(testsupport::keyboardSweep(&chooser), "");
 }

@@ -1,6 +1,7 @@
 // About box: its size and texts, and the home-page link.
 
 #include "AccessibleNames.h"
+#include "KeyboardSweep.h"
 #include "CutTexts.h"
 #include "ShellLauncher.h"
 #include "frmQZ415_About.h"
@@ -54,4 +55,14 @@ TEST(About, TheLinkOpensOnlyTheHomePage)
         EXPECT_EQ(c.program, QStringLiteral("xdg-open"));
         EXPECT_EQ(c.args, QStringList{QString::fromLatin1(ShellLauncher::HomePageUrl)});
     }
+}
+
+// Keyboard sweep: no default button; keys set off nothing.
+TEST(AboutDialog, KeyboardSweepFindsNothing)
+{
+    frmQZ415_About dlg;
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    EXPECT_EQ(testsupport::keyboardSweep(&dlg), "");
 }

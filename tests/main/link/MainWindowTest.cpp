@@ -3,6 +3,7 @@
 
 #include "CutTexts.h"
 #include "AccessibleNames.h"
+#include "KeyboardSweep.h"
 #include "Cp949.h"
 #include "ErrLog.h"
 #include "Frame.h"
@@ -389,6 +390,19 @@ TEST(MainWindowTexts, FitsTheScreenAndShowsItsTextsWhole)
     // With the system group unlocked too.
     w.picSys->show();
     EXPECT_EQ(testsupport::cutTexts(&w), "");
+}
+
+
+// Keyboard sweep of the main window: no default button, Enter in each box
+// and keys on the device grid set off nothing.
+TEST(MainWindowKeyboard, KeyboardSweepFindsNothing)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main w(dir.path());
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(testsupport::keyboardSweep(&w), "");
 }
 
 } // namespace

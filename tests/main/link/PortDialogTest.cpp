@@ -1,6 +1,7 @@
 // Port settings dialog: the probe of a port and the file its OK writes.
 
 #include "AccessibleNames.h"
+#include "KeyboardSweep.h"
 #include "CutTexts.h"
 #include "MessageBoxes.h"
 #include "TestSupport.h"
@@ -247,4 +248,16 @@ TEST(SetPortDialog, ALongDevicePathShowsWhole)
     EXPECT_EQ(testsupport::cutTexts(&dlg), "");
     EXPECT_EQ(testsupport::largerThan(&dlg, 1280, 720), "");
     EXPECT_EQ(dlg.cmbPort->accessibleName(), QStringLiteral("통신포트"));
+}
+
+// Keyboard sweep: no default button, Enter in each box presses nothing.
+TEST(SetPortDialog, KeyboardSweepFindsNothing)
+{
+    QTemporaryDir dir;
+    frmQZ415_Set_Port dlg(LinkSettings::PortSettings{}, dir.path(), {}, {});
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    EXPECT_EQ(testsupport::keyboardSweep(&dlg), "");
+    EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("CommPort.CFG"))));
 }

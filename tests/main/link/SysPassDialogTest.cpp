@@ -1,6 +1,7 @@
 // Check and change dialogs of the System menu lock.
 
 #include "AccessibleNames.h"
+#include "KeyboardSweep.h"
 #include "CutTexts.h"
 #include "FaultInjection.h"
 #include "LockPassword.h"
@@ -283,4 +284,17 @@ TEST(SysPassReg, AFailedSaveIsToldAndLeavesThePasswordInForce)
         reg->btnCancel->click();
         EXPECT_EQ(reg->result(), QDialog::Rejected);
     }
+}
+
+// Keyboard sweep of the password check: no default button, Enter in the
+// password box presses nothing (확인 checks the password).
+TEST(SysPassChk, KeyboardSweepFindsNothing)
+{
+    int count = 0;
+    frmQZ415_SysPass_Chk dlg(QStringLiteral("0"), count);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    EXPECT_EQ(testsupport::keyboardSweep(&dlg), "");
+    EXPECT_EQ(count, 0);
 }

@@ -4,6 +4,7 @@
 
 #include "CutTexts.h"
 #include "AccessibleNames.h"
+#include "KeyboardSweep.h"
 #include "MessageBoxes.h"
 #include "MyLabel.h"
 #include "MyText.h"
@@ -231,6 +232,39 @@ TEST_F(Management, EveryReachableControlOfTheProgramWindowsHasAName)
     EXPECT_EQ(unnamed(frmQZ415_P_Recv(*ctx)), "");
     EXPECT_EQ(unnamed(frmQZ415_P_Send(*ctx)), "");
     EXPECT_EQ(unnamed(frmSys_AlarmCode(*engine, store)), "");
+}
+
+// Keyboard sweep of every program window: no default button, Enter in each
+// box stays in the box, and a key on each cell that takes no entry changes
+// nothing and posts nothing.
+TEST_F(Management, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
+{
+    startLink(fillController);
+    // fetches: the window posts its own requests while it is shown.
+    const auto sweep = [this](QWidget* w, bool fetches = false) {
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        std::string out = testsupport::defaultButtons(w) + testsupport::enterInEveryBox(w);
+        EXPECT_TRUE(idle());
+        out += testsupport::keyOnEveryReadOnlyCell(w);
+        if (!fetches && engine->PendingCommand != 0)
+            out += " posted " + std::to_string(engine->PendingCommand);
+        w->close();
+        EXPECT_TRUE(idle());
+        return out;
+    };
+    EXPECT_EQ(sweep(open().get()), "");
+    EXPECT_EQ(sweep(openWindow<frmQZ415Prg_PTN>().get()), "");
+    EXPECT_EQ(sweep(openWindow<frmQZ415Prg_SEG>().get()), "");
+    frmQZ415_PTN_Recv fetch(*ctx);
+    EXPECT_EQ(sweep(&fetch, true), "");
+    frmQZ415_P_Recv receive(*ctx);
+    EXPECT_EQ(sweep(&receive), "");
+    frmQZ415_P_Send send(*ctx);
+    EXPECT_EQ(sweep(&send), "");
+    frmSys_AlarmCode picker(*engine, store);
+    EXPECT_EQ(sweep(&picker), "");
 }
 
 // Rows a grid shows whole without scrolling.

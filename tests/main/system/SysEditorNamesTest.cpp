@@ -3,6 +3,7 @@
 
 #include "AccessibleNames.h"
 #include "CutTexts.h"
+#include "KeyboardSweep.h"
 #include "SysEditorKit.h"
 #include "frmQZ415SYS_Alarm.h"
 #include "frmQZ415SYS_Comm.h"
@@ -26,6 +27,34 @@ protected:
         return testsupport::unnamedControls(&editor);
     }
 };
+
+// Keyboard sweep of every system editor: no default button, Enter in each
+// box stays in the box, and a key on each cell that takes no entry changes
+// nothing and posts nothing.
+TEST_F(SysEditorNames, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
+{
+    const auto sweep = [this](auto* tag) {
+        std::remove_pointer_t<decltype(tag)> editor(context());
+        editor.show();
+        editor.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&editor));
+        std::string out = testsupport::defaultButtons(&editor) + testsupport::enterInEveryBox(&editor);
+        posted();
+        out += testsupport::keyOnEveryReadOnlyCell(&editor);
+        if (link.PendingCommand != 0)
+            out += " posted " + std::to_string(link.PendingCommand);
+        EXPECT_EQ(out, "") << editor.windowTitle().toStdString();
+    };
+    sweep(static_cast<frmQZ415SYS_Sensor*>(nullptr));
+    sweep(static_cast<frmQZ415SYS_Control*>(nullptr));
+    sweep(static_cast<frmQZ415SYS_Inner*>(nullptr));
+    sweep(static_cast<frmQZ415SYS_Alarm*>(nullptr));
+    sweep(static_cast<frmQZ415SYS_PID*>(nullptr));
+    sweep(static_cast<frmQZ415SYS_DI*>(nullptr));
+    sweep(static_cast<frmQZ415SYS_DO*>(nullptr));
+    sweep(static_cast<frmQZ415SYS_Comm*>(nullptr));
+    sweep(static_cast<frmQZ415SYS_ETC*>(nullptr));
+}
 
 TEST_F(SysEditorNames, EveryReachableControlHasAName)
 {
