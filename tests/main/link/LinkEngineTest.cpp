@@ -492,7 +492,9 @@ TEST_F(Engine, ClosingThePortStopsTheEngine)
     port.setPortOpen(false);
     engine->portClosed();
     const int n = port.written.size();
-    QTest::qWait(300);
+    // Every send goes out from the send timer, which runs once at a time: once it is still, nothing
+    // more can be sent.
+    ASSERT_TRUE(waitFor([&] { return !engine->tmrSend.isActive(); }, kWait));
     EXPECT_EQ(port.written.size(), n);
 }
 

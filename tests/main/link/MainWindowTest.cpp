@@ -265,8 +265,10 @@ TEST(MainWindow, OpeningThePortLinksTheSimulatedController)
     EXPECT_EQ(w.store().sprdStatus.text(2, 1), QStringLiteral("양호"));
     EXPECT_FALSE(w.btnMenu[1]->isEnabled());
     EXPECT_TRUE(w.mSetPort->isEnabled());
+    // Every send goes out from the send timer, which runs once at a time: once it is still, nothing
+    // more can be sent.
     const int frames = int(sim.receivedFrames().size());
-    QTest::qWait(200);
+    ASSERT_TRUE(waitFor([&] { return !w.engine().tmrSend.isActive(); }, kWait));
     EXPECT_EQ(sim.receivedFrames().size(), frames);
 
     if (qEnvironmentVariableIsSet("QZ415_SCREENSHOT"))

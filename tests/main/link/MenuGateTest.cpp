@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -294,17 +295,27 @@ TEST(DataLogging, LinesAppearAtTheIntervalWhileAControllerRuns)
     ASSERT_TRUE(w.portIsOpen());
 
     const QString file = QDir(dataDir.path()).filePath("LOG_001.DAT");
-    ASSERT_TRUE(waitFor([&] { return testsupport::readFile(file).count('\n') >= 2; }, 30000));
+    ASSERT_TRUE(waitFor([&] { return testsupport::readFile(file).count('\n') >= 3; }, 30000));
     const QList<QByteArray> lines = testsupport::readFile(file).split('\n');
     const QRegularExpression shape(QStringLiteral(
         "^\\d{8}\\t\\d{4}/\\d{2}/\\d{2}\\t\\d{2}:\\d{2}:\\d{2}(\\t-?\\d{3,}\\.\\d{2}){3}"
         "(\\t\\d{2,}\\.\\d\\t\\d{2,}\\.\\d\\t\\d{3,}\\.\\d{2}|\\t\\*\\*\\.\\*\\t\\*\\*\\.\\*\\t\\*\\*\\*\\.\\*\\*)\\r$"));
     int lastSerial = 0;
-    for (int k = 0; k < 2; ++k) {
+    QDateTime lastTime;
+    for (int k = 0; k < 3; ++k) {
         const QString line = QString::fromLatin1(lines[k]);
         EXPECT_TRUE(shape.match(line).hasMatch()) << line.toStdString();
         const int serial = line.left(8).toInt();
         EXPECT_GT(serial, lastSerial);
         lastSerial = serial;
+        // A line is due once more than the interval (1 s) has passed since the last one, counted in
+        // whole seconds; a line per poll or a stalled logger is caught here.
+        const QDateTime time = QDateTime::fromString(line.section(u'\t', 1, 2), QStringLiteral("yyyy/MM/dd\tHH:mm:ss"));
+        ASSERT_TRUE(time.isValid()) << line.toStdString();
+        if (lastTime.isValid()) {
+            EXPECT_GE(lastTime.secsTo(time), 2) << line.toStdString();
+            EXPECT_LE(lastTime.secsTo(time), 10) << line.toStdString();
+        }
+        lastTime = time;
     }
 }

@@ -431,7 +431,7 @@ TEST_F(ParameterFiles, ClosingATransferWindowStopsItsChain)
     }
     ASSERT_TRUE(idle());
     sim->clearReceivedFrames();
-    QTest::qWait(100);
+    ASSERT_TRUE(pollsWentOn());
     EXPECT_TRUE(requestFrames().isEmpty());
     EXPECT_EQ(engine->stepView(), nullptr);
 

@@ -314,7 +314,7 @@ TEST_F(PatternWindows, LeavingACellWithoutAChangePostsNothing)
     moveTo(w->sprdPattern, 1, 2);
     moveTo(w->sprdPattern, 3, 2);
     moveTo(w->sprdPattern, 1, 2);
-    QTest::qWait(100);
+    ASSERT_TRUE(pollsWentOn());
     EXPECT_TRUE(requestFrames().isEmpty());
     EXPECT_EQ(engine->PendingCommand, 0);
 }

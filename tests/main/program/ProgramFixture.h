@@ -68,6 +68,14 @@ protected:
         return testsupport::waitFor(
             [&] { return engine->PendingCommand == 0 && engine->CommStep >= 1 && engine->CommStep <= 3; }, timeoutMs);
     }
+    // Waits for two more polls of the device: a request posted before them goes out first, so when
+    // none is among the frames by then, none was posted.
+    bool pollsWentOn()
+    {
+        const auto polls = [&] { return sim->receivedFrames().count(Frame::RCV(1)); };
+        const auto from = polls();
+        return testsupport::waitFor([&] { return polls() >= from + 2; }, kWait);
+    }
     // Waits until the frames seen so far end with `last`.
     bool sent(const QByteArray& last, int timeoutMs = kWait)
     {

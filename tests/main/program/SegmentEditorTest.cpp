@@ -114,7 +114,7 @@ TEST_F(SegmentEditor, AnEditedSegmentCellIsClampedWrittenAndReadBack)
     sim->clearReceivedFrames();
     typeIn(w->sprdSegment, 2, 4, w->sprdSegment->spread().text(2, 4));
     moveTo(w->sprdSegment, 1, 4);
-    QTest::qWait(50);
+    ASSERT_TRUE(pollsWentOn());
     EXPECT_TRUE(requestFrames().isEmpty());
 }
 
@@ -225,7 +225,7 @@ TEST_F(SegmentEditor, TimeSignalsAreWrittenWhenChanged)
     // Leaving an ON Delay cell without a change posts nothing.
     moveTo(w->sprdTimeSignal, 3, 1);
     moveTo(w->sprdTimeSignal, 4, 1);
-    QTest::qWait(50);
+    ASSERT_TRUE(pollsWentOn());
     EXPECT_TRUE(requestFrames().isEmpty());
 
     // ON keeps the ON Time.
