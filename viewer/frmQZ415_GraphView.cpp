@@ -289,7 +289,7 @@ void frmQZ415_GraphView::buildControls()
     auto* page = new QVBoxLayout(central);
     page->addLayout(top);
     page->addWidget(m_chartArea, 1);
-    resize(1016, 700);
+    resize(1016, 690); // with a title bar, within a 720 pixel high screen
 
     for (QWidget* w : std::initializer_list<QWidget*>{File1, lblFolder, Command2, Command1, btnToExcel, btnExit, chb3D,
                                                       chbScroll, chbZoom, chbBorder, chbYaxis, btnPrint})

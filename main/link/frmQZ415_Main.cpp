@@ -72,14 +72,15 @@ private:
 // Window and control geometry (twips).
 constexpr int kWindowW = 7440;
 // Lower than its design (10560) so that the window with its menu and status
-// rows fits a 720 pixel high screen: the system buttons stand closer.
-constexpr int kWindowH = 9810;
+// rows and a title bar fits a 720 pixel high screen: the buttons stand 30
+// pixels apart, the system buttons 28, and the groups move up.
+constexpr int kWindowH = 9420;
 constexpr int kColumnX = 120;
 constexpr int kButtonW = 2055;
 constexpr int kButtonH = 375;
 constexpr int kHalfButtonW = 975;
-constexpr int kButtonStep = 480;
-constexpr int kSysButtonStep = 450;
+constexpr int kButtonStep = 450;
+constexpr int kSysButtonStep = 420;
 constexpr int kRightX = 2400;
 constexpr int kRightW = 4800;
 
@@ -225,25 +226,25 @@ void frmQZ415_Main::buildControls()
     button(17, QStringLiteral("멀티운전"), central, kColumnX + kButtonW - kHalfButtonW, 480 + 2 * kButtonStep,
            kHalfButtonW);
 
-    caption(QStringLiteral("프로그램 설정"), 1980);
-    button(3, QStringLiteral("패턴 설정"), central, kColumnX, 2340);
-    button(4, QStringLiteral("세그먼트 설정"), central, kColumnX, 2340 + kButtonStep);
-    button(5, QStringLiteral("패턴/세그먼트 관리"), central, kColumnX, 2340 + 2 * kButtonStep);
+    caption(QStringLiteral("프로그램 설정"), 1920);
+    button(3, QStringLiteral("패턴 설정"), central, kColumnX, 2280);
+    button(4, QStringLiteral("세그먼트 설정"), central, kColumnX, 2280 + kButtonStep);
+    button(5, QStringLiteral("패턴/세그먼트 관리"), central, kColumnX, 2280 + 2 * kButtonStep);
 
-    caption(QStringLiteral("기능 설정"), 3840);
-    button(6, QStringLiteral("운전 설정"), central, kColumnX, 4200);
-    button(7, QStringLiteral("그래프/저장 설정"), central, kColumnX, 4200 + kButtonStep);
+    caption(QStringLiteral("기능 설정"), 3720);
+    button(6, QStringLiteral("운전 설정"), central, kColumnX, 4080);
+    button(7, QStringLiteral("그래프/저장 설정"), central, kColumnX, 4080 + kButtonStep);
 
-    QLabel* sysCaption = caption(QStringLiteral("시스템 설정"), 5340);
-    sysCaption->setGeometry(px(kColumnX), px(5340), px(kButtonW - 555), px(300));
+    QLabel* sysCaption = caption(QStringLiteral("시스템 설정"), 5190);
+    sysCaption->setGeometry(px(kColumnX), px(5190), px(kButtonW - 555), px(300));
     btnCheckPass = new QPushButton(central);
     btnCheckPass->setObjectName(QStringLiteral("btnCheckPass"));
-    btnCheckPass->setGeometry(px(kColumnX + kButtonW - 495), px(5220), px(495), px(495));
+    btnCheckPass->setGeometry(px(kColumnX + kButtonW - 495), px(5070), px(495), px(495));
     btnCheckPass->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
     showLockState(false);
     picSys = new QWidget(central);
     picSys->setObjectName(QStringLiteral("picSys"));
-    picSys->setGeometry(px(kColumnX), px(5820), px(kButtonW), px(8 * kSysButtonStep + kButtonH));
+    picSys->setGeometry(px(kColumnX), px(5670), px(kButtonW), px(8 * kSysButtonStep + kButtonH));
     const char* const sysCaptions[] = {"센서입력 설정", "제어출력 설정", "Inner신호 설정", "시스템 경보 설정", "PID 설정",
                                        "D/I 구성 설정", "D/O 구성 설정", "통신 설정", "기타 설정"};
     for (int k = 0; k < 9; ++k)

@@ -27,8 +27,8 @@ const QString frmQZ415Prg_PTN::Name = QStringLiteral("frmQZ415Prg_PTN");
 
 namespace {
 // The pattern list and the graph are each kCut lower than their design, so
-// that the window fits a 720 pixel high screen.
-constexpr int kCut = 225;
+// that the window with its title bar fits a 720 pixel high screen.
+constexpr int kCut = 405;
 constexpr int kNameChars = 24;
 // Column width in pixels for a width in the grid's character units.
 int charWidth(double chars) { return int(chars * 7 + 8); }

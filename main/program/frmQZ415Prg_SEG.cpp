@@ -24,9 +24,10 @@ using ProgramUi::twips;
 
 namespace {
 // The segment frame is kCut lower than its design (the time-signal grid
-// keeps its eight rows with lower rows), so that the window fits a 720 pixel
-// high screen.
+// keeps its eight rows with lower rows) and the graph kGraphCut lower, so
+// that the window with its title bar fits a 720 pixel high screen.
 constexpr int kCut = 450;
+constexpr int kGraphCut = 360;
 constexpr int kWaitCol = 5;
 constexpr int kFirstAlarmCol = 7;
 constexpr int kFirstTsCol = 11;
@@ -47,7 +48,7 @@ frmQZ415Prg_SEG::frmQZ415Prg_SEG(ProgramContext& context, QWidget* parent) : QDi
     PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("frmQZ415Prg_SEG"));
     setWindowTitle(QStringLiteral("프로그램 설정 [세그먼트 설정]"));
-    resize(ProgramUi::px(13425), ProgramUi::px(11145 - kCut));
+    resize(ProgramUi::px(13425), ProgramUi::px(11145 - kCut - kGraphCut));
     setFont(ProgramUi::font());
     buildControls();
     tmrRefresh.setSingleShot(true);
@@ -100,7 +101,7 @@ void frmQZ415Prg_SEG::buildControls()
     sprdTimeSignal->setCaption(tsFrame->title());
 
     ChartFX1 = new PatternChart(this);
-    ChartFX1->setGeometry(twips(120, 7800 - kCut, 13215, 3255));
+    ChartFX1->setGeometry(twips(120, 7800 - kCut, 13215, 3255 - kGraphCut));
     btn3D = new QCheckBox(QStringLiteral("3D"), this);
     btn3D->setGeometry(twips(120, 7800 - kCut, 1215, 375));
     btn3D->raise();

@@ -209,14 +209,21 @@ inline std::string cutTexts(QWidget* window)
         .toStdString();
 }
 
-// The window's opening size when it does not fit into width x height; empty
-// when it fits. The window must be shown.
+// What a window manager adds around a top-level window: a title bar with the
+// frame above and below (30 pixels in all) and a 4 pixel frame on each side.
+// The offscreen platform draws no title bar, so a window is measured with it.
+constexpr int kFrameHeight = 30;
+constexpr int kFrameSide = 4;
+
+// The window's opening size, with its title bar and frame, when it does not
+// fit into a screen of width x height; empty when it fits. The window must
+// be shown.
 inline std::string largerThan(QWidget* window, int width, int height)
 {
-    const QSize size = window->frameGeometry().size();
+    const QSize size = window->frameGeometry().size().expandedTo(window->size() + QSize(2 * kFrameSide, kFrameHeight));
     if (size.width() <= width && size.height() <= height)
         return {};
-    return QStringLiteral("%1 \"%2\" %3 x %4")
+    return QStringLiteral("%1 \"%2\" %3 x %4 with its title bar and frame")
         .arg(window->objectName(), window->windowTitle())
         .arg(size.width())
         .arg(size.height())
