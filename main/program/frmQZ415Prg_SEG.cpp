@@ -551,7 +551,11 @@ void frmQZ415Prg_SEG::timeSignalText(int col, int t)
     const int first = col <= 4 ? 3 : 5;
     const int w = PM::pack(PM::encode(m_ts.text(first, t), PM::Enc::TsHours),
                            PM::encode(m_ts.text(first + 1, t), PM::Enc::Minutes));
-    setSd(p, s, col <= 4 ? PM::tsDelayItem(t) : PM::tsTimeItem(t), w);
+    const int item = col <= 4 ? PM::tsDelayItem(t) : PM::tsTimeItem(t);
+    // The word the signal already holds is no change, unless one is waiting.
+    if (!(m_editedTsCol == col && m_editedTsRow == t) && sd(p, s, item) == QString::number(w))
+        return;
+    setSd(p, s, item, w);
     if (w > 0) {
         setSd(p, s, PM::tsModeItem(t), PM::TsTime);
         m_ts.setBackColor(1, t, ProgramUi::offColor());

@@ -346,6 +346,12 @@ TEST_F(SegmentEditor, AnEntryOfTheSameWordIsNoChange)
         moveTo(w->sprdSegment, 2, 1);
         EXPECT_EQ(engine->PendingCommand, 0) << same;
     }
+    // Signal 1's delay of segment 1 holds 0 hours: "00" is no change.
+    click(w->sprdSegment, 1, 1);
+    ASSERT_TRUE(w->sprdTimeSignal->isEnabled());
+    typeIn(w->sprdTimeSignal, 3, 1, "00");
+    moveTo(w->sprdTimeSignal, 4, 1);
+    EXPECT_EQ(engine->PendingCommand, 0);
     typeIn(w->sprdSegment, 2, 1, "2");
     moveTo(w->sprdSegment, 1, 1);
     ASSERT_TRUE(sent(Frame::RSD(1, 2, 1, 2)));
