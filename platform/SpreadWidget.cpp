@@ -345,7 +345,7 @@ SpreadWidget::SpreadWidget(Spread* spread, QWidget* parent) : QWidget(parent)
 
     // Leaving the grid for another control of its window (the open editor,
     // if any, has committed its text by then).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         const auto inside = [this](const QWidget* w) { return w && (w == m_body || m_body->isAncestorOf(w)); };
         if (!inside(old) || !now || inside(now) || now->window() != window())
             return;
@@ -362,6 +362,9 @@ SpreadWidget::SpreadWidget(Spread* spread, QWidget* parent) : QWidget(parent)
 
 SpreadWidget::~SpreadWidget()
 {
+    // The views go with QWidget's destructor, after this one, and move the focus as they go: the grid
+    // must not hear of it by then.
+    disconnect(m_focusWatch);
     m_spread->setChangeListener(nullptr);
 }
 

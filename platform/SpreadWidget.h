@@ -131,6 +131,7 @@ private:
 
     std::unique_ptr<Spread> m_own;
     Spread* m_spread;
+    QMetaObject::Connection m_focusWatch; // the application's focus changes, for leaveGrid
     SpreadModel* m_headerModel;
     SpreadModel* m_bodyModel;
     QTableView* m_header;

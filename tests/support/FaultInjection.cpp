@@ -98,9 +98,14 @@ ChildResult runChild(const Fault& fault, const QList<QPair<QByteArray, QString>>
 void ensureLoaded(int argc, char** argv)
 {
     (void)argc;
-#if defined(QZ415_FAULTFS_LIB) && !defined(__SANITIZE_ADDRESS__)
+#if defined(QZ415_FAULTFS_LIB)
     if (loaded() || qEnvironmentVariableIsSet("QZ415_FAULTFS_TRIED"))
         return;
+#if defined(__SANITIZE_ADDRESS__)
+    // The preload comes before the sanitizer's runtime in the library list, which it accepts when told.
+    const QByteArray asan = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asan.isEmpty() ? QByteArray("verify_asan_link_order=0") : asan + ":verify_asan_link_order=0");
+#endif
     QByteArray preload = QZ415_FAULTFS_LIB;
     const QByteArray earlier = qgetenv("LD_PRELOAD");
     if (!earlier.isEmpty())
