@@ -26,9 +26,11 @@ using ProgramUi::twips;
 const QString frmQZ415Prg_PTN::Name = QStringLiteral("frmQZ415Prg_PTN");
 
 namespace {
-// The pattern list and the graph are each kCut lower than their design, so
-// that the window with its title bar fits a 720 pixel high screen.
-constexpr int kCut = 405;
+// The pattern list is kListCut and the graph kCut lower than their design,
+// so that the window with its title bar fits a 720 pixel high screen (the
+// graph no lower: its axis titles show whole).
+constexpr int kCut = 225;
+constexpr int kListCut = 585;
 constexpr int kNameChars = 24;
 // Column width in pixels for a width in the grid's character units.
 int charWidth(double chars) { return int(chars * 7 + 8); }
@@ -64,7 +66,7 @@ frmQZ415Prg_PTN::frmQZ415Prg_PTN(ProgramContext& context, QWidget* parent) : QDi
     PushButtons::noAutoDefault(this);
     setObjectName(Name);
     setWindowTitle(QStringLiteral("프로그램 설정 [패턴 설정]"));
-    resize(ProgramUi::px(15240), ProgramUi::px(11145 - 2 * kCut));
+    resize(ProgramUi::px(15240), ProgramUi::px(11145 - kListCut - kCut));
     setFont(ProgramUi::font());
     buildControls();
 
@@ -91,11 +93,11 @@ void frmQZ415Prg_PTN::buildControls()
     lblMC_No->setAccessibleName(caption->text());
 
     sprdPattern = new SpreadWidget(&m_pattern, this);
-    sprdPattern->setGeometry(twips(120, 600, 10455, 6855 - kCut));
+    sprdPattern->setGeometry(twips(120, 600, 10455, 6855 - kListCut));
     sprdPattern->setCaption(QStringLiteral("패턴"));
 
     Frame1 = new QGroupBox(QStringLiteral("패턴경보 및 반복 설정"), this);
-    Frame1->setGeometry(twips(10680, 120, 4455, 6855 - kCut));
+    Frame1->setGeometry(twips(10680, 120, 4455, 6855 - kListCut));
     Frame1->setEnabled(false);
     auto* chosen = new QLabel(QStringLiteral("선택된 패턴번호"), Frame1);
     chosen->setGeometry(twips(120, 360, 1695, 375));
@@ -110,17 +112,17 @@ void frmQZ415Prg_PTN::buildControls()
     sprdAlarm->setGeometry(twips(120, 840, 4200, 1740));
     sprdAlarm->setCaption(QStringLiteral("패턴경보"));
     sprdRepeat = new SpreadWidget(&m_repeat, Frame1);
-    sprdRepeat->setGeometry(twips(120, 2640, 4215, 4140 - kCut));
+    sprdRepeat->setGeometry(twips(120, 2640, 4215, 4140 - kListCut));
     sprdRepeat->setCaption(QStringLiteral("부분반복"));
 
     btnGo_Segment = new QPushButton(QStringLiteral("세그먼트 설정"), this);
-    btnGo_Segment->setGeometry(twips(10680, 7080 - kCut, 2175, 375));
+    btnGo_Segment->setGeometry(twips(10680, 7080 - kListCut, 2175, 375));
     btnClose = new QPushButton(QStringLiteral("닫기[&C]"), this);
-    btnClose->setGeometry(twips(12960, 7080 - kCut, 2175, 375));
+    btnClose->setGeometry(twips(12960, 7080 - kListCut, 2175, 375));
     ChartFX1 = new PatternChart(this);
-    ChartFX1->setGeometry(twips(120, 7560 - kCut, 15015, 3495 - kCut));
+    ChartFX1->setGeometry(twips(120, 7560 - kListCut, 15015, 3495 - kCut));
     btn3D = new QCheckBox(QStringLiteral("3D"), this);
-    btn3D->setGeometry(twips(120, 7560 - kCut, 1215, 375));
+    btn3D->setGeometry(twips(120, 7560 - kListCut, 1215, 375));
     btn3D->setFont(ProgramUi::font(9, true));
     btn3D->raise();
 

@@ -23,11 +23,14 @@ namespace PM = ProgramModel;
 using ProgramUi::twips;
 
 namespace {
-// The segment frame is kCut lower than its design (the time-signal grid
-// keeps its eight rows with lower rows) and the graph kGraphCut lower, so
-// that the window with its title bar fits a 720 pixel high screen.
-constexpr int kCut = 450;
-constexpr int kGraphCut = 360;
+// The segment frame is kCut and the pattern list kListCut lower than their
+// design (the time-signal grid keeps its eight rows with lower rows); the
+// graph keeps its height (its axis titles show whole) and stands kGap closer
+// to the frame and the window's bottom, so that the window with its title
+// bar fits a 720 pixel high screen.
+constexpr int kCut = 570;
+constexpr int kListCut = 120;
+constexpr int kGap = 60;
 constexpr int kWaitCol = 5;
 constexpr int kFirstAlarmCol = 7;
 constexpr int kFirstTsCol = 11;
@@ -48,7 +51,7 @@ frmQZ415Prg_SEG::frmQZ415Prg_SEG(ProgramContext& context, QWidget* parent) : QDi
     PushButtons::noAutoDefault(this);
     setObjectName(QStringLiteral("frmQZ415Prg_SEG"));
     setWindowTitle(QStringLiteral("프로그램 설정 [세그먼트 설정]"));
-    resize(ProgramUi::px(13425), ProgramUi::px(11145 - kCut - kGraphCut));
+    resize(ProgramUi::px(13425), ProgramUi::px(11145 - kListCut - kCut - 2 * kGap));
     setFont(ProgramUi::font());
     buildControls();
     tmrRefresh.setSingleShot(true);
@@ -64,9 +67,9 @@ frmQZ415Prg_SEG::~frmQZ415Prg_SEG() { ProgramUi::dropGrids({sprdPattern, sprdSeg
 void frmQZ415Prg_SEG::buildControls()
 {
     auto* listFrame = new QGroupBox(QStringLiteral("패턴 선택"), this);
-    listFrame->setGeometry(twips(120, 120, 11175, 2175));
+    listFrame->setGeometry(twips(120, 120, 11175, 2175 - kListCut));
     sprdPattern = new SpreadWidget(&m_list, listFrame);
-    sprdPattern->setGeometry(twips(120, 240, 10935, 1815));
+    sprdPattern->setGeometry(twips(120, 240, 10935, 1815 - kListCut));
     sprdPattern->setCaption(listFrame->title());
     auto* caption = ProgramUi::captionLabel(QStringLiteral("기기번호"), this);
     caption->setGeometry(twips(11400, 240, 1095, 375));
@@ -75,11 +78,11 @@ void frmQZ415Prg_SEG::buildControls()
     lblMC_No->setToolTip(QStringLiteral("기기번호 선택"));
     lblMC_No->setAccessibleName(caption->text());
     btnClose = new QPushButton(QStringLiteral("닫기[&C]"), this);
-    btnClose->setGeometry(twips(11400, 720, 1935, 1575));
+    btnClose->setGeometry(twips(11400, 720, 1935, 1575 - kListCut));
     btnClose->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 
     auto* segFrame = new QGroupBox(QStringLiteral("세그먼트 설정"), this);
-    segFrame->setGeometry(twips(120, 2400, 13215, 5295 - kCut));
+    segFrame->setGeometry(twips(120, 2400 - kListCut, 13215, 5295 - kCut));
     auto* chosen = new QLabel(QStringLiteral("선택된 패턴"), segFrame);
     chosen->setGeometry(twips(120, 240, 2295, 375));
     lblPattern = greenLabel(segFrame, twips(2400, 240, 1455, 375));
@@ -101,9 +104,9 @@ void frmQZ415Prg_SEG::buildControls()
     sprdTimeSignal->setCaption(tsFrame->title());
 
     ChartFX1 = new PatternChart(this);
-    ChartFX1->setGeometry(twips(120, 7800 - kCut, 13215, 3255 - kGraphCut));
+    ChartFX1->setGeometry(twips(120, 7800 - kListCut - kCut - kGap, 13215, 3255));
     btn3D = new QCheckBox(QStringLiteral("3D"), this);
-    btn3D->setGeometry(twips(120, 7800 - kCut, 1215, 375));
+    btn3D->setGeometry(twips(120, 7800 - kListCut - kCut - kGap, 1215, 375));
     btn3D->raise();
 
     connect(btnClose, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
