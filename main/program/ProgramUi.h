@@ -57,6 +57,11 @@ inline void compactRows(SpreadWidget& grid, int pixels = 20)
 // them after they are gone.
 inline void dropGrids(std::initializer_list<SpreadWidget*> grids)
 {
+    // The window watches its grids' views: a grid deleted below moves the focus, and the window must not
+    // look at a grid that is gone by then.
+    for (SpreadWidget* g : grids)
+        if (g)
+            g->dataView()->removeEventFilter(g->window());
     for (SpreadWidget* g : grids) {
         if (!g)
             continue;
