@@ -87,8 +87,13 @@ void frmSelectFolder::setPath(const QString& folder)
     Dir1->clear();
     if (m_path != QLatin1String("/"))
         Dir1->addItem(kUp);
-    const QStringList subs = QDir(m_path).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    Dir1->addItems(subs);
+    // QDir::Dirs also passes links to devices (a serial line's link); only
+    // entries that lead to a folder are listed.
+    const QFileInfoList subs =
+        QDir(m_path).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& sub : subs)
+        if (sub.isDir())
+            Dir1->addItem(sub.fileName());
     lblFolder->setText(m_path);
     // The drive entry that holds the folder (the longest matching root).
     int best = -1, bestLen = -1;

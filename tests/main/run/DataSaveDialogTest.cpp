@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -227,6 +228,8 @@ TEST(FolderChooser, WalksExistingFoldersAndGivesTheChosenOne)
     QDir(dir.path()).mkpath(QStringLiteral("b/inner"));
     QDir(dir.path()).mkpath(QStringLiteral("a"));
     writeFile(QDir(dir.path()).filePath(QStringLiteral("file.txt")), "x");
+    // A link to a device (the simulator's line) is no folder either.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), QDir(dir.path()).filePath(QStringLiteral("line.tty"))));
 
     frmSelectFolder chooser(dir.path());
     EXPECT_EQ(chooser.windowTitle(), QStringLiteral("폴더 선택"));
