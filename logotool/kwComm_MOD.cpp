@@ -310,7 +310,7 @@ void TkwCommModule::tmResponseTimer()
     }
 }
 
-void TkwCommModule::StartLogoWrite(const QImage& picture, int waitMs)
+void TkwCommModule::StartLogoWrite(const QImage& picture, int waitMs, int maxSendsPerBlock)
 {
     if (m_writingLogo || m_busy || !PortOpen())
         return;
@@ -321,7 +321,7 @@ void TkwCommModule::StartLogoWrite(const QImage& picture, int waitMs)
     m_receivedBytes = 0;
     m_expectedBlock = 1;
     auto* thread = new TkwWLGThread(TkwWLGThread::FrameHead(m_deviceNo), image,
-                                    waitMs != 0 ? waitMs : ResponseTimeout(CodeWLG));
+                                    waitMs != 0 ? waitMs : ResponseTimeout(CodeWLG), maxSendsPerBlock);
     m_logoThread = thread;
     connect(thread, &TkwWLGThread::SendFrame, this, &TkwCommModule::SendLogoFrame, Qt::QueuedConnection);
     connect(thread, &TkwWLGThread::DiscardBuffers, this, &TkwCommModule::FlushPortBuffers, Qt::QueuedConnection);

@@ -20,6 +20,7 @@
 // Lumasend keeps no settings: each start uses COM1, 115200 baud, 8N1, device 1.
 
 #include "ReplyPacket.h"
+#include "kwWLGThread.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -32,7 +33,6 @@
 
 class SerialControl;
 class QWidget;
-class TkwWLGThread;
 
 class TkwCommModule : public QObject {
     Q_OBJECT
@@ -97,8 +97,10 @@ public:
     const QByteArray& ReceivedImage() const { return m_receivedImage; }
 
     // Logo write: a copy of the picture is packed at the start; waitMs 0 takes
-    // the per-baud wait of ResponseTimeout(16).
-    void StartLogoWrite(const QImage& picture, int waitMs = 0);
+    // the per-baud wait of ResponseTimeout(16); a block goes at most
+    // maxSendsPerBlock times.
+    void StartLogoWrite(const QImage& picture, int waitMs = 0,
+                        int maxSendsPerBlock = TkwWLGThread::MaxSendsPerBlock);
     void StopLogoWrite();
     // The number of the logo block last sent (0 before the first).
     int LogoBlockNo() const;

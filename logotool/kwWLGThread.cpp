@@ -5,8 +5,8 @@
 #include <QRandomGenerator>
 
 TkwWLGThread::TkwWLGThread(const QByteArray& frameHead, const QByteArray& imageData, int blockWaitMs,
-                           QObject* parent)
-    : QThread(parent), m_head(frameHead), m_image(imageData), m_waitMs(blockWaitMs)
+                           int maxSends, QObject* parent)
+    : QThread(parent), m_head(frameHead), m_image(imageData), m_waitMs(blockWaitMs), m_maxSends(maxSends)
 {
 }
 
@@ -69,7 +69,7 @@ void TkwWLGThread::run()
             continue;
         }
         --blockNo;
-        if (sends >= MaxSendsPerBlock)
+        if (sends >= m_maxSends)
             break;
     }
 }

@@ -27,9 +27,10 @@ public:
     static constexpr int MaxSendsPerBlock = 10;
 
     // frameHead: STX, the three device digits and "WLG,"; imageData: the
-    // 76,800 bytes of the screen picture; blockWaitMs: the wait after each send.
+    // 76,800 bytes of the screen picture; blockWaitMs: the wait after each send;
+    // maxSends: how often one block is sent before the write ends.
     TkwWLGThread(const QByteArray& frameHead, const QByteArray& imageData, int blockWaitMs,
-                 QObject* parent = nullptr);
+                 int maxSends = MaxSendsPerBlock, QObject* parent = nullptr);
     ~TkwWLGThread() override;
 
     // STX, the device digits, "WLG,", the block number in four digits, ",",
@@ -59,4 +60,5 @@ private:
     const QByteArray m_head;
     const QByteArray m_image;
     const int m_waitMs;
+    const int m_maxSends;
 };

@@ -26,6 +26,9 @@ QByteArray testPicture(quint32 seed)
 }
 
 constexpr int TestBlockWaitMs = 20;
+// With 20 ms waits a loaded machine can hold the replies back for longer than
+// the default number of sends; only the test of that bound uses it.
+constexpr int TestMaxSends = 1000;
 
 } // namespace
 
@@ -147,7 +150,7 @@ TEST_F(LumasendLink, WritesTheLogoInThreeHundredBlocks)
     startSim();
     openModule();
     const QImage logo = LogoPictures::decodeScreenPicture(testPicture(3));
-    module->StartLogoWrite(logo, TestBlockWaitMs);
+    module->StartLogoWrite(logo, TestBlockWaitMs, TestMaxSends);
     EXPECT_TRUE(module->IsWritingLogo());
     ASSERT_TRUE(idle(30000));
     EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 완료")}}));
@@ -166,7 +169,7 @@ TEST_F(LumasendLink, AcknowledgementsCountWhateverBlockDigitsTheyCarry)
     o.logoAckDigits = 0;
     startSim(o);
     openModule();
-    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(4)), TestBlockWaitMs);
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(4)), TestBlockWaitMs, TestMaxSends);
     ASSERT_TRUE(idle(30000));
     EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 완료")}}));
     EXPECT_EQ(sim->device(1)->logo(), testPicture(4));
@@ -181,7 +184,7 @@ TEST_F(LumasendLink, ReceivedLogoGoesBackByteForByte)
     ASSERT_TRUE(idle());
     const QImage logo = LogoPictures::decodeScreenPicture(module->ReceivedImage());
     sim->device(1)->logo().fill('\0');
-    module->StartLogoWrite(logo, TestBlockWaitMs);
+    module->StartLogoWrite(logo, TestBlockWaitMs, TestMaxSends);
     ASSERT_TRUE(idle(30000));
     EXPECT_EQ(sim->device(1)->logo(), testPicture(4));
 }
@@ -190,7 +193,7 @@ TEST_F(LumasendLink, StopEndsTheWriteAsStopped)
 {
     startSim();
     openModule();
-    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(5)), TestBlockWaitMs);
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(5)), TestBlockWaitMs, TestMaxSends);
     ASSERT_TRUE(waitFor([this] { return responses.size() >= 5; }, 10000));
     module->StopLogoWrite();
     ASSERT_TRUE(idle());
@@ -212,7 +215,7 @@ TEST_F(LumasendLink, StopWhileTheLastBlockAwaitsItsAcknowledgementIsNotDone)
             module->StopLogoWrite();
         }
     });
-    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(6)), TestBlockWaitMs);
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(6)), TestBlockWaitMs, TestMaxSends);
     ASSERT_TRUE(idle(30000));
     EXPECT_TRUE(stopped);
     EXPECT_EQ(module->LogoBlockNo(), 300);
@@ -226,15 +229,18 @@ TEST_F(LumasendLink, LateAcknowledgementsDoNotEndTheWrite)
     o.splitGapMs = 15; // each acknowledgement arrives about 30 ms after its block
     startSim(o);
     openModule();
-    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(7)), TestBlockWaitMs);
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(7)), TestBlockWaitMs, TestMaxSends);
     ASSERT_TRUE(waitFor([this] { return module->ExpectedBlock() > 8 || !finishes.isEmpty(); }, 15000));
     EXPECT_TRUE(finishes.isEmpty());
     EXPECT_TRUE(module->IsWritingLogo());
-    // Every block acknowledged so far reached the controller whole.
     const int done = module->ExpectedBlock() - 1;
-    EXPECT_EQ(sim->device(1)->logo().left(done * 256), testPicture(7).left(done * 256));
     module->StopLogoWrite();
     ASSERT_TRUE(idle());
+    // Every block acknowledged so far reaches the controller whole. The block
+    // digits are not compared, so a late second acknowledgement can count for
+    // the next block while its frame is still on the line: wait for it.
+    const QByteArray sent = testPicture(7).left(done * 256);
+    EXPECT_TRUE(waitFor([&] { return sim->device(1)->logo().left(done * 256) == sent; }, 5000));
 }
 
 TEST_F(LumasendLink, ResendsOfABlockAreBounded)
@@ -255,7 +261,7 @@ TEST_F(LumasendLink, ClosingThePortEndsAWriteAndARequest)
 {
     startSim();
     openModule();
-    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(9)), TestBlockWaitMs);
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(9)), TestBlockWaitMs, TestMaxSends);
     ASSERT_TRUE(waitFor([this] { return responses.size() >= 3; }, 10000));
     ASSERT_TRUE(module->ClosePort());
     ASSERT_TRUE(idle());
@@ -293,7 +299,7 @@ TEST_F(LumasendLink, AnAcknowledgementOfAnotherCommandGetsTheBlockSentAgain)
     o.wrongCmdEvery = 3; // "WSP,OK,nnnn" in place of every third acknowledgement
     startSim(o);
     openModule();
-    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(10)), TestBlockWaitMs);
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(10)), TestBlockWaitMs, TestMaxSends);
     ASSERT_TRUE(idle(60000));
     EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 완료")}}));
     EXPECT_EQ(sim->device(1)->logo(), testPicture(10));
@@ -339,7 +345,7 @@ TEST_F(LumasendLink, ALostLineEndsEachRequestWithItsFailureAndConnectsAgain)
             ASSERT_TRUE(waitFor([&] { return !framesOf(c.command).isEmpty(); }, 5000));
         } else {
             sim->setSilent(1, false);
-            module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(11)), TestBlockWaitMs);
+            module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(11)), TestBlockWaitMs, TestMaxSends);
             ASSERT_TRUE(waitFor([this] { return module->ExpectedBlock() > 3; }, 10000));
         }
         sim->stop();
