@@ -375,8 +375,8 @@ TEST_F(MultiGrid, RowsShowTheStoreInTheirFormats)
     w->redrawRows();
     EXPECT_TRUE(w->lit(C::ColFixed, 1));
     EXPECT_EQ(w->sprdSaveCFG->spread().text(5, 1), QString()); // the strip is drawn 50 ms after the load
-    QTest::qWait(120);
-    EXPECT_EQ(w->sprdSaveCFG->spread().text(5, 1), QStringLiteral("QZ415"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return w->sprdSaveCFG->spread().text(5, 1) == QStringLiteral("QZ415"); },
+                                     5000));
 }
 
 TEST_F(MultiGrid, ButtonCellsPostForTheRowsDevice)
@@ -428,7 +428,7 @@ TEST_F(MultiGrid, ValueCellsOpenTheDialogUnlessRefused)
     emit w->sprdMulti->cellClicked(C::ColTSV, 2);
     EXPECT_EQ(asked, QStringList{"온도 SV|2|25.00"});
     EXPECT_EQ(engine.PendingCommand, 0); // posted 50 ms after the dialog
-    QTest::qWait(150);
+    EXPECT_TRUE(testsupport::waitFor([&] { return engine.PendingCommand != 0; }, 5000));
     EXPECT_EQ(engine.PendingCommand, 325);
     EXPECT_EQ(engine.PendingDeviceIndex, 1);
     EXPECT_EQ(engine.PendingData, (Bytes{50, 200}));
@@ -620,8 +620,7 @@ TEST_F(RunWindows, DateTimeClockFollowsUntilTheGridIsEntered)
     w.clock = [&] { return now; };
     showActive(&w);
     EXPECT_TRUE(w.btnClose->hasFocus());
-    QTest::qWait(1200);
-    EXPECT_EQ(w.lblDT->text(), QStringLiteral("2024-03-05 14:07:09"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return w.lblDT->text() == QStringLiteral("2024-03-05 14:07:09"); }, 5000));
     EXPECT_EQ(w.sprdDT->spread().text(2, 1), QStringLiteral("14:07:09"));
     w.sprdDT->dataView()->setFocus();
     EXPECT_FALSE(w.following(1));
@@ -629,8 +628,8 @@ TEST_F(RunWindows, DateTimeClockFollowsUntilTheGridIsEntered)
     QTest::qWait(1200);
     EXPECT_EQ(w.sprdDT->spread().text(2, 1), QStringLiteral("14:07:09"));
     QTest::mouseClick(w.btnSameDT2, Qt::LeftButton);
-    QTest::qWait(1200);
-    EXPECT_EQ(w.sprdDT_Reserve->spread().text(2, 1), QStringLiteral("14:07"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return w.sprdDT_Reserve->spread().text(2, 1) == QStringLiteral("14:07"); },
+                                     5000));
 }
 
 // --- Screen reader ---
