@@ -168,15 +168,13 @@ void SerialControl::onPortError(int error)
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError && error != QSerialPort::WriteError)
         return;
     // A hung-up line reads as end of file without end, and QSerialPort reports
-    // that as a read error with a stale reason: the line is gone when the
-    // device no longer answers a terminal request either.
-    QString reason = m_port->errorString();
-    if (error != QSerialPort::ResourceError) {
-        termios tio{};
-        if (::tcgetattr(int(m_port->handle()), &tio) == 0)
-            return;
-        reason = qt_error_string(errno);
-    }
+    // that as a read error with a stale reason; a full output buffer (EAGAIN)
+    // comes as a resource error. The line is gone only when the device no
+    // longer answers a terminal request either.
+    termios tio{};
+    if (::tcgetattr(int(m_port->handle()), &tio) == 0)
+        return;
+    const QString reason = qt_error_string(errno);
     const QString path = devicePath();
     const QString where = m_name == path ? path : m_name + QStringLiteral(", ") + path;
     setError(ErrPortLost, QStringLiteral("Port lost (%1: %2)").arg(where, reason));
