@@ -298,3 +298,20 @@ TEST(SysPassChk, KeyboardSweepFindsNothing)
     EXPECT_EQ(testsupport::keyboardSweep(&dlg), "");
     EXPECT_EQ(count, 0);
 }
+
+// Keyboard sweep of the change dialog once its check has passed: no default
+// button, Enter in the new-password box saves nothing and closes nothing.
+TEST(SysPassReg, KeyboardSweepFindsNothing)
+{
+    RegFixture f(QStringLiteral("0"));
+    auto reg = f.make(f.dir.path());
+    whenCheckShows([](frmQZ415_SysPass_Chk* chk) { enter(chk, QStringLiteral("0")); });
+    reg->show();
+    ASSERT_TRUE(waitFor([&] { return reg->btnOK->isEnabled(); }, 10000));
+    reg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(reg.get()));
+    QTest::keyClicks(reg->txtNewPass, QStringLiteral("1234"));
+    EXPECT_EQ(testsupport::keyboardSweep(reg.get()), "");
+    EXPECT_EQ(f.setterCalls, 0);
+    EXPECT_FALSE(QFile::exists(QDir(f.dir.path()).filePath(QStringLiteral("QZ415_ID.INI"))));
+}
