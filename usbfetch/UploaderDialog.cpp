@@ -142,7 +142,6 @@ void UploaderDialog::build()
     btnStartUpload->setFont(buttonFont);
     btnStartUpload->setGeometry(rect(18, 73, 133, 65));
     btnStartUpload->setEnabled(false);
-    btnStartUpload->setAutoDefault(false);
     connect(btnStartUpload, &QPushButton::clicked, this, &UploaderDialog::OnStartUpload);
 
     StatusBar1 = new QStatusBar(this);

@@ -96,7 +96,6 @@ void FuncSettingsFrame::addChoice(QGridLayout* panel, const Choice& choice)
     for (int i = 0; i < choice.captions.size(); ++i) {
         auto* b = new QPushButton(choice.captions[i], panel->parentWidget());
         b->setMinimumWidth(64);
-        b->setAutoDefault(false); // Enter in a box commits the box, it presses no button
         box->addWidget(b);
         bound.buttons << b;
     }
@@ -132,7 +131,6 @@ void FuncSettingsFrame::finish()
     btnClose = new QPushButton(QStringLiteral("닫기[&C]"), this);
     btnClose->setStyleSheet(QStringLiteral("QPushButton { background: rgb(192, 192, 255); }"));
     btnClose->setMinimumHeight(30);
-    btnClose->setAutoDefault(false);
     layout()->addWidget(btnClose);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::close);
 

@@ -15,7 +15,6 @@ OptionButtons::OptionButtons(const QStringList& captions, Qt::Orientation orient
     for (int i = 0; i < captions.size(); ++i) {
         auto* b = new QPushButton(captions[i], this);
         b->setAutoFillBackground(true);
-        b->setAutoDefault(false); // Enter in a box must not click a button
         b->setMinimumWidth(70);
         layout->addWidget(b);
         m_buttons.append(b);

@@ -63,7 +63,6 @@ SysEditorFrame::SysEditorFrame(const SysEditorContext& context, const QString& f
     });
     btnClose = new QPushButton(QStringLiteral("닫기[&C]"), this);
     btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnClose->setAutoDefault(false);
     btnClose->setStyleSheet(QStringLiteral("QPushButton { background-color: rgb(192, 192, 255); padding: 5px; }"));
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -482,7 +481,6 @@ void SysEditorFrame::addHeading(QGridLayout* rows, const QString& text)
 {
     auto* b = new QPushButton(text, rows->parentWidget());
     b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoDefault(false);
     rows->addWidget(b, rows->rowCount(), 0, 1, 2, Qt::AlignLeft);
 }
 

@@ -120,7 +120,6 @@ void frmQZ415SYS_Sensor::buildLayout()
     txtWetTemp = numberBox(host, QStringLiteral("건/습구 보정"));
     btnWetTempADJ = new QPushButton(QStringLiteral("보정초기화"), host);
     btnWetTempADJ->setObjectName(QStringLiteral("btnWetTempADJ"));
-    btnWetTempADJ->setAutoDefault(false);
     addRow(rows, QStringLiteral("건/습구 보정"), {txtWetTemp, caption(unitT, host), btnWetTempADJ});
     btnDryWetADJ_R = options("설정", "해제", host);
     addRow(rows, QStringLiteral("보정동작모드"), {btnDryWetADJ_R});

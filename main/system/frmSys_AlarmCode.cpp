@@ -60,7 +60,6 @@ frmSys_AlarmCode::frmSys_AlarmCode(LinkState& link, ParameterStore& store, QWidg
 
     btnAlarmOff = new QPushButton(QStringLiteral("0. 경보 OFF"), this);
     btnAlarmOff->setObjectName(QStringLiteral("btnAlarmOff"));
-    btnAlarmOff->setAutoDefault(false);
     QFont big = btnAlarmOff->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.5);
