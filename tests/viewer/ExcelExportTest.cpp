@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -128,6 +129,27 @@ TEST_F(ExcelExportTest, UnwritableWorkbookIsAFailure)
     const QString data = path("QZ415_001.DAT");
     ASSERT_TRUE(testsupport::writeFile(data, "1\t2\t3\t4\t5\t6\t7\t8\t9\r\n"));
     EXPECT_EQ(ExcelExport::ExportToExcel(data, path("gone/QZ415_001.xlsx")), Status::WriteFailed);
+}
+
+// A disk that fills while the workbook is written: the workbook's temporary
+// name is a link to /dev/full, so every write of it fails with ENOSPC. The
+// export fails with the system's reason and leaves neither workbook nor
+// temporary behind.
+TEST_F(ExcelExportTest, AFullDiskIsAFailureAndLeavesNothing)
+{
+    if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+        GTEST_SKIP() << "/dev/full is not writable here";
+    const QString data = path("QZ415_001.DAT");
+    QByteArray lines;
+    for (int i = 0; i < 2000; ++i)
+        lines += "2026/12/16\t12:00:00\t25.5\t25.4\t60.0\t59.8\t1\t2\tstep text\r\n";
+    ASSERT_TRUE(testsupport::writeFile(data, lines));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/full"), path(".QZ415_001.xlsx.part")));
+    QString reason;
+    EXPECT_EQ(ExcelExport::ExportToExcel(data, path("QZ415_001.xlsx"), &reason), Status::WriteFailed);
+    EXPECT_EQ(reason, QStringLiteral("No space left on device"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("QZ415_001.DAT")});
 }
 
 TEST_F(ExcelExportTest, NewWorkbookPathIsNamedAfterTheFileInAFolderOfItsOwn)
