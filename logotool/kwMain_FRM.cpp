@@ -63,6 +63,11 @@ TkwMainForm::TkwMainForm(TkwCommModule& module, QWidget* parent) : QMainWindow(p
 
 TkwMainForm::~TkwMainForm()
 {
+    // Focus leaves the boxes while the form is still whole, as on a close:
+    // their focus-out handlers run here, not in QWidget's destructor.
+    hide();
+    disconnect(qApp, nullptr, this, nullptr);
+    disconnect(&m_module, nullptr, this, nullptr);
     m_module.OnResponse = nullptr;
     m_module.OnProgress = nullptr;
     m_module.OnFinish = nullptr;

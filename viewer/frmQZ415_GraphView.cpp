@@ -86,7 +86,14 @@ frmQZ415_GraphView::frmQZ415_GraphView(const QString& programFolder, const QStri
     startUp();
 }
 
-frmQZ415_GraphView::~frmQZ415_GraphView() = default;
+frmQZ415_GraphView::~frmQZ415_GraphView()
+{
+    // Focus leaves the boxes and grids while the window is still whole, as on
+    // a close (a margin being typed is saved): their focus-out handlers run
+    // here, not in QWidget's destructor.
+    hide();
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void frmQZ415_GraphView::buildControls()
 {

@@ -348,6 +348,24 @@ TEST_F(GraphViewTest, MarginsAreSavedWhenTheGridLosesTheFocus)
 
     frmQZ415_GraphView& again = open();
     EXPECT_EQ(again.sprdMargin->spread().text(1, 1), QStringLiteral("10"));
+
+    // A window that goes while the grid still has the focus saves it too.
+    again.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
+    view = again.sprdMargin->dataView();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 2));
+    view->edit(view->currentIndex());
+    editor = view->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("12"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitFor([&] { return again.sprdMargin->spread().text(2, 1) == QLatin1String("12"); }, 2000));
+    ASSERT_TRUE(view->hasFocus());
+    window.reset();
+    Spread saved(4, 1);
+    ASSERT_TRUE(GraphSettings::loadGrid(GraphSettings::marginFile(program()), saved));
+    EXPECT_EQ(saved.text(2, 1), QStringLiteral("12"));
 }
 
 TEST_F(GraphViewTest, PrintsLandscapeWithTheMarginsToPdf)
