@@ -426,24 +426,30 @@ namespace {
 
 // As a user without rights on the device node (root may open anything):
 // exits 0 when the dialog tells that the controller is there but may not be
-// opened, and what to do.
+// opened, and what to do. It ends with _exit: the exit code is the answer,
+// and no exit handler (a leak check of the libraries) may change it.
 void pollAsUserWithoutAccess()
 {
     if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-        std::exit(2);
-    ScriptedUsbDevice bus;
-    bus.plugIn(0x1234, 0xAB01);
-    if (chmod(bus.nodeFile().c_str(), 0) != 0)
-        std::exit(3);
-    QTemporaryDir dir;
-    UploaderApp app(dir.path().toStdString());
-    UploaderDialog dialog(app, dir.filePath(QStringLiteral("QZ415_DATA")));
-    dialog.PollDevice();
-    dialog.show();
-    const bool told = dialog.lblLinkState->text() == QStringLiteral("USB : 접근 권한이 없습니다.")
-        && dialog.pnlProgress->showsWholeText() && dialog.lblLinkState->toolTip().contains(QStringLiteral("60-qz415-logfetch.rules"))
-        && dialog.PanelText(2) == QStringLiteral("USB: NO") && !dialog.btnStartUpload->isEnabled();
-    std::exit(told ? 0 : 1);
+        _exit(2);
+    bool told = false;
+    {
+        // In a scope of its own, so that the stand-in's folder goes before the exit.
+        ScriptedUsbDevice bus;
+        bus.plugIn(0x1234, 0xAB01);
+        if (chmod(bus.nodeFile().c_str(), 0) != 0)
+            _exit(3);
+        QTemporaryDir dir;
+        UploaderApp app(dir.path().toStdString());
+        UploaderDialog dialog(app, dir.filePath(QStringLiteral("QZ415_DATA")));
+        dialog.PollDevice();
+        dialog.show();
+        told = dialog.lblLinkState->text() == QStringLiteral("USB : 접근 권한이 없습니다.")
+            && dialog.pnlProgress->showsWholeText()
+            && dialog.lblLinkState->toolTip().contains(QStringLiteral("60-qz415-logfetch.rules"))
+            && dialog.PanelText(2) == QStringLiteral("USB: NO") && !dialog.btnStartUpload->isEnabled();
+    }
+    _exit(told ? 0 : 1);
 }
 
 } // namespace
