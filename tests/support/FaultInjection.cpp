@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
@@ -76,6 +77,11 @@ ChildResult runChild(const Fault& fault, const QList<QPair<QByteArray, QString>>
     for (const auto& [name, value] : values)
         env.insert(QString::fromLatin1(kValuePrefix + name), value);
     env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
+    // The child's own temporary folders (its fixture's) go in one that this
+    // process removes: a killed child cannot remove them itself.
+    QTemporaryDir childTemp;
+    if (childTemp.isValid())
+        env.insert(QStringLiteral("TMPDIR"), childTemp.path());
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
