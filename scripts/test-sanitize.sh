@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the link, program and system editor tests with AddressSanitizer and
-# UBSan into build-asan/ and runs them; any report fails the run.
-# SANITIZE_ALL=1 builds and runs every test instead; SANITIZE_GROUPS=link narrows it to the link tests;
-# JOBS limits the parallel jobs.
+# Builds the link, program and system editor tests of QZ415 and the Plotwise and Lumasend tests with
+# AddressSanitizer and UBSan into build-asan/ and runs them; any report fails the run.
+# SANITIZE_ALL=1 builds and runs every test instead; SANITIZE_GROUPS=link narrows the QZ415 tests to the
+# link tests and SANITIZE_OTHERS= leaves out the other programs' tests; JOBS limits the parallel jobs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
@@ -14,7 +14,7 @@ if [ "${SANITIZE_ALL:-0}" = 1 ]; then
   cmake --build "$build_dir" --parallel "${JOBS:-$(nproc)}"
 else
   mapfile -t targets < <(ninja -C "$build_dir" -t targets all |
-    sed -n -E 's/^((qz415_('"${SANITIZE_GROUPS:-link|program|system}"')_[a-z0-9_]+_test|link_[a-z0-9_]+_tests|qz415-sim|qz415_faultfs)): phony$/\1/p')
+    sed -n -E 's/^((qz415_('"${SANITIZE_GROUPS:-link|program|system}"')_[a-z0-9_]+_test|link_[a-z0-9_]+_tests|'"${SANITIZE_OTHERS-viewer_tests|lumasend_[a-z]+_test|}"'qz415-sim|qz415_faultfs)): phony$/\1/p')
   cmake --build "$build_dir" --parallel "${JOBS:-$(nproc)}" --target "${targets[@]}"
 fi
 export QT_QPA_PLATFORM=offscreen
