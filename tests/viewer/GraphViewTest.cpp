@@ -115,6 +115,21 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row - 1, col)).center());
     }
 
+    // Types a margin into column col of the margin grid and commits it with
+    // Enter; the focus stays in the grid.
+    static void typeMargin(frmQZ415_GraphView& w, int col, const QString& text)
+    {
+        QTableView* view = w.sprdMargin->dataView();
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, col));
+        view->edit(view->currentIndex());
+        auto* editor = view->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return); // committed through the event loop
+        ASSERT_TRUE(testsupport::waitFor([&] { return w.sprdMargin->spread().text(col, 1) == text; }, 5000));
+    }
+
     std::vector<double> shownY(int series)
     {
         std::vector<double> ys;
@@ -333,15 +348,7 @@ TEST_F(GraphViewTest, MarginsAreSavedWhenTheGridLosesTheFocus)
 {
     frmQZ415_GraphView& w = open();
     w.activateWindow();
-    QTableView* view = w.sprdMargin->dataView();
-    view->setFocus();
-    view->setCurrentIndex(view->model()->index(0, 1));
-    view->edit(view->currentIndex());
-    auto* editor = view->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, QStringLiteral("10"));
-    QTest::keyClick(editor, Qt::Key_Return); // committed through the event loop
-    ASSERT_TRUE(testsupport::waitFor([&] { return w.sprdMargin->spread().text(1, 1) == QLatin1String("10"); }, 2000));
+    ASSERT_NO_FATAL_FAILURE(typeMargin(w, 1, QStringLiteral("10")));
     EXPECT_FALSE(QFile::exists(GraphSettings::marginFile(program())));
     w.File1->setFocus();
     ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(GraphSettings::marginFile(program())); }, 2000));
@@ -352,16 +359,8 @@ TEST_F(GraphViewTest, MarginsAreSavedWhenTheGridLosesTheFocus)
     // A window that goes while the grid still has the focus saves it too.
     again.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&again));
-    view = again.sprdMargin->dataView();
-    view->setFocus();
-    view->setCurrentIndex(view->model()->index(0, 2));
-    view->edit(view->currentIndex());
-    editor = view->viewport()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, QStringLiteral("12"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_TRUE(testsupport::waitFor([&] { return again.sprdMargin->spread().text(2, 1) == QLatin1String("12"); }, 2000));
-    ASSERT_TRUE(view->hasFocus());
+    ASSERT_NO_FATAL_FAILURE(typeMargin(again, 2, QStringLiteral("12")));
+    ASSERT_TRUE(again.sprdMargin->dataView()->hasFocus());
     window.reset();
     Spread saved(4, 1);
     ASSERT_TRUE(GraphSettings::loadGrid(GraphSettings::marginFile(program()), saved));
@@ -645,15 +644,7 @@ TEST_F(GraphViewTest, AFailedWriteKeepsTheEarlierFileAndTellsThePathAndReason)
          }},
         {"margins", GraphSettings::marginFile(program()), settings,
          [&](frmQZ415_GraphView& w) {
-             QTableView* view = w.sprdMargin->dataView();
-             view->setFocus();
-             view->setCurrentIndex(view->model()->index(0, 2));
-             view->edit(view->currentIndex());
-             auto* editor = view->viewport()->findChild<QLineEdit*>();
-             ASSERT_NE(editor, nullptr);
-             QTest::keyClicks(editor, QStringLiteral("7"));
-             QTest::keyClick(editor, Qt::Key_Return);
-             ASSERT_TRUE(testsupport::waitFor([&] { return w.sprdMargin->spread().text(2, 1) == "7"; }, 5000));
+             ASSERT_NO_FATAL_FAILURE(typeMargin(w, 2, QStringLiteral("7")));
              w.File1->setFocus();
              ASSERT_TRUE(testsupport::waitFor([&] { return !answers->asked.empty(); }, 5000));
          }},
