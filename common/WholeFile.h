@@ -56,9 +56,9 @@ QString systemReason(int error);
 QString failureText(const QString& what, const QString& path, const QString& reason);
 
 // A lock on the file work in a folder, shared by every program of the suite: flock on the folder itself.
-// Exclusive for a whole-file write or a set; Shared for a long write of a temporary of one's own (an upload),
-// which a cleaner of left temporaries (Exclusive, waitMs 0) must not take for a left one. Where the file system
-// has no locks, locked() is true and nothing is shared.
+// Exclusive for a whole-file write or a set, and for a cleaner of left temporaries (waitMs 0: a folder at work
+// is left alone); Shared while a temporary of one's own is made (openHeld) or written in a folder of its own
+// (an export). Where the file system has no locks, locked() is true and nothing is shared.
 class FolderLock {
 public:
     enum Mode { Exclusive, Shared };
