@@ -3,11 +3,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +20,10 @@ namespace {
 
 const char kSetPrefix[] = ".qz415-set-";
 const char kJournal[] = "journal";
+// The marker in a temporary's name: no user's file is named so, and only files that carry it are removed.
+const char kTempMarker[] = ".qz415-tmp.";
+// How long a save waits for another program's save in the same folder.
+constexpr int kLockWaitMs = 30000;
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
@@ -101,26 +108,36 @@ QByteArray randomName(const QString& prefix)
     return name;
 }
 
-// Removes temporaries of the target that a killed writer left behind (".<name>." and six letters or digits).
+// Whether `name` is one of our temporaries: `prefix` (which ends in the marker) and six letters or digits.
+bool isTemporary(const QString& name, const QString& prefix)
+{
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+        return false;
+    for (const QChar c : QStringView(name).mid(prefix.size()))
+        if (!(c.isLetterOrNumber() && c.unicode() < 128))
+            return false;
+    return true;
+}
+
+QString tempPrefix(const QString& fileName) { return QLatin1Char('.') + fileName + QLatin1String(kTempMarker); }
+
+// Removes temporaries of the target that a killed writer left behind (".<name>.qz415-tmp." and six letters or
+// digits). Called with the folder locked, so none of them belongs to a writer still at work.
 void removeLeftTemporaries(const QString& target)
 {
     const QFileInfo fi(target);
-    const QString prefix = QStringLiteral(".%1.").arg(fi.fileName());
+    const QString prefix = tempPrefix(fi.fileName());
     const QDir dir = fi.dir();
-    for (const QString& name : dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden)) {
-        bool ours = true;
-        for (const QChar c : QStringView(name).mid(prefix.size()))
-            ours = ours && c.isLetterOrNumber() && c.unicode() < 128;
-        if (ours)
+    for (const QString& name : dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden))
+        if (isTemporary(name, prefix))
             ::unlink(native(dir.filePath(name)).constData());
-    }
 }
 
 // A name beside the target that no file has now (writeNew creates it exclusively).
 QByteArray tempBeside(const QString& target)
 {
     const QFileInfo fi(target);
-    return randomName(fi.dir().filePath(QStringLiteral(".%1.").arg(fi.fileName())));
+    return randomName(fi.dir().filePath(tempPrefix(fi.fileName())));
 }
 
 // The file a symbolic link points at, so the link itself is kept.
@@ -199,10 +216,97 @@ QString failureText(const QString& what, const QString& path, const QString& rea
     return what + QLatin1Char('\n') + QDir::toNativeSeparators(path) + QLatin1Char('\n') + reason;
 }
 
+FolderLock::FolderLock(const QString& folder, Mode mode, int waitMs)
+{
+    m_fd = ::open(native(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) {
+        // No folder: nothing to share it with (the write that follows fails with its own reason).
+        m_locked = true;
+        return;
+    }
+    const int op = (mode == Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (::flock(m_fd, op) == 0) {
+            m_locked = true;
+            return;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK) {
+            // A file system without locks: as before there were any.
+            m_locked = true;
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        if (waited.elapsed() >= waitMs) {
+            m_error = EBUSY;
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        QThread::msleep(20);
+    }
+}
+
+FolderLock::~FolderLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // closing the folder's descriptor ends the lock
+}
+
+int openHeld(const QString& path, unsigned mode)
+{
+    const QFileInfo fi(path);
+    // With the folder's shared lock, the file is never seen by a cleaner between its creation and its lock.
+    const FolderLock folder(fi.absolutePath(), FolderLock::Shared, kLockWaitMs);
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, mode_t(mode));
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        ::close(fd);
+        errno = EBUSY;
+        return -1;
+    }
+    if (::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+void removeLeftovers(const QString& folder, const QStringList& patterns)
+{
+    const FolderLock lock(folder, FolderLock::Exclusive, 0);
+    if (!lock.locked())
+        return; // a program at work here: left for a later start
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(patterns, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QByteArray path = native(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
 bool write(const QString& path, const QByteArray& bytes, QString* reason)
 {
     const QString target = resolved(path);
     const QByteArray nativeTarget = native(target);
+    // Another program's save of a file in this folder ends first (and its temporary is not taken for a left one).
+    const FolderLock lock(QFileInfo(target).absolutePath(), FolderLock::Exclusive, kLockWaitMs);
+    if (!lock.locked()) {
+        setReason(reason, lock.error());
+        return false;
+    }
     removeLeftTemporaries(target);
     QByteArray temp;
     bool written = false;
@@ -251,25 +355,84 @@ void removeSetFolder(const QByteArray& setDir)
 }
 
 // Puts the set back as the journal says it was: every target moved aside returns, every target that did not
-// exist and whose new file was moved in is removed. True when all of it could be put back.
-bool rollBack(const QByteArray& setDir, const QList<QByteArray>& targets, const QList<bool>& existed)
+// exist and whose new file was moved in is removed. True when all of it could be put back; else *error holds
+// the first failure's errno.
+bool rollBack(const QByteArray& setDir, const QList<QByteArray>& targets, const QList<bool>& existed, int* error)
 {
     bool whole = true;
+    auto failed = [&] {
+        if (whole)
+            *error = errno;
+        whole = false;
+    };
     for (int i = 0; i < targets.size(); ++i) {
         const QByteArray old = member(setDir, "old", i, targets[i]);
         const QByteArray fresh = member(setDir, "new", i, targets[i]);
         if (exists(old)) {
             if (::rename(old.constData(), targets[i].constData()) != 0)
-                whole = false;
+                failed();
         } else if (!existed[i] && !exists(fresh)) {
             if (::unlink(targets[i].constData()) != 0 && errno != ENOENT)
-                whole = false;
+                failed();
         }
     }
     return whole;
 }
 
+QString absolute(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+// recover() with the folder locked.
+Set::Recovery recoverLocked(const QString& folder)
+{
+    Set::Recovery r;
+    const QDir dir(folder);
+    const QStringList left = dir.entryList({QString::fromLatin1(kSetPrefix) + QLatin1Char('*')},
+                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : left) {
+        const QByteArray setDir = native(dir.filePath(name));
+        QFile journal(QFile::decodeName(setDir + '/' + kJournal));
+        bool whole = true;
+        QList<QByteArray> targets;
+        if (journal.open(QIODevice::ReadOnly)) {
+            QList<bool> existed;
+            for (const QByteArray& line : journal.readAll().split('\n')) {
+                if (line.size() < 3 || line.at(1) != '\t')
+                    continue;
+                existed.append(line.at(0) == '1');
+                targets.append(line.mid(2));
+            }
+            journal.close();
+            int error = 0;
+            whole = rollBack(setDir, targets, existed, &error);
+            if (!whole && r.whole)
+                r.reason = systemReason(error);
+        }
+        if (whole) {
+            removeSetFolder(setDir);
+            continue;
+        }
+        r.whole = false;
+        for (const QByteArray& target : targets)
+            r.files.append(absolute(QFile::decodeName(target)));
+    }
+    if (!left.isEmpty())
+        syncFolder(folder);
+    return r;
+}
+
 } // namespace
+
+bool Set::Recovery::holdsAny(const QStringList& paths) const
+{
+    if (whole)
+        return false;
+    if (files.isEmpty()) // not known which: none is trusted
+        return true;
+    for (const QString& path : paths)
+        if (files.contains(absolute(resolved(path))))
+            return true;
+    return false;
+}
 
 Set::Result Set::commit()
 {
@@ -277,13 +440,36 @@ Set::Result Set::commit()
     if (m_entries.isEmpty())
         return r;
     const QString folder = QFileInfo(m_entries.first().path).absolutePath();
-    recover(folder);
 
     auto fail = [&r](const QString& path, int error) {
         r.ok = false;
         r.failedPath = path;
         r.reason = systemReason(error);
     };
+
+    // One set at a time in a folder: another program's set is never taken for one cut short, and the sets of
+    // two programs end one after the other.
+    const FolderLock lock(folder, FolderLock::Exclusive, kLockWaitMs);
+    if (!lock.locked()) {
+        fail(m_entries.first().path, lock.error());
+        return r;
+    }
+    const Recovery earlier = recoverLocked(folder);
+    QStringList paths;
+    for (const Entry& e : m_entries)
+        paths.append(e.path);
+    if (earlier.holdsAny(paths)) {
+        // A set cut short that could not be put back: not written over, so that it is put back once it can be.
+        for (const QString& path : paths)
+            if (earlier.files.isEmpty() || earlier.files.contains(absolute(path))) {
+                r.ok = false;
+                r.failedPath = path;
+                break;
+            }
+        r.reason = earlier.reason;
+        r.rolledBack = false;
+        return r;
+    }
 
     QByteArray setDir;
     int made = -1;
@@ -325,7 +511,8 @@ Set::Result Set::commit()
         if ((existed[i] && ::rename(targets[i].constData(), old.constData()) != 0)
             || ::rename(fresh.constData(), targets[i].constData()) != 0) {
             fail(m_entries[i].path, errno);
-            r.rolledBack = rollBack(setDir, targets, existed);
+            int error = 0;
+            r.rolledBack = rollBack(setDir, targets, existed, &error);
             if (r.rolledBack)
                 removeSetFolder(setDir);
             syncFolder(folder);
@@ -339,32 +526,16 @@ Set::Result Set::commit()
     return r;
 }
 
-void Set::recover(const QString& folder)
+Set::Recovery Set::recover(const QString& folder)
 {
-    const QDir dir(folder);
-    const QStringList left = dir.entryList({QString::fromLatin1(kSetPrefix) + QLatin1Char('*')},
-                                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QString& name : left) {
-        const QByteArray setDir = native(dir.filePath(name));
-        QFile journal(QFile::decodeName(setDir + '/' + kJournal));
-        bool whole = true;
-        if (journal.open(QIODevice::ReadOnly)) {
-            QList<QByteArray> targets;
-            QList<bool> existed;
-            for (const QByteArray& line : journal.readAll().split('\n')) {
-                if (line.size() < 3 || line.at(1) != '\t')
-                    continue;
-                existed.append(line.at(0) == '1');
-                targets.append(line.mid(2));
-            }
-            journal.close();
-            whole = rollBack(setDir, targets, existed);
-        }
-        if (whole)
-            removeSetFolder(setDir);
+    const FolderLock lock(folder, FolderLock::Exclusive, kLockWaitMs);
+    if (!lock.locked()) {
+        Recovery r;
+        r.whole = false;
+        r.reason = systemReason(lock.error());
+        return r;
     }
-    if (!left.isEmpty())
-        syncFolder(folder);
+    return recoverLocked(folder);
 }
 
 } // namespace WholeFile

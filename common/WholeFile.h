@@ -6,11 +6,12 @@
 //     if (!WholeFile::write(path, bytes, &reason))
 //         tell the user: the path and the reason ("No space left on device"), and log it
 //
-//   The bytes go into a temporary file beside the target (".<name>.<random>", same folder, so the rename
-//   stays on one file system). Every write is checked, the file is flushed to disk with fdatasync (a failed
-//   fdatasync is a failure) and only then renamed over the target. On any failure the temporary is removed,
-//   the earlier file stays exactly as it was, and `reason` holds the system's reason. The new file keeps the
-//   earlier file's permissions; a temporary of the same file that a killed writer left is removed first.
+//   The bytes go into a temporary file beside the target (".<name>.qz415-tmp.<random>", same folder, so the
+//   rename stays on one file system). Every write is checked, the file is flushed to disk with fdatasync (a
+//   failed fdatasync is a failure) and only then renamed over the target. On any failure the temporary is
+//   removed, the earlier file stays exactly as it was, and `reason` holds the system's reason. The new file
+//   keeps the earlier file's permissions; a temporary of the same file that a killed writer left is removed
+//   first (only names with the marker ".qz415-tmp.": a user's ".<name>.backup" stays).
 //   Do not use QSaveFile for a user's file: its commit() reports success after
 //   a failed buffered write.
 //
@@ -24,11 +25,17 @@
 //   each target is moved aside into that folder and the new one renamed in. A refused rename puts back the
 //   renames already made, and the hidden folder is removed. A journal in the hidden folder lets
 //   WholeFile::Set::recover(folder) put back the old set after a kill between renames; readers of a set call
-//   recover(folder) before they read (commit() calls it too).
+//   recover(folder) before they read (commit() calls it too) and refuse a set it reports as not put back.
+//
+// Two programs on one folder: writes and sets in a folder hold a lock on the folder (flock on the folder
+// itself, so nothing is left in it) while they run, so a second save waits for the first (up to 30 s, then
+// it fails with its reason) and both end whole, one after the other. recover() takes the same lock, so it
+// only ever puts back a set whose writer is gone, and a temporary of a writer at work is never removed.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace WholeFile {
 
@@ -48,6 +55,35 @@ QString systemReason(int error);
 // of their own.
 QString failureText(const QString& what, const QString& path, const QString& reason);
 
+// A lock on the file work in a folder, shared by every program of the suite: flock on the folder itself.
+// Exclusive for a whole-file write or a set, and for a cleaner of left temporaries (waitMs 0: a folder at work
+// is left alone); Shared while a temporary of one's own is made (openHeld) or written in a folder of its own
+// (an export). Where the file system has no locks, locked() is true and nothing is shared.
+class FolderLock {
+public:
+    enum Mode { Exclusive, Shared };
+    FolderLock(const QString& folder, Mode mode, int waitMs);
+    ~FolderLock();
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool locked() const { return m_locked; }
+    int error() const { return m_error; } // EBUSY after waiting in vain
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+    int m_error = 0;
+};
+
+// A long-lived temporary of one's own (an upload, a sort), named with a program's marker: opened for writing
+// (created when missing, emptied) and held until its descriptor is closed, so that removeLeftovers never takes
+// it for one a killed run left. -1 with errno (EBUSY: another program is writing it).
+int openHeld(const QString& path, unsigned mode = 0666);
+
+// Removes the files in `folder` whose names match `patterns` (temporaries with a program's own marker that a
+// killed run left) and that no program holds; nothing while a program is at work in the folder (left for a
+// later start).
+void removeLeftovers(const QString& folder, const QStringList& patterns);
+
 class Set {
 public:
     struct Result {
@@ -61,9 +97,16 @@ public:
     void add(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
     Result commit();
 
+    struct Recovery {
+        bool whole = true;  // no set in the folder is left cut short
+        QStringList files;  // the files of the sets that could not be put back
+        QString reason;     // the system's reason
+        // Whether any of `paths` belongs to a set that could not be put back (any path, when not known which).
+        bool holdsAny(const QStringList& paths) const;
+    };
     // Puts back the earlier set where a replacement in `folder` was cut short by a kill, and removes
-    // hidden set folders left behind.
-    static void recover(const QString& folder);
+    // hidden set folders left behind. Sets of a program still at work are left to it.
+    static Recovery recover(const QString& folder);
 
 private:
     struct Entry {

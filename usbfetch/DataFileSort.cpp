@@ -1,6 +1,9 @@
 #include "DataFileSort.h"
 
+#include "WholeFile.h"
 #include "WriteAll.h"
+
+#include <QFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -299,7 +302,7 @@ int CompareLineTime(std::string_view a, std::string_view b)
 
 std::string SortTempName(const std::string& name)
 {
-    return name + ".sort";
+    return name + ".qz415-sort";
 }
 
 bool SortDataFile(const std::string& name, int* error, std::size_t* lineCount)
@@ -376,7 +379,8 @@ bool SortDataFile(const std::string& name, int* error, std::size_t* lineCount)
     const std::string temp = SortTempName(name);
     struct stat st {};
     const mode_t mode = ::stat(name.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // Held while it is written: a Logfetch that starts meanwhile does not take it for a killed run's.
+    const int fd = WholeFile::openHeld(QFile::decodeName(temp.c_str()), mode);
     if (fd < 0) {
         *error = errno;
         return false;

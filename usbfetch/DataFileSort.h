@@ -3,7 +3,7 @@
 //
 // The file is read whole with one read, each line's stamp becomes a whole
 // number, a stable radix sort orders the lines, and they are written once,
-// with CR LF ends, into "<name>.sort" beside the file (every write checked,
+// with CR LF ends, into "<name>.qz415-sort" beside the file (every write checked,
 // then fdatasync), which then replaces it; on any failure the file is left as
 // it was. The lines are written out in pieces, so that the sort needs little
 // more memory than the file itself. Lines whose date and

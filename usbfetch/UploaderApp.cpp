@@ -1,7 +1,11 @@
 #include "UploaderApp.h"
 
 #include "UploadFormat.h"
+#include "WholeFile.h"
 #include "WriteAll.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <new>
@@ -32,7 +36,13 @@ UploaderApp::CommandResult UploaderApp::SendUploadCommand()
 
 std::string UploaderApp::PartFileName(const std::string& totalFileName)
 {
-    return totalFileName + ".part";
+    return totalFileName + ".qz415-part";
+}
+
+void UploaderApp::RemoveLeftovers(const std::string& folder)
+{
+    WholeFile::removeLeftovers(QFile::decodeName(folder.c_str()),
+                               {QStringLiteral("*.qz415-part"), QStringLiteral("*.qz415-sort")});
 }
 
 void UploaderApp::NoteWriteFailure(int error)
@@ -49,9 +59,15 @@ bool UploaderApp::CreateOutputFile(const std::string& totalFileName)
     writeFailed_ = false;
     writeError_ = 0;
     totalFileName_ = totalFileName;
-    OutputFile = std::fopen(PartFileName(totalFileName).c_str(), "wb");
+    const QString part = QFile::decodeName(PartFileName(totalFileName).c_str());
+    RemoveLeftovers(QFile::encodeName(QFileInfo(part).absolutePath()).toStdString());
+    // Held while it is written: another Logfetch's start never takes it for a killed run's.
+    const int fd = WholeFile::openHeld(part);
+    OutputFile = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!OutputFile) {
         NoteWriteFailure(errno);
+        if (fd >= 0)
+            ::close(fd);
         return false;
     }
     // Written through its descriptor only (WriteAll): the stream holds no data.

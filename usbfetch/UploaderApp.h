@@ -8,7 +8,7 @@
 // which stops the transfer in flight, and joins the worker before it closes
 // anything the worker uses.
 //
-// The output file is written as "<day's file>.part" and replaces the day's
+// The output file is written as "<day's file>.qz415-part" and replaces the day's
 // file only when the upload succeeds (CommitOutputFile, after fdatasync), so a
 // failed attempt never destroys the file of an earlier upload. Each block's
 // lines go out in one checked write, unbuffered: the first write that fails
@@ -71,6 +71,9 @@ public:
     bool OutputWriteFailed() const { return writeFailed_; }
     int WriteError() const { return writeError_; }
     static std::string PartFileName(const std::string& totalFileName);
+    // Removes the temporary files (upload, sort) that a killed Logfetch left in `folder`; never those of a
+    // Logfetch at work, never any other file.
+    static void RemoveLeftovers(const std::string& folder);
 
     // Dialog thread, before it starts a worker: a new block read may run.
     void BeginBlockRead();

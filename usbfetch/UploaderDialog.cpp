@@ -71,6 +71,8 @@ UploaderDialog::UploaderDialog(UploaderApp& app, const QString& dataFolder, cons
     localtime_r(&now, &today);
     TotalFileName = QString::fromStdString(UploadFormat::MakeTotalFileName(BaseFileName.toStdString(), today));
     QDir().mkpath(dataFolder_);
+    // What a killed run left in the data folder (its upload's or its sort's temporary) goes now.
+    UploaderApp::RemoveLeftovers(QFile::encodeName(dataFolder_).toStdString());
 
     connect(&timer_, &QTimer::timeout, this, &UploaderDialog::PollDevice);
     timer_.start(timing_.pollMs);

@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 namespace ExcelExport {
 
 namespace {
@@ -48,6 +50,8 @@ QString ExcelColumnName(int n)
 Status ExportToExcel(const QString& dataPath, const QString& workbookPath, QString* reason)
 {
     const QFileInfo info(workbookPath);
+    // Held while the workbook is written: another Plotwise's start does not take its temporary for a left one.
+    const WholeFile::FolderLock working(info.absolutePath(), WholeFile::FolderLock::Shared, 30000);
     const QString partPath = info.dir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".part"));
     const QByteArray target = QFile::encodeName(partPath);
     errno = 0;
@@ -144,11 +148,34 @@ Status ExportToExcel(const QString& dataPath, const QString& workbookPath, QStri
     return cut ? Status::Cut : Status::Written;
 }
 
-QString newWorkbookPath(const QString& dataPath)
+void removeLeftovers()
 {
+    const QDir temp(QDir::tempPath());
+    const QFileInfoList folders =
+        temp.entryInfoList({QStringLiteral("Plotwise-??????")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo& folder : folders) {
+        if (folder.ownerId() != ::getuid())
+            continue;
+        const QDir dir(folder.absoluteFilePath());
+        const QStringList parts{QStringLiteral(".*.xlsx.part")};
+        if (dir.entryList(parts, QDir::Files | QDir::Hidden).isEmpty())
+            continue; // a workbook the spreadsheet program may have open, or an export just begun
+        WholeFile::removeLeftovers(dir.path(), parts);
+        // The folder of a killed export holds nothing else: it goes too.
+        if (dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+            temp.rmdir(folder.fileName());
+    }
+}
+
+QString newWorkbookPath(const QString& dataPath, QString* reason)
+{
+    removeLeftovers();
     QTemporaryDir folder(QDir(QDir::tempPath()).filePath(QStringLiteral("Plotwise-XXXXXX")));
-    if (!folder.isValid())
+    if (!folder.isValid()) {
+        if (reason)
+            *reason = folder.errorString();
         return QString();
+    }
     folder.setAutoRemove(false); // the spreadsheet program opens the file after we are done
     QString name = QFileInfo(dataPath).completeBaseName();
     if (name.isEmpty())

@@ -24,7 +24,13 @@ enum class Status {
 Status ExportToExcel(const QString& dataPath, const QString& workbookPath, QString* reason = nullptr);
 
 // A path for a new workbook named after the data file, in a new folder of
-// the user's own under the temporary folder; empty when none can be made.
-QString newWorkbookPath(const QString& dataPath);
+// the user's own under the temporary folder; empty (with the system's reason)
+// when none can be made. What a killed export left goes first.
+QString newWorkbookPath(const QString& dataPath, QString* reason = nullptr);
+
+// Removes what a killed export of this user left in the temporary folder (a
+// workbook's temporary in a "Plotwise-" folder, and the folder when it holds
+// nothing else); never an export at work, never a finished workbook.
+void removeLeftovers();
 
 } // namespace ExcelExport

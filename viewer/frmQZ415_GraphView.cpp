@@ -564,12 +564,14 @@ void frmQZ415_GraphView::btnToExcel_Click()
     const QList<QListWidgetItem*> chosen = File1->selectedItems();
     if (!chosen.isEmpty()) {
         const QString data = QDir(m_dataFolder).filePath(chosen.first()->text());
-        const QString book = ExcelExport::newWorkbookPath(data);
+        QString reason;
+        const QString book = ExcelExport::newWorkbookPath(data, &reason);
         if (book.isEmpty()) {
-            tell(QStringLiteral("엑셀 파일을 만들 수 없습니다."), QDir::tempPath());
+            MessageBoxes::warning(this, Caption,
+                                  WholeFile::failureText(QStringLiteral("엑셀 파일을 만들 수 없습니다."), QDir::tempPath(),
+                                                         reason));
         } else {
             QApplication::setOverrideCursor(Qt::WaitCursor);
-            QString reason;
             const ExcelExport::Status status = ExcelExport::ExportToExcel(data, book, &reason);
             QApplication::restoreOverrideCursor();
             switch (status) {
@@ -631,9 +633,9 @@ void frmQZ415_GraphView::btnPrint_Click()
     writer.setTitle(printer.docName());
     QString reason;
     if (!printChart(writer))
-        tell(QStringLiteral("인쇄할 수 없습니다."), path);
+        MessageBoxes::warning(this, Caption, QStringLiteral("인쇄할 수 없습니다.\n") + QDir::toNativeSeparators(path));
     else if (!WholeFile::write(path, pdf.data(), &reason))
-        tell(QStringLiteral("인쇄할 수 없습니다."), path + QStringLiteral("\n(") + reason + u')');
+        MessageBoxes::warning(this, Caption, WholeFile::failureText(QStringLiteral("인쇄할 수 없습니다."), path, reason));
 }
 
 QPixmap frmQZ415_GraphView::chartPicture() const

@@ -1,5 +1,6 @@
 // Plotwise: charts the data files that QZ415 and Logfetch write.
 
+#include "ExcelExport.h"
 #include "MessageBoxes.h"
 #include "QtKorean.h"
 #include "ShellLauncher.h"
@@ -25,6 +26,9 @@ int main(int argc, char** argv)
     ShellLauncher::setFallback([](const QString& file) {
         MessageBoxes::information(nullptr, QStringLiteral("Plotwise"), ShellLauncher::fallbackText(file));
     });
+
+    // What an export of a killed run left in the temporary folder goes now.
+    ExcelExport::removeLeftovers();
 
     // The program folder is the folder of the executable; the data folder
     // defaults to QZ415_DATA in the user's home folder.

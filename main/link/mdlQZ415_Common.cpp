@@ -58,11 +58,22 @@ QString mdlQZ415_Common::lastPDataPath(const char* suffix) const
     return QDir(m_folder).filePath(QStringLiteral("LastPData_%1.%2").arg(m_state.CurrentDevice).arg(QLatin1String(suffix)));
 }
 
-bool mdlQZ415_Common::LoadLastPData()
+bool mdlQZ415_Common::LoadLastPData(QString* refusal)
 {
     if (!patternsFromFile || !patternsFromFile())
         return false;
-    WholeFile::Set::recover(m_folder); // a save cut short by a kill
+    // A save cut short by a kill is put back first; a cache that could not be put back (a read-only folder)
+    // is a mix of two saves and is not read.
+    const WholeFile::Set::Recovery recovered = WholeFile::Set::recover(m_folder);
+    const QStringList files{lastPDataPath("PD"), lastPDataPath("SD"), lastPDataPath("TD")};
+    if (recovered.holdsAny(files)) {
+        ErrLog::writeFileFailure(m_folder, files.first(), recovered.reason, QStringLiteral("LoadLastPData"));
+        if (refusal)
+            *refusal = WholeFile::failureText(QStringLiteral("패턴 데이터 파일을 읽지 않았습니다. 중단된 저장을 되돌리지 "
+                                                             "못해 파일들이 서로 맞지 않습니다."),
+                                              files.first(), recovered.reason);
+        return false;
+    }
     // Each file must hold the size of its store grid (refused before it is
     // read any further). The pattern grid is loaded into a copy and its
     // segment counts checked; the two large grids are checked in full first and
@@ -85,7 +96,7 @@ bool mdlQZ415_Common::LoadLastPData()
     return true;
 }
 
-bool mdlQZ415_Common::SaveLastPData(QString* failedPath, QString* reason) const
+bool mdlQZ415_Common::SaveLastPData(QString* failedPath, QString* reason, bool* earlierKept) const
 {
     // Written beside the cache there is and moved in together: never a new pattern file with old segments.
     WholeFile::Set set;
@@ -97,16 +108,21 @@ bool mdlQZ415_Common::SaveLastPData(QString* failedPath, QString* reason) const
         *failedPath = r.failedPath;
     if (reason)
         *reason = r.reason;
+    if (earlierKept)
+        *earlierKept = r.rolledBack;
     return r.ok;
 }
 
 QString mdlQZ415_Common::SaveLastPDataOrSayWhy() const
 {
     QString path, reason;
-    if (SaveLastPData(&path, &reason))
+    bool earlierKept = true;
+    if (SaveLastPData(&path, &reason, &earlierKept))
         return {};
     ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("SaveLastPData"));
     return WholeFile::failureText(
-        QStringLiteral("패턴 데이터를 파일에 저장하지 못했습니다. 이전에 저장된 패턴 데이터 파일은 그대로입니다."), path,
-        reason);
+        earlierKept ? QStringLiteral("패턴 데이터를 파일에 저장하지 못했습니다. 이전에 저장된 패턴 데이터 파일은 그대로입니다.")
+                    : QStringLiteral("패턴 데이터를 파일에 저장하지 못했습니다. 패턴 데이터 파일의 일부만 바뀌어, 되돌릴 "
+                                     "때까지 이 파일들은 읽지 않습니다."),
+        path, reason);
 }

@@ -44,12 +44,15 @@ public:
     // Loads sprdPD, sprdSD and sprdTD from the cache of CurrentDevice, only
     // with the pattern source "파일에서". All or nothing: the three files are
     // read and checked whole (sizes; segment counts 0..100), and only then
-    // loaded into the grids; false leaves the grids unchanged.
-    bool LoadLastPData();
+    // loaded into the grids; false leaves the grids unchanged. A cache whose
+    // save was cut short and could not be put back is not read: false, one
+    // Err.LOG line, and `refusal` holds what the user is told.
+    bool LoadLastPData(QString* refusal = nullptr);
     // Saves the three grids (with their sizes) as the cache of CurrentDevice,
     // the three files replaced together (WholeFile::Set) or not at all; false
-    // with the file that failed and the system's reason.
-    bool SaveLastPData(QString* failedPath = nullptr, QString* reason = nullptr) const;
+    // with the file that failed, the system's reason and whether the earlier
+    // cache is in place whole.
+    bool SaveLastPData(QString* failedPath = nullptr, QString* reason = nullptr, bool* earlierKept = nullptr) const;
     // SaveLastPData for the callers that tell the user: empty when saved, else
     // one Err.LOG line ("SaveLastPData") and the text the user is shown.
     QString SaveLastPDataOrSayWhy() const;

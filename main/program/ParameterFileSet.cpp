@@ -53,7 +53,18 @@ bool sendableText(const QString& text)
     return !text.contains(QChar(0)) && Cp949::decode(Cp949::encode(text)) == text;
 }
 
+QString& rememberedFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
+
+QString lastFolder()
+{
+    return rememberedFolder().isEmpty() ? QDir::currentPath() : rememberedFolder();
+}
 
 QString baseOf(const QString& chosen)
 {
@@ -84,6 +95,7 @@ bool anyExists(const QString& base)
 Result save(const ParameterStore& store, const QString& base)
 {
     Result r;
+    rememberedFolder() = QFileInfo(base).absolutePath();
     WholeFile::Set set;
     for (int i = 0; i < 4; ++i) {
         const QString file = fileOf(base, Suffixes[i]);
@@ -107,7 +119,18 @@ Result save(const ParameterStore& store, const QString& base)
 Result load(ParameterStore& store, const QString& base)
 {
     Result r;
-    WholeFile::Set::recover(QFileInfo(base).absolutePath()); // a save cut short by a kill
+    rememberedFolder() = QFileInfo(base).absolutePath();
+    // A save cut short by a kill is put back first; one that could not be put back is a mix of two sets.
+    const WholeFile::Set::Recovery recovered = WholeFile::Set::recover(QFileInfo(base).absolutePath());
+    QStringList files;
+    for (const char* suffix : Suffixes)
+        files.append(fileOf(base, suffix));
+    if (recovered.holdsAny(files)) {
+        r.failedFile = files.first();
+        r.reason = recovered.reason;
+        r.notPutBack = true;
+        return r;
+    }
     std::array<Spread, 4> copies;
     for (int i = 0; i < 4; ++i) {
         const Spread& grid = gridOf(store, i);

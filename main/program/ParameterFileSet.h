@@ -8,7 +8,8 @@
 // written into a hidden folder beside the target, each readable by its owner
 // only, and moved into place only when all four were written; a refused move
 // puts back the files already moved, and a set cut short by a kill is put back
-// by the next save or load in that folder. A set is loaded whole or not at
+// by the next save or load in that folder (a set that cannot be put back, a
+// read-only folder, is refused by a load). A set is loaded whole or not at
 // all: the four files are read into copies, checked (sizes, segment counts,
 // every cell one the send can carry), and only then take the place of the
 // store's grids.
@@ -36,7 +37,12 @@ struct Result {
     QString failedFile; // the file that could not be written or read
     QString reason;     // the system's reason, where it gave one; after a load, the damaged cell's row and column
     bool earlierKept = true; // after a failed save: the earlier files are all as they were
+    bool notPutBack = false; // after a failed load: a save of the set was cut short and could not be put back
 };
+
+// The folder of the last set saved or loaded in this run, where the open
+// dialog starts; the current folder before the first.
+QString lastFolder();
 
 Result save(const ParameterStore& store, const QString& base);
 Result load(ParameterStore& store, const QString& base);

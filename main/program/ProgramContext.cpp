@@ -24,7 +24,10 @@ ProgramContext::ProgramContext(ParameterStore& s, LinkEngine& e, mdlQZ415_Common
 
 bool ProgramContext::loadPatterns(QWidget* parent)
 {
-    if (!common.LoadLastPData()) {
+    QString refusal;
+    if (!common.LoadLastPData(&refusal)) {
+        if (!refusal.isEmpty())
+            MessageBoxes::warning(parent, parent ? parent->windowTitle() : QString(), refusal);
         frmQZ415_PTN_Recv box(*this, parent);
         box.exec();
     }

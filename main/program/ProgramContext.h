@@ -25,7 +25,8 @@ public:
     bool SegFromPtn = false;
 
     // Loads the pattern cache (LoadLastPData); when it did not load, shows the
-    // pattern-fetch box modally over `parent`. True when the window may go on
+    // pattern-fetch box modally over `parent` (after telling why, when the
+    // cache was refused as a mix of two saves). True when the window may go on
     // (false: the user stopped the fetch and PtnFetchStopped is set).
     bool loadPatterns(QWidget* parent);
     // Unload step of a program window: the pattern cache is saved unless the

@@ -75,6 +75,6 @@ void frmQZ415_P_Recv::btnFileSave_Click()
     MessageBoxes::warning(this, windowTitle(),
                           WholeFile::failureText(r.earlierKept
                                                      ? QStringLiteral("파일을 저장하지 못했습니다. 저장된 파일은 없습니다.")
-                                                     : QStringLiteral("파일을 저장하지 못했습니다. 일부 파일만 바뀌었습니다."),
+                                                     : QStringLiteral("파일을 저장하지 못했습니다. 일부 파일만 바뀌어, 되돌릴 때까지 이 파일들은 읽지 않습니다."),
                                                  r.failedFile, r.reason));
 }

@@ -1,9 +1,11 @@
 #include "frmQZ415_P_Send.h"
 
+#include "ErrLog.h"
 #include "MessageBoxes.h"
 #include "ParameterFileSet.h"
 #include "ProgramContext.h"
 #include "ProgramUi.h"
+#include "WholeFile.h"
 #include "mdlQZ415_Common.h"
 
 #include <QApplication>
@@ -59,7 +61,10 @@ void frmQZ415_P_Send::setButtonEnabled(Button button, bool enabled)
 
 void frmQZ415_P_Send::btnFileRead_Click()
 {
-    const QString chosen = MessageBoxes::getOpenFileName(this, QStringLiteral("파일에서 불러오기"), QString(),
+    // A save cut short in that folder (its .UUP moved aside) is put back first, so that the dialog lists it.
+    const QString folder = ParameterFileSet::lastFolder();
+    WholeFile::Set::recover(folder);
+    const QString chosen = MessageBoxes::getOpenFileName(this, QStringLiteral("파일에서 불러오기"), folder,
                                                          QStringLiteral("QZ415 Parameter Files (*.UUP *.uup)"));
     if (chosen.isEmpty()) {
         m_ctx.common.WriteErrLog(32755, QStringLiteral("Cancel was selected."), QStringLiteral("btnFileRead_Click"));
@@ -69,6 +74,16 @@ void frmQZ415_P_Send::btnFileRead_Click()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ParameterFileSet::Result r = ParameterFileSet::load(m_ctx.store, base);
     QApplication::restoreOverrideCursor();
+    if (!r.ok && r.notPutBack) {
+        // A mix of two saves, never sent: the store stays as it was.
+        ErrLog::writeFileFailure(m_ctx.common.programFolder(), r.failedFile, r.reason,
+                                 QStringLiteral("btnFileRead_Click"));
+        MessageBoxes::warning(this, windowTitle(),
+                              WholeFile::failureText(QStringLiteral("파일을 읽지 않았습니다. 중단된 저장을 되돌리지 못해 "
+                                                                    "파일들이 서로 맞지 않습니다."),
+                                                     r.failedFile, r.reason));
+        return;
+    }
     if (!r.ok) {
         // The store and the received marks stay as they were.
         const QString where = r.reason.isEmpty() ? QString() : QStringLiteral(" ") + r.reason;

@@ -1,6 +1,7 @@
 #include "frmQZ415Online_Screen.h"
 #include "PushButtons.h"
 
+#include "ErrLog.h"
 #include "GradientLabel.h"
 #include "LinkEngine.h"
 #include "mdlQZ415_Common.h"
@@ -138,9 +139,11 @@ void frmQZ415Online_Screen::btnSave_Click()
     QString reason = ok ? QString() : in.errorString();
     if (ok)
         ok = WholeFile::write(target, bytes, &reason);
-    if (!ok)
-        MessageBoxes::warning(this, windowTitle(),
-                              WholeFile::failureText(QStringLiteral("그림파일을 저장하지 못했습니다."), target, reason));
+    if (ok)
+        return;
+    ErrLog::writeFileFailure(m_ctx.common.programFolder(), target, reason, QStringLiteral("btnSave_Click"));
+    MessageBoxes::warning(this, windowTitle(),
+                          WholeFile::failureText(QStringLiteral("그림파일을 저장하지 못했습니다."), target, reason));
 }
 
 void frmQZ415Online_Screen::setMessage(const QString& text) { lblMsg->setText(text); }

@@ -220,8 +220,162 @@ TEST(WholeFileSet, AKillBetweenRenamesIsPutBack)
         faultfs::runChild({"rename", "A.UUP", "ENOSPC", -1, {}, true}, {{"DIR", s.dir.path()}});
     ASSERT_TRUE(child.killed) << child.output.constData();
     EXPECT_EQ(readFile(s.path(0)), s.newBytes(0)); // the mix the kill left
-    WholeFile::Set::recover(s.dir.path());
+    EXPECT_TRUE(WholeFile::Set::recover(s.dir.path()).whole);
     s.expectOld();
 }
+
+// The folder turns read-only half-way through the renames (as ext4 does after an error): the set cannot be
+// put back, the result says so, and recovery reports the set's files until the folder is writable again.
+TEST(WholeFileSet, ARollbackStoppedByAReadOnlyFolderIsReported)
+{
+    SetFixture s;
+    s.writeOld();
+    faultfs::Fault readOnlyLater("rename", "", "EROFS");
+    readOnlyLater.skip = 2; // the first file is moved aside and the new one in
+    {
+        faultfs::Scope scope(readOnlyLater);
+        const WholeFile::Set::Result r = s.save();
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.rolledBack);
+        EXPECT_EQ(r.failedPath, s.path(1));
+        EXPECT_EQ(r.reason, QStringLiteral("Read-only file system"));
+    }
+    EXPECT_EQ(readFile(s.path(0)), s.newBytes(0));
+    EXPECT_EQ(readFile(s.path(1)), s.oldBytes(1));
+    {
+        faultfs::Scope still(faultfs::Fault("rename", "", "EROFS"));
+        const WholeFile::Set::Recovery stuck = WholeFile::Set::recover(s.dir.path());
+        EXPECT_FALSE(stuck.whole);
+        EXPECT_EQ(stuck.reason, QStringLiteral("Read-only file system"));
+        EXPECT_TRUE(stuck.holdsAny({s.path(2)}));
+        EXPECT_FALSE(stuck.holdsAny({s.dir.filePath(QStringLiteral("B.UUP"))}));
+        // A new save of the set is refused: it would write over what is still to be put back.
+        const WholeFile::Set::Result refused = s.save();
+        EXPECT_FALSE(refused.ok);
+        EXPECT_FALSE(refused.rolledBack);
+        EXPECT_EQ(refused.reason, QStringLiteral("Read-only file system"));
+    }
+    EXPECT_TRUE(WholeFile::Set::recover(s.dir.path()).whole);
+    s.expectOld();
+}
+
+// Only the writer's own temporaries carry its marker; a user's hidden copies beside a file survive saves.
+TEST(WholeFile, SavesLeaveAUsersHiddenCopiesAlone)
+{
+    QTemporaryDir dir;
+    const QStringList users{QStringLiteral(".chart.bmp.backup"), QStringLiteral(".chart.bmp.v2copy"),
+                            QStringLiteral(".A.UUP.backup"), QStringLiteral(".A.UPD.v2copy")};
+    for (const QString& name : users)
+        ASSERT_TRUE(writeFile(dir.filePath(name), "the user's " + name.toUtf8()));
+    // What a killed write left: removed by the next write of that file.
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral(".chart.bmp.qz415-tmp.Ab12Cd")), "left"));
+    EXPECT_TRUE(WholeFile::write(dir.filePath(QStringLiteral("chart.bmp")), kNew));
+    EXPECT_TRUE(WholeFile::write(dir.filePath(QStringLiteral("chart.bmp")), kOld));
+    SetFixture s;
+    WholeFile::Set set;
+    for (int i = 0; i < s.names.size(); ++i)
+        set.add(dir.filePath(s.names[i]), s.newBytes(i));
+    EXPECT_TRUE(set.commit().ok);
+    for (const QString& name : users)
+        EXPECT_EQ(readFile(dir.filePath(name)), "the user's " + name.toUtf8());
+    QStringList expected = users + s.names;
+    expected << QStringLiteral("chart.bmp");
+    expected.sort();
+    EXPECT_EQ(namesIn(dir.path()), expected);
+}
+
+// Two programs save into one folder at once: one of them (a child process) is held up in the middle of its
+// save while the other saves. Each save ends whole and is kept until a later save of the same files; none is
+// undone and none fails.
+struct TwoSavers {
+    const char* name;
+    const char* first;       // what the held-up program saves: "set A", "set B" or "settings"
+    faultfs::Fault hold;     // where it is held up
+    const char* second;      // what the other saves meanwhile
+};
+
+void PrintTo(const TwoSavers& c, std::ostream* os) { *os << c.name; }
+
+class WholeFileTwoPrograms : public ::testing::TestWithParam<TwoSavers> {};
+
+// Saves `what` into `folder` with content tagged `tag`; true when the save said it succeeded.
+bool saveInto(const QString& folder, const QString& what, const QByteArray& tag)
+{
+    if (what == QLatin1String("settings"))
+        return WholeFile::write(QDir(folder).filePath(QStringLiteral("Run.INI")), "settings " + tag);
+    const QString base = what.right(1);
+    WholeFile::Set set;
+    for (const char* suffix : {".UPD", ".USD", ".UUP", ".UTD"})
+        set.add(QDir(folder).filePath(base + QLatin1String(suffix)), QByteArray(2000, 'x') + suffix + tag);
+    return set.commit().ok;
+}
+
+// What `what` holds when its last save was tagged `tag`.
+void expectSaved(const QString& folder, const QString& what, const QByteArray& tag)
+{
+    if (what == QLatin1String("settings")) {
+        EXPECT_EQ(readFile(QDir(folder).filePath(QStringLiteral("Run.INI"))), "settings " + tag);
+        return;
+    }
+    for (const char* suffix : {".UPD", ".USD", ".UUP", ".UTD"}) {
+        const QByteArray bytes = readFile(QDir(folder).filePath(what.right(1) + QLatin1String(suffix)));
+        EXPECT_TRUE(bytes.startsWith(QByteArray(2000, 'x'))) << suffix;
+        EXPECT_EQ(bytes.mid(2000).toStdString(), (suffix + tag).toStdString());
+    }
+}
+
+TEST_P(WholeFileTwoPrograms, BothSavesEndWhole)
+{
+    const TwoSavers& c = GetParam();
+    if (faultfs::inChild()) {
+        EXPECT_TRUE(saveInto(faultfs::childValue("DIR"), QString::fromLatin1(c.first), "first"));
+        return;
+    }
+    ASSERT_TRUE(faultfs::loaded());
+    QTemporaryDir dir;
+    for (const char* what : {"set A", "set B", "settings"})
+        ASSERT_TRUE(saveInto(dir.path(), QString::fromLatin1(what), "earlier"));
+    faultfs::Child first(c.hold, {{"DIR", dir.path()}});
+    // Wait until the first program is at work: its set folder or its temporary is there.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            return !QDir(dir.path())
+                        .entryList({QStringLiteral(".qz415-*"), QStringLiteral(".Run.INI.qz415-tmp.*")},
+                                   QDir::AllEntries | QDir::Hidden)
+                        .isEmpty();
+        },
+        60000));
+    EXPECT_TRUE(saveInto(dir.path(), QString::fromLatin1(c.second), "second"));
+    const faultfs::ChildResult r = first.wait();
+    EXPECT_EQ(r.exitCode, 0) << r.output.constData();
+    EXPECT_FALSE(r.killed);
+    for (const char* what : {"set A", "set B", "settings"}) {
+        SCOPED_TRACE(what);
+        const QByteArray tag = QLatin1String(what) == QLatin1String(c.second) ? "second"
+                               : QLatin1String(what) == QLatin1String(c.first) ? "first"
+                                                                               : "earlier";
+        expectSaved(dir.path(), QString::fromLatin1(what), tag);
+    }
+    QStringList names = namesIn(dir.path());
+    EXPECT_TRUE(names.filter(QStringLiteral(".qz415")).isEmpty()) << names.join(u' ').toStdString();
+}
+
+faultfs::Fault heldUp(QByteArray call, QByteArray file)
+{
+    faultfs::Fault f(std::move(call), std::move(file));
+    f.stallMs = 2500;
+    return f;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timings, WholeFileTwoPrograms,
+    ::testing::Values(
+        TwoSavers{"OtherSetWhileTheFirstRenameWaits", "set A", heldUp("rename", "A.UPD"), "set B"},
+        TwoSavers{"OtherSetWhileTheJournalStays", "set A", heldUp("unlink", "journal"), "set B"},
+        TwoSavers{"SameSetWhileTheLastRenameWaits", "set A", heldUp("rename", "A.UTD"), "set A"},
+        TwoSavers{"SettingsWhileASetIsWritten", "set A", heldUp("fdatasync", "A.USD"), "settings"},
+        TwoSavers{"SameSettingsWhileTheirRenameWaits", "settings", heldUp("rename", "Run.INI"), "settings"},
+        TwoSavers{"SetWhileSettingsAreWritten", "settings", heldUp("fdatasync", "Run.INI"), "set B"}),
+    [](const ::testing::TestParamInfo<TwoSavers>& i) { return std::string(i.param.name); });
 
 } // namespace

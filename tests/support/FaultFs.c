@@ -12,6 +12,9 @@
  *                      renaming, removing or linking anything inside it fails with EROFS
  *   QZ415_FAULT_KILL   set to 1: the process kills itself (SIGKILL) where the call would fail, after the
  *                      bytes QZ415_FAULT_AFTER lets through
+ *   QZ415_FAULT_SKIP   the first this many chosen calls go through (counted per process); the later ones fail
+ *   QZ415_FAULT_STALL  milliseconds: a chosen call waits this long and then goes through instead of failing
+ *                      (another process's work meets it mid-way)
  *
  * Every variable is read at each call, so a test arms and disarms faults with setenv/unsetenv.
  */
@@ -27,11 +30,13 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <time.h>
 #include <unistd.h>
 
 int qz415_faultfs_loaded = 1;
 
 static long long written_so_far;
+static long long chosen_so_far;
 
 static int armed(void) { return getenv("QZ415_FAULT_CALL") || getenv("QZ415_FAULT_DIR"); }
 
@@ -80,6 +85,24 @@ static int fault_errno(void)
     if (!strcmp(e, "EDQUOT"))
         return EDQUOT;
     return atoi(e);
+}
+
+/* A chosen call: stalls and goes through (0), goes through as one of the skipped first ones (0), or fails with
+ * `error`. */
+static int chosen(int error)
+{
+    const char* stall = getenv("QZ415_FAULT_STALL");
+    if (stall && *stall) {
+        long ms = atol(stall);
+        struct timespec t = {ms / 1000, (ms % 1000) * 1000000L};
+        while (nanosleep(&t, &t) != 0 && errno == EINTR) {
+        }
+        return 0;
+    }
+    const char* skip = getenv("QZ415_FAULT_SKIP");
+    if (skip && *skip && chosen_so_far++ < atoll(skip))
+        return 0;
+    return error;
 }
 
 static int fail(int error)
@@ -135,7 +158,7 @@ static int path_fault(const char* call, const char* path)
     if (in_readonly_dir(path))
         return EROFS;
     if (call_chosen(call) && file_chosen(path))
-        return fault_errno();
+        return chosen(fault_errno());
     return 0;
 }
 
@@ -215,7 +238,11 @@ int creat(const char* path, mode_t mode) { return open(path, O_WRONLY | O_CREAT 
 int creat64(const char* path, mode_t mode) { return open64(path, O_WRONLY | O_CREAT | O_TRUNC, mode); }
 
 /* Clears the count of bytes written to the chosen file (a test calls it when it arms a fault). */
-void qz415_faultfs_reset(void) { written_so_far = 0; }
+void qz415_faultfs_reset(void)
+{
+    written_so_far = 0;
+    chosen_so_far = 0;
+}
 
 /* The write fault for fd: 0 = goes through; otherwise errno, with *allowed bytes still let through.
  * *counted says whether the bytes count towards QZ415_FAULT_AFTER. */
@@ -236,8 +263,9 @@ static int write_fault(int fd, size_t count, size_t* allowed, int* counted)
     *counted = 1;
     const char* after = getenv("QZ415_FAULT_AFTER");
     if (!after || !*after) {
-        *allowed = 0;
-        return fault_errno();
+        int e = chosen(fault_errno());
+        *allowed = e ? 0 : count;
+        return e;
     }
     long long room = atoll(after) - written_so_far;
     if (room >= (long long)count)
@@ -272,7 +300,7 @@ static int fd_fault(const char* call, int fd)
         return 0;
     char path[PATH_MAX];
     fd_path(fd, path, sizeof path);
-    return file_chosen(path) ? fault_errno() : 0;
+    return file_chosen(path) ? chosen(fault_errno()) : 0;
 }
 
 int fsync(int fd)
@@ -307,7 +335,7 @@ static int two_path_fault(const char* call, const char* from, const char* to)
     if (in_readonly_dir(from) || in_readonly_dir(to))
         return EROFS;
     if (call_chosen(call) && (file_chosen(from) || file_chosen(to)))
-        return fault_errno();
+        return chosen(fault_errno());
     return 0;
 }
 

@@ -14,7 +14,8 @@ namespace faultfs {
 namespace {
 
 const char* const kVars[] = {"QZ415_FAULT_CALL", "QZ415_FAULT_FILE", "QZ415_FAULT_ERRNO",
-                             "QZ415_FAULT_AFTER", "QZ415_FAULT_DIR",  "QZ415_FAULT_KILL"};
+                             "QZ415_FAULT_AFTER", "QZ415_FAULT_DIR",  "QZ415_FAULT_KILL",
+                             "QZ415_FAULT_SKIP",  "QZ415_FAULT_STALL"};
 const char kChild[] = "QZ415_FAULT_CHILD";
 const char kValuePrefix[] = "QZ415_CHILD_";
 
@@ -32,6 +33,10 @@ QList<QPair<QByteArray, QByteArray>> variables(const Fault& f)
         v.append({QByteArray("QZ415_FAULT_DIR"), f.readOnlyDir.toLocal8Bit()});
     if (f.kill)
         v.append({QByteArray("QZ415_FAULT_KILL"), QByteArray("1")});
+    if (f.skip > 0)
+        v.append({QByteArray("QZ415_FAULT_SKIP"), QByteArray::number(f.skip)});
+    if (f.stallMs > 0)
+        v.append({QByteArray("QZ415_FAULT_STALL"), QByteArray::number(f.stallMs)});
     return v;
 }
 
@@ -66,7 +71,8 @@ bool inChild() { return qEnvironmentVariableIsSet(kChild); }
 
 QString childValue(const QByteArray& name) { return qEnvironmentVariable((kValuePrefix + name).constData()); }
 
-ChildResult runChild(const Fault& fault, const QList<QPair<QByteArray, QString>>& values)
+Child::Child(const Fault& fault, const QList<QPair<QByteArray, QString>>& values)
+    : m_temp(std::make_unique<QTemporaryDir>()), m_process(std::make_unique<QProcess>())
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -79,16 +85,27 @@ ChildResult runChild(const Fault& fault, const QList<QPair<QByteArray, QString>>
     env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
     // The child's own temporary folders (its fixture's) go in one that this
     // process removes: a killed child cannot remove them itself.
-    QTemporaryDir childTemp;
-    if (childTemp.isValid())
-        env.insert(QStringLiteral("TMPDIR"), childTemp.path());
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QCoreApplication::applicationFilePath(),
-            {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
-                                                        QString::fromUtf8(test->name()))});
+    if (m_temp->isValid())
+        env.insert(QStringLiteral("TMPDIR"), m_temp->path());
+    m_process->setProcessEnvironment(env);
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    m_process->start(QCoreApplication::applicationFilePath(),
+                     {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()),
+                                                                 QString::fromUtf8(test->name()))});
+}
+
+Child::~Child()
+{
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished();
+    }
+}
+
+ChildResult Child::wait()
+{
     ChildResult r;
+    QProcess& p = *m_process;
     if (!p.waitForStarted(60000) || !p.waitForFinished(240000)) {
         p.kill();
         p.waitForFinished();
@@ -99,6 +116,11 @@ ChildResult runChild(const Fault& fault, const QList<QPair<QByteArray, QString>>
     r.killed = p.exitStatus() == QProcess::CrashExit;
     r.exitCode = p.exitCode();
     return r;
+}
+
+ChildResult runChild(const Fault& fault, const QList<QPair<QByteArray, QString>>& values)
+{
+    return Child(fault, values).wait();
 }
 
 void ensureLoaded(int argc, char** argv)

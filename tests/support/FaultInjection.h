@@ -22,12 +22,20 @@
 //     const auto r = faultfs::runChild(kill, {{"DIR", dir}});
 //     EXPECT_TRUE(r.killed);
 //     ... check the files the child left; faultfs::childValue("DIR") gives the child its values ...
+//
+// Two programs at once: faultfs::Child child(stall, values) starts the child and child.wait() ends it; a fault
+// with stallMs makes the chosen call wait and go through (the test works meanwhile), skip lets the first
+// chosen calls go through (a folder that turns read-only half-way).
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 
+#include <memory>
 #include <utility>
+
+class QProcess;
+class QTemporaryDir;
 
 namespace faultfs {
 
@@ -47,6 +55,8 @@ struct Fault {
     qint64 after;        // bytes written to the chosen file before writes fail; -1 = fail at once
     QString readOnlyDir; // a folder that acts as read-only
     bool kill;           // the process kills itself at the fault
+    qint64 skip = 0;     // the first this many chosen calls go through (a folder read-only from a later call on)
+    int stallMs = 0;     // > 0: a chosen call waits this long and goes through instead of failing
 };
 
 // Whether the library is loaded in this process.
@@ -70,6 +80,20 @@ struct ChildResult {
 // Runs the current test in a child process of this test binary under `fault`, with `values` in its
 // environment (read by childValue). The child's part of the test sees inChild() true.
 ChildResult runChild(const Fault& fault, const QList<QPair<QByteArray, QString>>& values = {});
+
+// The same, started now and waited for later: a test works beside its child (two programs on one folder).
+class Child {
+public:
+    explicit Child(const Fault& fault, const QList<QPair<QByteArray, QString>>& values = {});
+    ~Child(); // a child still running is killed
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ChildResult wait();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_temp;
+    std::unique_ptr<QProcess> m_process;
+};
 bool inChild();
 QString childValue(const QByteArray& name);
 

@@ -126,8 +126,8 @@ TEST(DataFileSort, AFullDiskOrAFailedSyncKeepsTheFileAndLeavesNoTemporary)
         text += line("00000001", "2026/12/16", time) + "\n";
     }
     const QByteArray unsorted = QByteArray::fromStdString(text);
-    const faultfs::Fault faults[] = {{"write", "TOTAL.DAT.sort", "ENOSPC", 50000},
-                                     {"fdatasync", "TOTAL.DAT.sort", "EIO"},
+    const faultfs::Fault faults[] = {{"write", "TOTAL.DAT.qz415-sort", "ENOSPC", 50000},
+                                     {"fdatasync", "TOTAL.DAT.qz415-sort", "EIO"},
                                      {"rename", "TOTAL.DAT", "EROFS"}};
     const int errors[] = {ENOSPC, EIO, EROFS};
     for (int k = 0; k < 3; ++k) {

@@ -7,6 +7,7 @@
 #include "CutTexts.h"
 #include "StatusPanel.h"
 #include "DataFile.h"
+#include "DataFileSort.h"
 #include "FaultInjection.h"
 #include "MessageBoxes.h"
 #include "ScriptedUsbDevice.h"
@@ -187,7 +188,7 @@ TEST_F(LogfetchDevice, ControllerWithoutSamplesFailsAfterThreeAttempts)
     EXPECT_EQ(commandsSent(), 3);
     EXPECT_EQ(bus->inTransfers(), 3);
     EXPECT_FALSE(QFile::exists(dayFile()));
-    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".part")));
+    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".qz415-part")));
     EXPECT_TRUE(dialog->btnStartUpload->isEnabled());
 }
 
@@ -220,7 +221,7 @@ TEST_F(LogfetchDevice, EndMarkInBlockThreeWritesThreeBlocksSortedAndReplacesTheE
     EXPECT_TRUE(file[5].startsWith("00007200\t 2026/03/01\t 01:00:00\t"));
     EXPECT_TRUE(file[3605].startsWith("00003600\t 2026/03/01\t 02:00:00\t"));
     EXPECT_TRUE(file.last().startsWith("00000001\t 2026/03/01\t 02:59:59\t"));
-    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".part")));
+    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".qz415-part")));
     // Plotwise's reader charts the day's file: every line, its six values
     // and its time labels.
     DataFile chart;
@@ -318,7 +319,7 @@ TEST_F(LogfetchDevice, BlockThatNeverComesCancelsTheReadKeepsTheEarlierFileAndEn
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(testsupport::readFile(dayFile()), earlier);
-    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".part")));
+    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".qz415-part")));
     EXPECT_EQ(app->OutputFile, nullptr);
     EXPECT_EQ(app->ReadPipe, nullptr);
 }
@@ -356,13 +357,13 @@ TEST_F(LogfetchDevice, FailedAttemptsKeepTheEarlierFile)
     EXPECT_EQ(lastMessage(), TextReadFailed);
     EXPECT_EQ(commandsSent(), 3);
     EXPECT_EQ(testsupport::readFile(dayFile()), earlier);
-    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".part")));
+    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".qz415-part")));
 }
 
 TEST_F(LogfetchDevice, SortThatCannotReplaceTheFileIsToldAndLeavesTheUploadedLines)
 {
     plugInAndStart();
-    ASSERT_TRUE(QDir().mkpath(dayFile() + QStringLiteral(".sort")));
+    ASSERT_TRUE(QDir().mkpath(dayFile() + QStringLiteral(".qz415-sort")));
     bus->script({Reply{Reply::Bytes, block({record(pack(26, 3, 1, 0, 0, 2)), record(pack(26, 3, 1, 0, 0, 1))})}});
     pressUpload();
 
@@ -376,7 +377,7 @@ TEST_F(LogfetchDevice, SortThatCannotReplaceTheFileIsToldAndLeavesTheUploadedLin
 TEST_F(LogfetchDevice, OutputFileThatCannotBeCreatedFailsWithoutReading)
 {
     plugInAndStart();
-    ASSERT_TRUE(QDir().mkpath(dayFile() + QStringLiteral(".part")));
+    ASSERT_TRUE(QDir().mkpath(dayFile() + QStringLiteral(".qz415-part")));
     bus->script({Reply{Reply::Bytes, fullBlock(0)}});
     pressUpload();
 
@@ -453,6 +454,63 @@ void pollAsUserWithoutAccess()
 }
 
 } // namespace
+
+// What a killed Logfetch left in the data folder (an upload's or a sort's temporary, of any day) goes at the
+// next start; the temporary of a Logfetch at work and the user's files of like names stay.
+TEST_F(LogfetchDevice, AKilledRunsTemporariesGoAtTheNextStart)
+{
+    const QString data = home.filePath(QStringLiteral("QZ415_DATA"));
+    const QString upload = QDir(data).filePath(QStringLiteral("QZ415_20261214_TOTAL.DAT"));
+    const QString sorted = QDir(data).filePath(QStringLiteral("QZ415_20261215_TOTAL.DAT"));
+    if (faultfs::inChild()) {
+        if (faultfs::childValue("WHAT") == QLatin1String("upload")) {
+            UploaderApp killed(programDir.path().toStdString());
+            ASSERT_TRUE(killed.CreateOutputFile(faultfs::childValue("FILE").toStdString()));
+            if (::write(fileno(killed.OutputFile), "00000001\t", 9) != 9) // killed here
+                ADD_FAILURE() << "the write went through";
+        } else {
+            DataFileSort::SortDataFile(faultfs::childValue("FILE").toStdString()); // killed while it writes
+        }
+        return;
+    }
+    ASSERT_TRUE(QDir().mkpath(data));
+    QByteArray lines;
+    for (int i = 59; i >= 0; --i)
+        lines += QStringLiteral("%1\t 2026/12/15\t 10:00:%2\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\r\n")
+                     .arg(60 - i, 8, 10, QLatin1Char('0'))
+                     .arg(i, 2, 10, QLatin1Char('0'))
+                     .toLatin1();
+    ASSERT_TRUE(testsupport::writeFile(sorted, lines));
+    faultfs::Fault kill("write", "qz415-");
+    kill.kill = true;
+    for (const auto& [what, file] : {std::pair{"upload", upload}, std::pair{"sort", sorted}}) {
+        const faultfs::ChildResult child =
+            faultfs::runChild(kill, {{"WHAT", QString::fromLatin1(what)}, {"FILE", file}, {"DIR", data}});
+        ASSERT_TRUE(child.killed) << what << child.output.constData();
+    }
+    const QString leftUpload = QString::fromStdString(UploaderApp::PartFileName(upload.toStdString()));
+    const QString leftSort = QString::fromStdString(DataFileSort::SortTempName(sorted.toStdString()));
+    ASSERT_TRUE(QFileInfo::exists(leftUpload));
+    ASSERT_TRUE(QFileInfo::exists(leftSort));
+    // The user's files, named as temporaries of other programs are.
+    const QStringList users{QStringLiteral("QZ415_20261213_TOTAL.DAT.part"), QStringLiteral("QZ415_20261213_TOTAL.DAT.sort"),
+                            QStringLiteral(".QZ415_20261213_TOTAL.DAT.backup")};
+    for (const QString& name : users)
+        ASSERT_TRUE(testsupport::writeFile(QDir(data).filePath(name), "the user's"));
+    // Another Logfetch at work on its upload.
+    UploaderApp other(programDir.path().toStdString());
+    const QString otherDay = QDir(data).filePath(QStringLiteral("QZ415_20261212_TOTAL.DAT"));
+    ASSERT_TRUE(other.CreateOutputFile(otherDay.toStdString()));
+
+    start();
+    EXPECT_FALSE(QFileInfo::exists(leftUpload));
+    EXPECT_FALSE(QFileInfo::exists(leftSort));
+    EXPECT_EQ(testsupport::readFile(sorted), lines); // the day's file as it was before the killed sort
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(UploaderApp::PartFileName(otherDay.toStdString()))));
+    for (const QString& name : users)
+        EXPECT_EQ(testsupport::readFile(QDir(data).filePath(name)), QByteArray("the user's")) << name.toStdString();
+    other.DiscardOutputFile();
+}
 
 TEST(LogfetchAccess, ControllerThatMayNotBeOpenedIsToldWithWhatToDo)
 {

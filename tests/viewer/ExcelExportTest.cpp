@@ -1,5 +1,7 @@
 #include "ExcelExport.h"
+#include "FaultInjection.h"
 #include "TestSupport.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,4 +167,53 @@ TEST_F(ExcelExportTest, NewWorkbookPathIsNamedAfterTheFileInAFolderOfItsOwn)
               QFile::Permissions());
     QDir(folder.absoluteFilePath()).removeRecursively();
     QDir(QFileInfo(second).absolutePath()).removeRecursively();
+}
+
+// A Plotwise killed before its workbook was renamed into place leaves the workbook's temporary in its own
+// folder under the temporary folder; the next start (or export) removes it with its folder. A finished
+// workbook (the spreadsheet program may have it open), an export at work and a file of that name outside the
+// exports' folders stay.
+TEST(ExcelExportLeftovers, AKilledExportsTemporaryGoesAtTheNextStart)
+{
+    if (faultfs::inChild()) {
+        qputenv("TMPDIR", QFile::encodeName(faultfs::childValue("TMP")));
+        const QString book = ExcelExport::newWorkbookPath(faultfs::childValue("DATA"));
+        ExcelExport::ExportToExcel(faultfs::childValue("DATA"), book);
+        return;
+    }
+    ASSERT_TRUE(faultfs::loaded());
+    QTemporaryDir tmp, dataDir;
+    const QString data = dataDir.filePath(QStringLiteral("QZ415_009.DAT"));
+    ASSERT_TRUE(testsupport::writeFile(data, "1\t2\t3\t4\t5\t6\t7\t8\t9\r\n"));
+    faultfs::Fault kill("rename", "QZ415_009.xlsx");
+    kill.kill = true;
+    const faultfs::ChildResult child = faultfs::runChild(kill, {{"TMP", tmp.path()}, {"DATA", data}});
+    ASSERT_TRUE(child.killed) << child.output.constData();
+    const QStringList killed = QDir(tmp.path()).entryList({QStringLiteral("Plotwise-*")}, QDir::Dirs);
+    ASSERT_EQ(killed.size(), 1);
+    ASSERT_EQ(QDir(tmp.filePath(killed[0])).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral(".QZ415_009.xlsx.part")});
+
+    const QByteArray earlierTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const QString finished = ExcelExport::newWorkbookPath(data);
+    ASSERT_TRUE(testsupport::writeFile(finished, "a workbook"));
+    const QString atWork = ExcelExport::newWorkbookPath(data);
+    const QString atWorkPart = QFileInfo(atWork).dir().filePath(QStringLiteral(".QZ415_009.xlsx.part"));
+    ASSERT_TRUE(testsupport::writeFile(atWorkPart, "being written"));
+    const QString usersOwn = tmp.filePath(QStringLiteral(".QZ415_009.xlsx.part"));
+    ASSERT_TRUE(testsupport::writeFile(usersOwn, "the user's"));
+    {
+        // Another Plotwise at work on its export: it holds its folder.
+        const WholeFile::FolderLock working(QFileInfo(atWork).absolutePath(), WholeFile::FolderLock::Shared, 1000);
+        ExcelExport::removeLeftovers();
+    }
+    if (earlierTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", earlierTmp);
+    EXPECT_FALSE(QFileInfo::exists(tmp.filePath(killed[0])));
+    EXPECT_EQ(testsupport::readFile(finished), QByteArray("a workbook"));
+    EXPECT_EQ(testsupport::readFile(atWorkPart), QByteArray("being written"));
+    EXPECT_EQ(testsupport::readFile(usersOwn), QByteArray("the user's"));
 }

@@ -400,6 +400,8 @@ TEST_F(GraphViewTest, PrintsLandscapeWithTheMarginsToPdf)
     });
     QTest::mouseClick(w.btnPrint, Qt::LeftButton);
     EXPECT_TRUE(told(QStringLiteral("chart.pdf")));
+    ASSERT_FALSE(answers->asked.empty());
+    EXPECT_EQ(answers->asked.back().kind, MessageBoxes::Kind::Warning); // as the other write failures
 
     // The disk fills while the PDF is written: the earlier file stays whole
     // under its name, nothing else is left beside it, and the user is told why.
@@ -413,7 +415,9 @@ TEST_F(GraphViewTest, PrintsLandscapeWithTheMarginsToPdf)
         faultfs::Scope full({"write", "chart.pdf", "ENOSPC", 4000});
         QTest::mouseClick(w.btnPrint, Qt::LeftButton);
     }
-    EXPECT_TRUE(told(QStringLiteral("No space left on device")));
+    EXPECT_EQ(answers->asked.back().kind, MessageBoxes::Kind::Warning);
+    EXPECT_EQ(answers->asked.back().text, WholeFile::failureText(QStringLiteral("인쇄할 수 없습니다."), pdf,
+                                                                 QStringLiteral("No space left on device")));
     EXPECT_EQ(readFile(pdf), earlier);
     EXPECT_EQ(QDir(homeDir.path()).entryList({QStringLiteral("*chart*")}, QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("chart.pdf")});
@@ -723,6 +727,24 @@ TEST_F(GraphViewTest, AWorkbookThatCannotBeFinishedLeavesNothingAndTellsWhy)
     EXPECT_TRUE(text.endsWith(QStringLiteral("QZ415_004.xlsx\nNo space left on device"))) << text.toStdString();
     const QString book = text.section(QLatin1Char('\n'), 1, 1);
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(book).absolutePath())) << book.toStdString();
+}
+
+// A temporary folder that takes no new folder (read-only): the message names it and gives the system's reason.
+TEST_F(GraphViewTest, AnExportWithAReadOnlyTemporaryFolderSaysWhy)
+{
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("QZ415_005.DAT")), sampleLines(3, 20)));
+    frmQZ415_GraphView& w = open();
+    choose(QStringLiteral("QZ415_005.DAT"));
+    {
+        faultfs::Scope readOnly(faultfs::Fault::readOnly(QDir::tempPath()));
+        QTest::mouseClick(w.btnToExcel, Qt::LeftButton);
+    }
+    EXPECT_TRUE(started.isEmpty());
+    ASSERT_EQ(answers->asked.size(), 1u);
+    EXPECT_EQ(answers->asked[0].kind, MessageBoxes::Kind::Warning);
+    EXPECT_EQ(answers->asked[0].text, WholeFile::failureText(QStringLiteral("엑셀 파일을 만들 수 없습니다."),
+                                                             QDir::tempPath(), QStringLiteral("Read-only file system")));
 }
 
 // Keyboard sweep of the viewer and its folder chooser: no default button,

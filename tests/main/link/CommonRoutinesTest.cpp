@@ -10,6 +10,7 @@
 #include "ScriptedPort.h"
 #include "StoreWriters.h"
 #include "TestSupport.h"
+#include "WholeFile.h"
 #include "mdlQZ415_Common.h"
 
 #include <QTimer>
@@ -212,6 +213,38 @@ TEST_F(PatternCache, AKillBetweenTheRenamesLoadsTheEarlierCache)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                   .filter(QRegularExpression(QStringLiteral("^\\."))),
               QStringList());
+}
+
+// The folder turns read-only half-way through the renames of a cache save (as ext4 does after an error): the
+// text says that only some files changed, never that the earlier files are as they were; a load while the
+// cache cannot be put back refuses the mix and says why; once the folder is writable the earlier cache is back.
+TEST_F(PatternCache, ACacheThatCouldNotBePutBackIsToldAndNotRead)
+{
+    store.sprdPD.setText(1, 1, QStringLiteral("9"));
+    QString text;
+    {
+        faultfs::Fault readOnlyLater("rename", "LastPData_7", "EROFS");
+        readOnlyLater.skip = 2; // the pattern file is moved aside and the new one in
+        faultfs::Scope scope(readOnlyLater);
+        text = common.SaveLastPDataOrSayWhy();
+    }
+    EXPECT_EQ(text, WholeFile::failureText(QStringLiteral("패턴 데이터를 파일에 저장하지 못했습니다. 패턴 데이터 파일의 "
+                                                          "일부만 바뀌어, 되돌릴 때까지 이 파일들은 읽지 않습니다."),
+                                           common.lastPDataPath("SD"), QStringLiteral("Read-only file system")));
+    scribble();
+    {
+        faultfs::Scope still(faultfs::Fault("rename", "LastPData_7", "EROFS"));
+        QString refusal;
+        EXPECT_FALSE(common.LoadLastPData(&refusal));
+        EXPECT_EQ(refusal, WholeFile::failureText(QStringLiteral("패턴 데이터 파일을 읽지 않았습니다. 중단된 저장을 "
+                                                                 "되돌리지 못해 파일들이 서로 맞지 않습니다."),
+                                                  common.lastPDataPath("PD"), QStringLiteral("Read-only file system")));
+        EXPECT_TRUE(untouched());
+    }
+    EXPECT_TRUE(Cp949::decode(readFile(ErrLog::filePath(dir.path()))).contains(QStringLiteral("LoadLastPData")));
+    ASSERT_TRUE(common.LoadLastPData());
+    EXPECT_EQ(store.sprdPD.text(1, 1), QStringLiteral("3"));
+    EXPECT_EQ(store.sprdSD.text(30, 1), QStringLiteral("500"));
 }
 
 TEST_F(PatternCache, SaveIntoAMissingFolderFails)

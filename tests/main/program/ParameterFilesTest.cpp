@@ -80,6 +80,13 @@ protected:
         w.show();
         receiveAll(w);
     }
+    // Reads a set in the send window as the user does: the button, then the file in the dialog.
+    void readSet(frmQZ415_P_Send& w, const QString& name)
+    {
+        MessageBoxes::TestAnswers answers;
+        answers.paths << name;
+        QTest::mouseClick(w.btnFileRead, Qt::LeftButton);
+    }
     void saveSet(const QString& name)
     {
         frmQZ415_P_Recv w(*ctx);
@@ -316,6 +323,102 @@ TEST(ParameterFileSetKill, AKillBetweenRenamesLoadsTheEarlierSet)
     EXPECT_EQ(hiddenIn(dir.path()), QStringList());
 }
 
+// The folder turns read-only half-way through the renames of a save (as ext4 does after an error): the user is
+// told that only some files changed, and a load of that set while it cannot be put back is refused and told,
+// so the mix is never sent. Once the folder is writable again the earlier set is back and loads.
+TEST_F(ParameterFiles, ASaveWhoseRollbackStopsIsToldAndTheMixIsNotRead)
+{
+    startLink();
+    store.sprdUP.setText(1, 1, QStringLiteral("1001"));
+    saveSet(base() + ".UUP");
+    QMap<QString, QByteArray> earlier;
+    for (const char* suffix : ParameterFileSet::Suffixes)
+        earlier[suffix] = readFile(base() + suffix);
+    store.sprdUP.setText(1, 1, QStringLiteral("2002"));
+    {
+        frmQZ415_P_Recv w(*ctx);
+        w.btnFileSave->setEnabled(true);
+        MessageBoxes::TestAnswers answers;
+        answers.paths << base() + ".UUP";
+        faultfs::Fault readOnlyLater("rename", "back.", "EROFS");
+        readOnlyLater.skip = 2; // the user file is moved aside and the new one in, then the folder is read-only
+        faultfs::Scope scope(readOnlyLater);
+        QTest::mouseClick(w.btnFileSave, Qt::LeftButton);
+        ASSERT_FALSE(answers.asked.empty());
+        EXPECT_EQ(answers.asked.back().kind, MessageBoxes::Kind::Warning);
+        EXPECT_EQ(answers.asked.back().text,
+                  WholeFile::failureText(
+                      QStringLiteral("파일을 저장하지 못했습니다. 일부 파일만 바뀌어, 되돌릴 때까지 이 파일들은 읽지 않습니다."),
+                      base() + ".UTD", QStringLiteral("Read-only file system")));
+    }
+    EXPECT_NE(readFile(base() + ".UUP"), earlier[".UUP"]); // the mix on disk
+    store.sprdUP.setText(1, 1, QStringLiteral("3003"));
+    {
+        frmQZ415_P_Send w(*ctx);
+        MessageBoxes::TestAnswers answers;
+        answers.paths << base() + ".UUP";
+        faultfs::Scope still(faultfs::Fault("rename", "back.", "EROFS"));
+        QTest::mouseClick(w.btnFileRead, Qt::LeftButton);
+        ASSERT_EQ(answers.asked.size(), 2u);
+        EXPECT_EQ(answers.asked[1].kind, MessageBoxes::Kind::Warning);
+        EXPECT_EQ(answers.asked[1].text,
+                  WholeFile::failureText(
+                      QStringLiteral("파일을 읽지 않았습니다. 중단된 저장을 되돌리지 못해 파일들이 서로 맞지 않습니다."),
+                      base() + ".UUP", QStringLiteral("Read-only file system")));
+        EXPECT_FALSE(w.btnSendALL->isEnabled());
+        EXPECT_EQ(store.sprdUP.text(1, 1), QStringLiteral("3003"));
+    }
+    EXPECT_TRUE(errLog().contains("btnFileRead_Click"));
+    frmQZ415_P_Send w(*ctx);
+    readSet(w, base() + ".UUP");
+    EXPECT_TRUE(w.btnSendALL->isEnabled());
+    EXPECT_EQ(store.sprdUP.text(1, 1), QStringLiteral("1001"));
+    for (const char* suffix : ParameterFileSet::Suffixes)
+        EXPECT_EQ(readFile(base() + suffix), earlier[suffix]) << suffix;
+    EXPECT_EQ(hiddenIn(files.path()), QStringList());
+}
+
+// A kill right after the first rename of a save has moved the set's .UUP aside: the open dialog's folder is
+// put back before the dialog lists it, so the earlier set is listed and loads.
+TEST_F(ParameterFiles, AKillAfterTheFirstRenameLeavesTheEarlierSetListed)
+{
+    if (faultfs::inChild()) {
+        ParameterStore later;
+        later.sprdUP.setText(1, 1, QStringLiteral("2002"));
+        ParameterFileSet::save(later, faultfs::childValue("BASE"));
+        return;
+    }
+    startLink();
+    store.sprdUP.setText(1, 1, QStringLiteral("1001"));
+    saveSet(base() + ".UUP");
+    faultfs::Fault kill("rename", "back.UUP");
+    kill.skip = 1; // the earlier .UUP is moved aside; the move of the new one in kills
+    kill.kill = true;
+    const faultfs::ChildResult child = faultfs::runChild(kill, {{"BASE", base()}});
+    ASSERT_TRUE(child.killed) << child.output.constData();
+    ASSERT_FALSE(QFileInfo::exists(base() + ".UUP")); // what the kill left: no set to list
+
+    store.sprdUP.setText(1, 1, QStringLiteral("3003"));
+    frmQZ415_P_Send w(*ctx);
+    QStringList listed;
+    MessageBoxes::setHandler([&](const MessageBoxes::Request& r) {
+        MessageBoxes::Reply reply;
+        if (r.kind == MessageBoxes::Kind::OpenFile) {
+            EXPECT_EQ(r.dir, files.path());
+            listed = QDir(r.dir).entryList({QStringLiteral("*.UUP")}, QDir::Files);
+            reply.path = listed.isEmpty() ? QString() : QDir(r.dir).filePath(listed.first());
+        }
+        return reply;
+    });
+    QTest::mouseClick(w.btnFileRead, Qt::LeftButton);
+    MessageBoxes::setHandler({});
+    EXPECT_EQ(listed, QStringList{QStringLiteral("back.UUP")});
+    EXPECT_TRUE(w.btnSendALL->isEnabled());
+    EXPECT_EQ(store.sprdUP.text(1, 1), QStringLiteral("1001"));
+    EXPECT_EQ(w.lblFName->text(), base() + ".???");
+    EXPECT_EQ(hiddenIn(files.path()), QStringList());
+}
+
 TEST_F(ParameterFiles, ALoadThatFailsLeavesStoreAndMarksAsTheyWere)
 {
     startLink(fillController);
@@ -412,9 +515,7 @@ TEST_F(ParameterFiles, SuffixesMatchInAnyCase)
         QFile::rename(base() + suffix, base() + QString::fromLatin1(suffix).toLower());
     store.sprdUP.setText(1, 253, QStringLiteral("0"));
     frmQZ415_P_Send w(*ctx);
-    MessageBoxes::TestAnswers answers;
-    answers.paths << base() + ".uup";
-    QTest::mouseClick(w.btnFileRead, Qt::LeftButton);
+    readSet(w, base() + ".uup");
     EXPECT_TRUE(w.btnSendALL->isEnabled());
     EXPECT_EQ(store.sprdUP.text(1, 253), QStringLiteral("1234"));
 }

@@ -3,12 +3,14 @@
 // show, what they stage and post, and the rulings on their faults.
 
 #include "AccessibleNames.h"
+#include "Cp949.h"
 #include "CutTexts.h"
 #include "KeyboardSweep.h"
 #include "BackColor.h"
 #include "GradientLabel.h"
 #include "DataLogger.h"
 #include "DeviceList.h"
+#include "ErrLog.h"
 #include "FaultInjection.h"
 #include "HistoryWriter.h"
 #include "LinkEngine.h"
@@ -667,7 +669,7 @@ TEST_F(RunWindows, ScreenReaderStatesAndClosing)
 }
 
 // Save: cancel does nothing; an existing file is replaced only after asking;
-// a copy that fails is told with its path and DispScr.BMP stays as it was.
+// a copy that fails is told with its path, logged in Err.LOG, and DispScr.BMP stays as it was.
 TEST_F(RunWindows, ScreenReaderSavesACopy)
 {
     setDevices({1});
@@ -720,6 +722,10 @@ TEST_F(RunWindows, ScreenReaderSavesACopy)
     EXPECT_EQ(readFile(target), QByteArray("older"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(QRegularExpression("^\\.")),
               QStringList());
+    // Each failed copy is also a line of Err.LOG, with the file and the reason.
+    const QString log = Cp949::decode(readFile(ErrLog::filePath(dir.path())));
+    EXPECT_EQ(log.count(QStringLiteral("btnSave_Click")), 2) << log.toStdString();
+    EXPECT_TRUE(log.contains(target + QStringLiteral(": No space left on device"))) << log.toStdString();
 }
 
 // The fixed-run time reads as one line: hours box, "시간", minutes box, "분";
