@@ -538,6 +538,18 @@ void TkwMainForm::CommFinish(int code, const QString& text)
         MemoStat->appendPlainText(QStringLiteral("현재 화면 받기 실패"));
         MessageBoxes::critical(this, ApplicationTitle(), QStringLiteral("현재 화면을 PC로 가져오지 못했습니다.\n") + retry);
         break;
+    case TkwCommModule::CodeWLG: {
+        // A write that gave up is told; the user's own stop is not.
+        const int block = m_module.UnacknowledgedBlock();
+        if (block <= 0)
+            break;
+        MemoStat->appendPlainText(QStringLiteral("%1번째 블럭에 응답이 없어 로고 보내기를 중단했습니다.").arg(block));
+        MessageBoxes::warning(this, ApplicationTitle(),
+                              QStringLiteral("QZ415이 %1번째 블럭에 응답하지 않았습니다.\n"
+                                             "QZ415이 정확히 연결되어있는지 확인하신 후 재시도 하십시오.")
+                                  .arg(block));
+        break;
+    }
     default:
         break;
     }

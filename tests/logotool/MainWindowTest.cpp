@@ -174,6 +174,34 @@ TEST_F(LumasendWindow, ImportedJpegIsWrittenAndTheSimulatorDumpsIt)
     EXPECT_EQ(dumpedLogo(testsupport::readFile(dump)), LogoPictures::packRgb332(window->LogoBitmap));
 }
 
+// The controller stops answering at block 5: after ten sends of it the write
+// gives up and says which block went unanswered, in the list and in a box.
+TEST_F(LumasendWindow, AWriteThatGivesUpNamesTheUnansweredBlock)
+{
+    startSim();
+    connectWindow(sim->linkPath());
+    window->CommandRLG->trigger();
+    ASSERT_TRUE(idle());
+    QObject::connect(sim.get(), &Qz415Simulator::frameReceived, [this](const QByteArray& f) {
+        if (f.mid(4, 8) == "WLG,0005")
+            sim->setSilent(1, true);
+    });
+    window->CommandWLG->trigger();
+    ASSERT_TRUE(idle(30000));
+    EXPECT_EQ(window->StatusPanel[2]->text(), QStringLiteral("로고 보내기 실패"));
+    EXPECT_EQ(lastLine(window->MemoStat), QStringLiteral("5번째 블럭에 응답이 없어 로고 보내기를 중단했습니다."));
+    EXPECT_FALSE(window->ggProgress->isVisible());
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].kind, MessageBoxes::Kind::Warning);
+    EXPECT_TRUE(answers.asked[0].text.startsWith(QStringLiteral("QZ415이 5번째 블럭에 응답하지 않았습니다.\n")))
+        << answers.asked[0].text.toStdString();
+    int sendsOfBlock5 = 0;
+    for (const QByteArray& f : framesOf("WLG"))
+        sendsOfBlock5 += f.mid(8, 4) == "0005" ? 1 : 0;
+    EXPECT_EQ(sendsOfBlock5, TkwWLGThread::MaxSendsPerBlock);
+    EXPECT_EQ(framesOf("WLG").last().mid(8, 4), QByteArray("0005"));
+}
+
 TEST_F(LumasendWindow, F2StopsTheWriteAndDisconnectShowsNoEndReport)
 {
     startSim();
