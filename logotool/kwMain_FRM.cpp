@@ -675,7 +675,16 @@ void TkwMainForm::FileSaveLogoExecute()
                                                  PictureFile::bitmapFilter());
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
+    // The dialog has no default suffix: it asked (if at all) about the name as
+    // typed. A name without a suffix is written with ".bmp", so the question
+    // about replacing that file is asked here.
+    if (QFileInfo(file).suffix().isEmpty()) {
         file += QStringLiteral(".bmp");
+        if (QFileInfo::exists(file)
+            && !MessageBoxes::question(this, QStringLiteral("로고화면 저장"),
+                                       QStringLiteral("%1 파일이 이미 있습니다.\n바꾸시겠습니까?")
+                                           .arg(QFileInfo(file).fileName())))
+            return;
+    }
     SaveLogoFile(file);
 }
