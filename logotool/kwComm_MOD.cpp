@@ -182,6 +182,8 @@ void TkwCommModule::StartRequest(void (TkwCommModule::*transmit)())
     if (m_busy || m_writingLogo)
         return;
     ApplyWantedDeviceNo();
+    // A write that ended unacknowledged must not take this reply's bytes.
+    m_wlgPacket.disarm();
     m_resendCount = 0;
     SetBusy(true);
     (this->*transmit)();
@@ -320,6 +322,7 @@ void TkwCommModule::StartLogoWrite(const QImage& picture, int waitMs, int maxSen
     ApplyWantedDeviceNo();
     m_receivedBytes = 0;
     m_expectedBlock = 1;
+    m_unacknowledgedBlock = 0;
     auto* thread = new TkwWLGThread(TkwWLGThread::FrameHead(m_deviceNo), image,
                                     waitMs != 0 ? waitMs : ResponseTimeout(CodeWLG), maxSendsPerBlock);
     m_logoThread = thread;
@@ -369,23 +372,25 @@ int TkwCommModule::AckBlockNo(const QByteArray& packet, int deviceNo)
 
 void TkwCommModule::WLGPacketPacket(const QByteArray& packet)
 {
-    m_tmResponse.stop();
     m_wlgPacket.disarm();
     if (!m_writingLogo || !m_logoThread)
         return;
+    m_tmResponse.stop();
     const int block = AckBlockNo(packet, m_deviceNo);
     if (block < 0)
         return; // counts as none: the writer sends the block again
-    // The block digits are not compared with the block sent: nothing says the
-    // controller echoes them. A second acknowledgement for a block already
-    // acknowledged (the block had been sent again) is passed over; the packet
-    // waits for the next block's.
+    // A block that went twice is acknowledged twice; the second answer may
+    // come after the next block is on the line. Digits naming an earlier block
+    // are such an answer and are passed over, as is a second acknowledgement
+    // before the next block went (tag not yet moved on); the packet waits for
+    // the answer to the block last sent. Digits naming no block (0000) count:
+    // such a controller does not echo the number.
     const int tag = m_logoThread->Tag();
-    if (tag != m_expectedBlock) {
+    if (tag != m_expectedBlock || (block >= 1 && block < tag)) {
         m_wlgPacket.arm();
         return;
     }
-    m_logoThread->SetAcknowledged();
+    m_logoThread->SetAcknowledged(tag);
     m_expectedBlock = tag + 1;
     if (OnResponse)
         OnResponse(CodeWLG);
@@ -402,9 +407,13 @@ void TkwCommModule::LogoWriteTerminated()
         return;
     m_logoThread = nullptr;
     m_writingLogo = false;
+    m_wlgPacket.disarm();
+    m_unacknowledgedBlock = thread->UnacknowledgedBlock();
     emit StateChanged();
-    // Done only when the controller acknowledged the last block.
+    // Done only when the controller acknowledged every block.
     const bool done = m_expectedBlock > TkwWLGThread::BlockCount;
     if (OnFinish)
-        OnFinish(m_commandCode, done ? QStringLiteral("로고 보내기 완료") : QStringLiteral("로고 보내기 중단"));
+        OnFinish(m_commandCode, done                       ? QStringLiteral("로고 보내기 완료")
+                                : m_unacknowledgedBlock > 0 ? QStringLiteral("로고 보내기 실패")
+                                                            : QStringLiteral("로고 보내기 중단"));
 }

@@ -16,7 +16,12 @@
 // - A WHO reply without ",OK," is a failure, never an identified device.
 // - A device number changed while a request or a logo write runs takes effect
 //   at the next request; the running one keeps its number.
-// - A logo write is done only when block 300 was acknowledged.
+// - A logo write is done only when every block was acknowledged. An
+//   acknowledgement whose digits name an earlier block (the late answer to a
+//   block that went twice) is passed over; one naming the block last sent, or
+//   no block at all (a controller that does not echo), counts.
+// - The acknowledgement packet is armed only while a write runs: it is
+//   disarmed when the write ends and when a request starts.
 // Lumasend keeps no settings: each start uses COM1, 115200 baud, 8N1, device 1.
 
 #include "ReplyPacket.h"
@@ -105,6 +110,9 @@ public:
     // The number of the logo block last sent (0 before the first).
     int LogoBlockNo() const;
     int ExpectedBlock() const { return m_expectedBlock; }
+    // The block that the last write gave up on, unanswered after
+    // maxSendsPerBlock sends; 0 when it did not give up.
+    int UnacknowledgedBlock() const { return m_unacknowledgedBlock; }
     // The block number of a logo block's acknowledgement from device deviceNo,
     // or -1 when the packet is none.
     static int AckBlockNo(const QByteArray& packet, int deviceNo);
@@ -158,4 +166,5 @@ private:
     QByteArray m_receivedImage;
     QPointer<TkwWLGThread> m_logoThread;
     int m_lastLogoBlock = 0;
+    int m_unacknowledgedBlock = 0;
 };

@@ -538,6 +538,18 @@ void TkwMainForm::CommFinish(int code, const QString& text)
         MemoStat->appendPlainText(QStringLiteral("현재 화면 받기 실패"));
         MessageBoxes::critical(this, ApplicationTitle(), QStringLiteral("현재 화면을 PC로 가져오지 못했습니다.\n") + retry);
         break;
+    case TkwCommModule::CodeWLG: {
+        // A write that gave up is told; the user's own stop is not.
+        const int block = m_module.UnacknowledgedBlock();
+        if (block <= 0)
+            break;
+        MemoStat->appendPlainText(QStringLiteral("%1번째 블럭에 응답이 없어 로고 보내기를 중단했습니다.").arg(block));
+        MessageBoxes::warning(this, ApplicationTitle(),
+                              QStringLiteral("QZ415이 %1번째 블럭에 응답하지 않았습니다.\n"
+                                             "QZ415이 정확히 연결되어있는지 확인하신 후 재시도 하십시오.")
+                                  .arg(block));
+        break;
+    }
     default:
         break;
     }
@@ -663,7 +675,16 @@ void TkwMainForm::FileSaveLogoExecute()
                                                  PictureFile::bitmapFilter());
     if (file.isEmpty())
         return;
-    if (QFileInfo(file).suffix().isEmpty())
+    // The dialog has no default suffix: it asked (if at all) about the name as
+    // typed. A name without a suffix is written with ".bmp", so the question
+    // about replacing that file is asked here.
+    if (QFileInfo(file).suffix().isEmpty()) {
         file += QStringLiteral(".bmp");
+        if (QFileInfo::exists(file)
+            && !MessageBoxes::question(this, QStringLiteral("로고화면 저장"),
+                                       QStringLiteral("%1 파일이 이미 있습니다.\n바꾸시겠습니까?")
+                                           .arg(QFileInfo(file).fileName())))
+            return;
+    }
     SaveLogoFile(file);
 }

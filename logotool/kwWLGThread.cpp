@@ -48,14 +48,15 @@ void TkwWLGThread::run()
     int blockNo = 0;
     int sends = 0;
     m_tag.store(0);
+    m_acknowledgedBlock.store(0);
+    const auto acknowledged = [this](int block) { return m_acknowledgedBlock.load() >= block; };
     while (blockNo < BlockCount && !m_stop.load()) {
-        m_acknowledged.store(false);
         ++blockNo;
         m_tag.store(blockNo);
         ++sends;
         emit SendFrame(LogoBlockFrame(m_head, blockNo, m_image.mid((blockNo - 1) * BlockBytes, BlockBytes)));
         QThread::msleep(ulong(m_waitMs));
-        if (m_acknowledged.load()) {
+        if (acknowledged(blockNo)) {
             sends = 0;
             continue;
         }
@@ -63,13 +64,15 @@ void TkwWLGThread::run()
         // than the block's wait, with some spread, before the block goes again.
         emit DiscardBuffers();
         QThread::msleep(ulong(m_waitMs) + QRandomGenerator::global()->bounded(50u));
-        if (m_acknowledged.load()) {
+        if (acknowledged(blockNo)) {
             // The acknowledgement came late, while we waited: the block is done.
             sends = 0;
             continue;
         }
         --blockNo;
-        if (sends >= m_maxSends)
+        if (sends >= m_maxSends) {
+            m_unacknowledgedBlock.store(blockNo + 1);
             break;
+        }
     }
 }

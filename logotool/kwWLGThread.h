@@ -5,12 +5,15 @@
 //
 // The writer runs on its own thread at time-critical priority so that its
 // waits are not stretched by the window. It shares with the main thread only
-// three atomic words: the number of the block last sent (the tag), the
-// acknowledged flag and the stop request. The serial port stays on the main
-// thread: the writer hands each frame, and each request to discard the
-// buffers, to the main thread as a queued signal and never touches the port.
-// The writer clears the flag and stores the tag before it hands a frame over,
-// so an acknowledgement can only mark the block that was last sent.
+// atomic words: the number of the block last sent (the tag), the number of the
+// block last acknowledged, the stop request and, once it has given up, the
+// block that went unanswered. The serial port stays on the main thread: the
+// writer hands each frame, and each request to discard the buffers, to the
+// main thread as a queued signal and never touches the port. The writer
+// stores the tag before it hands a frame over; the main thread acknowledges
+// by block number, so an acknowledgement can only mark the block that was
+// last sent, and one that comes while the writer decides to send its block
+// again is not lost.
 
 #include <QByteArray>
 #include <QThread>
@@ -40,9 +43,13 @@ public:
 
     // Shared words (any thread).
     int Tag() const { return m_tag.load(); }
-    void SetAcknowledged() { m_acknowledged.store(true); }
+    // Block `block` (the tag when the acknowledgement was taken) is acknowledged.
+    void SetAcknowledged(int block) { m_acknowledgedBlock.store(block); }
     void RequestStop() { m_stop.store(true); }
     bool StopRequested() const { return m_stop.load(); }
+    // The block sent MaxSendsPerBlock times without an acknowledgement, when
+    // the write gave up on it; 0 otherwise.
+    int UnacknowledgedBlock() const { return m_unacknowledgedBlock.load(); }
 
 signals:
     // Delivered on the main thread: arm the acknowledgement packet, then send.
@@ -55,8 +62,9 @@ protected:
 
 private:
     std::atomic<int> m_tag{0};
-    std::atomic<bool> m_acknowledged{false};
+    std::atomic<int> m_acknowledgedBlock{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_unacknowledgedBlock{0};
     const QByteArray m_head;
     const QByteArray m_image;
     const int m_waitMs;

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <unordered_map>
 #include <vector>
 
 namespace DataFileSort {
@@ -64,20 +63,28 @@ int daysInMonth(int y, int m)
     return m == 2 && isLeap(y) ? 29 : days[m - 1];
 }
 
+// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
+std::int64_t daysFromCivil(int year, int month, int day)
+{
+    const std::int64_t y = year - (month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
 struct LineTime {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 
-    std::time_t toLocal() const
+    // The sort key: seconds of the calendar date and time as written, counted
+    // without a time zone. The local clock (daylight saving time, and what the
+    // C library decided for an earlier line) plays no part, so a file sorts the
+    // same wherever and whenever it is sorted; the repeated hour at the end of
+    // summer time keeps its lines in file order.
+    std::int64_t key() const
     {
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = hour;
-        tm.tm_min = minute;
-        tm.tm_sec = second;
-        tm.tm_isdst = -1;
-        return std::mktime(&tm);
+        return daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
     }
 };
 
@@ -101,46 +108,6 @@ bool parseFields(std::string_view line, LineTime* t)
         && t->day <= daysInMonth(t->year, t->month) && t->hour >= 0 && t->hour <= 23 && t->minute >= 0
         && t->minute <= 59 && t->second >= 0 && t->second <= 59;
 }
-
-// The local time of many lines: each day's midnight is worked out once; a day
-// whose UTC offset stays the same from its start to its end adds the time of
-// day to it, a day with a clock change asks the system for every line.
-class LocalDays {
-public:
-    std::time_t toLocal(const LineTime& t)
-    {
-        const int key = (t.year * 16 + t.month) * 32 + t.day;
-        if (key == lastKey_ && lastDay_.even)
-            return lastDay_.midnight + t.hour * 3600 + t.minute * 60 + t.second;
-        auto it = days_.find(key);
-        if (it == days_.end()) {
-            LineTime midnight = t;
-            midnight.hour = midnight.minute = midnight.second = 0;
-            LineTime noon = midnight;
-            noon.hour = 12;
-            LineTime last = midnight;
-            last.hour = 23;
-            last.minute = last.second = 59;
-            const std::time_t start = midnight.toLocal();
-            const bool even = noon.toLocal() - start == 12 * 3600 && last.toLocal() - start == 86399;
-            it = days_.emplace(key, Day{start, even}).first;
-        }
-        lastKey_ = key;
-        lastDay_ = it->second;
-        if (!it->second.even)
-            return t.toLocal();
-        return it->second.midnight + t.hour * 3600 + t.minute * 60 + t.second;
-    }
-
-private:
-    struct Day {
-        std::time_t midnight;
-        bool even;
-    };
-    std::unordered_map<int, Day> days_;
-    int lastKey_ = -1; // the day of the last line, most often the next line's too
-    Day lastDay_{0, false};
-};
 
 // Large buffers come straight from the system (glibc maps them), so only the
 // pages that are used are ever touched; huge pages were tried and cost more
@@ -284,7 +251,7 @@ bool ParseLineTime(std::string_view line, std::time_t* time)
     LineTime t;
     if (!parseFields(line, &t))
         return false;
-    *time = t.toLocal();
+    *time = static_cast<std::time_t>(t.key());
     return true;
 }
 
@@ -325,7 +292,6 @@ bool SortDataFile(const std::string& name, int* error, std::size_t* lineCount)
     // uploader line is about 64 bytes long; the arrays grow if lines are shorter.
     std::vector<std::uint32_t, LargeAllocator<std::uint32_t>> starts, lengths; // lengths without line ends
     std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> keys;
-    LocalDays days;
     constexpr std::int64_t undated = INT64_MAX;
     std::int64_t low = undated, high = INT64_MIN;
     try {
@@ -345,7 +311,7 @@ bool SortDataFile(const std::string& name, int* error, std::size_t* lineCount)
             LineTime t;
             std::int64_t stamp = undated;
             if (parseUploaderLayout(line, &t) || parseFields(line, &t)) {
-                stamp = static_cast<std::int64_t>(days.toLocal(t));
+                stamp = t.key();
                 low = std::min(low, stamp);
                 high = std::max(high, stamp);
             }

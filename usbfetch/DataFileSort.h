@@ -16,10 +16,11 @@
 
 namespace DataFileSort {
 
-// The line's stamp as local time (daylight saving decided by the system), read
-// after its first blank: "YYYY/MM/DD", a blank, "hh:mm:ss" (an uploader line
-// " 2026/12/16\t 14:05:09"). False when the separators are missing or the
-// numbers do not form a date and time.
+// The line's stamp, read after its first blank: "YYYY/MM/DD", a blank,
+// "hh:mm:ss" (an uploader line " 2026/12/16\t 14:05:09"), as the seconds from
+// 1970-01-01 00:00:00 to that calendar date and time, with no time zone and no
+// daylight saving time: a function of the line's own fields alone. False when
+// the separators are missing or the numbers do not form a date and time.
 bool ParseLineTime(std::string_view line, std::time_t* time);
 
 // -1 when a's stamp is earlier than b's, 1 when later, 0 when equal.

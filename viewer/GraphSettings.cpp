@@ -93,16 +93,16 @@ bool loadChartColors(const QString& programFolder, const std::function<void(int,
     int lineNo = 0;
     for (const QString& line : *lines) {
         ++lineNo;
+        // "series,colour", both whole numbers, the colour 0 to 16777215: a line
+        // without ",", "1,abc", "2," or a colour out of range is damaged, and
+        // every damaged line is logged before the loading ends.
         const int comma = int(line.indexOf(u','));
-        if (comma < 0)
-            return false;
-        const int series = Num::ToInt32(line.left(comma));
-        bool ok = false;
-        const int value = Num::ToInt32(line.mid(comma + 1), &ok);
-        if (!ok || value < 0 || value > 0xFFFFFF)
-            return false;
-        // Both fields are whole numbers: "1,abc" or "2," names no colour.
-        if (!LeadingNumber(line.left(comma)).integer() || !LeadingNumber(line.mid(comma + 1)).integer()) {
+        bool ok = comma >= 0;
+        const int series = ok ? Num::ToInt32(line.left(comma)) : 0;
+        const int value = ok ? Num::ToInt32(line.mid(comma + 1), &ok) : 0;
+        ok = ok && value >= 0 && value <= 0xFFFFFF && LeadingNumber(line.left(comma)).integer()
+             && LeadingNumber(line.mid(comma + 1)).integer();
+        if (!ok) {
             ErrLog::write(programFolder, 0, QStringLiteral("ChartColor.CFG refused: line %1").arg(lineNo),
                           QStringLiteral("LoadChartColors"));
             return false;

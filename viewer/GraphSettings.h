@@ -37,8 +37,8 @@ void SplitRgb(int colour, int* red, int* green, int* blue);
 // Reads ChartColor.CFG line by line ("series,colour") and hands each series
 // (1 to 6) and colour to apply, in file order; a line naming another series is
 // passed over. True when the file was read to its end; false at the first line
-// that cannot be read (no ",", a colour out of range), with the lines before
-// it applied.
+// that cannot be read (no ",", a field that is no whole number, a colour out
+// of range), with the lines before it applied and that line logged in Err.LOG.
 bool loadChartColors(const QString& programFolder, const std::function<void(int series, const QColor&)>& apply);
 bool saveChartColors(const QString& programFolder, const std::array<QColor, SeriesCount>& colors,
                      QString* reason = nullptr);

@@ -1,5 +1,7 @@
 #include "frmQZ415_GraphView.h"
 
+#include "AxisRange.h"
+
 #include "ChartView.h"
 #include "ExcelExport.h"
 #include "GradientLabel.h"
@@ -34,6 +36,9 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -336,10 +341,24 @@ void frmQZ415_GraphView::buildControls()
         if (within(old, sprdMargin) && !within(now, sprdMargin))
             sprdMargin_LostFocus();
     });
-    connect(txtYMax, &MyText::committed, this, [this](const QString& t) { ChartFX1->setAxisMax(ChartView::Left, Num::Val(t)); });
-    connect(txtYMin, &MyText::committed, this, [this](const QString& t) { ChartFX1->setAxisMin(ChartView::Left, Num::Val(t)); });
-    connect(txtY2Max, &MyText::committed, this, [this](const QString& t) { ChartFX1->setAxisMax(ChartView::Right, Num::Val(t)); });
-    connect(txtY2Min, &MyText::committed, this, [this](const QString& t) { ChartFX1->setAxisMin(ChartView::Right, Num::Val(t)); });
+    // A typed limit holds from then on; the axis is no longer fitted to the data.
+    const struct {
+        MyText* box;
+        ChartView::Axis axis;
+        bool max;
+    } limits[] = {{txtYMax, ChartView::Left, true},
+                  {txtYMin, ChartView::Left, false},
+                  {txtY2Max, ChartView::Right, true},
+                  {txtY2Min, ChartView::Right, false}};
+    for (const auto& l : limits) {
+        connect(l.box, &MyText::committed, this, [this, l](const QString& t) {
+            m_typedLimits[l.axis == ChartView::Left ? 0 : 1] = true;
+            if (l.max)
+                ChartFX1->setAxisMax(l.axis, Num::Val(t));
+            else
+                ChartFX1->setAxisMin(l.axis, Num::Val(t));
+        });
+    }
     connect(txtG_Title, &MyText::committed, this, [this](const QString& t) { ChartFX1->setTitle(t); });
     connect(&tmrRefresh_List, &QTimer::timeout, this, &frmQZ415_GraphView::tmrRefresh_List_Timer);
 }
@@ -421,6 +440,8 @@ void frmQZ415_GraphView::ClearChart()
     for (int i = 0; i < DataFile::SeriesCount; ++i)
         ChartFX1->setSharedValues(i, zeros);
     ChartFX1->setXLabelSource(ClearedPoints, [](int) { return QString(); });
+    m_seriesExtremes.fill({0.0, 0.0});
+    FitValueAxes();
     QApplication::restoreOverrideCursor();
 }
 
@@ -436,6 +457,19 @@ bool frmQZ415_GraphView::LoadDataFile(const QString& path)
             ChartFX1->setSharedValues(k, std::shared_ptr<const std::vector<double>>(next, &next->series(k)));
         ChartFX1->setXLabelSource(next->count(), [next](int i) { return next->label(i); });
         SetChartTitles();
+        for (int k = 0; k < DataFile::SeriesCount; ++k) {
+            double low = std::numeric_limits<double>::quiet_NaN(), high = low;
+            for (const double v : next->series(k)) {
+                if (!std::isfinite(v))
+                    continue; // no value: a gap in the line
+                if (!(v >= low))
+                    low = v;
+                if (!(v <= high))
+                    high = v;
+            }
+            m_seriesExtremes[std::size_t(k)] = {low, high};
+        }
+        FitValueAxes();
     }
     QApplication::restoreOverrideCursor();
     setEnabled(true);
@@ -496,6 +530,31 @@ void frmQZ415_GraphView::applyVisibility()
         sprdUseItem[std::size_t(c - 1)]->setValue(shown ? 1 : 0);
         ChartFX1->setSeriesVisible(c - 1, shown);
     }
+    FitValueAxes();
+}
+
+void frmQZ415_GraphView::FitValueAxes()
+{
+    for (const ChartView::Axis axis : {ChartView::Left, ChartView::Right}) {
+        if (m_typedLimits[axis == ChartView::Left ? 0 : 1])
+            continue;
+        double low = std::numeric_limits<double>::quiet_NaN(), high = low;
+        for (int k = 0; k < DataFile::SeriesCount; ++k) {
+            const auto [min, max] = m_seriesExtremes[std::size_t(k)];
+            if (ChartFX1->seriesAxis(k) != axis || !ChartFX1->isSeriesVisible(k) || std::isnan(min))
+                continue;
+            if (!(min >= low))
+                low = min;
+            if (!(max <= high))
+                high = max;
+        }
+        if (std::isnan(low)) {
+            ChartFX1->setAxisRange(axis, 0, 1); // nothing shown on it
+            continue;
+        }
+        const AxisRange::Range range = AxisRange::fit(low, high);
+        ChartFX1->setAxisRange(axis, range.min, range.max);
+    }
 }
 
 void frmQZ415_GraphView::sprdUseItem_Click(int col)
@@ -506,6 +565,7 @@ void frmQZ415_GraphView::sprdUseItem_Click(int col)
     if (!GraphSettings::saveGrid(GraphSettings::useItemFile(m_programFolder), m_useItem, &reason))
         tellSettingsFailure(GraphSettings::useItemFile(m_programFolder), reason);
     ChartFX1->setSeriesVisible(col - 1, Num::Val(m_useItem.text(col, 1)) == 1);
+    FitValueAxes();
 }
 
 void frmQZ415_GraphView::sprdMargin_LostFocus()

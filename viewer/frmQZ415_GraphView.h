@@ -110,6 +110,8 @@ private:
     void ShowSeriesColors();
     void SaveChartColors();
     void applyVisibility();
+    // Fits each value axis without typed limits to the series shown on it.
+    void FitValueAxes();
     void refreshFileList();
 
     void File1_Click();
@@ -138,6 +140,10 @@ private:
     Spread m_margins{4, 1};
     Spread m_useItem{DataFile::SeriesCount, 1};
     Spread m_grpData{0, 0};
+    // Lowest and highest value of each series charted (NaN: none).
+    std::array<std::pair<double, double>, DataFile::SeriesCount> m_seriesExtremes{};
+    // A limit was typed for the left or right axis: it keeps what was typed.
+    std::array<bool, 2> m_typedLimits{};
     QWidget* m_chartArea = nullptr;
     ColorChooser m_chooseColor;
     PrintDialog m_printDialog;

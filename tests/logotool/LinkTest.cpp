@@ -236,11 +236,63 @@ TEST_F(LumasendLink, LateAcknowledgementsDoNotEndTheWrite)
     const int done = module->ExpectedBlock() - 1;
     module->StopLogoWrite();
     ASSERT_TRUE(idle());
-    // Every block acknowledged so far reaches the controller whole. The block
-    // digits are not compared, so a late second acknowledgement can count for
-    // the next block while its frame is still on the line: wait for it.
+    // Every block acknowledged so far reaches the controller whole (the last
+    // frames may still be on the line: wait for them).
     const QByteArray sent = testPicture(7).left(done * 256);
     EXPECT_TRUE(waitFor([&] { return sim->device(1)->logo().left(done * 256) == sent; }, 5000));
+}
+
+// Acknowledgements that come late, after the block went again: each counts
+// for the block it names, never for the block sent after it, so a block whose
+// first copy the controller ignored is sent until it is stored.
+TEST_F(LumasendLink, LateAcknowledgementsCountOnlyForTheBlockTheyName)
+{
+    for (const int delayMs : {20, 60, 140, 200}) {
+        SCOPED_TRACE(delayMs);
+        SimOptions o;
+        o.logoAckDelayMs = delayMs;
+        o.logoIgnoreFirst = 4;
+        startSim(o);
+        openModule();
+        responses.clear();
+        finishes.clear();
+        module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(12)), TestBlockWaitMs, TestMaxSends);
+        ASSERT_TRUE(waitFor([this] { return module->ExpectedBlock() > 10 || !finishes.isEmpty(); }, 20000));
+        module->StopLogoWrite();
+        ASSERT_TRUE(idle());
+        const int acknowledged = module->ExpectedBlock() - 1;
+        EXPECT_GT(acknowledged, 4);
+        EXPECT_EQ(responses.size(), acknowledged);
+        EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 중단")}}));
+        // Every block counted as acknowledged is stored (frames still on the line arrive first).
+        const QByteArray sent = testPicture(12).left(acknowledged * 256);
+        EXPECT_TRUE(waitFor([&] { return sim->device(1)->logo().left(acknowledged * 256) == sent; }, 5000));
+        module.reset();
+        sim->stop();
+    }
+}
+
+// A write that gave up leaves nothing armed: the next read, whose reply
+// breaks off, is sent again and fails with its report.
+TEST_F(LumasendLink, AReadAfterAnUnacknowledgedWriteIsResentAndFails)
+{
+    SimOptions o;
+    o.silentDevices = {1};
+    o.pictureReplyCut = 3000;
+    startSim(o);
+    openModule();
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(13)), TestBlockWaitMs);
+    ASSERT_TRUE(idle(10000));
+    EXPECT_EQ(module->UnacknowledgedBlock(), 1);
+    EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 실패")}}));
+    sim->setSilent(1, false);
+    sim->clearReceivedFrames();
+    finishes.clear();
+    module->RequestRLG();
+    ASSERT_TRUE(idle(10000)) << "the read hangs";
+    EXPECT_EQ(framesOf("RLG").size(), 4);
+    EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{TkwCommModule::CodeRLG, QStringLiteral("전송 실패")}}));
+    EXPECT_TRUE(responses.isEmpty());
 }
 
 TEST_F(LumasendLink, ResendsOfABlockAreBounded)
@@ -254,7 +306,8 @@ TEST_F(LumasendLink, ResendsOfABlockAreBounded)
     EXPECT_EQ(framesOf("WLG").size(), TkwWLGThread::MaxSendsPerBlock);
     for (const QByteArray& f : framesOf("WLG"))
         EXPECT_EQ(f.mid(8, 4), QByteArray("0001"));
-    EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 중단")}}));
+    EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 실패")}}));
+    EXPECT_EQ(module->UnacknowledgedBlock(), 1);
 }
 
 TEST_F(LumasendLink, ClosingThePortEndsAWriteAndARequest)
@@ -304,10 +357,9 @@ TEST_F(LumasendLink, AnAcknowledgementOfAnotherCommandGetsTheBlockSentAgain)
     EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 완료")}}));
     EXPECT_EQ(sim->device(1)->logo(), testPicture(10));
     // A block whose only reply was a foreign one went out again: when nothing
-    // went twice before it, the third frame got the first foreign reply. A loaded machine can make an earlier
-    // block go twice first; then its second acknowledgement may count for a
-    // later block (the block digits are not compared), and only the count of
-    // frames is sure.
+    // went twice before it, the third frame got the first foreign reply. A
+    // loaded machine can make an earlier block go twice first; then only the
+    // count of frames is sure.
     const QList<QByteArray> frames = framesOf("WLG");
     EXPECT_GT(frames.size(), 300);
     if (frames.at(0).mid(8, 4) == "0001" && frames.at(1).mid(8, 4) == "0002" && frames.at(2).mid(8, 4) == "0003") {

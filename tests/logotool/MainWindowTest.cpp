@@ -174,6 +174,78 @@ TEST_F(LumasendWindow, ImportedJpegIsWrittenAndTheSimulatorDumpsIt)
     EXPECT_EQ(dumpedLogo(testsupport::readFile(dump)), LogoPictures::packRgb332(window->LogoBitmap));
 }
 
+// The controller stops answering at block 5: after ten sends of it the write
+// gives up and says which block went unanswered, in the list and in a box.
+TEST_F(LumasendWindow, AWriteThatGivesUpNamesTheUnansweredBlock)
+{
+    startSim();
+    connectWindow(sim->linkPath());
+    window->CommandRLG->trigger();
+    ASSERT_TRUE(idle());
+    QObject::connect(sim.get(), &Qz415Simulator::frameReceived, [this](const QByteArray& f) {
+        if (f.mid(4, 8) == "WLG,0005")
+            sim->setSilent(1, true);
+    });
+    window->CommandWLG->trigger();
+    ASSERT_TRUE(idle(30000));
+    EXPECT_EQ(window->StatusPanel[2]->text(), QStringLiteral("로고 보내기 실패"));
+    EXPECT_EQ(lastLine(window->MemoStat), QStringLiteral("5번째 블럭에 응답이 없어 로고 보내기를 중단했습니다."));
+    EXPECT_FALSE(window->ggProgress->isVisible());
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0].kind, MessageBoxes::Kind::Warning);
+    EXPECT_TRUE(answers.asked[0].text.startsWith(QStringLiteral("QZ415이 5번째 블럭에 응답하지 않았습니다.\n")))
+        << answers.asked[0].text.toStdString();
+    int sendsOfBlock5 = 0;
+    for (const QByteArray& f : framesOf("WLG"))
+        sendsOfBlock5 += f.mid(8, 4) == "0005" ? 1 : 0;
+    EXPECT_EQ(sendsOfBlock5, TkwWLGThread::MaxSendsPerBlock);
+    EXPECT_EQ(framesOf("WLG").last().mid(8, 4), QByteArray("0005"));
+}
+
+// Saving never replaces a file without a question: a name typed without a
+// suffix is written as .bmp, and the question is about that file.
+TEST_F(LumasendWindow, SavingOverAnExistingLogoAsksAboutTheFileWritten)
+{
+    module = std::make_unique<TkwCommModule>(nullptr, ReplyTimeoutMs);
+    window = std::make_unique<TkwMainForm>(*module);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->LogoBitmap = LogoPictures::decodeScreenPicture(QByteArray(76800, char(0x92)));
+    const QByteArray logo = LogoPictures::writeBmp(window->LogoBitmap);
+    const struct {
+        const char* typed;
+        bool yes;
+        bool asked;   // a question about logo.bmp
+        bool written; // logo.bmp holds the logo
+    } cases[] = {
+        {"logo", false, true, false},
+        {"logo", true, true, true},
+        {"logo.bmp", false, false, true}, // the dialog itself asked about this name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(testsupport::writeFile(file("logo.bmp"), "earlier"));
+        answers.asked.clear();
+        answers.answerYes = c.yes;
+        answers.paths = {file(c.typed)};
+        QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+        ASSERT_GE(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].kind, MessageBoxes::Kind::SaveFile);
+        const bool asked = answers.asked.size() == 2 && answers.asked[1].kind == MessageBoxes::Kind::Question
+                           && answers.asked[1].text.contains(QStringLiteral("logo.bmp"));
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(answers.asked.size(), c.asked ? 2u : 1u);
+        EXPECT_EQ(testsupport::readFile(file("logo.bmp")), c.written ? logo : QByteArray("earlier"));
+        EXPECT_FALSE(QFile::exists(file("logo"))) << "nothing is written under the name as typed";
+    }
+    // A new name is written without a question.
+    answers.asked.clear();
+    answers.paths = {file("fresh")};
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(testsupport::readFile(file("fresh.bmp")), logo);
+}
+
 TEST_F(LumasendWindow, F2StopsTheWriteAndDisconnectShowsNoEndReport)
 {
     startSim();

@@ -6,6 +6,12 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+
 using namespace DataFileSort;
 
 namespace {
@@ -22,7 +28,7 @@ TEST(DataFileSort, ParseLineTimeReadsUploaderLinesAndRefusesOthers)
     std::time_t t = 0;
     ASSERT_TRUE(ParseLineTime(line("00000001", "2026/12/16", "14:05:09"), &t));
     std::tm tm{};
-    localtime_r(&t, &tm);
+    gmtime_r(&t, &tm); // the calendar fields as written, no time zone
     EXPECT_EQ(tm.tm_year, 126);
     EXPECT_EQ(tm.tm_mon, 11);
     EXPECT_EQ(tm.tm_mday, 16);
@@ -78,6 +84,79 @@ TEST(DataFileSort, SortsByTimeWithCrLfKeepingEqualStampsAndUndatedLinesInFileOrd
         l2 + "\r\n" + l3 + "\r\n" + l4 + "\r\n" + l1 + "\r\n" + l5 + "\r\n" + bad1 + "\r\n" + bad2 + "\r\n";
     EXPECT_EQ(testsupport::readFile(path).toStdString(), expected);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(SortTempName(path.toStdString()))));
+}
+
+namespace {
+
+// The local clock's answer for a time of 2026-10-25 (Europe/Berlin), which
+// leaves the C library's guess of daylight saving time behind.
+void askTheClock(int hour)
+{
+    std::tm tm{};
+    tm.tm_year = 126;
+    tm.tm_mon = 9;
+    tm.tm_mday = 25;
+    tm.tm_hour = hour;
+    tm.tm_isdst = -1;
+    std::mktime(&tm);
+}
+
+} // namespace
+
+// At the end of summer time 02:00 to 03:00 comes twice. The key is the
+// calendar date and time as written, so lines of that hour sort by what they
+// say, equal stamps in file order, and the same file gives the same bytes
+// whatever the process asked the clock before, in this process and another.
+TEST(DataFileSort, TheRepeatedHourSortsTheSameWhateverCameBefore)
+{
+    const char* oldTz = std::getenv("TZ");
+    const std::string savedTz = oldTz ? oldTz : "";
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+
+    const std::string l01 = line("00000001", "2026/10/25", "01:00:00");
+    const std::string l0215 = line("00000002", "2026/10/25", "02:15:00");
+    const std::string l0230a = line("00000003", "2026/10/25", "02:30:00");
+    const std::string l0230b = line("00000004", "2026/10/25", "02:30:00");
+    const std::string l0245 = line("00000005", "2026/10/25", "02:45:00");
+    const std::string l04 = line("00000006", "2026/10/25", "04:00:00");
+    const std::string in = l04 + "\n" + l0215 + "\n" + l0230a + "\n" + l01 + "\n" + l0245 + "\n" + l0230b + "\n";
+    const std::string expected = l01 + "\r\n" + l0215 + "\r\n" + l0230a + "\r\n" + l0230b + "\r\n" + l0245
+                                 + "\r\n" + l04 + "\r\n";
+    std::time_t key = 0;
+    ASSERT_TRUE(ParseLineTime(l0230a, &key));
+    EXPECT_EQ(key, 1792895400); // 2026-10-25 02:30:00 as a calendar time
+
+    QTemporaryDir dir;
+    const auto sortAfter = [&](int hour, const char* name) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(testsupport::writeFile(path, QByteArray::fromStdString(in)));
+        askTheClock(hour);
+        EXPECT_TRUE(SortDataFile(path.toStdString()));
+        return testsupport::readFile(path).toStdString();
+    };
+    EXPECT_EQ(sortAfter(1, "a.DAT"), expected);
+    EXPECT_EQ(sortAfter(4, "b.DAT"), expected);
+
+    // Another process, whose clock was last asked about 04:00.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const QString path = dir.filePath(QStringLiteral("c.DAT"));
+        askTheClock(4);
+        const bool ok = testsupport::writeFile(path, QByteArray::fromStdString(in)) && SortDataFile(path.toStdString());
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(testsupport::readFile(dir.filePath(QStringLiteral("c.DAT"))).toStdString(), expected);
+
+    if (oldTz)
+        setenv("TZ", savedTz.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
 }
 
 TEST(DataFileSort, LongLinesStayWhole)

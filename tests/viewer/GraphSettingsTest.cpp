@@ -50,6 +50,8 @@ TEST_F(GraphSettingsTest, FolderFileIsWrittenInCp949WithCrLf)
     EXPECT_FALSE(GraphSettings::saveFolder(QDir(folder()).filePath(QStringLiteral("gone")), QStringLiteral("/data")));
 }
 
+// Each case: the lines applied, whether the file was read whole, and the
+// damaged line that ended the loading, logged in Err.LOG (0: none).
 TEST_F(GraphSettingsTest, ColourFileLines)
 {
     using Applied = std::vector<std::pair<int, QRgb>>;
@@ -58,45 +60,49 @@ TEST_F(GraphSettingsTest, ColourFileLines)
         QByteArray bytes;
         bool whole;
         Applied applied;
+        int loggedLine;
     } cases[] = {
         {"six lines", "1,255\r\n2,65280\r\n3,16711680\r\n4,0\r\n5,16777215\r\n6,8421504\r\n", true,
          {{1, qRgb(255, 0, 0)}, {2, qRgb(0, 255, 0)}, {3, qRgb(0, 0, 255)}, {4, qRgb(0, 0, 0)},
-          {5, qRgb(255, 255, 255)}, {6, qRgb(128, 128, 128)}}},
-        {"fewer lines, LF", "3,16711680\n", true, {{3, qRgb(0, 0, 255)}}},
-        {"a series named twice, in file order", "2,255\r\n2,65280\r\n", true, {{2, qRgb(255, 0, 0)}, {2, qRgb(0, 255, 0)}}},
-        {"a line without a comma ends the loading", "1,255\r\nbroken\r\n2,255\r\n", false, {{1, qRgb(255, 0, 0)}}},
-        {"an empty line ends it too", "1,255\r\n\r\n2,255\r\n", false, {{1, qRgb(255, 0, 0)}}},
-        {"a colour out of range ends it", "1,255\r\n2,16777216\r\n", false, {{1, qRgb(255, 0, 0)}}},
-        {"a negative colour ends it", "1,-1\r\n", false, {}},
-        {"other series are passed over", "0,255\r\n7,255\r\n6,255\r\n", true, {{6, qRgb(255, 0, 0)}}},
-        {"blanks and text after numbers", " 4 , 65280 \r\n", true, {{4, qRgb(0, 255, 0)}}},
-        {"empty file", "", true, {}},
-        {"a colour that is no number ends it", "1,abc\r\n", false, {}},
-        {"an empty colour ends it", "2,\r\n", false, {}},
-        {"a colour with text behind ends it", "1,255\r\n2,12x\r\n", false, {{1, qRgb(255, 0, 0)}}},
-        {"a series that is no number ends it", "x,255\r\n", false, {}},
+          {5, qRgb(255, 255, 255)}, {6, qRgb(128, 128, 128)}}, 0},
+        {"fewer lines, LF", "3,16711680\n", true, {{3, qRgb(0, 0, 255)}}, 0},
+        {"a series named twice, in file order", "2,255\r\n2,65280\r\n", true, {{2, qRgb(255, 0, 0)}, {2, qRgb(0, 255, 0)}}, 0},
+        {"a line without a comma ends the loading", "1,255\r\nbroken\r\n2,255\r\n", false, {{1, qRgb(255, 0, 0)}}, 2},
+        {"an empty line ends it too", "1,255\r\n\r\n2,255\r\n", false, {{1, qRgb(255, 0, 0)}}, 2},
+        {"a colour out of range ends it", "1,255\r\n2,16777216\r\n", false, {{1, qRgb(255, 0, 0)}}, 2},
+        {"a negative colour ends it", "1,-1\r\n", false, {}, 1},
+        {"other series are passed over", "0,255\r\n7,255\r\n6,255\r\n", true, {{6, qRgb(255, 0, 0)}}, 0},
+        {"blanks and text after numbers", " 4 , 65280 \r\n", true, {{4, qRgb(0, 255, 0)}}, 0},
+        {"empty file", "", true, {}, 0},
+        {"a colour that is no number ends it", "1,abc\r\n", false, {}, 1},
+        {"an empty colour ends it", "2,\r\n", false, {}, 1},
+        {"a colour with text behind ends it", "1,255\r\n2,12x\r\n", false, {{1, qRgb(255, 0, 0)}}, 2},
+        {"a series that is no number ends it", "x,255\r\n", false, {}, 1},
     };
+    const QString errLog = QDir(folder()).filePath(QStringLiteral("Err.LOG"));
     for (const auto& c : cases) {
+        QFile::remove(errLog);
         ASSERT_TRUE(writeFile(GraphSettings::colorFile(folder()), c.bytes));
         Applied applied;
         const bool whole = GraphSettings::loadChartColors(
             folder(), [&](int series, const QColor& color) { applied.emplace_back(series, color.rgb()); });
         EXPECT_EQ(whole, c.whole) << c.name;
         EXPECT_EQ(applied, c.applied) << c.name;
+        const QByteArray logged = readFile(errLog);
+        if (c.loggedLine == 0) {
+            EXPECT_FALSE(QFile::exists(errLog)) << c.name;
+        } else {
+            EXPECT_EQ(logged.count("\r\n"), 1) << c.name;
+            EXPECT_TRUE(logged.endsWith(
+                QStringLiteral(",ChartColor.CFG refused: line %1,LoadChartColors\r\n").arg(c.loggedLine).toUtf8()))
+                << c.name << ": " << logged.toStdString();
+        }
     }
+    // A missing file is no damaged line.
+    QFile::remove(errLog);
     QFile::remove(GraphSettings::colorFile(folder()));
     EXPECT_FALSE(GraphSettings::loadChartColors(folder(), [](int, const QColor&) { ADD_FAILURE(); }));
-}
-
-TEST_F(GraphSettingsTest, ADamagedColourLineIsLogged)
-{
-    const QString errLog = QDir(folder()).filePath(QStringLiteral("Err.LOG"));
-    ASSERT_TRUE(writeFile(GraphSettings::colorFile(folder()), "1,255\r\n2,65280\r\n"));
-    EXPECT_TRUE(GraphSettings::loadChartColors(folder(), [](int, const QColor&) {}));
     EXPECT_FALSE(QFile::exists(errLog));
-    ASSERT_TRUE(writeFile(GraphSettings::colorFile(folder()), "1,255\r\n2,\r\n"));
-    EXPECT_FALSE(GraphSettings::loadChartColors(folder(), [](int, const QColor&) {}));
-    EXPECT_TRUE(readFile(errLog).contains(",ChartColor.CFG refused: line 2,LoadChartColors\r\n"));
 }
 
 TEST_F(GraphSettingsTest, ColourFileIsWrittenAsSixLines)

@@ -508,6 +508,60 @@ TEST_F(GraphViewTest, AxisLimitsActOnTheirOwnAxis)
     EXPECT_EQ(w.ChartFX1->axisMax(ChartView::Right), 80);
 }
 
+// Series that lie at their extremes for a whole file (humidity output at 20.0,
+// its set value at 60.0) are drawn inside the axis ends, never on the axis line
+// or the frame; hiding a series fits its axis to the others; typed limits stay
+// exactly as typed, also for the next file.
+TEST_F(GraphViewTest, TheAxesLeaveTheDataExtremesInView)
+{
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    QByteArray bytes;
+    for (int i = 0; i < 10; ++i)
+        bytes += QByteArray::number(i + 1).rightJustified(8, '0') + "\t2026/12/16\t09:0" + QByteArray::number(i)
+                 + ":00\t25.00\t" + QByteArray::number(25 + 6 * i) + ".00\t" + QByteArray::number(10 * i)
+                 + ".00\t60.0\t" + QByteArray::number(30 + 2 * i) + ".0\t20.0\r\n";
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("EDGES.DAT")), bytes));
+    frmQZ415_GraphView& w = open();
+    choose(QStringLiteral("EDGES.DAT"));
+    ASSERT_EQ(w.data().count(), 10);
+
+    const auto inside = [&](ChartView::Axis axis, double low, double high) {
+        w.ChartFX1->shownPoints(0); // draws what is pending
+        const double min = w.ChartFX1->axisMin(axis), max = w.ChartFX1->axisMax(axis);
+        const double room = (max - min) / 100; // a pixel of a chart 100 pixels high
+        EXPECT_LT(min, low - room) << axis;
+        EXPECT_GT(max, high + room) << axis;
+        EXPECT_LT(max - min, 2 * (high - low)) << axis << ": the data fills most of the axis";
+    };
+    inside(ChartView::Left, 0, 90);
+    inside(ChartView::Right, 20, 60);
+
+    // Without the set value at 60 the right axis fits the present value and output.
+    QTest::mouseClick(w.sprdUseItem[3], Qt::LeftButton, {}, QPoint(5, w.sprdUseItem[3]->height() / 2));
+    ASSERT_FALSE(w.ChartFX1->isSeriesVisible(3));
+    inside(ChartView::Right, 20, 48);
+    EXPECT_LT(w.ChartFX1->axisMax(ChartView::Right), 60);
+    QTest::mouseClick(w.sprdUseItem[3], Qt::LeftButton, {}, QPoint(5, w.sprdUseItem[3]->height() / 2));
+
+    QTest::mouseClick(w.chbYaxis, Qt::LeftButton, {}, QPoint(5, w.chbYaxis->height() / 2));
+    for (auto [box, text] : {std::pair{w.txtY2Max, "60"}, std::pair{w.txtY2Min, "20"}}) {
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QString::fromLatin1(text));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        w.ChartFX1->shownPoints(0);
+        EXPECT_EQ(w.ChartFX1->axisMin(ChartView::Right), 20);
+        EXPECT_EQ(w.ChartFX1->axisMax(ChartView::Right), 60);
+        inside(ChartView::Left, 0, 90);
+        // The same file again: the typed limits hold, the left axis is fitted again.
+        w.File1->clearSelection();
+        choose(QStringLiteral("EDGES.DAT"));
+    }
+}
+
 TEST_F(GraphViewTest, AxisLimitBoxesStandBesideTheChart)
 {
     frmQZ415_GraphView& w = open();

@@ -453,6 +453,10 @@ QByteArray Qz415Simulator::replyFor(const QByteArray& frame)
                 d->setSegmentItem(p, s, k, dataWord(frame, dataAt, k - 1));
     } else if (cmd == "WLG") {
         const int b = field(0);
+        if (b == m_options.logoIgnoreFirst && !m_logoCopyIgnored) {
+            m_logoCopyIgnored = true;
+            return {};
+        }
         body = d4(m_options.logoAckDigits >= 0 ? m_options.logoAckDigits : b);
         good = b >= 1 && b <= 300;
         if (good)
@@ -495,6 +499,16 @@ void Qz415Simulator::sendReply(QByteArray reply, const QByteArray& cmd)
             reply[reply.size() - 1] = static_cast<char>(reply.at(reply.size() - 1) ^ 0x5A);
         else
             reply[reply.size() - 3] = 'X'; // no sum to spoil: the ETX is spoilt instead
+    }
+    if (m_options.pictureReplyCut > 0 && (cmd == "RLG" || cmd == "RCS" || cmd == "RSP"))
+        reply.truncate(m_options.pictureReplyCut);
+    if (cmd == "WLG" && m_options.logoAckDelayMs > 0) {
+        // Late, each on its own clock: an acknowledgement never waits for an earlier one.
+        QTimer::singleShot(m_options.logoAckDelayMs, this, [this, reply] {
+            if (m_master >= 0)
+                enqueue(reply, 0);
+        });
+        return;
     }
     if (m_options.noise && n % 2 == 1) {
         QByteArray junk;

@@ -130,5 +130,6 @@ private:
     qint64 m_headReadyAt = 0;  // when the head chunk may start
     qint64 m_headStartedAt = -1;
     int m_replyNo = 0;
+    bool m_logoCopyIgnored = false;
     QRandomGenerator m_random{415};
 };

@@ -22,6 +22,9 @@ struct SimOptions {
     int wrongCmdEvery = 0;   // another command, of the same reply layout where there is one
     int wrongAddrEvery = 0;  // another controller's address (the asked number + 1, 999 gives 000)
     int logoAckDigits = -1;  // 0..9999: a logo block's acknowledgement carries these digits, not the block's
+    int logoAckDelayMs = 0;  // each logo block's acknowledgement leaves this long after its block arrived
+    int logoIgnoreFirst = 0; // 1..300: the first copy of this logo block is neither stored nor acknowledged
+    int pictureReplyCut = 0; // > 0: RLG, RCS and RSP replies break off after this many bytes
 };
 
 // Applies one "--fault KIND[=ARG]" value; false (with a message) when it is not understood.
