@@ -17,7 +17,10 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QTableView>
 #include <QPushButton>
 #include <QTest>
 
@@ -109,6 +112,55 @@ TEST_F(RunWindowsSim, DateTimeWritesTheClockAndTheReservation)
     EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 18, two(7, 233))));
     // The read-back redraws the reservation the controller now holds.
     ASSERT_TRUE(waitFor([&] { return w.sprdDT_Reserve->spread().text(1, 1) == "2025-01-02"; }, kWait));
+}
+
+// A reservation typed into the cells (Enter in each) and not yet set is not
+// redrawn by the read-back of a clock write: its 설정 sends what was typed.
+TEST_F(RunWindowsSim, TypedReservationOutlivesTheClockWritesReadBack)
+{
+    start({1});
+    const int held[] = {2030, 1, 1, 10, 0};
+    for (int k = 0; k < 5; ++k)
+        sim->device(1)->setUserParam(18 + k, quint16(held[k]));
+    frmQZ415Online_DateTime w(ctx());
+    engine->RefreshRequested = true;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTableView* view = w.sprdDT_Reserve->dataView();
+    view->setFocus();
+    ASSERT_TRUE(waitFor([&] { return w.sprdDT_Reserve->spread().text(1, 1) == "2030-01-01"; }, kWait));
+    for (const auto& [col, text] : {std::pair{1, "2035-06-07"}, std::pair{2, "08:09"}}) {
+        const QModelIndex index = view->model()->index(0, col);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        view->edit(index);
+        QPointer<QLineEdit> editor = view->viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromLatin1(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !editor || !editor->isVisible(); }, kWait));
+        QTest::qWait(1); // the closed editor is deleted
+    }
+    int redraws = 0;
+    QObject::connect(&w.tmrRefresh, &QTimer::timeout, &w, [&] { ++redraws; });
+    w.sprdDT->spread().setText(1, 1, "2024-03-05");
+    w.sprdDT->spread().setText(2, 1, "14:07:09");
+    QTest::mouseClick(w.btnSet, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.lblMsg->text() == QStringLiteral("현재일시 설정 완료") && redraws > 0; }, kWait));
+    EXPECT_EQ(w.sprdDT_Reserve->spread().text(1, 1), QStringLiteral("2035-06-07"));
+    EXPECT_EQ(w.sprdDT_Reserve->spread().text(2, 1), QStringLiteral("08:09"));
+
+    QTest::mouseClick(w.btnReserve_Set[0], Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.lblMsg->text() == QStringLiteral("예약일시 설정 완료"); }, kWait));
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 18, two(7, 243)))); // 2035
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 19, two(0, 6))));
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 20, two(0, 7))));
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 21, two(0, 8))));
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 22, two(0, 9))));
+    // Once set, the read-back draws the cells again: the controller's reservation.
+    sim->device(1)->setUserParam(22, 10);
+    engine->RefreshRequested = true;
+    ASSERT_TRUE(waitFor([&] { return w.sprdDT_Reserve->spread().text(2, 1) == "08:10"; }, kWait));
 }
 
 // The read picture is DispScr.BMP, shown in the window and copied by Save.
