@@ -6,9 +6,12 @@
 #include "frmQZ415SYS_Alarm.h"
 #include "frmSys_AlarmCode.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -142,6 +145,110 @@ TEST_F(AlarmEditor, CodeCellOpensThePicker)
     goToCell(w->sprdSystem, 5, 1);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(posted(), Posted{});
+}
+
+// A mouse held still at one place of the screen, clicked as a user clicks it:
+// each press and release goes through the system's event path to the window
+// under the pointer (a shown modal window where it covers the place), so two
+// clicks close in time make a double-click as they do for a user.
+struct Pointer {
+    QPoint global;
+    QWidget* base;
+    int time = QTest::lastMouseTimestamp + 1000;
+
+    QWidget* windowUnder() const
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && modal->geometry().contains(global))
+            return modal;
+        return base->window();
+    }
+    void send(QEvent::Type type, int after)
+    {
+        QWindow* window = windowUnder()->windowHandle();
+        time += after;
+        QTest::lastMouseTimestamp = time + 1000; // QTest's own clicks afterwards make no double-click
+        qt_handleMouseEvent(window, window->mapFromGlobal(global), global,
+                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton, type, {},
+                            time);
+    }
+    void click(int after)
+    {
+        send(QEvent::MouseButtonPress, after);
+        send(QEvent::MouseButtonRelease, 30);
+    }
+};
+
+QPoint cellOnScreen(SpreadWidget* grid, int col, int row)
+{
+    QTableView* view = grid->dataView();
+    return view->viewport()->mapToGlobal(view->visualRect(view->model()->index(row - 1, col)).center());
+}
+
+// Moves the picker so that one of its pictures lies under a place of the screen.
+void pictureUnder(frmSys_AlarmCode* picker, int col, int row, const QPoint& place)
+{
+    picker->move(picker->pos() + place - cellOnScreen(picker->vaSpread1, col, row));
+    QApplication::processEvents();
+}
+
+// A double-click on a code cell opens the picker; its second click lands on a
+// picture of the shown picker and chooses nothing.
+TEST_F(AlarmEditor, DoubleClickOnACodeCellChoosesNothing)
+{
+    for (const int alarm : {1, 3}) {
+        SCOPED_TRACE(alarm);
+        openWith({{89, 3}, {97, 5}});
+        Pointer pointer{cellOnScreen(w->sprdSystem, 3, alarm), w.get()};
+        bool shownAfterSecondClick = false;
+        int postedMeanwhile = -1;
+        QObject::connect(w.get(), &frmQZ415SYS_Alarm::pickerOpening, [&](QDialog* d) {
+            auto* picker = static_cast<frmSys_AlarmCode*>(d);
+            QTimer::singleShot(0, picker, [&, picker] {
+                pictureUnder(picker, 3, 3, pointer.global); // code 13
+                pointer.click(120);
+                shownAfterSecondClick = picker->isVisible();
+                postedMeanwhile = link.PendingCommand;
+                picker->close();
+            });
+        });
+        pointer.click(0); // returns when the picker has closed
+        EXPECT_TRUE(shownAfterSecondClick);
+        EXPECT_EQ(postedMeanwhile, 0);
+        EXPECT_EQ(posted(), Posted{});
+        EXPECT_EQ(up(89), QStringLiteral("3"));
+        EXPECT_EQ(up(97), QStringLiteral("5"));
+        w->close();
+    }
+}
+
+// A double-click on a picture chooses it with its first click; the second
+// reaches nothing beneath the closed picker, neither the activation buttons
+// nor the grid, and a click after it works as ever.
+TEST_F(AlarmEditor, DoubleClickOnAPictureReachesNothingBeneath)
+{
+    openWith({{87, 0}, {89, 3}});
+    QWidget* beneath = w->btnAlarmActive->button(2); // "FIX ON"
+    const QPoint place = beneath->mapToGlobal(beneath->rect().center());
+    Pointer pointer{place, w.get()};
+    bool closedByFirstClick = false;
+    QObject::connect(w.get(), &frmQZ415SYS_Alarm::pickerOpening, [&](QDialog* d) {
+        auto* picker = static_cast<frmSys_AlarmCode*>(d);
+        QTimer::singleShot(0, picker, [&, picker] {
+            pictureUnder(picker, 4, 1, place); // code 4
+            pointer.time = QTest::lastMouseTimestamp + 1000;
+            pointer.click(0);
+            closedByFirstClick = !picker->isVisible();
+            pointer.click(120);
+        });
+    });
+    clickCell(w->sprdSystem, 3, 1);
+    EXPECT_TRUE(closedByFirstClick);
+    EXPECT_EQ(posted(), (Posted{89, 0, 4}));
+    EXPECT_EQ(w->btnAlarmActive->chosen(), 0);
+    // A later click on the button is the user's own.
+    pointer.click(1000);
+    EXPECT_EQ(posted(), (Posted{87, 0, 2}));
 }
 
 } // namespace
