@@ -24,12 +24,16 @@ frmQZ415SYS_Comm::frmQZ415SYS_Comm(const SysEditorContext& context, QWidget* par
     auto* body = new QWidget(this);
     auto* outer = new QGridLayout(body);
     outer->setContentsMargins(0, 0, 0, 0);
+    // The lists take no typed text (no letter search either): a value is
+    // written only when an item is chosen. Their text box stays, read-only, to
+    // show a stored value that is no item ("600").
     auto list = [](QWidget* host, const QStringList& items, const QString& first, const QString& name) {
         auto* c = new QComboBox(host);
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         c->addItems(items);
-        c->setEditText(first);
+        c->setCurrentIndex(c->findText(first));
+        c->lineEdit()->setReadOnly(true);
         c->setAccessibleName(name);
         c->setMinimumWidth(120);
         return c;
@@ -87,7 +91,8 @@ frmQZ415SYS_Comm::frmQZ415SYS_Comm(const SysEditorContext& context, QWidget* par
 
 int frmQZ415SYS_Comm::base() const
 {
-    return cmbCommType->currentText() == QStringLiteral("RS232") ? 169 : 176;
+    // The chosen item, never a text.
+    return cmbCommType->currentIndex() == 1 ? 176 : 169;
 }
 
 void frmQZ415SYS_Comm::listChosen(int offset, int raw, const QString& text)
@@ -97,18 +102,30 @@ void frmQZ415SYS_Comm::listChosen(int offset, int raw, const QString& text)
         PostParamWrite(n, text, raw);
 }
 
+namespace {
+// Shows a stored value: its item becomes the current one, so that the arrow
+// keys move on from what is shown; a value that is no item is shown as text.
+void showInList(QComboBox* list, const QString& text)
+{
+    const int i = list->findText(text);
+    if (i >= 0)
+        list->setCurrentIndex(i);
+    list->setEditText(text);
+}
+} // namespace
+
 void frmQZ415SYS_Comm::drawOwn()
 {
     const int b = base();
-    cmbProtocol->setEditText(word(b + Protocol) == 0 ? QStringLiteral("PCLINK") : QStringLiteral("PCLINK+crc"));
+    showInList(cmbProtocol, word(b + Protocol) == 0 ? QStringLiteral("PCLINK") : QStringLiteral("PCLINK+crc"));
     const int baud = word(b + Baud);
     if (baud == 0)
-        cmbBaud->setEditText(QStringLiteral("600"));
+        showInList(cmbBaud, QStringLiteral("600"));
     else if (baud >= 1 && baud <= 8)
-        cmbBaud->setEditText(kBauds[8 - baud]);
+        showInList(cmbBaud, kBauds[8 - baud]);
     const int parity = word(b + Parity);
     if (parity >= 0 && parity <= 2)
-        cmbParity->setEditText(kParities[parity]);
-    cmbStop->setEditText(QString::number(word(b + Stop)));
-    cmbData->setEditText(QString::number(word(b + Data)));
+        showInList(cmbParity, kParities[parity]);
+    showInList(cmbStop, QString::number(word(b + Stop)));
+    showInList(cmbData, QString::number(word(b + Data)));
 }

@@ -8,6 +8,7 @@
 #include "frmQZ415SYS_ETC.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -92,6 +93,51 @@ TEST_F(CommEditor, Boxes)
     choose(w->cmbCommType, QStringLiteral("RS485"));
     expectEntry(w->txtMC_No, "25", "25", {182, 0, 25});
     expectEntry(w->txtResTime, "300", "300", {181, 1, 44});
+}
+
+// Keys typed on a list change nothing and write nothing: neither a value
+// completed from a typed text nor, through the link list, another block. The
+// arrow keys still choose the item next to the one shown.
+TEST_F(CommEditor, TypedTextInAListWritesNothing)
+{
+    struct Case {
+        const char* what;
+        QComboBox* frmQZ415SYS_Comm::*list;
+        QString text;               // typed
+        std::vector<Qt::Key> keys;  // then pressed
+    };
+    using W = frmQZ415SYS_Comm;
+    const Case cases[] = {
+        {"12 on the speed", &W::cmbBaud, QStringLiteral("12"), {}},
+        {"a letter on the parity", &W::cmbParity, QStringLiteral("E"), {}},
+        {"End, Backspace on the link", &W::cmbCommType, QString(), {Qt::Key_End, Qt::Key_Backspace}},
+        {"a blank after the link", &W::cmbCommType, QStringLiteral(" "), {}},
+        {"RS485 typed on the link", &W::cmbCommType, QStringLiteral("RS485"), {}},
+        {"Backspace, 7 on the data length", &W::cmbData, QStringLiteral("7"), {Qt::Key_End, Qt::Key_Backspace}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openWith({{169, 0}, {170, 4}, {171, 0}, {172, 1}, {173, 8}});
+        QComboBox* list = (*w).*(c.list);
+        const QString before = list->currentText();
+        list->setFocus(Qt::TabFocusReason);
+        for (Qt::Key k : c.keys)
+            QTest::keyClick(list, k);
+        QTest::keyClicks(list, c.text);
+        QTest::keyClick(list, Qt::Key_Tab);
+        EXPECT_EQ(posted(), Posted{});
+        EXPECT_EQ(list->currentText(), before);
+        EXPECT_EQ(up(170), QStringLiteral("4"));
+        // The RS232 block is still the one shown and written.
+        expectEntry(w->txtMC_No, "7", "7", {175, 0, 7});
+        expectEntry(w->txtResTime, "300", "300", {174, 1, 44});
+    }
+    // Down on the speed "9600" chooses the next item, "4800".
+    openWith({{170, 4}});
+    w->cmbBaud->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w->cmbBaud, Qt::Key_Down);
+    EXPECT_EQ(w->cmbBaud->currentText(), QStringLiteral("4800"));
+    EXPECT_EQ(posted(), (Posted{170, 0, 3}));
 }
 
 class EtcEditor : public syskit::EditorTest {

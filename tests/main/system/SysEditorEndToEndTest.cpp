@@ -317,6 +317,19 @@ TEST_F(SysEditorEndToEnd, CommEditor)
         },
         {Frame::WUP(1, 174, word(1000))}, holds(174, 300), [&] { return w->txtResTime->text(); }, "300");
     roundTrip(
+        "keys typed on the lists, then the device number",
+        [&] {
+            w->cmbBaud->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(w->cmbBaud, QStringLiteral("12"));
+            QTest::keyClick(w->cmbBaud, Qt::Key_Tab);
+            w->cmbCommType->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w->cmbCommType, Qt::Key_End);
+            QTest::keyClick(w->cmbCommType, Qt::Key_Backspace);
+            QTest::keyClick(w->cmbCommType, Qt::Key_Tab);
+            Entry::enter(w->txtMC_No, QStringLiteral("7"));
+        },
+        {Frame::WUP(1, 175, word(7))}, holds(175, 7), [&] { return w->txtMC_No->text(); }, "7");
+    roundTrip(
         "RS485 parity EVEN",
         [&] {
             choose(w->cmbCommType, "RS485"); // writes nothing
