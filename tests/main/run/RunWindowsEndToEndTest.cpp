@@ -5,6 +5,7 @@
 #include "Frame.h"
 #include "GradientLabel.h"
 #include "MessageBoxes.h"
+#include "MyText.h"
 #include "RequestSteps.h"
 #include "Rgb332.h"
 #include "SimLinkFixture.h"
@@ -12,15 +13,18 @@
 #include "TestSupport.h"
 #include "frmQZ415Online_DateTime.h"
 #include "frmQZ415Online_Screen.h"
+#include "frmQZ415_DataInput.h"
 #include "frmQZ415_RunMulti.h"
 #include "mdlQZ415_Common.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QTableView>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 
@@ -81,6 +85,49 @@ TEST_F(RunWindowsSim, MultiGridCommandReachesTheRowsDevice)
     ASSERT_TRUE(sent(Frame::WRP(3, 12, two(50, 200))));
     ASSERT_TRUE(sent(Frame::WRP(3, 10, two(50, 200))));
     EXPECT_EQ(sim->device(3)->runParam(12), 13000);
+}
+
+// A value cell clicked, the value typed into the value dialog with its
+// decimal point and confirmed: the word written is the entry rounded half to
+// even and clamped into the item's range.
+TEST_F(RunWindowsSim, MultiGridValueDialogKeepsTheDecimalPoint)
+{
+    start({1, 2});
+    frmQZ415_RunMulti w(ctx());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(waitFor([&] { return w.sprdMulti->spread().text(frmQZ415_RunMulti::ColLink, 2) == "양호"; }, kWait));
+    struct Case {
+        bool fixedRun; // the set values and PID groups take entries in a fixed run only
+        int col;
+        const char* typed;
+        int item, word;
+    };
+    const Case cases[] = {
+        {false, frmQZ415_RunMulti::ColStartSeg, "2.5", 9, 2}, {false, frmQZ415_RunMulti::ColStartSeg, "12.5", 9, 12},
+        {false, frmQZ415_RunMulti::ColStartPtn, "-5", 8, 1},  {true, frmQZ415_RunMulti::ColTPID, "1.5", 6, 2},
+        {true, frmQZ415_RunMulti::ColHSV, "55.55", 13, 555},
+    };
+    QTableView* view = w.sprdMulti->dataView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.fixedRun && !w.lit(frmQZ415_RunMulti::ColFixed, 2)) {
+            sim->device(2)->setUserParam(1, 1);
+            sim->device(2)->setRunParam(1, 1);
+            ASSERT_TRUE(waitFor([&] { return w.lit(frmQZ415_RunMulti::ColFixed, 2); }, kWait));
+        }
+        sim->clearReceivedFrames();
+        QTimer::singleShot(0, &w, [&] {
+            auto* dialog = qobject_cast<frmQZ415_DataInput*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            QTest::keyClicks(dialog->txtNew->lineEdit(), QString::fromLatin1(c.typed));
+            QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        });
+        const QRect cell = view->visualRect(view->model()->index(1, c.col));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_TRUE(sent(Frame::WRP(2, c.item, two(c.word / 256, c.word % 256))));
+        ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0; }, kWait));
+    }
 }
 
 TEST_F(RunWindowsSim, DateTimeWritesTheClockAndTheReservation)
