@@ -2,16 +2,14 @@
 // buttons, code cell with the picker, set value and hysteresis written when
 // a changed cell is left).
 
+#include "PointerClicks.h"
 #include "SysEditorKit.h"
 #include "frmQZ415SYS_Alarm.h"
 #include "frmSys_AlarmCode.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableView>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 
@@ -147,50 +145,9 @@ TEST_F(AlarmEditor, CodeCellOpensThePicker)
     EXPECT_EQ(posted(), Posted{});
 }
 
-// A mouse held still at one place of the screen, clicked as a user clicks it:
-// each press and release goes through the system's event path to the window
-// under the pointer (a shown modal window where it covers the place), so two
-// clicks close in time make a double-click as they do for a user.
-struct Pointer {
-    QPoint global;
-    QWidget* base;
-    int time = QTest::lastMouseTimestamp + 1000;
-
-    QWidget* windowUnder() const
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && modal->geometry().contains(global))
-            return modal;
-        return base->window();
-    }
-    void send(QEvent::Type type, int after)
-    {
-        QWindow* window = windowUnder()->windowHandle();
-        time += after;
-        QTest::lastMouseTimestamp = time + 1000; // QTest's own clicks afterwards make no double-click
-        qt_handleMouseEvent(window, window->mapFromGlobal(global), global,
-                            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton, type, {},
-                            time);
-    }
-    void click(int after)
-    {
-        send(QEvent::MouseButtonPress, after);
-        send(QEvent::MouseButtonRelease, 30);
-    }
-};
-
-QPoint cellOnScreen(SpreadWidget* grid, int col, int row)
-{
-    QTableView* view = grid->dataView();
-    return view->viewport()->mapToGlobal(view->visualRect(view->model()->index(row - 1, col)).center());
-}
-
-// Moves the picker so that one of its pictures lies under a place of the screen.
-void pictureUnder(frmSys_AlarmCode* picker, int col, int row, const QPoint& place)
-{
-    picker->move(picker->pos() + place - cellOnScreen(picker->vaSpread1, col, row));
-    QApplication::processEvents();
-}
+using syskit::cellOnScreen;
+using syskit::pictureUnder;
+using syskit::Pointer;
 
 // A double-click on a code cell opens the picker; its second click lands on a
 // picture of the shown picker and chooses nothing.

@@ -3,6 +3,7 @@
 
 #include "AlarmType.h"
 #include "LinkState.h"
+#include "PointerClicks.h"
 #include "ParameterStore.h"
 #include "SpreadWidget.h"
 #include "frmSys_AlarmCode.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -223,6 +225,40 @@ TEST_F(AlarmPicker, NothingWrittenOrPosted)
         EXPECT_EQ(store.sprdUP.text(1, 89), QStringLiteral("3")) << c.what;
         EXPECT_EQ(link.PendingCommand, 0) << c.what;
     }
+}
+
+// The pattern route: a double-click on a picture chooses with its first click;
+// the second reaches no control of the window beneath the closed picker, and
+// a click there afterwards is the user's own.
+TEST_F(AlarmPicker, DoubleClickOnAPictureReachesNothingBeneath)
+{
+    QWidget beneath;
+    auto* button = new QPushButton(QStringLiteral("beneath"), &beneath);
+    button->setGeometry(100, 100, 200, 120);
+    beneath.resize(500, 400);
+    beneath.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&beneath));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    store.sprdPD.setText(73, 15, QStringLiteral("263"));
+    syskit::Pointer pointer{button->mapToGlobal(button->rect().center()), &beneath};
+
+    frmSys_AlarmCode picker(link, store, &beneath);
+    link.ActiveFormName = frmSys_AlarmCode::PatternForm;
+    picker.setCallerGrid(&callerGrid);
+    picker.setPatternNo(15);
+    picker.lblRow->setText(QStringLiteral("2"));
+    QTimer::singleShot(0, &picker, [&] {
+        syskit::pictureUnder(&picker, 5, 2, pointer.global); // code 10
+        pointer.click(0);
+        pointer.click(120);
+    });
+    EXPECT_EQ(picker.exec(), QDialog::Accepted);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(store.sprdPD.text(73, 15), QStringLiteral("266"));
+    expectPosted(201, 73, 1, 10);
+    pointer.click(1000);
+    EXPECT_EQ(clicks, 1);
 }
 
 } // namespace
