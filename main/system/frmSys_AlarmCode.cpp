@@ -192,6 +192,9 @@ bool frmSys_AlarmCode::eventFilter(QObject* watched, QEvent* event)
     const bool onPictures = watched == view->viewport();
     switch (type) {
     case QEvent::MouseButtonPress:
+        // A press that a control passed on to its parent is the same press.
+        if (m_pressTime != 0 && mouse->timestamp() == m_pressTime && mouse->globalPosition().toPoint() == m_pressAt)
+            break;
         m_secondClick = false;
         m_pressCol = m_pressRow = 0;
         m_pressTime = mouse->timestamp();
