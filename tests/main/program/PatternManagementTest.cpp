@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <functional>
 
 using testsupport::waitFor;
 namespace PM = ProgramModel;
@@ -289,87 +288,63 @@ TEST_F(Management, QuestionsNameWhatTheyChange)
     startLink(fillController);
     auto w = open();
     MessageBoxes::TestAnswers answers;
-    answers.answerYes = false;
+    enum Box { SrcPattern, TgtPattern, Seg1, Seg2, TgtSeg, BoxCount };
+    enum Command { CopyPattern, CopySegments, Reset };
     struct Case {
         const char* what;
-        std::function<void()> act;
+        std::array<const char*, BoxCount> entered; // ended with Enter, in box order; null: left as it is
+        Box typedBox;                              // then typed, not ended
+        const char* typed;                         // null: nothing
+        Command command;
+        bool accessKey; // Alt+key in the box, or else a click on the button
         const char* question;
     };
-    auto typeOnly = [](MyText* box, const char* text) {
-        box->lineEdit()->setFocus();
-        box->lineEdit()->selectAll();
-        QTest::keyClicks(box->lineEdit(), QString::fromLatin1(text));
-    };
     const Case cases[] = {
-        {"pattern copy",
-         [&] {
-             enter(w->txtSource_Pattern, "3");
-             enter(w->txtTarget_Pattern, "7");
-             QTest::mouseClick(w->btnCopy[0], Qt::LeftButton);
-         },
+        {"pattern copy", {"3", "7", nullptr, nullptr, nullptr}, SrcPattern, nullptr, CopyPattern, false,
          "원본: 패턴 3 (SEG 8개)\n사본: 패턴 7 (SEG 20개 → 8개)\n복사를 진행할까요?"},
-        {"segment copy within the target's count, last box typed then clicked",
-         [&] {
-             enter(w->txtSource_Pattern, "3");
-             enter(w->txtTarget_Pattern, "9");
-             enter(w->txtTarget_Seg1, "2");
-             typeOnly(w->txtSource_Seg2, "03");
-             QTest::mouseClick(w->btnCopy[1], Qt::LeftButton);
-         },
-         "원본: 패턴 3 SEG 1~3\n사본: 패턴 9 SEG 2~4\n복사를 진행할까요?"},
-        {"segment copy that appends, first box typed then Alt+S",
-         [&] {
-             enter(w->txtSource_Pattern, "7");
-             enter(w->txtTarget_Pattern, "12");
-             typeOnly(w->txtSource_Seg1, "15");
-             QTest::keyClick(w->txtSource_Seg1->lineEdit(), Qt::Key_S, Qt::AltModifier);
-         },
+        {"segment copy within the target's count", {"3", "9", nullptr, nullptr, "2"}, Seg2, "03", CopySegments,
+         false, "원본: 패턴 3 SEG 1~3\n사본: 패턴 9 SEG 2~4\n복사를 진행할까요?"},
+        {"segment copy that appends", {"7", "12", nullptr, nullptr, nullptr}, Seg1, "15", CopySegments, true,
          "원본: 패턴 7 SEG 15~20\n사본: 패턴 12 SEG 1~6 (SEG 갯수 3 → 6)\n복사를 진행할까요?"},
-        {"segment copy cut at segment 100",
-         [&] {
-             enter(w->txtSource_Pattern, "9");
-             enter(w->txtTarget_Pattern, "12");
-             enter(w->txtTarget_Seg1, "95");
-             QTest::mouseClick(w->btnCopy[1], Qt::LeftButton);
-         },
+        {"segment copy cut at segment 100", {"9", "12", nullptr, nullptr, "95"}, Seg1, nullptr, CopySegments, false,
          "원본: 패턴 9 SEG 1~10\n사본: 패턴 12 SEG 95~100 (SEG 갯수 3 → 100)\n복사를 진행할까요?"},
-        {"one segment",
-         [&] {
-             enter(w->txtSource_Pattern, "3");
-             enter(w->txtTarget_Pattern, "3");
-             enter(w->txtSource_Seg2, "1");
-             enter(w->txtTarget_Seg1, "8");
-             QTest::mouseClick(w->btnCopy[1], Qt::LeftButton);
-         },
+        {"one segment", {"3", "3", nullptr, "1", "8"}, Seg1, nullptr, CopySegments, false,
          "원본: 패턴 3 SEG 1\n사본: 패턴 3 SEG 8\n복사를 진행할까요?"},
-        {"reset, pattern typed then Alt+I",
-         [&] {
-             typeOnly(w->txtSource_Pattern, "7");
-             QTest::keyClick(w->txtSource_Pattern->lineEdit(), Qt::Key_I, Qt::AltModifier);
-         },
+        {"reset", {nullptr, nullptr, nullptr, nullptr, nullptr}, SrcPattern, "7", Reset, true,
          "패턴 7 (SEG 20개)\n패턴 내용 초기화를 진행할까요?"},
+        // Answered Yes: segments 2..4 of pattern 3 go into pattern 9 from segment 2.
+        {"segment copy answered Yes", {"3", "9", nullptr, "4", "2"}, Seg1, "2", CopySegments, true,
+         "원본: 패턴 3 SEG 2~4\n사본: 패턴 9 SEG 2~4\n복사를 진행할까요?"},
     };
+    const std::array<MyText*, BoxCount> boxes{w->txtSource_Pattern, w->txtTarget_Pattern, w->txtSource_Seg1,
+                                              w->txtSource_Seg2, w->txtTarget_Seg1};
+    const std::array<QPushButton*, 3> buttons{w->btnCopy[0], w->btnCopy[1], w->btnInit_Pattern};
+    const std::array<Qt::Key, 3> keys{Qt::Key_P, Qt::Key_S, Qt::Key_I};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         answers.asked.clear();
-        c.act();
-        // A button pressed by its access key clicks a moment later.
+        answers.answerYes = QByteArray(c.what).endsWith("Yes");
+        for (int b = 0; b < BoxCount; ++b)
+            if (c.entered[size_t(b)])
+                enter(boxes[size_t(b)], QString::fromLatin1(c.entered[size_t(b)]));
+        QLineEdit* typedInto = boxes[c.typedBox]->lineEdit();
+        if (c.typed) {
+            typedInto->setFocus();
+            typedInto->selectAll();
+            QTest::keyClicks(typedInto, QString::fromLatin1(c.typed));
+        }
+        if (c.accessKey)
+            QTest::keyClick(typedInto, keys[c.command], Qt::AltModifier); // the button clicks a moment later
+        else
+            QTest::mouseClick(buttons[c.command], Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return !answers.asked.empty(); }, 5000));
         ASSERT_EQ(answers.asked.size(), 1u);
         EXPECT_EQ(answers.asked[0].text, QString::fromUtf8(c.question));
         EXPECT_EQ(answers.asked[0].buttons, MessageBoxes::Buttons::YesNo);
-        EXPECT_EQ(engine->PendingCommand, 0); // answered No
+        if (!answers.answerYes) {
+            EXPECT_EQ(engine->PendingCommand, 0);
+        }
     }
-
-    // Answered Yes, the range typed and not ended goes out: segments 2..4 of
-    // pattern 3 into pattern 9 from segment 2.
-    answers.answerYes = true;
-    enter(w->txtSource_Pattern, "3");
-    enter(w->txtTarget_Pattern, "9");
-    enter(w->txtTarget_Seg1, "2");
-    enter(w->txtSource_Seg2, "4");
-    typeOnly(w->txtSource_Seg1, "2");
-    QTest::keyClick(w->txtSource_Seg1->lineEdit(), Qt::Key_S, Qt::AltModifier);
     ASSERT_TRUE(sent(Frame::RSD(1, 9, 4, 0)));
     QList<QByteArray> want = {Frame::WPD(1, 9, 1, two(0, 10))};
     for (int s = 2; s <= 4; ++s)
