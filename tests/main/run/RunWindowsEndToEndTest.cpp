@@ -117,14 +117,28 @@ TEST_F(RunWindowsSim, MultiGridValueDialogKeepsTheDecimalPoint)
             ASSERT_TRUE(waitFor([&] { return w.lit(frmQZ415_RunMulti::ColFixed, 2); }, kWait));
         }
         sim->clearReceivedFrames();
-        QTimer::singleShot(0, &w, [&] {
+        // The dialog is answered once it runs modally; a click while the row
+        // shows no link (a poll missed on a loaded machine) opens nothing and
+        // is made again.
+        bool answered = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, &w, [&] {
             auto* dialog = qobject_cast<frmQZ415_DataInput*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
+            if (!dialog || answered)
+                return;
+            answered = true;
             QTest::keyClicks(dialog->txtNew->lineEdit(), QString::fromLatin1(c.typed));
             QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
         });
+        answer.start(10);
         const QRect cell = view->visualRect(view->model()->index(1, c.col));
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        for (int attempt = 0; attempt < 5 && !answered; ++attempt) {
+            ASSERT_TRUE(waitFor([&] { return w.sprdMulti->spread().text(frmQZ415_RunMulti::ColLink, 2) == "양호"; },
+                                kWait));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        answer.stop();
+        ASSERT_TRUE(answered);
         EXPECT_TRUE(sent(Frame::WRP(2, c.item, two(c.word / 256, c.word % 256))));
         ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0; }, kWait));
     }
