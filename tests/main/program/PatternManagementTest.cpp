@@ -220,7 +220,8 @@ TEST_F(Management, NumberBoxesAreClamped)
 
 // The pattern and range boxes take what is typed key by key, unclamped; when
 // the entry ends (Enter, leaving the box) it is rounded, clamped and the
-// range put in order. Pattern 7 has 20 segments, pattern 3 has 8.
+// range put in order. Pattern 7 has 20 segments, pattern 3 has 8, pattern 1
+// the simulator's own 3.
 TEST_F(Management, BoxesSettleWhenTheEntryEnds)
 {
     startLink(fillController);
