@@ -38,6 +38,8 @@ frmQZ415_SysPass_Chk::frmQZ415_SysPass_Chk(const QString& sysPassword, int& wron
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(btnOK, &QPushButton::clicked, this, &frmQZ415_SysPass_Chk::btnOK_Click);
+    // Enter in the password box does what 확인 does.
+    connect(txtSysPass, &QLineEdit::returnPressed, this, &frmQZ415_SysPass_Chk::btnOK_Click);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     txtSysPass->setFocus();
 }

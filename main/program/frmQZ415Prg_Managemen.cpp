@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace PM = ProgramModel;
 using ProgramUi::twips;
 
@@ -32,6 +34,11 @@ const QString kAskCopy = QStringLiteral("복사를 진행할까요?");
 int boxNumber(const MyText* box)
 {
     return PM::cellValue(box->text());
+}
+
+QString segRange(int first, int last)
+{
+    return first == last ? QStringLiteral("SEG %1").arg(first) : QStringLiteral("SEG %1~%2").arg(first).arg(last);
 }
 } // namespace
 
@@ -65,10 +72,12 @@ void frmQZ415Prg_Managemen::buildControls()
         l->setGeometry(place);
         return l;
     };
+    // The boxes hold whole numbers; a typed decimal ("2.5") is rounded, half
+    // to even, when the entry ends.
     auto numberBox = [](const QString& caption, const QString& text, QWidget* parent, QRect place) {
         auto* b = new MyText(parent);
         b->setGeometry(place);
-        b->setNumberFormat(3, 0);
+        b->setNumberFormat(3, 1);
         b->setAlignment(Qt::AlignCenter);
         b->setText(text);
         b->setCaption(caption);
@@ -135,8 +144,11 @@ void frmQZ415Prg_Managemen::buildControls()
         ShowSegCounts();
         tmrRefresh.start();
     });
+    // The pattern and range boxes are clamped (and the range ordered) when an
+    // entry ends, not on every key: "07" is 7, and a range typed digit by
+    // digit is not swapped half-way.
     for (MyText* box : {txtSource_Pattern, txtTarget_Pattern})
-        connect(box, &MyText::changed, this, [this, box] { clampPatternBox(box); });
+        connect(box, &MyText::checking, this, [this, box] { clampPatternBox(box); });
     connect(txtSource_Pattern, &MyText::committed, this, [this](const QString& text) {
         const int count = GetSegCount(PM::cellValue(text));
         lblSource_SegCnt->setText(QString::number(count));
@@ -146,7 +158,10 @@ void frmQZ415Prg_Managemen::buildControls()
         lblTarget_SegCnt->setText(QString::number(GetSegCount(PM::cellValue(text))));
     });
     for (MyText* box : {txtSource_Seg1, txtSource_Seg2})
-        connect(box, &MyText::changed, this, [this, box] { clampRangeBox(box); });
+        connect(box, &MyText::checking, this, [this, box] { clampRangeBox(box); });
+    connect(txtTarget_Seg1, &MyText::checking, this, [this] {
+        txtTarget_Seg1->setText(QString::number(boxNumber(txtTarget_Seg1)));
+    });
     connect(btnCopy[0], &QPushButton::clicked, this, &frmQZ415Prg_Managemen::btnCopy0_Click);
     connect(btnCopy[1], &QPushButton::clicked, this, &frmQZ415Prg_Managemen::btnCopy1_Click);
     connect(btnInit_Pattern, &QPushButton::clicked, this, &frmQZ415Prg_Managemen::btnInit_Pattern_Click);
@@ -216,20 +231,14 @@ void frmQZ415Prg_Managemen::rangeFromCount(int count)
 
 void frmQZ415Prg_Managemen::clampPatternBox(MyText* box)
 {
-    const int n = boxNumber(box);
-    if (n < 1)
-        box->setText(QStringLiteral("1"));
-    else if (n > PM::Patterns)
-        box->setText(QString::number(PM::Patterns));
+    box->setText(QString::number(qBound(1, boxNumber(box), PM::Patterns)));
 }
 
 void frmQZ415Prg_Managemen::clampRangeBox(MyText* changed)
 {
+    // An emptied box takes the lowest value.
     const int count = PM::cellValue(lblSource_SegCnt->text());
-    if (boxNumber(changed) < 1)
-        changed->setText(QStringLiteral("1"));
-    if (boxNumber(changed) > count)
-        changed->setText(QString::number(count));
+    changed->setText(QString::number(std::min(std::max(boxNumber(changed), 1), count)));
     if (boxNumber(txtSource_Seg1) > boxNumber(txtSource_Seg2)) {
         const QString first = txtSource_Seg1->text();
         txtSource_Seg1->setText(txtSource_Seg2->text());
@@ -237,10 +246,22 @@ void frmQZ415Prg_Managemen::clampRangeBox(MyText* changed)
     }
 }
 
+void frmQZ415Prg_Managemen::endEntries(QWidget* command)
+{
+    // A command given by its access key leaves the focus in the box: the
+    // command takes the focus, which ends the entry as a click on it would.
+    for (MyText* box : {txtSource_Pattern, txtTarget_Pattern, txtSource_Seg1, txtSource_Seg2, txtTarget_Seg1})
+        if (box->hasPendingEntry()) {
+            command->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+}
+
 // --- Operations ---
 
 void frmQZ415Prg_Managemen::btnCopy0_Click()
 {
+    endEntries(btnCopy[0]);
     const int p = boxNumber(txtSource_Pattern), q = boxNumber(txtTarget_Pattern);
     if (p == q) {
         MessageBoxes::message(this, QString(), QStringLiteral("동일한 패턴번호로는 복사할 수 없습니다."));
@@ -253,7 +274,12 @@ void frmQZ415Prg_Managemen::CopyPattern(int source, int target)
 {
     if (source < 1 || source > PM::Patterns || target < 1 || target > PM::Patterns)
         return;
-    if (!MessageBoxes::question(this, QString(), kAskCopy))
+    const QString ask = QStringLiteral("원본: 패턴 %1 (SEG %2개)\n사본: 패턴 %3 (SEG %4개 → %2개)\n")
+                            .arg(source)
+                            .arg(GetSegCount(source))
+                            .arg(target)
+                            .arg(GetSegCount(target));
+    if (!MessageBoxes::question(this, QString(), ask + kAskCopy))
         return;
     Spread& sd = m_ctx.store.sprdSD;
     Spread& pd = m_ctx.store.sprdPD;
@@ -274,6 +300,7 @@ void frmQZ415Prg_Managemen::CopyPattern(int source, int target)
 
 void frmQZ415Prg_Managemen::btnCopy1_Click()
 {
+    endEntries(btnCopy[1]);
     CopySegments(boxNumber(txtSource_Seg1), boxNumber(txtSource_Seg2), boxNumber(txtTarget_Seg1));
 }
 
@@ -286,7 +313,18 @@ void frmQZ415Prg_Managemen::CopySegments(int first, int last, int targetStart)
     if (p < 1 || p > PM::Patterns || q < 1 || q > PM::Patterns || first < 1 || last < first || last > count
         || targetStart < 1 || targetStart > PM::Segments)
         return;
-    if (!MessageBoxes::question(this, QString(), kAskCopy))
+    // The segments the copy writes (cut at segment 100) and, where it appends
+    // segments, the target's new count.
+    const int targetEnd = std::min(targetStart + (last - first), int(PM::Segments));
+    const int before = GetSegCount(q);
+    QString ask = QStringLiteral("원본: 패턴 %1 %2\n사본: 패턴 %3 %4")
+                      .arg(p)
+                      .arg(segRange(first, last))
+                      .arg(q)
+                      .arg(segRange(targetStart, targetEnd));
+    if (targetEnd > before)
+        ask += QStringLiteral(" (SEG 갯수 %1 → %2)").arg(before).arg(targetEnd);
+    if (!MessageBoxes::question(this, QString(), ask + QLatin1Char('\n') + kAskCopy))
         return;
     Spread& sd = m_ctx.store.sprdSD;
     const int n = (last - first + 1) * PM::SegmentItems;
@@ -316,10 +354,14 @@ void frmQZ415Prg_Managemen::CopySegments(int first, int last, int targetStart)
 
 void frmQZ415Prg_Managemen::btnInit_Pattern_Click()
 {
+    endEntries(btnInit_Pattern);
     const int p = boxNumber(txtSource_Pattern);
     if (p < 1 || p > PM::Patterns)
         return;
-    if (!MessageBoxes::question(this, QString(), QStringLiteral("패턴 내용 초기화를 진행할까요?")))
+    if (!MessageBoxes::question(this, QString(),
+                                QStringLiteral("패턴 %1 (SEG %2개)\n패턴 내용 초기화를 진행할까요?")
+                                    .arg(p)
+                                    .arg(GetSegCount(p))))
         return;
     PM::resetPattern(m_ctx.store.sprdPD, m_ctx.store.sprdSD, p);
     m_ctx.postPatternRecord(p);

@@ -60,6 +60,7 @@ private:
     void rangeFromCount(int count);
     void clampPatternBox(MyText* box);
     void clampRangeBox(MyText* changed);
+    void endEntries(QWidget* command);
     void btnCopy0_Click();
     void btnCopy1_Click();
     void btnInit_Pattern_Click();

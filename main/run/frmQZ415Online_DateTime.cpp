@@ -145,6 +145,10 @@ frmQZ415Online_DateTime::frmQZ415Online_DateTime(const RunContext& context, QWid
     connect(btnSet, &QPushButton::clicked, this, &frmQZ415Online_DateTime::btnSet_Click);
     for (int i = 0; i < 2; ++i)
         connect(btnReserve_Set[size_t(i)], &QPushButton::clicked, this, [this, i] { btnReserve_Set_Click(i); });
+    connect(sprdDT_Reserve, &SpreadWidget::textChanged, this, [this](int col, int row) {
+        if (row == 1 && (col == 1 || col == 2))
+            m_reserveEdited[size_t(col - 1)] = true;
+    });
 
     tmrDT.setInterval(1000);
     tmrDT.setSingleShot(true);
@@ -199,7 +203,10 @@ bool frmQZ415Online_DateTime::following(int which) const
 
 void frmQZ415Online_DateTime::toggleFollow(QPushButton* button)
 {
-    setFollow(button, BackColor::of(button) != kGreen);
+    const bool on = BackColor::of(button) != kGreen;
+    setFollow(button, on);
+    if (on && button == btnSameDT2)
+        m_reserveEdited = {}; // the PC clock replaces what was typed
 }
 
 void frmQZ415Online_DateTime::tmrDT_Timer()
@@ -272,6 +279,7 @@ void frmQZ415Online_DateTime::btnReserve_Set_Click(int index)
     const int values[] = {date.year(), date.month(), date.day(), time.hour(), time.minute(), 1};
     for (int k = 0; k < 6; ++k)
         dt.setText(1, 18 + k, QString::number(values[k]));
+    m_reserveEdited = {};
     post(18, 23);
 }
 
@@ -284,14 +292,13 @@ void frmQZ415Online_DateTime::ShowReservation()
     const bool real = date.isValid() && date >= kFirstDate && date <= kLastDate && v(21) >= 0 && v(21) <= 23 &&
                       v(22) >= 0 && v(22) <= 59;
     Spread& grid = sprdDT_Reserve->spread();
-    if (real) {
-        grid.setText(1, 1, QString::number(v(18)) + QLatin1Char('-') + RunEntry::padded(v(19), 2) +
-                               QLatin1Char('-') + RunEntry::padded(v(20), 2));
-        grid.setText(2, 1, RunEntry::padded(v(21), 2) + QLatin1Char(':') + RunEntry::padded(v(22), 2));
-    } else {
-        grid.setText(1, 1, QString());
-        grid.setText(2, 1, QString());
-    }
+    if (!m_reserveEdited[0])
+        grid.setText(1, 1, real ? QString::number(v(18)) + QLatin1Char('-') + RunEntry::padded(v(19), 2) +
+                                      QLatin1Char('-') + RunEntry::padded(v(20), 2)
+                                : QString());
+    if (!m_reserveEdited[1])
+        grid.setText(2, 1, real ? RunEntry::padded(v(21), 2) + QLatin1Char(':') + RunEntry::padded(v(22), 2)
+                                : QString());
     const bool set = v(23) > 0;
     BackColor::set(btnReserve_Set[0], set ? kGreen : QColor());
     BackColor::set(btnReserve_Set[1], set ? QColor() : kGreen);

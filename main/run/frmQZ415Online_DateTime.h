@@ -66,4 +66,7 @@ private:
     bool deviceRunning() const;
 
     RunContext m_ctx;
+    // Reservation cells (column 1 date, 2 time) the user changed and has not
+    // yet set: a read-back does not redraw them.
+    std::array<bool, 2> m_reserveEdited{};
 };

@@ -1,6 +1,7 @@
 #include "frmQZ415_DataInput.h"
 #include "PushButtons.h"
 
+#include "LeadingNumber.h"
 #include "MyText.h"
 #include "RunDialogParts.h"
 
@@ -53,7 +54,9 @@ frmQZ415_DataInput::frmQZ415_DataInput(const QString& itemName, const QString& d
     lblOld->setObjectName(QStringLiteral("lblOld"));
     txtNew = new MyText(this);
     txtNew->setObjectName(QStringLiteral("txtNew"));
-    txtNew->setNumberFormat(4, m_rule && m_rule->scale > 0 ? 2 : 0);
+    // A whole-number item still takes a decimal point: "2.5" is rounded (half to
+    // even) when the entry is confirmed, as the run screen's box does.
+    txtNew->setNumberFormat(4, m_rule && m_rule->scale > 0 ? m_rule->scale : 1);
     txtNew->setAlignment(Qt::AlignCenter);
     txtNew->setCaption(QStringLiteral("변경값"));
     lblMC_No->setAccessibleName(QStringLiteral("기기번호"));
@@ -79,6 +82,10 @@ frmQZ415_DataInput::frmQZ415_DataInput(const QString& itemName, const QString& d
 void frmQZ415_DataInput::txtNew_Change()
 {
     if (!m_rule)
+        return;
+    // A text below a lower bound above zero ("", "-", "0") may still grow into
+    // the range while typed: it is brought up by OK, not here.
+    if (m_rule->low > 0 && Num::Val(txtNew->text()) < m_rule->low)
         return;
     const QString clamped = RunEntry::clampOnChange(txtNew->text(), *m_rule);
     if (clamped != txtNew->text())

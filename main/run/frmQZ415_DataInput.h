@@ -2,9 +2,10 @@
 // Value-entry dialog of the multi run grid: shows the device and the current
 // text of the clicked cell and takes a new value. Its caption names the item
 // and chooses the clamp and the encoding ("온도 SV", "습도 SV", "시작 PTN",
-// "시작 SEG", "온도 PID", "습도 PID"). The entry clamps while typed; OK with a
-// number gives the word, clamped into the item's range; Cancel, the close box
-// or an entry without a number give nothing.
+// "시작 SEG", "온도 PID", "습도 PID"). The entry clamps while typed where no
+// further key could bring it back into range; OK with a number gives the word,
+// rounded half to even and clamped into the item's range; Cancel, the close
+// box or an entry without a number give nothing.
 
 #include "RunEntry.h"
 

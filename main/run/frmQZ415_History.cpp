@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableView>
@@ -85,6 +86,7 @@ frmQZ415_History::frmQZ415_History(const QString& programFolder, QWidget* parent
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view, &QWidget::customContextMenuRequested, this, &frmQZ415_History::showPopup);
+    view->viewport()->installEventFilter(this);
 
     lblNo = new QLabel(this);
     lblNo->hide();
@@ -220,6 +222,27 @@ bool frmQZ415_History::selectedRows(int* first, int* last) const
     *first = lo;
     *last = hi;
     return true;
+}
+
+bool frmQZ415_History::eventFilter(QObject* watched, QEvent* event)
+{
+    // The right button never changes the selection: a right-click outside it
+    // would otherwise select the row under the pointer and offer its deletion.
+    if (watched == sprdHistory->dataView()->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+            if (static_cast<QMouseEvent*>(event)->buttons() & Qt::RightButton
+                || static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmQZ415_History::showPopup(const QPoint& pos)

@@ -50,6 +50,9 @@ public:
     // The selected block of history rows; false when none.
     bool selectedRows(int* first, int* last) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void listFiles();
     void showLines(const QStringList& lines);

@@ -4,8 +4,8 @@
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 
 namespace {
 using namespace ValueEncoding;
@@ -16,6 +16,35 @@ const QStringList kBauds{QStringLiteral("115200"), QStringLiteral("57600"), QStr
                          QStringLiteral("19200"),  QStringLiteral("9600"),  QStringLiteral("4800"),
                          QStringLiteral("2400"),   QStringLiteral("1200")};
 const QStringList kParities{QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN")};
+
+// A list would choose the item that begins with a typed letter or digit
+// ("1" on the speeds is 115200), and the first or last item on Home, End,
+// Page Up or Page Down: such keys are dropped. The arrow keys and the open
+// list (Space, F4, Alt+Down) still choose.
+class TypedTextRefused : public QObject {
+public:
+    explicit TypedTextRefused(QObject* parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString text = key->text();
+            switch (key->key()) {
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                return true;
+            default:
+                if (!text.isEmpty() && text != QStringLiteral(" ") && text.at(0).isPrint())
+                    return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 } // namespace
 
 frmQZ415SYS_Comm::frmQZ415SYS_Comm(const SysEditorContext& context, QWidget* parent)
@@ -24,12 +53,13 @@ frmQZ415SYS_Comm::frmQZ415SYS_Comm(const SysEditorContext& context, QWidget* par
     auto* body = new QWidget(this);
     auto* outer = new QGridLayout(body);
     outer->setContentsMargins(0, 0, 0, 0);
+    // The lists are not editable and take no typed text: a value is written
+    // only when an item is chosen (by the mouse, the arrow keys or the open list).
     auto list = [](QWidget* host, const QStringList& items, const QString& first, const QString& name) {
         auto* c = new QComboBox(host);
-        c->setEditable(true);
-        c->setInsertPolicy(QComboBox::NoInsert);
         c->addItems(items);
-        c->setEditText(first);
+        c->setCurrentIndex(c->findText(first));
+        c->installEventFilter(new TypedTextRefused(c));
         c->setAccessibleName(name);
         c->setMinimumWidth(120);
         return c;
@@ -87,7 +117,8 @@ frmQZ415SYS_Comm::frmQZ415SYS_Comm(const SysEditorContext& context, QWidget* par
 
 int frmQZ415SYS_Comm::base() const
 {
-    return cmbCommType->currentText() == QStringLiteral("RS232") ? 169 : 176;
+    // The chosen item, never a text.
+    return cmbCommType->currentIndex() == 1 ? 176 : 169;
 }
 
 void frmQZ415SYS_Comm::listChosen(int offset, int raw, const QString& text)
@@ -97,18 +128,31 @@ void frmQZ415SYS_Comm::listChosen(int offset, int raw, const QString& text)
         PostParamWrite(n, text, raw);
 }
 
+namespace {
+// Shows a stored value: its item becomes the current one, so that the arrow
+// keys move on from what is shown; a value that is no item ("600") is shown
+// with no item chosen.
+void showInList(QComboBox* list, const QString& text)
+{
+    const int i = list->findText(text);
+    if (i < 0)
+        list->setPlaceholderText(text);
+    list->setCurrentIndex(i);
+}
+} // namespace
+
 void frmQZ415SYS_Comm::drawOwn()
 {
     const int b = base();
-    cmbProtocol->setEditText(word(b + Protocol) == 0 ? QStringLiteral("PCLINK") : QStringLiteral("PCLINK+crc"));
+    showInList(cmbProtocol, word(b + Protocol) == 0 ? QStringLiteral("PCLINK") : QStringLiteral("PCLINK+crc"));
     const int baud = word(b + Baud);
     if (baud == 0)
-        cmbBaud->setEditText(QStringLiteral("600"));
+        showInList(cmbBaud, QStringLiteral("600"));
     else if (baud >= 1 && baud <= 8)
-        cmbBaud->setEditText(kBauds[8 - baud]);
+        showInList(cmbBaud, kBauds[8 - baud]);
     const int parity = word(b + Parity);
     if (parity >= 0 && parity <= 2)
-        cmbParity->setEditText(kParities[parity]);
-    cmbStop->setEditText(QString::number(word(b + Stop)));
-    cmbData->setEditText(QString::number(word(b + Data)));
+        showInList(cmbParity, kParities[parity]);
+    showInList(cmbStop, QString::number(word(b + Stop)));
+    showInList(cmbData, QString::number(word(b + Data)));
 }

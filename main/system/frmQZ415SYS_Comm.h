@@ -5,7 +5,8 @@
 //
 // Departures from the frame: drop-down lists in place of option groups, and
 // the list cmbCommType, which only chooses the block shown (base 169 for
-// RS232, 176 for RS485) and writes nothing.
+// RS232, 176 for RS485) and writes nothing. The lists are not editable and
+// take no typed text: what is shown and written follows the chosen item.
 
 #include "SysEditorFrame.h"
 

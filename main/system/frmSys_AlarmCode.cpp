@@ -9,11 +9,15 @@
 #include "StoreWriters.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QStyleHints>
 #include <QTableView>
+#include <QTimer>
 
 const QString frmSys_AlarmCode::SystemAlarmForm = QStringLiteral("frmQZ415SYS_Alarm");
 const QString frmSys_AlarmCode::PatternForm = QStringLiteral("frmQZ415Prg_PTN");
@@ -25,6 +29,76 @@ constexpr int kRequestUserWrite = 102;
 constexpr int kRequestPatternWrite = 201;
 constexpr int kCellWidth = AlarmType::PictureWidth + 2;
 constexpr int kCellHeight = AlarmType::PictureHeight + 2;
+
+bool continuesClick(quint64 firstPress, const QPoint& firstAt, const QMouseEvent* press)
+{
+    // The test by which the system makes a press the second of a double-click.
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const quint64 at = press->timestamp();
+    const QPoint d = press->globalPosition().toPoint() - firstAt;
+    const int near = hints->mouseDoubleClickDistance();
+    return press->button() == Qt::LeftButton && at >= firstPress
+           && at - firstPress < quint64(hints->mouseDoubleClickInterval()) && qAbs(d.x()) <= near
+           && qAbs(d.y()) <= near;
+}
+
+// Keeps the rest of a click whose first half closed the picker (the second
+// click of a double-click on a picture) from the window beneath: that press,
+// its double-click and its release reach no control. Any other press ends the
+// guard, and so does the end of the double-click interval.
+class ClosingClickGuard : public QObject {
+public:
+    ClosingClickGuard(quint64 pressTime, const QPoint& pressAt)
+        : QObject(qApp), m_pressTime(pressTime), m_pressAt(pressAt)
+    {
+        qApp->installEventFilter(this);
+        QTimer::singleShot(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this, [this] {
+            if (!m_swallowing)
+                finish();
+        });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_done || !watched->isWidgetType())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: // a widget gets the second press as this
+            if (m_swallowing)
+                return true;
+            if (!continuesClick(m_pressTime, m_pressAt, static_cast<QMouseEvent*>(event))) {
+                finish();
+                return false;
+            }
+            m_swallowing = true;
+            return true;
+        case QEvent::MouseMove:
+            return m_swallowing;
+        case QEvent::MouseButtonRelease:
+            if (!m_swallowing)
+                return false;
+            finish();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    void finish()
+    {
+        m_done = true;
+        qApp->removeEventFilter(this);
+        deleteLater();
+    }
+
+    quint64 m_pressTime;
+    QPoint m_pressAt;
+    bool m_swallowing = false;
+    bool m_done = false;
+};
 } // namespace
 
 frmSys_AlarmCode::frmSys_AlarmCode(LinkState& link, ParameterStore& store, QWidget* parent)
@@ -76,8 +150,95 @@ frmSys_AlarmCode::frmSys_AlarmCode(LinkState& link, ParameterStore& store, QWidg
     layout->addWidget(btnAlarmOff, 1, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(vaSpread1, &SpreadWidget::cellClicked, this, &frmSys_AlarmCode::vaSpread1_Click);
     connect(btnAlarmOff, &QPushButton::clicked, this, [this] { ApplyAlarmType(AlarmType::Off); });
+}
+
+void frmSys_AlarmCode::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // Clicks are followed from the moment the picker is shown: a press made
+    // before (the click that opened it) never counts as half of a choice.
+    m_secondClick = false;
+    m_pressCol = m_pressRow = 0;
+    m_pressTime = 0;
+    if (!m_filtering) {
+        qApp->installEventFilter(this);
+        m_filtering = true;
+    }
+}
+
+void frmSys_AlarmCode::hideEvent(QHideEvent* event)
+{
+    if (m_filtering) {
+        qApp->removeEventFilter(this);
+        m_filtering = false;
+    }
+    if (m_closedByClick)
+        new ClosingClickGuard(m_pressTime, m_pressAt);
+    m_closedByClick = false;
+    QDialog::hideEvent(event);
+}
+
+bool frmSys_AlarmCode::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+        return QDialog::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!widget || widget->window() != this || mouse->button() != Qt::LeftButton)
+        return QDialog::eventFilter(watched, event);
+    QTableView* view = vaSpread1->dataView();
+    const bool onPictures = watched == view->viewport();
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        // A press that a control passed on to its parent is the same press.
+        if (m_pressTime != 0 && mouse->timestamp() == m_pressTime && mouse->globalPosition().toPoint() == m_pressAt)
+            break;
+        m_secondClick = false;
+        m_pressCol = m_pressRow = 0;
+        m_pressTime = mouse->timestamp();
+        m_pressAt = mouse->globalPosition().toPoint();
+        if (onPictures) {
+            const QModelIndex at = view->indexAt(mouse->position().toPoint());
+            if (at.isValid()) {
+                m_pressCol = vaSpread1->gridColumn(at.column());
+                m_pressRow = at.row() + 1;
+            }
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        // The press just delivered was the second of a double-click: its
+        // click chooses nothing.
+        m_secondClick = true;
+        btnAlarmOff->setDown(false);
+        return true;
+    case QEvent::MouseButtonRelease: {
+        const bool second = m_secondClick;
+        m_secondClick = false;
+        if (second)
+            return widget == btnAlarmOff || onPictures;
+        if (widget == btnAlarmOff)
+            m_closedByClick = btnAlarmOff->isDown() && btnAlarmOff->rect().contains(mouse->position().toPoint());
+        if (onPictures && m_pressCol > 0) {
+            const QModelIndex at = view->indexAt(mouse->position().toPoint());
+            const int col = at.isValid() ? vaSpread1->gridColumn(at.column()) : 0;
+            const int row = at.isValid() ? at.row() + 1 : 0;
+            const bool same = col == m_pressCol && row == m_pressRow;
+            m_pressCol = m_pressRow = 0;
+            if (same) {
+                m_closedByClick = true;
+                vaSpread1_Click(col, row);
+                m_closedByClick = m_closedByClick && !isVisible();
+                return true;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void frmSys_AlarmCode::vaSpread1_Click(int col, int row)

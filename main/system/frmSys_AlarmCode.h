@@ -13,8 +13,14 @@
 // store, the write is posted and the picker closes (accepted). The close box
 // writes and posts nothing; nor does an unknown caller, a row outside 1..4 or
 // a pattern outside 1..300.
+//
+// A choice is a click made in the shown picker: press and release on the same
+// picture (or on the off button). The second click of a double-click chooses
+// nothing: neither the one whose first click opened the picker nor one after
+// a choice, which is kept from the window beneath once the picker has closed.
 
 #include <QDialog>
+#include <QPoint>
 #include <QString>
 
 class QLabel;
@@ -44,6 +50,11 @@ public:
     QPushButton* btnAlarmOff = nullptr;
     QLabel* lblRow = nullptr; // never visible: the alarm's row 1..4 as text
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void vaSpread1_Click(int col, int row);
     bool applySystemAlarm(int row, int code);
@@ -54,4 +65,12 @@ private:
     ParameterStore& m_store;
     Spread* m_callerGrid = nullptr;
     int m_patternNo = 0;
+
+    // The click under way inside the picker.
+    bool m_filtering = false;
+    bool m_secondClick = false;   // its press was the second of a double-click
+    int m_pressCol = 0, m_pressRow = 0;
+    quint64 m_pressTime = 0;      // its press, for the closing click's guard
+    QPoint m_pressAt;             // global position
+    bool m_closedByClick = false;
 };

@@ -67,8 +67,11 @@ TEST(SysPassChk, EntriesAndTheRunWideCountOfWrongOnes)
         {"case counts", QStringLiteral("Abc"), 0, {QStringLiteral("abc"), QStringLiteral("Abc")}, true, 1, 2},
         {"protected record", protectedRecord, 0, {QStringLiteral("Secret"), QStringLiteral("secret")}, true, 1, 2},
     };
+    // Each entry is confirmed by 확인 and, as a second run, by Enter in the password box.
+    for (const bool byEnter : {false, true})
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(byEnter ? "Enter in the box" : "확인");
         MessageBoxes::TestAnswers answers;
         int count = c.countBefore;
         frmQZ415_SysPass_Chk dlg(c.record, count);
@@ -81,7 +84,10 @@ TEST(SysPassChk, EntriesAndTheRunWideCountOfWrongOnes)
                 break;
             EXPECT_TRUE(dlg.txtSysPass->text().isEmpty());
             QTest::keyClicks(dlg.txtSysPass, e);
-            dlg.btnOK->click();
+            if (byEnter)
+                QTest::keyClick(dlg.txtSysPass, Qt::Key_Return);
+            else
+                dlg.btnOK->click();
             ++used;
         }
         EXPECT_FALSE(dlg.isVisible());
@@ -286,17 +292,20 @@ TEST(SysPassReg, AFailedSaveIsToldAndLeavesThePasswordInForce)
     }
 }
 
-// Keyboard sweep of the password check: no default button, Enter in the
-// password box presses nothing (확인 checks the password).
+// Keyboard sweep of the password check: no default button; Enter in the
+// password box checks the entry as 확인 does (here an empty, wrong one) and
+// presses no button.
 TEST(SysPassChk, KeyboardSweepFindsNothing)
 {
     int count = 0;
+    MessageBoxes::TestAnswers answers;
     frmQZ415_SysPass_Chk dlg(QStringLiteral("0"), count);
     dlg.show();
     dlg.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
     EXPECT_EQ(testsupport::keyboardSweep(&dlg), "");
-    EXPECT_EQ(count, 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(countAsked(answers, kWrong), 1);
 }
 
 // Keyboard sweep of the change dialog once its check has passed: no default

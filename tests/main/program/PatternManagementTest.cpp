@@ -23,6 +23,8 @@
 #include <QTableView>
 #include <gtest/gtest.h>
 
+#include <array>
+
 using testsupport::waitFor;
 namespace PM = ProgramModel;
 
@@ -90,7 +92,7 @@ TEST_F(Management, CopiesAWholePatternWithItsSegments)
     EXPECT_EQ(w->lblSource_SegCnt->text(), QStringLiteral("8"));
     EXPECT_EQ(w->lblTarget_SegCnt->text(), QStringLiteral("20"));
     QTest::mouseClick(w->btnCopy[0], Qt::LeftButton);
-    EXPECT_EQ(answers.asked.back().text, QStringLiteral("복사를 진행할까요?"));
+    EXPECT_TRUE(answers.asked.back().text.endsWith(QStringLiteral("\n복사를 진행할까요?")));
     EXPECT_EQ(answers.asked.back().icon, MessageBoxes::Icon::None);
     EXPECT_EQ(answers.asked.back().buttons, MessageBoxes::Buttons::YesNo);
     for (int c = 1; c <= 2900; ++c)
@@ -172,7 +174,7 @@ TEST_F(Management, ResetsAPatternToItsDefaults)
     MessageBoxes::TestAnswers answers;
     enter(w->txtSource_Pattern, "7");
     QTest::mouseClick(w->btnInit_Pattern, Qt::LeftButton);
-    EXPECT_EQ(answers.asked.back().text, QStringLiteral("패턴 내용 초기화를 진행할까요?"));
+    EXPECT_TRUE(answers.asked.back().text.endsWith(QStringLiteral("\n패턴 내용 초기화를 진행할까요?")));
     EXPECT_EQ(store.sprdPD.text(1, 7), QStringLiteral("0"));
     EXPECT_EQ(store.sprdPD.text(8, 7), QStringLiteral("1000"));
     EXPECT_EQ(store.sprdSD.text(1, 7), QString());
@@ -214,6 +216,144 @@ TEST_F(Management, NumberBoxesAreClamped)
     EXPECT_EQ(w->txtSource_Seg1->text(), QStringLiteral("0"));
     EXPECT_FALSE(w->txtSource_Seg1->isEnabled());
     EXPECT_FALSE(w->txtTarget_Seg1->isEnabled());
+}
+
+// The pattern and range boxes take what is typed key by key, unclamped; when
+// the entry ends (Enter, leaving the box) it is rounded, clamped and the
+// range put in order. Pattern 7 has 20 segments, pattern 3 has 8, pattern 1
+// the simulator's own 3.
+TEST_F(Management, BoxesSettleWhenTheEntryEnds)
+{
+    startLink(fillController);
+    auto w = open();
+    enum Box { SrcPattern, Seg1, Seg2, TgtSeg };
+    struct Case {
+        const char* what;
+        const char* pattern; // source pattern entered first
+        Box box;
+        const char* keys;    // typed after the box's text is selected; "\b" is Backspace
+        QStringList shown;   // the box's text after each key
+        Qt::Key end;         // Return or Tab
+        const char* seg1;
+        const char* seg2;    // the range after the entry ended
+        const char* count;   // the source count shown
+    };
+    const Case cases[] = {
+        {"07 in the first box", "7", Seg1, "07", {"0", "07"}, Qt::Key_Return, "7", "20", "20"},
+        {"2.5 in the first box", "7", Seg1, "2.5", {"2", "2.", "2.5"}, Qt::Key_Tab, "2", "20", "20"},
+        {"3.5 in the last box", "7", Seg2, "3.5", {"3", "3.", "3.5"}, Qt::Key_Return, "1", "4", "20"},
+        {"11 in the last box after 11 in the first", "7", Seg2, "11", {"1", "11"}, Qt::Key_Return, "11", "11",
+         "20"},
+        {"above the count", "3", Seg2, "15", {"1", "15"}, Qt::Key_Return, "1", "8", "8"},
+        {"the first above the last is put in order", "3", Seg1, "6", {"6"}, Qt::Key_Tab, "5", "6", "8"},
+        {"an emptied box takes its lowest value", "3", Seg2, "\b", {""}, Qt::Key_Tab, "1", "1", "8"},
+        {"07 as the source pattern", "3", SrcPattern, "07", {"0", "07"}, Qt::Key_Return, "1", "20", "20"},
+        {"an emptied pattern box", "7", SrcPattern, "\b", {""}, Qt::Key_Return, "1", "3", "3"},
+        {"400 as the source pattern", "3", SrcPattern, "400", {"4", "40", "400"}, Qt::Key_Tab, "0", "0", "0"},
+        {"2.5 as the target start", "3", TgtSeg, "2.5", {"2", "2.", "2.5"}, Qt::Key_Tab, "1", "8", "8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        enter(w->txtSource_Pattern, QString::fromLatin1(c.pattern));
+        if (QByteArray(c.what).startsWith("11 in the last"))
+            enter(w->txtSource_Seg1, QStringLiteral("11"));
+        if (QByteArray(c.what).startsWith("the first above"))
+            enter(w->txtSource_Seg2, QStringLiteral("5"));
+        MyText* box = std::array<MyText*, 4>{w->txtSource_Pattern, w->txtSource_Seg1, w->txtSource_Seg2,
+                                             w->txtTarget_Seg1}[c.box];
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        const QByteArray keys(c.keys);
+        for (int i = 0; i < keys.size(); ++i) {
+            if (keys[i] == '\b')
+                QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+            else
+                QTest::keyClick(box->lineEdit(), keys[i]);
+            ASSERT_LT(i, c.shown.size());
+            EXPECT_EQ(box->text(), c.shown[i]) << "after key " << i;
+        }
+        QTest::keyClick(box->lineEdit(), c.end);
+        EXPECT_EQ(w->txtSource_Seg1->text(), QString::fromLatin1(c.seg1));
+        EXPECT_EQ(w->txtSource_Seg2->text(), QString::fromLatin1(c.seg2));
+        EXPECT_EQ(w->lblSource_SegCnt->text(), QString::fromLatin1(c.count));
+    }
+    EXPECT_EQ(w->txtTarget_Seg1->text(), QStringLiteral("2"));
+    EXPECT_EQ(engine->PendingCommand, 0);
+}
+
+// Each question names the patterns and segments it will change, and an entry
+// still in a box when a command is given (by mouse or by its access key)
+// counts as ended: the question and the copy use the settled range.
+TEST_F(Management, QuestionsNameWhatTheyChange)
+{
+    startLink(fillController);
+    auto w = open();
+    MessageBoxes::TestAnswers answers;
+    enum Box { SrcPattern, TgtPattern, Seg1, Seg2, TgtSeg, BoxCount };
+    enum Command { CopyPattern, CopySegments, Reset };
+    struct Case {
+        const char* what;
+        std::array<const char*, BoxCount> entered; // ended with Enter, in box order; null: left as it is
+        Box typedBox;                              // then typed, not ended
+        const char* typed;                         // null: nothing
+        Command command;
+        bool accessKey; // Alt+key in the box, or else a click on the button
+        const char* question;
+    };
+    const Case cases[] = {
+        {"pattern copy", {"3", "7", nullptr, nullptr, nullptr}, SrcPattern, nullptr, CopyPattern, false,
+         "원본: 패턴 3 (SEG 8개)\n사본: 패턴 7 (SEG 20개 → 8개)\n복사를 진행할까요?"},
+        {"segment copy within the target's count", {"3", "9", nullptr, nullptr, "2"}, Seg2, "03", CopySegments,
+         false, "원본: 패턴 3 SEG 1~3\n사본: 패턴 9 SEG 2~4\n복사를 진행할까요?"},
+        {"segment copy that appends", {"7", "12", nullptr, nullptr, nullptr}, Seg1, "15", CopySegments, true,
+         "원본: 패턴 7 SEG 15~20\n사본: 패턴 12 SEG 1~6 (SEG 갯수 3 → 6)\n복사를 진행할까요?"},
+        {"segment copy cut at segment 100", {"9", "12", nullptr, nullptr, "95"}, Seg1, nullptr, CopySegments, false,
+         "원본: 패턴 9 SEG 1~10\n사본: 패턴 12 SEG 95~100 (SEG 갯수 3 → 100)\n복사를 진행할까요?"},
+        {"one segment", {"3", "3", nullptr, "1", "8"}, Seg1, nullptr, CopySegments, false,
+         "원본: 패턴 3 SEG 1\n사본: 패턴 3 SEG 8\n복사를 진행할까요?"},
+        {"reset", {nullptr, nullptr, nullptr, nullptr, nullptr}, SrcPattern, "7", Reset, true,
+         "패턴 7 (SEG 20개)\n패턴 내용 초기화를 진행할까요?"},
+        // Answered Yes: segments 2..4 of pattern 3 go into pattern 9 from segment 2.
+        {"segment copy answered Yes", {"3", "9", nullptr, "4", "2"}, Seg1, "2", CopySegments, true,
+         "원본: 패턴 3 SEG 2~4\n사본: 패턴 9 SEG 2~4\n복사를 진행할까요?"},
+    };
+    const std::array<MyText*, BoxCount> boxes{w->txtSource_Pattern, w->txtTarget_Pattern, w->txtSource_Seg1,
+                                              w->txtSource_Seg2, w->txtTarget_Seg1};
+    const std::array<QPushButton*, 3> buttons{w->btnCopy[0], w->btnCopy[1], w->btnInit_Pattern};
+    const std::array<Qt::Key, 3> keys{Qt::Key_P, Qt::Key_S, Qt::Key_I};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        answers.asked.clear();
+        answers.answerYes = QByteArray(c.what).endsWith("Yes");
+        for (int b = 0; b < BoxCount; ++b)
+            if (c.entered[size_t(b)])
+                enter(boxes[size_t(b)], QString::fromLatin1(c.entered[size_t(b)]));
+        QLineEdit* typedInto = boxes[c.typedBox]->lineEdit();
+        if (c.typed) {
+            typedInto->setFocus();
+            typedInto->selectAll();
+            QTest::keyClicks(typedInto, QString::fromLatin1(c.typed));
+        }
+        if (c.accessKey)
+            QTest::keyClick(typedInto, keys[c.command], Qt::AltModifier); // the button clicks a moment later
+        else
+            QTest::mouseClick(buttons[c.command], Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !answers.asked.empty(); }, 5000));
+        ASSERT_EQ(answers.asked.size(), 1u);
+        EXPECT_EQ(answers.asked[0].text, QString::fromUtf8(c.question));
+        EXPECT_EQ(answers.asked[0].buttons, MessageBoxes::Buttons::YesNo);
+        if (!answers.answerYes) {
+            EXPECT_EQ(engine->PendingCommand, 0);
+        }
+    }
+    ASSERT_TRUE(sent(Frame::RSD(1, 9, 4, 0)));
+    QList<QByteArray> want = {Frame::WPD(1, 9, 1, two(0, 10))};
+    for (int s = 2; s <= 4; ++s)
+        want << Frame::WSD(1, 9, s, 0, words(store.sprdSD, 9, PM::sdColumn(s, 1), 29));
+    want << Frame::RPD(1, 9, 1) << Frame::RSD(1, 9, 4, 0);
+    EXPECT_EQ(requestFrames(), want);
+    EXPECT_EQ(store.sprdSD.text(PM::sdColumn(2, 1), 9), store.sprdSD.text(PM::sdColumn(2, 1), 3));
+    ASSERT_TRUE(idle());
 }
 
 // Every control of each program window that a user can reach has a name a

@@ -8,7 +8,10 @@
 #include "TestSupport.h"
 #include "frmQZ415_History.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QMenu>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 using testsupport::readFile;
+using testsupport::waitFor;
 using testsupport::writeFile;
 
 namespace {
@@ -112,6 +116,49 @@ TEST(HistoryViewer, DeletesChosenRows)
     answers.answerYes = false; // No changes nothing
     select(w, 1, 1);
     w.mEditDel->trigger();
+    EXPECT_EQ(readFile(histFile(dir, "H007.USE")), lines(1, 2) + lines(6, 10));
+}
+
+// The 삭제 menu comes only on a right-click inside the selection; outside it
+// the click offers nothing, keeps the selection and deletes nothing.
+TEST(HistoryViewer, DeleteMenuOnlyInsideTheSelection)
+{
+    QTemporaryDir dir;
+    writeHistory(dir, "H007.USE", lines(1, 10));
+    frmQZ415_History w(dir.path());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    MessageBoxes::TestAnswers answers;
+    QTableView* v = w.sprdHistory->dataView();
+    auto rightClick = [&](int row) {
+        const QPoint at = v->visualRect(v->model()->index(row - 1, 2)).center();
+        QTest::mousePress(v->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, v->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(v->viewport(), &menu);
+        QTest::mouseRelease(v->viewport(), Qt::RightButton, {}, at);
+    };
+    for (const int outside : {8, 2}) {
+        SCOPED_TRACE(outside);
+        select(w, 3, 5);
+        rightClick(outside);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        int first = 0, last = 0;
+        ASSERT_TRUE(w.selectedRows(&first, &last));
+        EXPECT_EQ(first, 3);
+        EXPECT_EQ(last, 5);
+    }
+    v->clearSelection();
+    rightClick(4);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_TRUE(answers.asked.empty());
+    EXPECT_EQ(readFile(histFile(dir, "H007.USE")), lines(1, 10));
+
+    // Inside the selection the menu comes, and its 삭제 removes the selection.
+    select(w, 3, 5);
+    rightClick(4);
+    ASSERT_TRUE(waitFor([&] { return QApplication::activePopupWidget() == w.mEdit; }, 5000));
+    QTest::mouseClick(w.mEdit, Qt::LeftButton, {}, w.mEdit->actionGeometry(w.mEditDel).center());
+    ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(readFile(histFile(dir, "H007.USE")), lines(1, 2) + lines(6, 10));
 }
 

@@ -253,8 +253,15 @@ TEST_F(RunWindows, ValueEntryClampsAndEncodesByCaption)
     const Case cases[] = {
         {"온도 SV", "30", "30", Bytes{50, 200}},    {"온도 SV", "300", "200", Bytes{117, 48}},
         {"습도 SV", "55.5", "55.5", Bytes{2, 43}},  {"시작 PTN", "400", "300", Bytes{1, 44}},
-        {"시작 SEG", "0", "1", Bytes{0, 1}},        {"온도 PID", "0", "1", Bytes{0, 1}},
         {"습도 PID", "17", "16", Bytes{0, 16}},     {"시작 PTN", "", "", std::nullopt},
+        // A decimal point is kept; whole-number items round half to even on OK.
+        {"시작 SEG", "2.5", "2.5", Bytes{0, 2}},    {"시작 SEG", "3.5", "3.5", Bytes{0, 4}},
+        {"시작 SEG", "12.5", "12.5", Bytes{0, 12}}, {"온도 PID", "1.5", "1.5", Bytes{0, 2}},
+        {"시작 SEG", "100.5", "100", Bytes{0, 100}}, {"습도 SV", "55.55", "55.5", Bytes{2, 43}},
+        // Below a lower bound above zero the text stays while typed, OK brings it up.
+        {"시작 PTN", "-5", "-5", Bytes{0, 1}},      {"시작 SEG", "0", "0", Bytes{0, 1}},
+        {"온도 PID", "07", "07", Bytes{0, 7}},      {"온도 PID", "0.4", "0.4", Bytes{0, 1}},
+        {"온도 SV", "-150", "-100", Bytes{0, 0}},
     };
     for (const Case& c : cases) {
         frmQZ415_DataInput d(c.item, "2", "25.00");

@@ -5,6 +5,7 @@
 #include "Frame.h"
 #include "GradientLabel.h"
 #include "MessageBoxes.h"
+#include "MyText.h"
 #include "RequestSteps.h"
 #include "Rgb332.h"
 #include "SimLinkFixture.h"
@@ -12,12 +13,18 @@
 #include "TestSupport.h"
 #include "frmQZ415Online_DateTime.h"
 #include "frmQZ415Online_Screen.h"
+#include "frmQZ415_DataInput.h"
 #include "frmQZ415_RunMulti.h"
 #include "mdlQZ415_Common.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
+#include <QTableView>
+#include <QTimer>
 #include <QPushButton>
 #include <QTest>
 
@@ -80,6 +87,63 @@ TEST_F(RunWindowsSim, MultiGridCommandReachesTheRowsDevice)
     EXPECT_EQ(sim->device(3)->runParam(12), 13000);
 }
 
+// A value cell clicked, the value typed into the value dialog with its
+// decimal point and confirmed: the word written is the entry rounded half to
+// even and clamped into the item's range.
+TEST_F(RunWindowsSim, MultiGridValueDialogKeepsTheDecimalPoint)
+{
+    start({1, 2});
+    frmQZ415_RunMulti w(ctx());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(waitFor([&] { return w.sprdMulti->spread().text(frmQZ415_RunMulti::ColLink, 2) == "양호"; }, kWait));
+    struct Case {
+        bool fixedRun; // the set values and PID groups take entries in a fixed run only
+        int col;
+        const char* typed;
+        int item, word;
+    };
+    const Case cases[] = {
+        {false, frmQZ415_RunMulti::ColStartSeg, "2.5", 9, 2}, {false, frmQZ415_RunMulti::ColStartSeg, "12.5", 9, 12},
+        {false, frmQZ415_RunMulti::ColStartPtn, "-5", 8, 1},  {true, frmQZ415_RunMulti::ColTPID, "1.5", 6, 2},
+        {true, frmQZ415_RunMulti::ColHSV, "55.55", 13, 555},
+    };
+    QTableView* view = w.sprdMulti->dataView();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.fixedRun && !w.lit(frmQZ415_RunMulti::ColFixed, 2)) {
+            sim->device(2)->setUserParam(1, 1);
+            sim->device(2)->setRunParam(1, 1);
+            ASSERT_TRUE(waitFor([&] { return w.lit(frmQZ415_RunMulti::ColFixed, 2); }, kWait));
+        }
+        sim->clearReceivedFrames();
+        // The dialog is answered once it runs modally; a click while the row
+        // shows no link (a poll missed on a loaded machine) opens nothing and
+        // is made again.
+        bool answered = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, &w, [&] {
+            auto* dialog = qobject_cast<frmQZ415_DataInput*>(QApplication::activeModalWidget());
+            if (!dialog || answered)
+                return;
+            answered = true;
+            QTest::keyClicks(dialog->txtNew->lineEdit(), QString::fromLatin1(c.typed));
+            QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+        });
+        answer.start(10);
+        const QRect cell = view->visualRect(view->model()->index(1, c.col));
+        for (int attempt = 0; attempt < 5 && !answered; ++attempt) {
+            ASSERT_TRUE(waitFor([&] { return w.sprdMulti->spread().text(frmQZ415_RunMulti::ColLink, 2) == "양호"; },
+                                kWait));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        answer.stop();
+        ASSERT_TRUE(answered);
+        EXPECT_TRUE(sent(Frame::WRP(2, c.item, two(c.word / 256, c.word % 256))));
+        ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0; }, kWait));
+    }
+}
+
 TEST_F(RunWindowsSim, DateTimeWritesTheClockAndTheReservation)
 {
     start({1});
@@ -109,6 +173,55 @@ TEST_F(RunWindowsSim, DateTimeWritesTheClockAndTheReservation)
     EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 18, two(7, 233))));
     // The read-back redraws the reservation the controller now holds.
     ASSERT_TRUE(waitFor([&] { return w.sprdDT_Reserve->spread().text(1, 1) == "2025-01-02"; }, kWait));
+}
+
+// A reservation typed into the cells (Enter in each) and not yet set is not
+// redrawn by the read-back of a clock write: its 설정 sends what was typed.
+TEST_F(RunWindowsSim, TypedReservationOutlivesTheClockWritesReadBack)
+{
+    start({1});
+    const int held[] = {2030, 1, 1, 10, 0};
+    for (int k = 0; k < 5; ++k)
+        sim->device(1)->setUserParam(18 + k, quint16(held[k]));
+    frmQZ415Online_DateTime w(ctx());
+    engine->RefreshRequested = true;
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTableView* view = w.sprdDT_Reserve->dataView();
+    view->setFocus();
+    ASSERT_TRUE(waitFor([&] { return w.sprdDT_Reserve->spread().text(1, 1) == "2030-01-01"; }, kWait));
+    for (const auto& [col, text] : {std::pair{1, "2035-06-07"}, std::pair{2, "08:09"}}) {
+        const QModelIndex index = view->model()->index(0, col);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        view->edit(index);
+        QPointer<QLineEdit> editor = view->viewport()->findChild<QLineEdit*>();
+        ASSERT_TRUE(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QString::fromLatin1(text));
+        QTest::keyClick(editor, Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !editor || !editor->isVisible(); }, kWait));
+        QTest::qWait(1); // the closed editor is deleted
+    }
+    int redraws = 0;
+    QObject::connect(&w.tmrRefresh, &QTimer::timeout, &w, [&] { ++redraws; });
+    w.sprdDT->spread().setText(1, 1, "2024-03-05");
+    w.sprdDT->spread().setText(2, 1, "14:07:09");
+    QTest::mouseClick(w.btnSet, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.lblMsg->text() == QStringLiteral("현재일시 설정 완료") && redraws > 0; }, kWait));
+    EXPECT_EQ(w.sprdDT_Reserve->spread().text(1, 1), QStringLiteral("2035-06-07"));
+    EXPECT_EQ(w.sprdDT_Reserve->spread().text(2, 1), QStringLiteral("08:09"));
+
+    QTest::mouseClick(w.btnReserve_Set[0], Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w.lblMsg->text() == QStringLiteral("예약일시 설정 완료"); }, kWait));
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 18, two(7, 243)))); // 2035
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 19, two(0, 6))));
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 20, two(0, 7))));
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 21, two(0, 8))));
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 22, two(0, 9))));
+    // Once set, the read-back draws the cells again: the controller's reservation.
+    sim->device(1)->setUserParam(22, 10);
+    engine->RefreshRequested = true;
+    ASSERT_TRUE(waitFor([&] { return w.sprdDT_Reserve->spread().text(2, 1) == "08:10"; }, kWait));
 }
 
 // The read picture is DispScr.BMP, shown in the window and copied by Save.

@@ -2,6 +2,7 @@
 // buttons, code cell with the picker, set value and hysteresis written when
 // a changed cell is left).
 
+#include "PointerClicks.h"
 #include "SysEditorKit.h"
 #include "frmQZ415SYS_Alarm.h"
 #include "frmSys_AlarmCode.h"
@@ -142,6 +143,69 @@ TEST_F(AlarmEditor, CodeCellOpensThePicker)
     goToCell(w->sprdSystem, 5, 1);
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(posted(), Posted{});
+}
+
+using syskit::cellOnScreen;
+using syskit::pictureUnder;
+using syskit::Pointer;
+
+// A double-click on a code cell opens the picker; its second click lands on a
+// picture of the shown picker and chooses nothing.
+TEST_F(AlarmEditor, DoubleClickOnACodeCellChoosesNothing)
+{
+    for (const int alarm : {1, 3}) {
+        SCOPED_TRACE(alarm);
+        openWith({{89, 3}, {97, 5}});
+        Pointer pointer{cellOnScreen(w->sprdSystem, 3, alarm), w.get()};
+        bool shownAfterSecondClick = false;
+        int postedMeanwhile = -1;
+        QObject::connect(w.get(), &frmQZ415SYS_Alarm::pickerOpening, [&](QDialog* d) {
+            auto* picker = static_cast<frmSys_AlarmCode*>(d);
+            QTimer::singleShot(0, picker, [&, picker] {
+                pictureUnder(picker, 3, 3, pointer.global); // code 13
+                pointer.click(120);
+                shownAfterSecondClick = picker->isVisible();
+                postedMeanwhile = link.PendingCommand;
+                picker->close();
+            });
+        });
+        pointer.click(0); // returns when the picker has closed
+        EXPECT_TRUE(shownAfterSecondClick);
+        EXPECT_EQ(postedMeanwhile, 0);
+        EXPECT_EQ(posted(), Posted{});
+        EXPECT_EQ(up(89), QStringLiteral("3"));
+        EXPECT_EQ(up(97), QStringLiteral("5"));
+        w->close();
+    }
+}
+
+// A double-click on a picture chooses it with its first click; the second
+// reaches nothing beneath the closed picker, neither the activation buttons
+// nor the grid, and a click after it works as ever.
+TEST_F(AlarmEditor, DoubleClickOnAPictureReachesNothingBeneath)
+{
+    openWith({{87, 0}, {89, 3}});
+    QWidget* beneath = w->btnAlarmActive->button(2); // "FIX ON"
+    const QPoint place = beneath->mapToGlobal(beneath->rect().center());
+    Pointer pointer{place, w.get()};
+    bool closedByFirstClick = false;
+    QObject::connect(w.get(), &frmQZ415SYS_Alarm::pickerOpening, [&](QDialog* d) {
+        auto* picker = static_cast<frmSys_AlarmCode*>(d);
+        QTimer::singleShot(0, picker, [&, picker] {
+            pictureUnder(picker, 4, 1, place); // code 4
+            pointer.time = QTest::lastMouseTimestamp + 1000;
+            pointer.click(0);
+            closedByFirstClick = !picker->isVisible();
+            pointer.click(120);
+        });
+    });
+    clickCell(w->sprdSystem, 3, 1);
+    EXPECT_TRUE(closedByFirstClick);
+    EXPECT_EQ(posted(), (Posted{89, 0, 4}));
+    EXPECT_EQ(w->btnAlarmActive->chosen(), 0);
+    // A later click on the button is the user's own.
+    pointer.click(1000);
+    EXPECT_EQ(posted(), (Posted{87, 0, 2}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "AlarmType.h"
 #include "LinkState.h"
+#include "PointerClicks.h"
 #include "ParameterStore.h"
 #include "SpreadWidget.h"
 #include "frmSys_AlarmCode.h"
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -223,6 +225,73 @@ TEST_F(AlarmPicker, NothingWrittenOrPosted)
         EXPECT_EQ(store.sprdUP.text(1, 89), QStringLiteral("3")) << c.what;
         EXPECT_EQ(link.PendingCommand, 0) << c.what;
     }
+}
+
+// The pattern route: a double-click on a picture or on the off button
+// chooses with its first click; the second reaches no control of the window
+// beneath the closed picker, and a click there afterwards is the user's own.
+TEST_F(AlarmPicker, DoubleClickReachesNothingBeneath)
+{
+    struct Case {
+        const char* what;
+        int col, row; // picture; 0, 0: the off button
+        int code;
+    };
+    const Case cases[] = {{"picture", 5, 2, 10}, {"off button", 0, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        link = LinkState();
+        QWidget beneath;
+        auto* button = new QPushButton(QStringLiteral("beneath"), &beneath);
+        button->setGeometry(100, 100, 200, 120);
+        beneath.resize(500, 400);
+        beneath.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&beneath));
+        int clicks = 0;
+        QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        store.sprdPD.setText(73, 15, QStringLiteral("263"));
+        syskit::Pointer pointer{button->mapToGlobal(button->rect().center()), &beneath};
+
+        frmSys_AlarmCode picker(link, store, &beneath);
+        link.ActiveFormName = frmSys_AlarmCode::PatternForm;
+        picker.setCallerGrid(&callerGrid);
+        picker.setPatternNo(15);
+        picker.lblRow->setText(QStringLiteral("2"));
+        QTimer::singleShot(0, &picker, [&] {
+            if (c.col > 0) {
+                syskit::pictureUnder(&picker, c.col, c.row, pointer.global);
+            } else {
+                QPushButton* off = picker.btnAlarmOff;
+                picker.move(picker.pos() + pointer.global - off->mapToGlobal(off->rect().center()));
+            }
+            pointer.click(0);
+            pointer.click(120);
+        });
+        EXPECT_EQ(picker.exec(), QDialog::Accepted);
+        EXPECT_EQ(clicks, 0);
+        EXPECT_EQ(store.sprdPD.text(73, 15), QString::number(256 + c.code));
+        expectPosted(201, 73, 1, c.code);
+        pointer.click(1000);
+        EXPECT_EQ(clicks, 1);
+    }
+}
+
+// A press on one picture and a release on another chooses nothing.
+TEST_F(AlarmPicker, PressAndReleaseOnDifferentPicturesChooseNothing)
+{
+    frmSys_AlarmCode picker(link, store);
+    open(picker, frmSys_AlarmCode::SystemAlarmForm, 1);
+    QTableView* view = picker.vaSpread1->dataView();
+    const QPoint a = view->visualRect(view->model()->index(0, 1)).center();
+    const QPoint b = view->visualRect(view->model()->index(1, 3)).center();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, a);
+    QTest::mouseMove(view->viewport(), b);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, b);
+    EXPECT_TRUE(picker.isVisible());
+    EXPECT_EQ(link.PendingCommand, 0);
+    clickPicture(picker, 2, 2); // a click of its own chooses
+    EXPECT_FALSE(picker.isVisible());
+    expectPosted(102, 89, 0, 7);
 }
 
 } // namespace

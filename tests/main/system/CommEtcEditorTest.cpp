@@ -8,6 +8,7 @@
 #include "frmQZ415SYS_ETC.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace {
@@ -21,6 +22,11 @@ protected:
     {
         w.reset();
         w = openOn<frmQZ415SYS_Comm>({174, 175, 181, 182}, values);
+    }
+    // What a list shows: its item, or with none chosen the stored value's text.
+    static QString shown(const QComboBox* list)
+    {
+        return list->currentIndex() >= 0 ? list->currentText() : list->placeholderText();
     }
     // A choice in a list, as the user makes it.
     static void choose(QComboBox* list, const QString& item)
@@ -63,19 +69,19 @@ TEST_F(CommEditor, Redraw)
 {
     openWith({{169, 5}, {170, 0}, {171, 1}, {172, 2}, {173, 7}, {174, 300}, {175, 25},
               {176, 0}, {177, 9}, {178, 3}, {179, 1}, {180, 8}, {181, 100}, {182, 7}});
-    EXPECT_EQ(w->cmbProtocol->currentText(), QStringLiteral("PCLINK+crc"));
-    EXPECT_EQ(w->cmbBaud->currentText(), QStringLiteral("600"));
-    EXPECT_EQ(w->cmbParity->currentText(), QStringLiteral("ODD"));
-    EXPECT_EQ(w->cmbStop->currentText(), QStringLiteral("2"));
-    EXPECT_EQ(w->cmbData->currentText(), QStringLiteral("7"));
+    EXPECT_EQ(shown(w->cmbProtocol), QStringLiteral("PCLINK+crc"));
+    EXPECT_EQ(shown(w->cmbBaud), QStringLiteral("600"));
+    EXPECT_EQ(shown(w->cmbParity), QStringLiteral("ODD"));
+    EXPECT_EQ(shown(w->cmbStop), QStringLiteral("2"));
+    EXPECT_EQ(shown(w->cmbData), QStringLiteral("7"));
     EXPECT_EQ(w->txtResTime->text(), QStringLiteral("300"));
     EXPECT_EQ(w->txtMC_No->text(), QStringLiteral("25"));
     // RS485: speed 9 and parity 3 keep what the lists showed.
     choose(w->cmbCommType, QStringLiteral("RS485"));
-    EXPECT_EQ(w->cmbProtocol->currentText(), QStringLiteral("PCLINK"));
-    EXPECT_EQ(w->cmbBaud->currentText(), QStringLiteral("600"));
-    EXPECT_EQ(w->cmbParity->currentText(), QStringLiteral("ODD"));
-    EXPECT_EQ(w->cmbStop->currentText(), QStringLiteral("1"));
+    EXPECT_EQ(shown(w->cmbProtocol), QStringLiteral("PCLINK"));
+    EXPECT_EQ(shown(w->cmbBaud), QStringLiteral("600"));
+    EXPECT_EQ(shown(w->cmbParity), QStringLiteral("ODD"));
+    EXPECT_EQ(shown(w->cmbStop), QStringLiteral("1"));
     EXPECT_EQ(w->txtResTime->text(), QStringLiteral("100"));
     EXPECT_EQ(w->txtMC_No->text(), QStringLiteral("7"));
     EXPECT_EQ(posted(), Posted{});
@@ -92,6 +98,52 @@ TEST_F(CommEditor, Boxes)
     choose(w->cmbCommType, QStringLiteral("RS485"));
     expectEntry(w->txtMC_No, "25", "25", {182, 0, 25});
     expectEntry(w->txtResTime, "300", "300", {181, 1, 44});
+}
+
+// Keys typed on a list change nothing and write nothing: neither a value
+// completed from a typed text nor, through the link list, another block. The
+// arrow keys still choose the item next to the one shown.
+TEST_F(CommEditor, TypedTextInAListWritesNothing)
+{
+    struct Case {
+        const char* what;
+        QComboBox* frmQZ415SYS_Comm::*list;
+        QString text;               // typed
+        std::vector<Qt::Key> keys;  // then pressed
+    };
+    using W = frmQZ415SYS_Comm;
+    const Case cases[] = {
+        {"12 on the speed", &W::cmbBaud, QStringLiteral("12"), {}},
+        {"a letter on the parity", &W::cmbParity, QStringLiteral("E"), {}},
+        {"End, Backspace on the link", &W::cmbCommType, QString(), {Qt::Key_End, Qt::Key_Backspace}},
+        {"a letter on the link", &W::cmbCommType, QStringLiteral("R"), {}},
+        {"Home, Page Down on the speed", &W::cmbBaud, QString(), {Qt::Key_Home, Qt::Key_PageDown}},
+        {"RS485 typed on the link", &W::cmbCommType, QStringLiteral("RS485"), {}},
+        {"Backspace, 7 on the data length", &W::cmbData, QStringLiteral("7"), {Qt::Key_End, Qt::Key_Backspace}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        openWith({{169, 0}, {170, 4}, {171, 0}, {172, 1}, {173, 8}});
+        QComboBox* list = (*w).*(c.list);
+        const QString before = shown(list);
+        list->setFocus(Qt::TabFocusReason);
+        for (Qt::Key k : c.keys)
+            QTest::keyClick(list, k);
+        QTest::keyClicks(list, c.text);
+        QTest::keyClick(list, Qt::Key_Tab);
+        EXPECT_EQ(posted(), Posted{});
+        EXPECT_EQ(shown(list), before);
+        EXPECT_EQ(up(170), QStringLiteral("4"));
+        // The RS232 block is still the one shown and written.
+        expectEntry(w->txtMC_No, "7", "7", {175, 0, 7});
+        expectEntry(w->txtResTime, "300", "300", {174, 1, 44});
+    }
+    // Down on the speed "9600" chooses the next item, "4800".
+    openWith({{170, 4}});
+    w->cmbBaud->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w->cmbBaud, Qt::Key_Down);
+    EXPECT_EQ(w->cmbBaud->currentText(), QStringLiteral("4800"));
+    EXPECT_EQ(posted(), (Posted{170, 0, 3}));
 }
 
 class EtcEditor : public syskit::EditorTest {

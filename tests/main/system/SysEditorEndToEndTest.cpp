@@ -8,8 +8,10 @@
 #include "Qz415Simulator.h"
 #include "RequestSteps.h"
 #include "SimLinkFixture.h"
+#include "PointerClicks.h"
 #include "SysEditorKit.h"
 #include "TestSupport.h"
+#include "frmQZ415SYS_Alarm.h"
 #include "frmQZ415SYS_Comm.h"
 #include "frmQZ415SYS_DI.h"
 #include "frmQZ415SYS_DO.h"
@@ -23,6 +25,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 
 #include <functional>
@@ -291,6 +294,51 @@ TEST_F(SysEditorEndToEnd, DiEditor)
 }
 
 // The lists and boxes write into the block of the link shown.
+// Double-clicks in 시스템 경보 설정: one on alarm 1's code cell (its second
+// click lands on a picture of the picker it opened), one on a picture that
+// lies over an activation button. Only the type chosen goes out.
+TEST_F(SysEditorEndToEnd, AlarmCodeDoubleClicksWriteOnlyTheChosenType)
+{
+    start();
+    SimDevice& dev = *sim->device(1);
+    dev.setUserParam(87, 0);
+    dev.setUserParam(89, 3);
+    dev.setUserParam(97, 5);
+    auto w = openEditor<frmQZ415SYS_Alarm>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(waitFor([&] { return w->sprdSystem->spread().text(3, 3) == QStringLiteral("5"); }, kWait));
+    sim->clearReceivedFrames();
+
+    syskit::Pointer onCell{syskit::cellOnScreen(w->sprdSystem, 3, 1), w.get()};
+    QWidget* fixOn = w->btnAlarmActive->button(2);
+    syskit::Pointer onButton{fixOn->mapToGlobal(fixOn->rect().center()), w.get()};
+    int opened = 0;
+    QObject::connect(w.get(), &frmQZ415SYS_Alarm::pickerOpening, [&](QDialog* d) {
+        auto* picker = static_cast<frmSys_AlarmCode*>(d);
+        ++opened;
+        QTimer::singleShot(0, picker, [&, picker] {
+            if (opened == 1) {
+                syskit::pictureUnder(picker, 3, 3, onCell.global); // code 13
+                onCell.click(120);                                 // the double-click's second click
+                EXPECT_TRUE(picker->isVisible());
+                picker->close();
+            } else {
+                syskit::pictureUnder(picker, 4, 1, onButton.global); // code 4
+                onButton.time = QTest::lastMouseTimestamp + 1000;
+                onButton.click(0);
+                onButton.click(120);
+            }
+        });
+    });
+    onCell.click(0);
+    Entry::clickCell(w->sprdSystem, 3, 3);
+    ASSERT_EQ(opened, 2);
+    ASSERT_TRUE(waitFor([&] { return w->sprdSystem->spread().text(3, 3) == QStringLiteral("4"); }, kWait));
+    EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 97, word(4))});
+    EXPECT_EQ(dev.userParam(89), 3);
+    EXPECT_EQ(dev.userParam(87), 0);
+}
+
 TEST_F(SysEditorEndToEnd, CommEditor)
 {
     start();
@@ -316,6 +364,19 @@ TEST_F(SysEditorEndToEnd, CommEditor)
             EXPECT_EQ(w->txtResTime->text(), QStringLiteral("1000"));
         },
         {Frame::WUP(1, 174, word(1000))}, holds(174, 300), [&] { return w->txtResTime->text(); }, "300");
+    roundTrip(
+        "keys typed on the lists, then the device number",
+        [&] {
+            w->cmbBaud->setFocus(Qt::TabFocusReason);
+            QTest::keyClicks(w->cmbBaud, QStringLiteral("12"));
+            QTest::keyClick(w->cmbBaud, Qt::Key_Tab);
+            w->cmbCommType->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(w->cmbCommType, Qt::Key_End);
+            QTest::keyClick(w->cmbCommType, Qt::Key_Backspace);
+            QTest::keyClick(w->cmbCommType, Qt::Key_Tab);
+            Entry::enter(w->txtMC_No, QStringLiteral("7"));
+        },
+        {Frame::WUP(1, 175, word(7))}, holds(175, 7), [&] { return w->txtMC_No->text(); }, "7");
     roundTrip(
         "RS485 parity EVEN",
         [&] {
