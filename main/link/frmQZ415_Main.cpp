@@ -666,8 +666,7 @@ void frmQZ415_Main::mHelpHelp_Click()
 
 void frmQZ415_Main::mHelpGV_Click()
 {
-    ShellOpenFile(QStringLiteral("OPEN"), QDir(m_folder).filePath(QStringLiteral("Plotwise")), QString(), m_folder,
-                  10);
+    ShellStartProgram(QDir(m_folder).filePath(QStringLiteral("Plotwise")), QString(), m_folder);
 }
 
 void frmQZ415_Main::Timer1_Timer()

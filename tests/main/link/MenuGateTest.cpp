@@ -221,15 +221,18 @@ TEST(MainMenus, HelpAndGraphViewerGoThroughTheLauncher)
         EXPECT_EQ(refused, QStringList({QDir(dir.path()).filePath("Help/QZ415 V211.chm"),
                                         QDir(dir.path()).filePath("Plotwise")}));
 
+        // The help file carries the execute bit, as one copied from a FAT stick does: it is
+        // still handed to the desktop's opener, never run.
         QDir(dir.path()).mkpath("Help");
-        writeFile(QDir(dir.path()).filePath("Help/QZ415 V211.chm"), "help");
+        const QString help = QDir(dir.path()).filePath("Help/QZ415 V211.chm");
+        writeFile(help, "#!/bin/sh\ntouch ran\n");
+        QFile::setPermissions(help, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString viewer = QDir(dir.path()).filePath("Plotwise");
         writeFile(viewer, "#!/bin/sh\n");
         QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         w.mHelpHelp->trigger();
         w.mHelpGV->trigger();
-        EXPECT_EQ(started, QStringList({"xdg-open|" + QDir(dir.path()).filePath("Help/QZ415 V211.chm") + u'|' + dir.path(),
-                                        viewer + "||" + dir.path()}));
+        EXPECT_EQ(started, QStringList({"xdg-open|" + help + u'|' + dir.path(), viewer + "||" + dir.path()}));
         EXPECT_EQ(w.mHelpHelp->shortcut(), QKeySequence(Qt::Key_F1));
     }
     ShellLauncher::setStarter({});
