@@ -468,6 +468,19 @@ bool frmQZ415_Main::CommPort_Open()
     return false;
 }
 
+QString frmQZ415_Main::portOpenFailureText() const
+{
+    QString what;
+    switch (m_port.lastErrorNumber()) {
+    case SerialControl::ErrPortOpen: what = QStringLiteral("이미 사용중인 포트"); break;
+    case SerialControl::ErrNoAccess: what = QStringLiteral("사용 권한이 없는 포트"); break;
+    case SerialControl::ErrSettings: what = QStringLiteral("통신포트 설정값을 쓸 수 없음"); break;
+    default: what = QStringLiteral("사용할 수 없는 포트"); break;
+    }
+    return QStringLiteral("통신포트 [%1]를 열지 못했습니다: %2 (%3)")
+        .arg(m_port.portName(), what, m_port.lastErrorDescription());
+}
+
 bool frmQZ415_Main::CloseCommPort()
 {
     if (m_port.PortOpen())
@@ -485,8 +498,11 @@ void frmQZ415_Main::mOnlinePortOpen_Click()
 {
     if (mOnlinePortOpen->text() == kOpenCaption) {
         ApplyCommSettings();
-        if (!CommPort_Open())
+        if (!CommPort_Open()) {
+            // Captions and menus stay; the message panel says which port failed and why.
+            setPanelText(4, portOpenFailureText());
             return;
+        }
         m_port.clearInBuffer();
         mOnlinePortOpen->setText(kCloseCaption);
         btnMenu[0]->setText(QStringLiteral("통신포트 닫기"));

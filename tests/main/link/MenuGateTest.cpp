@@ -15,6 +15,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QLabel>
@@ -27,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <pty.h>
+#include <unistd.h>
 
 using testsupport::waitFor;
 using testsupport::writeFile;
@@ -271,6 +275,90 @@ TEST(MainMenus, PortDialogSeesTheEnginesPortAsBusy)
     });
     w.mSetPort->trigger();
     EXPECT_TRUE(verdict.contains(QStringLiteral("이미 사용중인 포트"))) << verdict.toStdString();
+}
+
+// The port as the user types or pastes it into the port dialog is the port of this run and, read back
+// from CommPort.CFG, of the next start: one line, trimmed, "COM" in any case. A port that does not open
+// is told in the message panel with its reason, not only in Err.LOG.
+TEST(PortSettings, ThePortTypedInTheDialogIsTheOneOfTheNextStart)
+{
+    int master = -1;
+    int slave = -1;
+    char ptyName[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, ptyName, nullptr, nullptr), 0);
+    ::close(slave);
+    const QString pty = QString::fromLocal8Bit(ptyName);
+    const QString missing = QStringLiteral("/dev/qz415-no-such-port");
+
+    const struct {
+        const char* label;
+        QString entry;   // typed, or pasted over the whole box
+        bool paste;
+        QString stored;  // line 1 of CommPort.CFG
+        QString shown;   // panel 1 after the next start
+        QString device;  // what the next open opens
+        bool opens;
+    } cases[] = {
+        {"lower-case com3", QStringLiteral("com3"), false, QStringLiteral("com3"), QStringLiteral("COM3"),
+         QStringLiteral("/dev/ttyS2"), false},
+        {"a path after a blank", u' ' + pty, false, pty, pty, pty, true},
+        {"a pasted line break", QStringLiteral("COM3\r\n57600"), true, QStringLiteral("COM3"), QStringLiteral("COM3"),
+         QStringLiteral("/dev/ttyS2"), false},
+        {"a port that cannot open", u' ' + missing, false, missing, missing, missing, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        {
+            frmQZ415_Main w(dir.path());
+            ModalDriver driver([&](QWidget* m) {
+                auto* dlg = qobject_cast<frmQZ415_Set_Port*>(m);
+                if (!dlg)
+                    return false;
+                QLineEdit* box = dlg->cmbPort->lineEdit();
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                if (c.paste) {
+                    QApplication::clipboard()->setText(c.entry);
+                    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    QTest::keyClicks(box, c.entry);
+                }
+                QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+                return true;
+            });
+            w.mSetPort->trigger();
+            ASSERT_EQ(driver.handled, 1);
+            EXPECT_EQ(w.panelText(1), c.stored);
+        }
+        EXPECT_EQ(testsupport::readFile(QDir(dir.path()).filePath("CommPort.CFG")),
+                  c.stored.toUtf8() + "\r\n115200\r\nN\r\n8\r\n1\r\nPC Link\r\n");
+
+        // The next start reads the port back and opens it.
+        frmQZ415_Main w(dir.path());
+        EXPECT_EQ(w.panelText(1), c.shown);
+        EXPECT_EQ(w.panelText(2), QStringLiteral("115200,N,8,1"));
+        QTest::mouseClick(w.btnMenu[0], Qt::LeftButton);
+        EXPECT_EQ(w.MSComm1().devicePath(), c.device);
+        const QString errLog = Cp949::decode(testsupport::readFile(QDir(dir.path()).filePath("Err.LOG")));
+        EXPECT_FALSE(errLog.contains(QStringLiteral("CommPort.CFG"))) << errLog.toStdString();
+        if (c.opens) {
+            EXPECT_EQ(w.panelText(3), QStringLiteral("OPEN"));
+            w.mOnlinePortOpen->trigger();
+            continue;
+        }
+        if (w.portIsOpen()) // a machine with a serial port at COM3
+            continue;
+        EXPECT_EQ(w.panelText(3), QStringLiteral("CLOSE"));
+        EXPECT_EQ(w.mOnlinePortOpen->text(), QStringLiteral("통신포트 열기 [&O]"));
+        const QString told = w.panelText(4);
+        EXPECT_TRUE(told.startsWith(QStringLiteral("통신포트 [%1]를 열지 못했습니다: ").arg(c.shown)))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(w.MSComm1().lastErrorDescription())) << told.toStdString();
+        EXPECT_TRUE(told.contains(c.device)) << told.toStdString();
+        EXPECT_TRUE(errLog.contains(QStringLiteral(",CommPort_Open\r\n"))) << errLog.toStdString();
+    }
+    ::close(master);
 }
 
 // Data logging while the port is open and the simulated controller runs:
