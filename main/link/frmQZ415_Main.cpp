@@ -109,6 +109,10 @@ frmQZ415_Main::frmQZ415_Main(const QString& programFolder, LinkEngine::Timings t
     m_logger.writeFailed = [this](const QString& path, const QString& reason) {
         setPanelText(4, QStringLiteral("데이터 파일에 저장하지 못했습니다: %1 (%2)").arg(QDir::toNativeSeparators(path), reason));
     };
+    // Once lines reach the file again the failure is no longer shown; the panel says when lines were lost.
+    m_logger.writeResumed = [this](const QString& path, const QDateTime& firstLost, const QDateTime& lastLost) {
+        setPanelText(4, DataLogger::resumedText(path, firstLost, lastLost));
+    };
     connect(m_engine, &LinkEngine::linkCheckEnded, this, &frmQZ415_Main::EnableByLink);
     connect(m_engine, &LinkEngine::currentDeviceShown, this,
             [this](int number) { lblMC_No->setText(QString::number(number)); });
@@ -117,6 +121,9 @@ frmQZ415_Main::frmQZ415_Main(const QString& programFolder, LinkEngine::Timings t
 
     startUp();
 
+    // A precise timer: a coarse one may fire up to 5 % early, and a tick that
+    // comes before the interval has passed would leave a logging moment out.
+    Timer1.setTimerType(Qt::PreciseTimer);
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &frmQZ415_Main::Timer1_Timer);
     Timer1.start();
