@@ -484,8 +484,9 @@ QString frmQZ415_Main::portOpenFailureText() const
     case SerialControl::ErrSettings: what = QStringLiteral("통신포트 설정값을 쓸 수 없음"); break;
     default: what = QStringLiteral("사용할 수 없는 포트"); break;
     }
+    // The port as the user chose it ("com3" stays "com3"); the reason names the device file.
     return QStringLiteral("통신포트 [%1]를 열지 못했습니다: %2 (%3)")
-        .arg(m_port.portName(), what, m_port.lastErrorDescription());
+        .arg(m_portSettings.PortText, what, m_port.lastErrorDescription());
 }
 
 bool frmQZ415_Main::CloseCommPort()
