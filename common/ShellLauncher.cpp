@@ -71,7 +71,7 @@ QString fallbackText(const QString& file)
 }
 } // namespace ShellLauncher
 
-void ShellOpenFile(const QString& verb, const QString& file, const QString& parameters, const QString& folder,
+void ShellOpenFile(const QString& verb, const QString& file, const QString& /*parameters*/, const QString& folder,
                    int /*showMode*/)
 {
     const QFileInfo info(file);
@@ -79,12 +79,15 @@ void ShellOpenFile(const QString& verb, const QString& file, const QString& para
         fallback(file);
         return;
     }
-    if (info.isFile() && info.isExecutable()) {
-        if (!start(info.absoluteFilePath(), QProcess::splitCommand(parameters), folder))
-            fallback(file);
-        return;
-    }
     openWithDesktop(info.absoluteFilePath(), folder);
+}
+
+void ShellStartProgram(const QString& program, const QString& parameters, const QString& folder)
+{
+    const QFileInfo info(program);
+    if (!info.isFile() || !info.isExecutable()
+        || !start(info.absoluteFilePath(), QProcess::splitCommand(parameters), folder))
+        fallback(program);
 }
 
 bool OpenHomePage(const QString& address)

@@ -28,14 +28,20 @@ inline const char* const HomePageUrl = "https://www.qz415.example/";
 
 } // namespace ShellLauncher
 
-// Verb "OPEN" (any case): an executable file is started with `parameters`
-// (split like a shell would, without a shell) in `folder`; any other existing
-// file goes to the desktop's opener (xdg-open) as one argument. A missing file,
-// a failed start, or an opener that ends with a failure (no program for the
-// file) goes to the fallback; the last is told later, from the event loop. showMode is accepted for the
-// callers' sake; the desktop decides how a window shows.
+// Verb "OPEN" (any case): the file goes to the desktop's opener (xdg-open) as
+// one argument; it is never run itself, whatever its mode bits say (files
+// copied from a FAT or NTFS stick are usually executable). A missing file, or
+// an opener that fails or ends with a failure (no program for the file), goes
+// to the fallback; the last is told later, from the event loop. parameters and
+// showMode are accepted for the callers' sake; the desktop decides how a
+// window shows.
 void ShellOpenFile(const QString& verb, const QString& file, const QString& parameters, const QString& folder,
                    int showMode);
+
+// Starts a program (the graph viewer) with `parameters` (split like a shell
+// would, without a shell) in `folder`. A file that is missing or not
+// executable, or a failed start, goes to the fallback.
+void ShellStartProgram(const QString& program, const QString& parameters, const QString& folder);
 
 // Opens an http or https address in the browser; anything else is refused
 // (returns false) so that a changed label can never start a program.

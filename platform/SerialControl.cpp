@@ -29,10 +29,11 @@ void SerialControl::setCommPort(int number)
 
 void SerialControl::setPortName(const QString& text)
 {
-    m_name = text;
-    const QString path = devicePathFor(text);
-    if (text.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) && !path.isEmpty())
-        m_number = text.mid(3).toInt();
+    // Blanks around the name do not count, nor the case of "COM".
+    m_name = text.trimmed();
+    const QString path = devicePathFor(m_name);
+    if (m_name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) && !path.isEmpty())
+        m_number = m_name.mid(3).toInt();
     else
         m_number = 0;
 }

@@ -40,8 +40,9 @@ public:
     // Port by number: "COMn" means /dev/ttyS(n-1).
     void setCommPort(int number);
     int CommPort() const { return m_number; }
-    // Port by the text a settings file or the port dialog holds: "COMn" or an
-    // absolute device path. Any other text names no port (open fails with 8002).
+    // Port by the text a settings file or the port dialog holds: "COMn" ("COM"
+    // in any case) or an absolute device path, blanks around it left out. Any
+    // other text names no port (open fails with 8002).
     void setPortName(const QString& text);
     // The port as the user named it ("COM3" or the path).
     QString portName() const { return m_name; }

@@ -3,8 +3,9 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
-# The tests build with warnings as errors unless QZ415_WERROR=OFF is given.
-QZ415_WERROR="${QZ415_WERROR:-ON}" "$here/build.sh"
+# A new build folder builds with warnings as errors (QZ415_WERROR=OFF turns them off); one that
+# scripts/run.sh built already is used as it is, so nothing is compiled again.
+QZ415_WERROR_DEFAULT=ON "$here/build.sh"
 build_dir="${BUILD_DIR:-$root/build}"
 export QT_QPA_PLATFORM=offscreen
 cd "$build_dir"

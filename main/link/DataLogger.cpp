@@ -69,6 +69,13 @@ void DataLogger::LoadSaveDataCfg()
     SaveFilePrefix = isSafePrefix(lines[4]) ? lines[4] : defaultSaveFilePrefix();
 }
 
+QString DataLogger::resumedText(const QString& path, const QDateTime& firstLost, const QDateTime& lastLost)
+{
+    const QString format = QStringLiteral("yyyy-MM-dd HH:mm:ss");
+    return QStringLiteral("데이터 파일에 다시 저장합니다: %1 (저장하지 못한 시각: %2 ~ %3)")
+        .arg(QDir::toNativeSeparators(path), firstLost.toString(format), lastLost.toString(format));
+}
+
 qint64 DataLogger::intervalSeconds() const
 {
     return SaveIntervalUnit == QStringLiteral("분") ? qint64(SaveInterval) * 60 : qint64(SaveInterval);
@@ -90,13 +97,15 @@ int DataLogger::tick(const QDateTime& now, bool portOpen, const QVector<Device>&
 {
     if (!loggingOn())
         return 0;
-    // Equal does not count; a clock set back gives no moment until it has
-    // passed the last moment again by more than the interval.
+    // The interval counts in milliseconds: with whole seconds a tick 1.9 s
+    // after the last moment would count as 1 s and a moment would be skipped.
+    // A clock set back gives no moment until it has passed the last moment
+    // again by the interval.
     if (!LastSaveTime.isValid()) {
         LastSaveTime = now;
         return 0;
     }
-    if (LastSaveTime.secsTo(now) <= intervalSeconds())
+    if (LastSaveTime.msecsTo(now) < intervalMs())
         return 0;
     LastSaveTime = now;
     if (!portOpen)
@@ -116,9 +125,19 @@ int DataLogger::tick(const QDateTime& now, bool portOpen, const QVector<Device>&
         QString reason;
         if (DataLine::append(path, line, &reason)) {
             ++written;
-            m_failing.remove(path);
-        } else if (!m_failing.contains(path)) {
-            m_failing.insert(path);
+            const auto gap = m_failing.constFind(path);
+            if (gap != m_failing.constEnd()) {
+                const Gap lost = *gap;
+                m_failing.erase(gap);
+                ErrLog::write(m_folder, 0, resumedText(path, lost.firstLost, lost.lastLost),
+                              QStringLiteral("AppendDataLine"));
+                if (writeResumed)
+                    writeResumed(path, lost.firstLost, lost.lastLost);
+            }
+        } else if (auto gap = m_failing.find(path); gap != m_failing.end()) {
+            gap->lastLost = now;
+        } else {
+            m_failing.insert(path, {now, now});
             ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("AppendDataLine"));
             if (writeFailed)
                 writeFailed(path, reason);

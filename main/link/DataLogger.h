@@ -1,18 +1,21 @@
 #pragma once
 // Data logging: the logging settings (CFG/SaveData.INI) and the pass that the
-// main window's one-second timer Timer1 runs. At every logging moment (more
-// than the interval since the last one) LastSaveTime is renewed; while the
+// main window's one-second timer Timer1 runs. At every logging moment (the
+// first tick at which the interval has passed since the last moment, counted
+// in milliseconds) LastSaveTime is renewed; while the
 // port is open LogCount rises once and every linked and running controller
 // whose current values have been read since the port opened gets one
 // DataLine appended to "<SaveFolder>/<prefix>_NNN.DAT". Each line is
 // appended and the file closed at once; a line that cannot be written is lost
 // (a part of it that reached the file is cut back off) and the next one is
 // tried at the next moment. The first failure of a file is logged to Err.LOG
-// and told through writeFailed, once, until a line reaches that file again.
+// and told through writeFailed, once, until a line reaches that file again;
+// that line is logged to Err.LOG and told through writeResumed with the
+// moments of the first and the last line lost.
 
 #include <QDateTime>
 #include <QDir>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -57,6 +60,11 @@ public:
 
     // Told of the first failed line of a data file: its path and the system's reason.
     std::function<void(const QString& path, const QString& reason)> writeFailed;
+    // Told when a line reaches a data file again after failed lines: its path
+    // and the moments of the first and the last line that were lost.
+    std::function<void(const QString& path, const QDateTime& firstLost, const QDateTime& lastLost)> writeResumed;
+    // The text that says so, for the status bar and Err.LOG.
+    static QString resumedText(const QString& path, const QDateTime& firstLost, const QDateTime& lastLost);
 
     // Logger state.
     QDateTime LastSaveTime; // last logging moment; the construction time at first
@@ -71,6 +79,7 @@ public:
     bool loggingOn() const { return SaveDataOn == QLatin1String("Yes"); }
     // The interval in seconds (minutes when the unit is exactly "분").
     qint64 intervalSeconds() const;
+    qint64 intervalMs() const { return intervalSeconds() * 1000; }
     // The folder the data files go to: SaveFolder, or HomeDataFolder when
     // that is empty.
     QString dataFolder() const;
@@ -87,5 +96,11 @@ private:
     void setDefaults();
 
     QString m_folder;
-    QSet<QString> m_failing; // data files whose last line failed, told already
+    // Data files whose last line failed (told already): the moments of the
+    // first and the last line lost since.
+    struct Gap {
+        QDateTime firstLost;
+        QDateTime lastLost;
+    };
+    QHash<QString, Gap> m_failing;
 };

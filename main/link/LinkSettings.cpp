@@ -88,7 +88,9 @@ PortSettings LoadCommPortCfg(const QString& programFolder)
     if (!readLines(inFolder(programFolder, "CommPort.CFG"), &lines, kSettingsLines) || lines.size() < 6)
         return {};
     PortSettings s;
-    const QString first = lines[0];
+    // The port line as the dialog writes it: blanks around it do not count,
+    // nor the case of "COM".
+    const QString first = lines[0].trimmed();
     if (first.startsWith(QLatin1Char('/'))) {
         s.PortText = first;
         s.PortNumber = 0;
@@ -101,7 +103,7 @@ PortSettings LoadCommPortCfg(const QString& programFolder)
             return {};
         // Only "COM" and a port number from 1 names a port: another word or
         // number is no port of the user's, whatever digits follow.
-        if (!first.startsWith(QLatin1String("COM")) || !num.integer() || *n < 1) {
+        if (!first.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) || !num.integer() || *n < 1) {
             ErrLog::write(programFolder, 0, QStringLiteral("CommPort.CFG refused: line 1"),
                           QStringLiteral("LoadCommPortCfg"));
             return {};

@@ -24,7 +24,7 @@ bool writeLines(const QString& path, const QStringList& lines, QString* reason =
 
 // CommPort.CFG: port, baud, parity, data bits, stop bits, protocol.
 struct PortSettings {
-    QString PortText = QStringLiteral("COM1"); // line 1 as read: "COMn" or an absolute device path
+    QString PortText = QStringLiteral("COM1"); // line 1, trimmed: "COMn" (any case) or an absolute device path
     int PortNumber = 1;                         // n of "COMn"; 0 for a path
     QString BaudText = QStringLiteral("115200");
     QString ParityText = QStringLiteral("N");

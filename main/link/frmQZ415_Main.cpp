@@ -109,6 +109,10 @@ frmQZ415_Main::frmQZ415_Main(const QString& programFolder, LinkEngine::Timings t
     m_logger.writeFailed = [this](const QString& path, const QString& reason) {
         setPanelText(4, QStringLiteral("데이터 파일에 저장하지 못했습니다: %1 (%2)").arg(QDir::toNativeSeparators(path), reason));
     };
+    // Once lines reach the file again the failure is no longer shown; the panel says when lines were lost.
+    m_logger.writeResumed = [this](const QString& path, const QDateTime& firstLost, const QDateTime& lastLost) {
+        setPanelText(4, DataLogger::resumedText(path, firstLost, lastLost));
+    };
     connect(m_engine, &LinkEngine::linkCheckEnded, this, &frmQZ415_Main::EnableByLink);
     connect(m_engine, &LinkEngine::currentDeviceShown, this,
             [this](int number) { lblMC_No->setText(QString::number(number)); });
@@ -117,6 +121,9 @@ frmQZ415_Main::frmQZ415_Main(const QString& programFolder, LinkEngine::Timings t
 
     startUp();
 
+    // A precise timer: a coarse one may fire up to 5 % early, and a tick that
+    // comes before the interval has passed would leave a logging moment out.
+    Timer1.setTimerType(Qt::PreciseTimer);
     Timer1.setInterval(1000);
     connect(&Timer1, &QTimer::timeout, this, &frmQZ415_Main::Timer1_Timer);
     Timer1.start();
@@ -468,6 +475,20 @@ bool frmQZ415_Main::CommPort_Open()
     return false;
 }
 
+QString frmQZ415_Main::portOpenFailureText() const
+{
+    QString what;
+    switch (m_port.lastErrorNumber()) {
+    case SerialControl::ErrPortOpen: what = QStringLiteral("이미 사용중인 포트"); break;
+    case SerialControl::ErrNoAccess: what = QStringLiteral("사용 권한이 없는 포트"); break;
+    case SerialControl::ErrSettings: what = QStringLiteral("통신포트 설정값을 쓸 수 없음"); break;
+    default: what = QStringLiteral("사용할 수 없는 포트"); break;
+    }
+    // The port as the user chose it ("com3" stays "com3"); the reason names the device file.
+    return QStringLiteral("통신포트 [%1]를 열지 못했습니다: %2 (%3)")
+        .arg(m_portSettings.PortText, what, m_port.lastErrorDescription());
+}
+
 bool frmQZ415_Main::CloseCommPort()
 {
     if (m_port.PortOpen())
@@ -485,8 +506,11 @@ void frmQZ415_Main::mOnlinePortOpen_Click()
 {
     if (mOnlinePortOpen->text() == kOpenCaption) {
         ApplyCommSettings();
-        if (!CommPort_Open())
+        if (!CommPort_Open()) {
+            // Captions and menus stay; the message panel says which port failed and why.
+            setPanelText(4, portOpenFailureText());
             return;
+        }
         m_port.clearInBuffer();
         mOnlinePortOpen->setText(kCloseCaption);
         btnMenu[0]->setText(QStringLiteral("통신포트 닫기"));
@@ -666,8 +690,7 @@ void frmQZ415_Main::mHelpHelp_Click()
 
 void frmQZ415_Main::mHelpGV_Click()
 {
-    ShellOpenFile(QStringLiteral("OPEN"), QDir(m_folder).filePath(QStringLiteral("Plotwise")), QString(), m_folder,
-                  10);
+    ShellStartProgram(QDir(m_folder).filePath(QStringLiteral("Plotwise")), QString(), m_folder);
 }
 
 void frmQZ415_Main::Timer1_Timer()

@@ -132,6 +132,8 @@ private:
     void LoadRunMode();
     void ApplyCommSettings();
     bool CommPort_Open();
+    // What panel 4 says after a failed open: the port, what kept it from opening and the system's reason.
+    QString portOpenFailureText() const;
     bool CloseCommPort();
     void MSComm1_PortLost();
     void showPortClosed();

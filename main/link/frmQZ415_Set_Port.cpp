@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
@@ -33,6 +34,17 @@ QFont captionFont()
     return f;
 }
 
+// The first line of a text that holds line breaks (a pasted "COM3\r\n57600"),
+// or the first that is not blank: each box is one line of CommPort.CFG.
+QString firstLine(const QString& text)
+{
+    const QStringList lines = text.split(QRegularExpression(QStringLiteral("[\r\n]")));
+    for (const QString& l : lines)
+        if (!l.trimmed().isEmpty())
+            return l;
+    return QString();
+}
+
 QComboBox* makeBox(QWidget* parent, const QStringList& entries, const QString& text)
 {
     auto* box = new QComboBox(parent);
@@ -45,14 +57,24 @@ QComboBox* makeBox(QWidget* parent, const QStringList& entries, const QString& t
     box->addItems(entries);
     box->setCurrentText(text);
     box->setFont(captionFont());
+    // A line break never stands in a box: a pasted text keeps its first line.
+    QObject::connect(box, &QComboBox::editTextChanged, box, [box](const QString& t) {
+        if (t.contains(QLatin1Char('\r')) || t.contains(QLatin1Char('\n')))
+            box->setEditText(firstLine(t));
+    });
     return box;
 }
 
-// The leading number of the text after its first three characters, as a
-// 16-bit integer; 0 when none follows or it does not fit.
+// The port text as it is stored and used: one line, trimmed.
+QString portTextOf(const QComboBox* box) { return firstLine(box->currentText()).trimmed(); }
+
+// For "COMn" ("COM" in any case) the leading number of the text after its
+// first three characters, as a 16-bit integer; 0 for any other text, when no
+// number follows or it does not fit. The start-up reader and the port take
+// the same texts.
 int portNumberOf(const QString& portText)
 {
-    if (portText.size() <= 3)
+    if (portText.size() <= 3 || !portText.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
         return 0;
     const auto n = LeadingNumber(portText.mid(3)).rounded();
     if (!n || *n < std::numeric_limits<qint16>::min() || *n > std::numeric_limits<qint16>::max())
@@ -213,7 +235,7 @@ void frmQZ415_Set_Port::ProbePort(const QString& portText)
 bool frmQZ415_Set_Port::SaveCommPortCfg(QString* reason)
 {
     return LinkSettings::writeLines(QDir(m_folder).filePath(QLatin1String(kFileName)),
-                                    {cmbPort->currentText(), cmbBaud->currentText(), cmbParity->currentText(),
+                                    {portTextOf(cmbPort), cmbBaud->currentText(), cmbParity->currentText(),
                                      cmbData->currentText(), cmbStop->currentText(), cmbProtocol->currentText()},
                                     reason);
 }
@@ -232,10 +254,8 @@ void frmQZ415_Set_Port::btnOK_Click()
     }
 
     LinkSettings::PortSettings s;
-    s.PortText = cmbPort->currentText();
+    s.PortText = portTextOf(cmbPort);
     s.PortNumber = portNumberOf(s.PortText);
-    if (s.isPath())
-        s.PortNumber = 0;
     s.BaudText = cmbBaud->currentText();
     s.ParityText = cmbParity->currentText();
     s.DataBitsText = cmbData->currentText();
@@ -243,7 +263,7 @@ void frmQZ415_Set_Port::btnOK_Click()
     s.UseFrameSum = cmbProtocol->currentText() == QLatin1String("PC Link + crc");
 
     StatusPanels panels;
-    panels.panel1 = cmbPort->currentText();
+    panels.panel1 = s.PortText;
     panels.panel2 = s.settingsText();
     panels.panel6 = cmbProtocol->currentText();
 

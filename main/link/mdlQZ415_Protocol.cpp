@@ -72,8 +72,10 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Marks the bytes of `all` that carry user parameters 253..256: the data of
 // WUP requests (STX ddd "WUP," nnnn "," data) and the body of RUP replies
-// (STX ddd "RUP,OK," nnnn "," data).
-std::vector<bool> passwordBytes(const QByteArray& all)
+// (STX ddd "RUP,OK," nnnn "," data). With the frame sum on, the two sum bytes
+// after ETX CR LF of such a frame are marked too: the sum less the bytes shown
+// would give the hidden bytes back.
+std::vector<bool> passwordBytes(const QByteArray& all, bool frameSum)
 {
     std::vector<bool> mask(size_t(all.size()), false);
     for (qsizetype h = all.indexOf(Frame::STX); h >= 0; h = all.indexOf(Frame::STX, h + 1)) {
@@ -104,6 +106,7 @@ std::vector<bool> passwordBytes(const QByteArray& all)
             continue;
         const qsizetype data = nAt + 5;
         qsizetype from = -1, to = -1;
+        const qsizetype words = n == 0 ? 392 : 1;
         if (n == 0) {
             from = data + 2 * (kPasswordFirst - 1);
             to = data + 2 * kPasswordLast - 1;
@@ -111,17 +114,23 @@ std::vector<bool> passwordBytes(const QByteArray& all)
             from = data;
             to = data + 1;
         }
-        for (qsizetype k = from; k >= 0 && k <= to && k < all.size(); ++k)
+        if (from < 0)
+            continue;
+        for (qsizetype k = from; k <= to && k < all.size(); ++k)
+            mask[size_t(k)] = true;
+        // The sum follows the data words and ETX CR LF.
+        const qsizetype sum = data + 2 * words + 3;
+        for (qsizetype k = sum; frameSum && k <= sum + 1 && k < all.size(); ++k)
             mask[size_t(k)] = true;
     }
     return mask;
 }
 } // namespace
 
-QByteArray mdlQZ415_Protocol::traceText(const QByteArray& context, const QByteArray& bytes)
+QByteArray mdlQZ415_Protocol::traceText(const QByteArray& context, const QByteArray& bytes, bool frameSum)
 {
     const QByteArray all = context + bytes;
-    const std::vector<bool> mask = passwordBytes(all);
+    const std::vector<bool> mask = passwordBytes(all, frameSum);
     QByteArray text;
     text.reserve(bytes.size() * 4);
     for (qsizetype k = 0; k < bytes.size(); ++k) {
@@ -147,11 +156,11 @@ void mdlQZ415_Protocol::appendTraceLine(const QByteArray& text)
 void mdlQZ415_Protocol::TraceFrame(const QByteArray& bytes)
 {
     if (WriteLogOn)
-        appendTraceLine(traceText({}, bytes));
+        appendTraceLine(traceText({}, bytes, UseFrameSum));
 }
 
 void mdlQZ415_Protocol::TraceReceived(const QByteArray& held, const QByteArray& block)
 {
     if (WriteLogOn)
-        appendTraceLine(traceText(held, block));
+        appendTraceLine(traceText(held, block, UseFrameSum));
 }

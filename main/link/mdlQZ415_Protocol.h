@@ -4,7 +4,8 @@
 // threshold, and when the port is open write it and start the reply
 // time-out. The trace CommData.Mon (switched by WriteLog.INI) holds one line
 // per request and per received block; the controller's user password (user
-// parameters 253..256) is never written there in the clear.
+// parameters 253..256) is never written there in the clear, nor the frame sum
+// of a frame that carries it.
 
 #include <QByteArray>
 #include <QPointer>
@@ -47,8 +48,9 @@ public:
     // held before the block (it tells where a user-parameter reply stands).
     void TraceReceived(const QByteArray& held, const QByteArray& block);
 
-    // The trace line body for bytes (with the password bytes masked); public for tests.
-    static QByteArray traceText(const QByteArray& context, const QByteArray& bytes);
+    // The trace line body for bytes (with the password bytes masked, and with
+    // frameSum the sum of every frame that carries one); public for tests.
+    static QByteArray traceText(const QByteArray& context, const QByteArray& bytes, bool frameSum = false);
 
     // Counts frames written to the port; the engine learns from it that a
     // request is on its way.

@@ -570,8 +570,8 @@ void frmQZ415_RunSimple::connectCommands()
         connect(btnSelectView[size_t(i)], &QPushButton::clicked, this, [this, i] { btnSelectView_Click(i); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     connect(btnGrpView, &IconButton::clicked, this, [this] {
-        ShellOpenFile(QStringLiteral("OPEN"), QDir(m_ctx.programFolder).filePath(QStringLiteral("Plotwise")), QString(),
-                      m_ctx.programFolder, 10);
+        ShellStartProgram(QDir(m_ctx.programFolder).filePath(QStringLiteral("Plotwise")), QString(),
+                          m_ctx.programFolder);
     });
     connect(btnMdyCFG, &QPushButton::clicked, this, [this] {
         if (openDataSaveSettings)

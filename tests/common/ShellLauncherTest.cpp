@@ -27,27 +27,38 @@ struct Recorder {
 };
 } // namespace
 
-TEST(ShellLauncher, ProgramsStartDirectlyAndFilesGoToTheOpener)
+// A file to open goes to the desktop's opener even when it carries the
+// execute bit (as files copied from a FAT or NTFS stick do): it is never run.
+// Only ShellStartProgram starts a program, and only an executable one.
+TEST(ShellLauncher, FilesGoToTheOpenerAndOnlyProgramsStart)
 {
     QTemporaryDir dir;
-    const QString program = QDir(dir.path()).filePath(QStringLiteral("Plotwise"));
-    QFile p(program);
-    ASSERT_TRUE(p.open(QIODevice::WriteOnly));
-    p.close();
-    p.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const auto make = [&](const char* name, bool executable) {
+        const QString path = QDir(dir.path()).filePath(QString::fromUtf8(name));
+        EXPECT_TRUE(testsupport::writeFile(path, "#!/bin/sh\ntouch ran\n"));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner
+                                        | (executable ? QFile::ExeOwner : QFile::Permissions()));
+        return path;
+    };
+    const QString program = make("Plotwise", true);
     // A file name with shell characters stays one argument.
-    const QString help = QDir(dir.path()).filePath(QStringLiteral("QZ415 V211; rm -rf x.chm"));
-    QFile h(help);
-    ASSERT_TRUE(h.open(QIODevice::WriteOnly));
-    h.close();
+    const QString help = make("QZ415 V211; rm -rf x.chm", true);
+    const QString plainHelp = make("QZ415 V211.chm", false);
 
     Recorder r;
-    ShellOpenFile(QStringLiteral("OPEN"), program, QString(), dir.path(), 10);
-    ShellOpenFile(QStringLiteral("OPEN"), help, QString(), dir.path(), 10);
-    ASSERT_EQ(r.calls.size(), 2);
-    EXPECT_EQ(r.calls[0], program + QStringLiteral("||") + dir.path());
-    EXPECT_EQ(r.calls[1], QStringLiteral("xdg-open|") + help + u'|' + dir.path());
+    ShellOpenFile(QStringLiteral("OPEN"), help, QStringLiteral("--x"), dir.path(), 10);
+    ShellOpenFile(QStringLiteral("OPEN"), plainHelp, QString(), dir.path(), 10);
+    ShellStartProgram(program, QString(), dir.path());
+    EXPECT_EQ(r.calls, QStringList({QStringLiteral("xdg-open|") + help + u'|' + dir.path(),
+                                    QStringLiteral("xdg-open|") + plainHelp + u'|' + dir.path(),
+                                    program + QStringLiteral("||") + dir.path()}));
     EXPECT_TRUE(r.fallbacks.isEmpty());
+
+    // A file without the execute bit, or a missing one, is no program to start.
+    ShellStartProgram(plainHelp, QString(), dir.path());
+    ShellStartProgram(QDir(dir.path()).filePath(QStringLiteral("missing")), QString(), dir.path());
+    EXPECT_EQ(r.calls.size(), 3);
+    EXPECT_EQ(r.fallbacks, QStringList({plainHelp, QDir(dir.path()).filePath(QStringLiteral("missing"))}));
 }
 
 TEST(ShellLauncher, MissingFileOrFailedStartGoesToTheFallback)

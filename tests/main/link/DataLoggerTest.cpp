@@ -36,10 +36,10 @@ struct LoggerFixture {
         logger.SaveIntervalUnit = QStringLiteral("초");
         logger.LastSaveTime = kStart;
     }
-    int tickAt(int seconds, bool portOpen = true)
+    int tickAt(int seconds, bool portOpen = true) { return tickAtMs(qint64(seconds) * 1000, portOpen); }
+    int tickAtMs(qint64 ms, bool portOpen = true)
     {
-        return logger.tick(kStart.addSecs(seconds), portOpen, devices,
-                           [this](int i) { return raw.value(i); }, 2);
+        return logger.tick(kStart.addMSecs(ms), portOpen, devices, [this](int i) { return raw.value(i); }, 2);
     }
     QString file(const QString& name) const { return QDir(dir.path()).filePath(name); }
     QStringList dataFiles() const { return QDir(dir.path()).entryList({QStringLiteral("*.DAT")}, QDir::Files); }
@@ -126,32 +126,52 @@ TEST(DataLoggerTick, LoggingMomentsByTheSwitchAndTheInterval)
         const char* on;
         int interval;
         const char* unit;
-        int elapsed; // seconds since the last moment
+        qint64 elapsedMs; // since the last moment
         bool moment;
     } cases[] = {
-        {"Yes", 1, "초", 1, false}, // equal does not count
-        {"Yes", 1, "초", 2, true},
-        {"Yes", 1, "", 2, true},    // any unit but "분" counts seconds
-        {"Yes", 1, "min", 2, true},
-        {"Yes", 1, "분", 60, false},
-        {"Yes", 1, "분", 61, true},
-        {"Yes", 60, "분", 3600, false},
-        {"Yes", 60, "분", 3601, true},
-        {"Yes", 5, "초", -100, false}, // clock set back
-        {"yes", 1, "초", 100, false},  // only exactly "Yes" is on
-        {"No", 1, "초", 100, false},
-        {"Yes ", 1, "초", 100, false},
+        {"Yes", 1, "초", 999, false},
+        {"Yes", 1, "초", 1000, true}, // the interval has passed
+        {"Yes", 1, "초", 1950, true}, // counted in milliseconds, not in whole seconds
+        {"Yes", 5, "초", 4999, false},
+        {"Yes", 5, "초", 5001, true},
+        {"Yes", 1, "", 1000, true},   // any unit but "분" counts seconds
+        {"Yes", 1, "min", 1000, true},
+        {"Yes", 1, "분", 59999, false},
+        {"Yes", 1, "분", 60000, true},
+        {"Yes", 60, "분", 3599999, false},
+        {"Yes", 60, "분", 3600000, true},
+        {"Yes", 5, "초", -100000, false}, // clock set back
+        {"yes", 1, "초", 100000, false},  // only exactly "Yes" is on
+        {"No", 1, "초", 100000, false},
+        {"Yes ", 1, "초", 100000, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.on << " " << c.interval << " " << c.unit << " " << c.elapsed);
+        SCOPED_TRACE(::testing::Message() << c.on << " " << c.interval << " " << c.unit << " " << c.elapsedMs);
         LoggerFixture f;
         f.logger.SaveDataOn = QString::fromUtf8(c.on);
         f.logger.SaveInterval = c.interval;
         f.logger.SaveIntervalUnit = QString::fromUtf8(c.unit);
-        f.tickAt(c.elapsed);
-        EXPECT_EQ(f.logger.LastSaveTime, c.moment ? kStart.addSecs(c.elapsed) : kStart);
+        f.tickAtMs(c.elapsedMs);
+        EXPECT_EQ(f.logger.LastSaveTime, c.moment ? kStart.addMSecs(c.elapsedMs) : kStart);
         EXPECT_EQ(f.logger.LogCount, c.moment ? 1 : 0);
     }
+}
+
+// The main window's timer restarts after each pass, so its ticks come a
+// little more than a second apart, now and then much later: at "1 초" every
+// tick is a logging moment, none is skipped.
+TEST(DataLoggerTick, EveryTickASecondOrMoreAfterTheLastMomentLogs)
+{
+    LoggerFixture f;
+    f.devices = {{7, true, true}};
+    f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
+    const int lateMs[] = {0, 3, 40, 950, 1, 999, 12, 500, 0, 7};
+    qint64 at = 0;
+    for (int k = 0; k < 30; ++k) {
+        at += 1000 + lateMs[k % 10];
+        EXPECT_EQ(f.tickAtMs(at), 1) << at;
+    }
+    EXPECT_EQ(testsupport::readFile(f.file(QStringLiteral("QZ415_007.DAT"))).count('\n'), 30);
 }
 
 TEST(DataLoggerTick, PortClosedRenewsTheMomentButWritesNothing)
@@ -164,9 +184,9 @@ TEST(DataLoggerTick, PortClosedRenewsTheMomentButWritesNothing)
     EXPECT_EQ(f.logger.LogCount, 0);
     EXPECT_TRUE(f.dataFiles().isEmpty());
     // The interval counts from the renewed moment.
-    EXPECT_EQ(f.tickAt(3), 0);
+    EXPECT_EQ(f.tickAtMs(2999), 0);
     EXPECT_EQ(f.logger.LogCount, 0);
-    EXPECT_EQ(f.tickAt(4), 1);
+    EXPECT_EQ(f.tickAt(3), 1);
     EXPECT_EQ(f.logger.LogCount, 1);
 }
 
@@ -305,6 +325,10 @@ TEST(DataLoggerTick, AFailedLineIsCutBackToldOnceAndLoggingGoesOn)
         const QString path = QDir(data).filePath(QStringLiteral("QZ415_007.DAT"));
         QStringList told;
         f.logger.writeFailed = [&](const QString& p, const QString& r) { told << p + QStringLiteral(" | ") + r; };
+        QStringList resumed;
+        f.logger.writeResumed = [&](const QString& p, const QDateTime& first, const QDateTime& last) {
+            resumed << DataLogger::resumedText(p, first, last);
+        };
         f.devices = {{7, true, true}};
         f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
         ASSERT_EQ(f.tickAt(2), 1);
@@ -322,16 +346,26 @@ TEST(DataLoggerTick, AFailedLineIsCutBackToldOnceAndLoggingGoesOn)
         EXPECT_EQ(errLog.count(QStringLiteral("AppendDataLine")), 1) << errLog.toStdString();
         EXPECT_TRUE(errLog.contains(path)) << errLog.toStdString();
 
-        // Writing works again: the next moment's line follows the earlier whole lines.
+        EXPECT_TRUE(resumed.isEmpty());
+
+        // Writing works again: the next moment's line follows the earlier whole lines, and the
+        // resumption is told once with the moments lost (the first and the last), and logged.
         EXPECT_EQ(f.tickAt(8), 1);
         const QByteArray now = testsupport::readFile(path);
         EXPECT_TRUE(now.startsWith(earlier));
         EXPECT_TRUE(now.mid(earlier.size()).startsWith("00000004\t")) << now.constData();
         EXPECT_EQ(now.count('\n'), 2);
+        const QString back = DataLogger::resumedText(path, kStart.addSecs(4), kStart.addSecs(6));
+        EXPECT_EQ(resumed, QStringList{back});
+        EXPECT_TRUE(back.contains(QStringLiteral("2024-03-05 10:00:04 ~ 2024-03-05 10:00:06"))) << back.toStdString();
+        EXPECT_TRUE(Cp949::decode(testsupport::readFile(f.file(QStringLiteral("Err.LOG"))))
+                        .contains(QStringLiteral(",0,") + back + QStringLiteral(",AppendDataLine\r\n")));
+        EXPECT_EQ(f.tickAt(10), 1);
+        EXPECT_EQ(resumed.size(), 1);
         // A new failure of the file is told again.
         {
             faultfs::Scope scope(fault);
-            EXPECT_EQ(f.tickAt(10), 0);
+            EXPECT_EQ(f.tickAt(12), 0);
         }
         EXPECT_EQ(told.size(), 2);
     }

@@ -224,8 +224,10 @@ TEST(SettingsFiles, ADamagedPortOrDeviceLineGivesTheDefaultsAndIsLogged)
         const char* port;
         const char* shown; // "": the defaults
     } ports[] = {
-        {"XYZ5", ""}, {"com5", ""}, {"COM0", ""}, {"COM-3", ""}, {"COM2.5", ""},
+        {"XYZ5", ""}, {"COM0", ""}, {"COM-3", ""}, {"COM2.5", ""},
         {"COM5", "COM5"}, {"COM 7", "COM7"}, {"COM007", "COM7"}, {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        // Blanks around the line and the case of "COM" do not count, as in the port dialog.
+        {"com5", "COM5"}, {"Com5 ", "COM5"}, {" /dev/ttyUSB0\t", "/dev/ttyUSB0"},
     };
     for (const auto& c : ports) {
         Folder f;

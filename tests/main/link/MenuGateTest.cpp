@@ -3,6 +3,7 @@
 // graph viewer through the shell launcher.
 
 #include "Cp949.h"
+#include "FaultInjection.h"
 #include "LockPassword.h"
 #include "MessageBoxes.h"
 #include "Qz415Simulator.h"
@@ -15,8 +16,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <pty.h>
+#include <unistd.h>
 
 using testsupport::waitFor;
 using testsupport::writeFile;
@@ -221,15 +228,18 @@ TEST(MainMenus, HelpAndGraphViewerGoThroughTheLauncher)
         EXPECT_EQ(refused, QStringList({QDir(dir.path()).filePath("Help/QZ415 V211.chm"),
                                         QDir(dir.path()).filePath("Plotwise")}));
 
+        // The help file carries the execute bit, as one copied from a FAT stick does: it is
+        // still handed to the desktop's opener, never run.
         QDir(dir.path()).mkpath("Help");
-        writeFile(QDir(dir.path()).filePath("Help/QZ415 V211.chm"), "help");
+        const QString help = QDir(dir.path()).filePath("Help/QZ415 V211.chm");
+        writeFile(help, "#!/bin/sh\ntouch ran\n");
+        QFile::setPermissions(help, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const QString viewer = QDir(dir.path()).filePath("Plotwise");
         writeFile(viewer, "#!/bin/sh\n");
         QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         w.mHelpHelp->trigger();
         w.mHelpGV->trigger();
-        EXPECT_EQ(started, QStringList({"xdg-open|" + QDir(dir.path()).filePath("Help/QZ415 V211.chm") + u'|' + dir.path(),
-                                        viewer + "||" + dir.path()}));
+        EXPECT_EQ(started, QStringList({"xdg-open|" + help + u'|' + dir.path(), viewer + "||" + dir.path()}));
         EXPECT_EQ(w.mHelpHelp->shortcut(), QKeySequence(Qt::Key_F1));
     }
     ShellLauncher::setStarter({});
@@ -270,52 +280,204 @@ TEST(MainMenus, PortDialogSeesTheEnginesPortAsBusy)
     EXPECT_TRUE(verdict.contains(QStringLiteral("이미 사용중인 포트"))) << verdict.toStdString();
 }
 
-// Data logging while the port is open and the simulated controller runs:
-// one line per logging moment, in the data-file format, with rising serial numbers.
-TEST(DataLogging, LinesAppearAtTheIntervalWhileAControllerRuns)
+// The port as the user types or pastes it into the port dialog is the port of this run and, read back
+// from CommPort.CFG, of the next start: one line, trimmed, "COM" in any case. A port that does not open
+// is told in the message panel with its reason, not only in Err.LOG.
+TEST(PortSettings, ThePortTypedInTheDialogIsTheOneOfTheNextStart)
 {
+    int master = -1;
+    int slave = -1;
+    char ptyName[256] = {};
+    ASSERT_EQ(::openpty(&master, &slave, ptyName, nullptr, nullptr), 0);
+    ::close(slave);
+    const QString pty = QString::fromLocal8Bit(ptyName);
+    const QString missing = QStringLiteral("/dev/qz415-no-such-port");
+
+    const struct {
+        const char* label;
+        QString entry;   // typed, or pasted over the whole box
+        bool paste;
+        QString stored;  // line 1 of CommPort.CFG
+        QString shown;   // panel 1 after the next start
+        QString device;  // what the next open opens
+        bool opens;
+    } cases[] = {
+        {"lower-case com3", QStringLiteral("com3"), false, QStringLiteral("com3"), QStringLiteral("COM3"),
+         QStringLiteral("/dev/ttyS2"), false},
+        {"a path after a blank", u' ' + pty, false, pty, pty, pty, true},
+        {"a pasted line break", QStringLiteral("COM3\r\n57600"), true, QStringLiteral("COM3"), QStringLiteral("COM3"),
+         QStringLiteral("/dev/ttyS2"), false},
+        {"a port that cannot open", u' ' + missing, false, missing, missing, missing, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QTemporaryDir dir;
+        {
+            frmQZ415_Main w(dir.path());
+            ModalDriver driver([&](QWidget* m) {
+                auto* dlg = qobject_cast<frmQZ415_Set_Port*>(m);
+                if (!dlg)
+                    return false;
+                QLineEdit* box = dlg->cmbPort->lineEdit();
+                box->setFocus();
+                QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                if (c.paste) {
+                    QApplication::clipboard()->setText(c.entry);
+                    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+                } else {
+                    QTest::keyClicks(box, c.entry);
+                }
+                QTest::mouseClick(dlg->btnOK, Qt::LeftButton);
+                return true;
+            });
+            w.mSetPort->trigger();
+            ASSERT_EQ(driver.handled, 1);
+            EXPECT_EQ(w.panelText(1), c.stored);
+        }
+        EXPECT_EQ(testsupport::readFile(QDir(dir.path()).filePath("CommPort.CFG")),
+                  c.stored.toUtf8() + "\r\n115200\r\nN\r\n8\r\n1\r\nPC Link\r\n");
+
+        // The next start reads the port back and opens it.
+        frmQZ415_Main w(dir.path());
+        EXPECT_EQ(w.panelText(1), c.shown);
+        EXPECT_EQ(w.panelText(2), QStringLiteral("115200,N,8,1"));
+        QTest::mouseClick(w.btnMenu[0], Qt::LeftButton);
+        EXPECT_EQ(w.MSComm1().devicePath(), c.device);
+        const QString errLog = Cp949::decode(testsupport::readFile(QDir(dir.path()).filePath("Err.LOG")));
+        EXPECT_FALSE(errLog.contains(QStringLiteral("CommPort.CFG"))) << errLog.toStdString();
+        if (c.opens) {
+            EXPECT_EQ(w.panelText(3), QStringLiteral("OPEN"));
+            w.mOnlinePortOpen->trigger();
+            continue;
+        }
+        if (w.portIsOpen()) // a machine with a serial port at COM3
+            continue;
+        EXPECT_EQ(w.panelText(3), QStringLiteral("CLOSE"));
+        EXPECT_EQ(w.mOnlinePortOpen->text(), QStringLiteral("통신포트 열기 [&O]"));
+        const QString told = w.panelText(4);
+        EXPECT_TRUE(told.startsWith(QStringLiteral("통신포트 [%1]를 열지 못했습니다: ").arg(c.shown)))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(w.MSComm1().lastErrorDescription())) << told.toStdString();
+        EXPECT_TRUE(told.contains(c.device)) << told.toStdString();
+        EXPECT_TRUE(errLog.contains(QStringLiteral(",CommPort_Open\r\n"))) << errLog.toStdString();
+    }
+    ::close(master);
+}
+
+namespace {
+
+// Data logging at "1 초" into a data folder of its own while the simulated controller 1 runs, with the
+// main window's own logging timer.
+struct LoggingRun {
     QTemporaryDir dir;
     QTemporaryDir simDir;
     QTemporaryDir dataDir;
-    SimOptions o;
-    o.processIntervalMs = 0;
-    o.devices = {1};
-    Qz415Simulator sim(o);
-    sim.device(1)->setRunParam(1, 1); // running
-    ASSERT_TRUE(sim.start(simDir.filePath("ttySIM")));
-    writeFile(QDir(dir.path()).filePath("CommPort.CFG"),
-              (sim.linkPath() + "\r\n115200\r\nN\r\n8\r\n1\r\nPC Link\r\n").toUtf8());
-    QDir(dir.path()).mkpath("CFG");
-    writeFile(QDir(dir.path()).filePath("CFG/SaveData.INI"),
-              Cp949::encode(QStringLiteral("Yes\r\n1\r\n초\r\n") + dataDir.path() + QStringLiteral("\r\nLOG\r\n")));
-    LinkEngine::Timings t;
-    t.sendTickMs = 10;
-    frmQZ415_Main w(dir.path(), t);
-    w.mOnlinePortOpen->trigger();
-    ASSERT_TRUE(w.portIsOpen());
+    std::unique_ptr<Qz415Simulator> sim;
+    std::unique_ptr<frmQZ415_Main> w;
 
-    const QString file = QDir(dataDir.path()).filePath("LOG_001.DAT");
-    ASSERT_TRUE(waitFor([&] { return testsupport::readFile(file).count('\n') >= 3; }, 30000));
-    const QList<QByteArray> lines = testsupport::readFile(file).split('\n');
+    bool start()
+    {
+        SimOptions o;
+        o.processIntervalMs = 0;
+        o.devices = {1};
+        sim = std::make_unique<Qz415Simulator>(o);
+        sim->device(1)->setRunParam(1, 1); // running
+        if (!sim->start(simDir.filePath("ttySIM")))
+            return false;
+        writeFile(QDir(dir.path()).filePath("CommPort.CFG"),
+                  (sim->linkPath() + "\r\n115200\r\nN\r\n8\r\n1\r\nPC Link\r\n").toUtf8());
+        QDir(dir.path()).mkpath("CFG");
+        writeFile(QDir(dir.path()).filePath("CFG/SaveData.INI"),
+                  Cp949::encode(QStringLiteral("Yes\r\n1\r\n초\r\n") + dataDir.path() + QStringLiteral("\r\nLOG\r\n")));
+        LinkEngine::Timings t;
+        t.sendTickMs = 10;
+        w = std::make_unique<frmQZ415_Main>(dir.path(), t);
+        w->mOnlinePortOpen->trigger();
+        return w->portIsOpen();
+    }
+    ~LoggingRun()
+    {
+        w.reset(); // the window closes its port before the simulator goes
+        if (sim)
+            sim->stop();
+    }
+    QString file() const { return QDir(dataDir.path()).filePath("LOG_001.DAT"); }
+    int lines() const { return int(testsupport::readFile(file()).count('\n')); }
+};
+
+} // namespace
+
+// A logging run of more than 20 s at "1 초" while the simulated controller runs: every logging moment
+// gets its line (serial numbers without a gap), each about a second after the one before. A line's time
+// may move on by two seconds when its tick falls just past a second's boundary; a skipped interval would
+// put two seconds or more between two lines.
+TEST(DataLogging, EverySecondGetsItsLineAtOneSecond)
+{
+    LoggingRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(waitFor([&] { return run.lines() >= 1; }, 30000));
+
+    // Each line's arrival, seen from the event loop that writes it.
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> arrivals{0};
+    for (int seen = run.lines(); seen < 22 && clock.elapsed() < 90000;) {
+        QTest::qWait(5);
+        for (const int now = run.lines(); seen < now; ++seen)
+            arrivals << clock.elapsed();
+    }
+    const QList<QByteArray> lines = testsupport::readFile(run.file()).split('\n');
+    ASSERT_GE(lines.size() - 1, 22);
     const QRegularExpression shape(QStringLiteral(
         "^\\d{8}\\t\\d{4}/\\d{2}/\\d{2}\\t\\d{2}:\\d{2}:\\d{2}(\\t-?\\d{3,}\\.\\d{2}){3}"
         "(\\t\\d{2,}\\.\\d\\t\\d{2,}\\.\\d\\t\\d{3,}\\.\\d{2}|\\t\\*\\*\\.\\*\\t\\*\\*\\.\\*\\t\\*\\*\\*\\.\\*\\*)\\r$"));
-    int lastSerial = 0;
-    QDateTime lastTime;
-    for (int k = 0; k < 3; ++k) {
+    QDateTime first;
+    for (int k = 0; k < 22; ++k) {
         const QString line = QString::fromLatin1(lines[k]);
-        EXPECT_TRUE(shape.match(line).hasMatch()) << line.toStdString();
-        const int serial = line.left(8).toInt();
-        EXPECT_GT(serial, lastSerial);
-        lastSerial = serial;
-        // A line is due once more than the interval (1 s) has passed since the last one, counted in
-        // whole seconds; a line per poll or a stalled logger is caught here.
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_TRUE(shape.match(line).hasMatch());
         const QDateTime time = QDateTime::fromString(line.section(u'\t', 1, 2), QStringLiteral("yyyy/MM/dd\tHH:mm:ss"));
-        ASSERT_TRUE(time.isValid()) << line.toStdString();
-        if (lastTime.isValid()) {
-            EXPECT_GE(lastTime.secsTo(time), 2) << line.toStdString();
-            EXPECT_LE(lastTime.secsTo(time), 10) << line.toStdString();
+        ASSERT_TRUE(time.isValid());
+        if (k == 0) {
+            first = time;
+            continue;
         }
-        lastTime = time;
+        const QString before = QString::fromLatin1(lines[k - 1]);
+        EXPECT_EQ(line.left(8).toInt(), before.left(8).toInt() + 1);
+        const qint64 secs = QDateTime::fromString(before.section(u'\t', 1, 2), QStringLiteral("yyyy/MM/dd\tHH:mm:ss"))
+                                .secsTo(time);
+        EXPECT_GE(secs, 1);
+        EXPECT_LE(secs, 2);
+        EXPECT_LT(arrivals[k] - arrivals[k - 1], 2000);
     }
+    // 21 intervals in about 21 seconds, not 40 or more.
+    EXPECT_LE(first.secsTo(QDateTime::fromString(QString::fromLatin1(lines[21]).section(u'\t', 1, 2),
+                                                 QStringLiteral("yyyy/MM/dd\tHH:mm:ss"))),
+              30);
+}
+
+// Panel 4 tells a data file that stops taking lines; once lines reach it again the panel says so, with the
+// moments whose lines were lost, and Err.LOG gets that line too.
+TEST(DataLogging, ThePanelTellsWhenLinesReachTheFileAgain)
+{
+    LoggingRun run;
+    ASSERT_TRUE(run.start());
+    ASSERT_TRUE(waitFor([&] { return run.lines() >= 1; }, 30000));
+    const QString failed = QStringLiteral("데이터 파일에 저장하지 못했습니다: ") + run.file();
+    {
+        faultfs::Scope readOnly(faultfs::Fault::readOnly(run.dataDir.path()));
+        ASSERT_TRUE(waitFor([&] { return run.w->panelText(4).startsWith(failed); }, 30000))
+            << run.w->panelText(4).toStdString();
+    }
+    const int before = run.lines();
+    ASSERT_TRUE(waitFor([&] { return run.lines() > before; }, 30000));
+    const QString panel = run.w->panelText(4);
+    const QRegularExpression resumed(
+        QStringLiteral("^데이터 파일에 다시 저장합니다: %1 \\(저장하지 못한 시각: "
+                       "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ~ \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\)$")
+            .arg(QRegularExpression::escape(run.file())));
+    EXPECT_TRUE(resumed.match(panel).hasMatch()) << panel.toStdString();
+    const QString errLog = Cp949::decode(testsupport::readFile(QDir(run.dir.path()).filePath("Err.LOG")));
+    EXPECT_TRUE(errLog.contains(QStringLiteral(",0,") + panel + QStringLiteral(",AppendDataLine\r\n")))
+        << errLog.toStdString();
 }

@@ -140,3 +140,56 @@ TEST_F(Protocol, UserPasswordIsMaskedInTheTrace)
 }
 
 } // namespace
+
+// With the frame sum on, the sum of a frame that carries a masked byte is
+// masked too: the sum less the visible bytes would give the hidden digits
+// back. Traces of writes and replies that differ only in the password are
+// the same text, so no digit can be worked back from them.
+TEST_F(Protocol, FrameSumOfAFrameWithThePasswordIsMasked)
+{
+    port.setPortOpen(true);
+    proto.WriteLogOn = true;
+    proto.UseFrameSum = true;
+
+    // One password digit per write, typed 4711 and then 9999; and one reply
+    // per password, cut inside the password words and inside the sum.
+    QList<int> w(392, 0x0101);
+    const auto reply = [&](const QByteArray& digits) {
+        for (int k = 0; k < 4; ++k)
+            w[252 + k] = digits[k];
+        return replies::rup(1, w, true);
+    };
+    for (const QByteArray& digits : {QByteArray("4711"), QByteArray("9999")}) {
+        for (int k = 0; k < 4; ++k)
+            proto.SendWUP(1, 253 + k, QByteArray(1, '\0') + digits[k]);
+        const QByteArray r = reply(digits);
+        const int cuts[] = {0, 521, int(r.size()) - 1, int(r.size())};
+        QByteArray held;
+        for (int k = 0; k + 1 < 4; ++k) {
+            const QByteArray block = r.mid(cuts[k], cuts[k + 1] - cuts[k]);
+            proto.TraceReceived(held, block);
+            held += block;
+        }
+    }
+    // A frame without the password keeps its sum.
+    proto.SendWUP(1, 252, QByteArray("\x12\x34", 2));
+
+    const QStringList lines = traceBodies();
+    ASSERT_EQ(lines.size(), 2 * (4 + 3) + 1);
+    for (int k = 0; k < 4; ++k) {
+        const QString n = QString::number(253 + k);
+        EXPECT_EQ(lines[k], QStringLiteral("02,48,48,49,87,85,80,44,48,%1,%2,%3,44,*,*,03,13,10,*,*,")
+                                .arg(int(n[0].toLatin1()))
+                                .arg(int(n[1].toLatin1()))
+                                .arg(int(n[2].toLatin1())))
+            << k;
+    }
+    // 4711 and 9999 leave the same trace, requests and reply alike.
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(lines[k], lines[7 + k]) << k;
+    EXPECT_EQ(lines[6], QStringLiteral("*,")); // the last sum byte, alone in its block
+    const QByteArray plain = Frame::WUP(1, 252, QByteArray("\x12\x34", 2), true);
+    EXPECT_EQ(lines[14], QString::fromLatin1(mdlQZ415_Protocol::traceText({}, plain, true)));
+    EXPECT_EQ(lines[14].count(u'*'), 0);
+    EXPECT_EQ(lines[14].split(u',', Qt::SkipEmptyParts).size(), 20);
+}
