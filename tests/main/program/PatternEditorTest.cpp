@@ -276,7 +276,7 @@ TEST_F(PatternWindows, EditedItemsAreWrittenAndReadBack)
         {"wait range", 3, 6, "2.5", 2, 25, "2.5"},
         {"repeat -1 is clamped", 8, 7, "-1", 5, 0, "0"},
         {"link 70000 is clamped", 9, 7, "70000", 6, 65535, "65535"},
-        {"repeat 2.5 is a whole word", 8, 8, "2.5", 5, 2, "2"},
+        {"repeat is whole: no decimal point", 8, 8, "2.5", 5, 25, "25"},
         {"start temperature above 200", 12, 9, "250", 8, 3000, "200.0"},
     };
     for (const ItemEdit& e : edits) {
@@ -420,7 +420,8 @@ TEST_F(PatternWindows, AlarmChannelSetValueAndRepeatRows)
     ASSERT_TRUE(idle());
     sim->clearReceivedFrames();
 
-    // Repeat row 2, count 300 is clamped to 255; the end segment 2.5 rounds to 2.
+    // Repeat row 2, count 300 is clamped to 255; the end segment takes no
+    // decimal point: "2.5" is typed as 25.
     typeIn(w->sprdRepeat, 3, 2, "300");
     moveTo(w->sprdRepeat, 2, 2);
     ASSERT_TRUE(sent(Frame::RPD(1, 5, 15)));
@@ -430,8 +431,8 @@ TEST_F(PatternWindows, AlarmChannelSetValueAndRepeatRows)
     typeIn(w->sprdRepeat, 2, 2, "2.5");
     moveTo(w->sprdRepeat, 1, 2);
     ASSERT_TRUE(sent(Frame::RPD(1, 5, 14)));
-    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 5, 14, two(0, 2)));
-    ASSERT_TRUE(waitFor([&] { return w->sprdRepeat->spread().text(2, 2) == QStringLiteral("2"); }, kWait));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 5, 14, two(0, 25)));
+    ASSERT_TRUE(waitFor([&] { return w->sprdRepeat->spread().text(2, 2) == QStringLiteral("25"); }, kWait));
 }
 
 // Chooses in the alarm-type picker once it is up: a picture cell, or off (col 0).

@@ -102,21 +102,51 @@ TEST(DataSaveDialog, OpensFromTheFileOrFromTheSettingsInMemory)
     EXPECT_EQ(dlg.txtFName->text(), QStringLiteral("P"));
 }
 
-TEST(DataSaveDialog, IntervalIsClampedWhileTyped)
+// The interval takes whole numbers only and is brought within 1..60 when the
+// entry ends, never while typed: "10", two Backspaces and "30" is 30.
+TEST(DataSaveDialog, IntervalIsAWholeNumberClampedWhenTheEntryEnds)
 {
     QTemporaryDir dir;
     DataLogger logger(dir.path());
     frmQZ415_Set_DSave dlg(dir.path(), logger);
-    const QPair<QString, QString> cases[] = {{"0", "1"}, {"75", "60"}, {"abc", "1"}, {"", "1"}, {"60", "60"},
-                                             {"-3", "1"}, {"12", "12"}};
-    for (const auto& [typed, shown] : cases) {
-        dlg.txtSaveInterval->setText(typed);
-        EXPECT_EQ(dlg.txtSaveInterval->text(), shown) << typed.toStdString();
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    struct Case {
+        const char* keys; // "\b" is Backspace
+        const char* whileTyped;
+        const char* ended;
+    };
+    const Case cases[] = {{"10\b\b30", "30", "30"}, {"0", "0", "1"},  {"75", "75", "60"}, {"\babc", "", "1"},
+                          {"5.5", "55", "55"},        {"-3", "-3", "1"}, {"\b", "", "1"},   {"12", "12", "12"}};
+    for (const Case& c : cases) {
+        dlg.txtSaveInterval->setFocus();
+        dlg.txtSaveInterval->selectAll();
+        for (QChar k : QString::fromUtf8(c.keys)) {
+            if (k == u'\b')
+                QTest::keyClick(dlg.txtSaveInterval, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(dlg.txtSaveInterval, QString(k));
+        }
+        EXPECT_EQ(dlg.txtSaveInterval->text(), QString::fromUtf8(c.whileTyped)) << c.keys;
+        QTest::keyClick(dlg.txtSaveInterval, Qt::Key_Return);
+        EXPECT_EQ(dlg.txtSaveInterval->text(), QString::fromUtf8(c.ended)) << c.keys;
     }
-    // Typed over a selection: 7, then 75, which becomes 60.
-    dlg.txtSaveInterval->selectAll();
-    QTest::keyClicks(dlg.txtSaveInterval, QStringLiteral("75"));
-    EXPECT_EQ(dlg.txtSaveInterval->text(), QStringLiteral("60"));
+}
+
+// An interval with decimals from an old file is saved and used as the same
+// whole number.
+TEST(DataSaveDialog, IntervalFromAFileWithDecimalsIsSavedAsTheNumberInUse)
+{
+    QTemporaryDir dir;
+    DataLogger logger(dir.path());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("CFG")));
+    writeFile(cfg(dir), "Yes\r\n5.5\r\n\xc3\xca\r\n/tmp\r\nQZ\r\n");
+    frmQZ415_Set_DSave dlg(dir.path(), logger);
+    EXPECT_EQ(dlg.txtSaveInterval->text(), QStringLiteral("6"));
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    EXPECT_EQ(logger.SaveInterval, 6);
+    EXPECT_EQ(readFile(cfg(dir)).split('\n').value(1), QByteArray("6\r"));
 }
 
 // With logging on the interval is never below 1: a file holding 0 opens as 1

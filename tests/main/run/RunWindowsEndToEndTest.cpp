@@ -15,10 +15,12 @@
 #include "frmQZ415_RunMulti.h"
 #include "mdlQZ415_Common.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 using testsupport::readFile;
@@ -109,6 +111,31 @@ TEST_F(RunWindowsSim, DateTimeWritesTheClockAndTheReservation)
     EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 18, two(7, 233))));
     // The read-back redraws the reservation the controller now holds.
     ASSERT_TRUE(waitFor([&] { return w.sprdDT_Reserve->spread().text(1, 1) == "2025-01-02"; }, kWait));
+}
+
+// 설정 by its access key commits the time the user is still typing before it
+// reads the grid: the controller is set to 08:30:00, not the grid's old time.
+TEST_F(RunWindowsSim, AltSCommitsTheOpenCellEditorBeforeTheClockIsSet)
+{
+    start({1});
+    frmQZ415Online_DateTime w(ctx());
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.sprdDT->spread().setText(1, 1, "2024-03-05");
+    w.sprdDT->spread().setText(2, 1, "14:07:09");
+    QTableView* view = w.sprdDT->dataView();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 2));
+    QTest::keyClick(view, Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("08:30:00"));
+    sim->clearReceivedFrames();
+    QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return w.lblMsg->text() == QStringLiteral("현재일시 설정 완료"); }, kWait));
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 15, two(0, 8))));
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 16, two(0, 30))));
+    EXPECT_EQ(sim->device(1)->userParam(17), 0);
 }
 
 // The read picture is DispScr.BMP, shown in the window and copied by Save.
