@@ -264,19 +264,35 @@ inline std::string tabReachesEveryControl(QWidget* window)
         reached.insert(now);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
+    // Of a group of exclusive buttons (radio buttons) Tab reaches one; the
+    // arrows move within the group.
+    const auto groupReached = [&reached](QWidget* w) {
+        const auto* b = qobject_cast<QAbstractButton*>(w);
+        if (!b || !b->autoExclusive())
+            return false;
+        for (QWidget* r : std::as_const(reached)) {
+            const auto* other = qobject_cast<QAbstractButton*>(r);
+            if (other && other->autoExclusive() && other->parentWidget() == b->parentWidget())
+                return true;
+        }
+        return false;
+    };
     QStringList out;
     for (QWidget* w : std::as_const(wanted))
-        if (!reached.contains(w))
+        if (!reached.contains(w) && !groupReached(w))
             out << QStringLiteral("not reached by Tab: ") + controlName(w) + QLatin1Char(' ') + w->accessibleName();
     out.sort();
     return out.join(QStringLiteral("; ")).toStdString();
 }
 
-// The three sweeps over a shown window, joined; empty when all pass.
+// The sweeps over a shown window, joined; empty when all pass: no default
+// button, Enter in each box, a key on each cell that takes no entry, Space
+// and a letter on each number cell, Tab reaching every control.
 inline std::string keyboardSweep(QWidget* window, const std::vector<const QPushButton*>& namedDefaults = {})
 {
     std::string out = defaultButtons(window, namedDefaults);
-    for (const std::string& part : {enterInEveryBox(window), keyOnEveryReadOnlyCell(window)})
+    for (const std::string& part : {enterInEveryBox(window), keyOnEveryReadOnlyCell(window),
+                                    junkOnEveryNumberCell(window), tabReachesEveryControl(window)})
         if (!part.empty())
             out += (out.empty() ? "" : "; ") + part;
     return out;
