@@ -16,6 +16,7 @@
 #include "ChartView.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -374,6 +375,37 @@ TEST_F(PatternWindows, NamesAreWrittenReadBackAndCutAtAWholeCharacter)
     EXPECT_EQ(dev().text(20), field);
     EXPECT_EQ(engine->PatternNo, patternNo);
     EXPECT_EQ(w->sprdPattern->spread().text(1, 9), fourteen);
+}
+
+// Pasted text: the tabs and line ends of a pasted name never reach the
+// controller, and a spreadsheet block pasted into a number cell writes its
+// first cell, which the cell shows.
+TEST_F(PatternWindows, PastedTextsLoseControlCharactersAndABlockGivesItsFirstCell)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    const auto paste = [&](int col, int row, const QString& clip) {
+        QApplication::clipboard()->setText(clip);
+        QLineEdit* editor = startEdit(w->sprdPattern, col, row);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        moveTo(w->sprdPattern, 3, row);
+    };
+    paste(1, 8, QStringLiteral("AB\tCD\r\nEF"));
+    ASSERT_TRUE(sent(Frame::RTD(1, 19)));
+    EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WTD(1, 19, Cp949::field(QStringLiteral("ABCDEF"))),
+                                                  Frame::RTD(1, 19)}));
+    ASSERT_TRUE(idle());
+    sim->clearReceivedFrames();
+
+    paste(12, 8, QStringLiteral("12.5\t13\r\n14\t15\r\n"));
+    ASSERT_TRUE(sent(Frame::RPD(1, 8, 8)));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 8, 8, two(1125 / 256, 1125 % 256)));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dev().patternItem(8, 8), 1125);
+    ASSERT_TRUE(waitFor([&] { return w->sprdPattern->spread().text(12, 8) == QStringLiteral("12.5"); }, kWait));
 }
 
 TEST_F(PatternWindows, TheRedrawShowsTheRowThatWasWritten)
