@@ -377,6 +377,35 @@ TEST_F(PatternWindows, NamesAreWrittenReadBackAndCutAtAWholeCharacter)
     EXPECT_EQ(w->sprdPattern->spread().text(1, 9), fourteen);
 }
 
+// An entry brought to a bound shows the bound at once ("-3" repeats is 0,
+// "-5" %RH is 0.0); typed again, it changes nothing, sends nothing and the
+// cell still shows the stored value; keys that are no number likewise.
+TEST_F(PatternWindows, ARefusedOrUnchangedEntryShowsTheStoredValue)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    const Spread& g = w->sprdPattern->spread();
+    for (int pass = 0; pass < 2; ++pass) {
+        typeIn(w->sprdPattern, 8, 10, "-3");
+        EXPECT_EQ(g.text(8, 10), QStringLiteral("0")) << pass;
+        typeIn(w->sprdPattern, 13, 10, "-5");
+        EXPECT_EQ(g.text(13, 10), QStringLiteral("0.0")) << pass;
+        moveTo(w->sprdPattern, 1, 10);
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(pollsWentOn());
+        if (pass == 0)
+            sim->clearReceivedFrames();
+    }
+    QLineEdit* editor = startEdit(w->sprdPattern, 12, 10);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral(" x"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    moveTo(w->sprdPattern, 1, 10);
+    ASSERT_TRUE(pollsWentOn());
+    EXPECT_TRUE(requestFrames().isEmpty());
+    EXPECT_EQ(dev().patternItem(10, PM::ItemRepeat), 0);
+}
+
 // Pasted text: the tabs and line ends of a pasted name never reach the
 // controller, and a spreadsheet block pasted into a number cell writes its
 // first cell, which the cell shows.
