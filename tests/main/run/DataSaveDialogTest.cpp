@@ -8,6 +8,7 @@
 #include "frmQZ415_Set_DSave.h"
 #include "frmSelectFolder.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using testsupport::readFile;
@@ -147,6 +149,30 @@ TEST(DataSaveDialog, IntervalFromAFileWithDecimalsIsSavedAsTheNumberInUse)
     QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
     EXPECT_EQ(logger.SaveInterval, 6);
     EXPECT_EQ(readFile(cfg(dir)).split('\n').value(1), QByteArray("6\r"));
+}
+
+// The mouse wheel over the unit list changes it only while it has the focus.
+TEST(DataSaveDialog, WheelChangesTheUnitOnlyWithTheFocus)
+{
+    QTemporaryDir dir;
+    DataLogger logger(dir.path());
+    frmQZ415_Set_DSave dlg(dir.path(), logger);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.txtSaveInterval->setFocus();
+    dlg.cmbUnit->setCurrentIndex(0);
+    const auto wheel = [&] {
+        const QPointF at(dlg.cmbUnit->width() / 2.0, dlg.cmbUnit->height() / 2.0);
+        QWheelEvent event(at, dlg.cmbUnit->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(dlg.cmbUnit, &event);
+    };
+    wheel();
+    EXPECT_EQ(dlg.cmbUnit->currentIndex(), 0);
+    dlg.cmbUnit->setFocus();
+    wheel();
+    EXPECT_EQ(dlg.cmbUnit->currentIndex(), 1);
 }
 
 // With logging on the interval is never below 1: a file holding 0 opens as 1

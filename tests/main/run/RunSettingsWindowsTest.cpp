@@ -247,6 +247,42 @@ TEST_F(RunWindows, EntriesClampCommitAndKeepTheSentWord)
     EXPECT_EQ(period->text(), QStringLiteral("360"));
 }
 
+// A box entry not yet ended goes out when the window closes by its close
+// event or Alt+C, as with a click on 닫기; Escape drops it.
+TEST_F(RunWindows, ClosingSendsAPendingBoxEntryEscapeDropsIt)
+{
+    setDevices({1});
+    up(1, "1");
+    up(4, "10");
+    struct Case {
+        const char* typed;
+        std::function<void(QWidget&)> close;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"7.5", [](QWidget& w) { w.close(); }, true},
+        {"8.5", [](QWidget& w) { QTest::keyClick(&w, Qt::Key_C, Qt::AltModifier); }, true},
+        {"9.5", [](QWidget&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, false},
+    };
+    for (const Case& c : cases) {
+        frmQZ415Func_Run w(ctx());
+        showActive(&w);
+        clearSlot();
+        MyText* rate = w.box(4);
+        rate->setFocus();
+        rate->lineEdit()->selectAll();
+        QTest::keyClicks(rate->lineEdit(), QString::fromUtf8(c.typed));
+        c.close(w);
+        if (c.sent) {
+            const int word = int(QString::fromUtf8(c.typed).toDouble() * 10);
+            expectPosted(102, 4, {0, quint8(word)}, c.typed);
+        } else {
+            EXPECT_EQ(engine.PendingCommand, 0) << c.typed;
+        }
+        QTRY_VERIFY(!w.isVisible());
+    }
+}
+
 // --- Value-entry dialog ---
 
 TEST_F(RunWindows, ValueEntryClampsAndEncodesByCaption)
