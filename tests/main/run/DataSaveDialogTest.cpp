@@ -136,21 +136,6 @@ TEST(DataSaveDialog, IntervalIsAWholeNumberClampedWhenTheEntryEnds)
     }
 }
 
-// An interval with decimals from an old file is saved and used as the same
-// whole number.
-TEST(DataSaveDialog, IntervalFromAFileWithDecimalsIsSavedAsTheNumberInUse)
-{
-    QTemporaryDir dir;
-    DataLogger logger(dir.path());
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("CFG")));
-    writeFile(cfg(dir), "Yes\r\n5.5\r\n\xc3\xca\r\n/tmp\r\nQZ\r\n");
-    frmQZ415_Set_DSave dlg(dir.path(), logger);
-    EXPECT_EQ(dlg.txtSaveInterval->text(), QStringLiteral("6"));
-    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
-    EXPECT_EQ(logger.SaveInterval, 6);
-    EXPECT_EQ(readFile(cfg(dir)).split('\n').value(1), QByteArray("6\r"));
-}
-
 // The mouse wheel over the unit list changes it only while it has the focus.
 TEST(DataSaveDialog, WheelChangesTheUnitOnlyWithTheFocus)
 {
@@ -175,18 +160,23 @@ TEST(DataSaveDialog, WheelChangesTheUnitOnlyWithTheFocus)
     EXPECT_EQ(dlg.cmbUnit->currentIndex(), 1);
 }
 
-// With logging on the interval is never below 1: a file holding 0 opens as 1
-// and OK writes and applies 1.
-TEST(DataSaveDialog, LoggingOnNeverRunsEveryTick)
+// The interval from a file opens, is saved and is used as the whole number
+// within 1..60 the logger counts: with logging on never 0 (every tick), and
+// an old file's 5.5 is 6 in the box, the file and the logger alike.
+TEST(DataSaveDialog, IntervalFromAFileIsTheWholeNumberInUse)
 {
-    QTemporaryDir dir;
-    writeFile(cfg(dir), "Yes\r\n0\r\n\xc3\xca\r\n/tmp\r\nQZ\r\n");
-    DataLogger logger(dir.path());
-    frmQZ415_Set_DSave dlg(dir.path(), logger);
-    EXPECT_EQ(dlg.txtSaveInterval->text(), QStringLiteral("1"));
-    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
-    EXPECT_EQ(logger.SaveInterval, 1);
-    EXPECT_EQ(readFile(cfg(dir)).split('\n').value(1), QByteArray("1\r"));
+    const QPair<QByteArray, int> cases[] = {{"0", 1}, {"5.5", 6}, {"75", 60}};
+    for (const auto& [inFile, used] : cases) {
+        QTemporaryDir dir;
+        DataLogger logger(dir.path());
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("CFG")));
+        writeFile(cfg(dir), "Yes\r\n" + inFile + "\r\n\xc3\xca\r\n/tmp\r\nQZ\r\n");
+        frmQZ415_Set_DSave dlg(dir.path(), logger);
+        EXPECT_EQ(dlg.txtSaveInterval->text(), QString::number(used)) << inFile.constData();
+        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+        EXPECT_EQ(logger.SaveInterval, used) << inFile.constData();
+        EXPECT_EQ(readFile(cfg(dir)).split('\n').value(1), QByteArray::number(used) + "\r") << inFile.constData();
+    }
 }
 
 TEST(DataSaveDialog, RefusesBeforeWriting)
