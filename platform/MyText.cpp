@@ -5,7 +5,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
+
+#include "EntryValidator.h"
 
 MyText::MyText(QWidget* parent)
     : QWidget(parent)
@@ -23,6 +24,7 @@ MyText::MyText(QWidget* parent)
         emit changed(text);
     });
     connect(m_edit, &QLineEdit::returnPressed, this, &MyText::commit);
+    applyValidator();
     updateLook();
 }
 
@@ -30,11 +32,12 @@ QString MyText::text() const { return m_edit->text(); }
 
 void MyText::setText(const QString& text)
 {
+
     // A rewrite during the user's entry (clamping) keeps the entry pending.
     if (!isEditing())
         m_edited = false;
     if (m_edit->text() != text)
-        m_edit->setText(text);
+        EntryValidator::setTextUnchecked(m_edit, text);
 }
 
 void MyText::setCaption(const QString& caption)
@@ -46,7 +49,7 @@ void MyText::setCaption(const QString& caption)
 void MyText::setNumberFormat(int integerDigits, int decimals)
 {
     m_integerDigits = qMax(0, integerDigits);
-    m_decimals = qMax(0, decimals);
+    m_decimals = decimals < 0 ? EntryValidator::AnyDecimals : decimals;
     m_numberOnly = true;
     applyValidator();
 }
@@ -65,14 +68,16 @@ bool MyText::isEditing() const { return m_edit->hasFocus(); }
 
 void MyText::applyValidator()
 {
-    if (!m_numberOnly) {
-        m_edit->setValidator(nullptr);
-        return;
-    }
-    const QString ints = m_integerDigits > 0 ? QStringLiteral("\\d{0,%1}").arg(m_integerDigits) : QStringLiteral("\\d*");
-    const QString decs = m_decimals > 0 ? QStringLiteral("(\\.\\d{0,%1})?").arg(m_decimals) : QString();
-    auto* validator = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?") + ints + decs), m_edit);
-    m_edit->setValidator(validator);
+    const QValidator* old = m_edit->validator();
+    m_edit->setValidator(m_numberOnly ? new EntryValidator(m_integerDigits, m_decimals, m_edit)
+                                      : new EntryValidator(m_edit));
+    delete old;
+}
+
+void MyText::commitPending()
+{
+    if (m_edited)
+        commit();
 }
 
 void MyText::commit()

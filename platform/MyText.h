@@ -3,15 +3,19 @@
 // user's typing and about a finished entry.
 //
 // Order of notifications for one entry by the user:
-//   changed(text)   on every edit by the user; the window may rewrite the text
-//                   here (clamping), which raises nothing further;
-//   checking()      when the entry ends (Enter, or leaving the box after an
-//                   edit); the window may rewrite the text once more;
+//   changed(text)   on every edit by the user; the text is the user's as
+//                   typed (bounds are not applied while typing: "3",
+//                   Backspace, "5" must give 35);
+//   checking()      when the entry ends (Enter, leaving the box after an
+//                   edit, a button of the window pressed, the window closed
+//                   other than by Escape); the window clamps the text here;
 //   committed(text) right after checking, with the text as it then stands.
 // setText from code raises none of them. A redraw asks hasPendingEntry()
 // first so that it never rewrites the box the user is typing in.
 // Return ends the entry and goes no further: the window never sees it, so it
-// cannot press a button of the window.
+// cannot press a button of the window. Control characters (a pasted TAB or
+// line end) never get into the text; a number box takes only a number
+// (EntryValidator).
 //
 // Look: white, light yellow (255, 255, 192) while it has the focus, grey
 // (192, 192, 192) with dark grey text while disabled.
@@ -33,7 +37,9 @@ public:
 
     // Digit settings. A number box takes an optional minus, up to
     // integerDigits digits (0 = any number of them) and, with decimals > 0, a
-    // point and up to that many decimals. setNumberOnly(false) lifts them.
+    // point and up to that many decimals (EntryValidator::AnyDecimals: any
+    // number of them). setNumberOnly(false) lifts them. A text set from code
+    // is shown as it is.
     void setNumberFormat(int integerDigits, int decimals);
     void setNumberOnly(bool on);
     void setMaxLength(int length);
@@ -44,6 +50,10 @@ public:
     // True while the user has the box and has typed into it since the entry
     // was last ended: its text is the user's, not yet committed.
     bool hasPendingEntry() const { return isEditing() && m_edited; }
+    // Ends an entry the user typed and has not ended yet, as Enter would
+    // (also when the focus went to another window meanwhile); nothing when
+    // there is none.
+    void commitPending();
 
     QLineEdit* lineEdit() const { return m_edit; }
 

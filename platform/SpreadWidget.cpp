@@ -1,5 +1,7 @@
 #include "SpreadWidget.h"
 
+#include "EntryValidator.h"
+
 #include <QAbstractTableModel>
 #include <QApplication>
 #include <QHeaderView>
@@ -28,41 +30,52 @@ public:
     void reset()
     {
         beginResetModel();
-        endResetModel();
         noteSize();
+        endResetModel();
     }
     void noteSize()
     {
-        m_shownRows = rowCount();
-        m_shownCols = columnCount();
+        m_shownRows = gridRows();
+        m_shownCols = gridCols();
     }
     // After a change of many cells: the cells are redrawn in place while the
-    // size is the one the view knows, so its current cell and an open editor
-    // stay; a new size resets the model (returns true).
+    // columns are the ones the view knows, so its current cell and an open
+    // editor stay; rows added or removed at the end are told as such (an
+    // editor on a remaining row stays). A new column count resets the model.
+    // Returns true when the size changed.
     bool refresh()
     {
-        if (rowCount() != m_shownRows || columnCount() != m_shownCols) {
+        if (gridCols() != m_shownCols) {
             reset();
             return true;
         }
+        const int rows = gridRows();
+        const bool resized = rows != m_shownRows;
+        if (rows > m_shownRows) {
+            beginInsertRows(QModelIndex(), m_shownRows, rows - 1);
+            m_shownRows = rows;
+            endInsertRows();
+        } else if (rows < m_shownRows) {
+            beginRemoveRows(QModelIndex(), rows, m_shownRows - 1);
+            m_shownRows = rows;
+            endRemoveRows();
+        }
         if (m_shownRows > 0 && m_shownCols > 0)
             emit dataChanged(index(0, 0), index(m_shownRows - 1, m_shownCols - 1));
-        return false;
+        return resized;
     }
     void cellChanged(int modelRow, int col)
     {
         const QModelIndex i = index(modelRow, col);
-        emit dataChanged(i, i);
+        if (i.isValid())
+            emit dataChanged(i, i);
     }
 
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : (m_isHeader ? m_widget->m_headerRows : m_widget->spread().maxRows());
-    }
-    int columnCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : m_widget->spread().maxCols() + 1 + m_widget->m_leadCols;
-    }
+    // The size the views were last told.
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_shownRows; }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : m_shownCols; }
+    int gridRows() const { return m_isHeader ? m_widget->m_headerRows : m_widget->spread().maxRows(); }
+    int gridCols() const { return m_widget->spread().maxCols() + 1 + m_widget->m_leadCols; }
 
     // Grid row of a model row; -1 for the header rows above row 0.
     int gridRow(int modelRow) const
@@ -133,6 +146,9 @@ public:
             return false;
         const int col = m_widget->gridColumn(index.column()), row = gridRow(index.row());
         const QString text = value.toString();
+        // A number cell takes a number only: an emptied or half entry changes nothing.
+        if (m_widget->numberDecimals(col, row) && !EntryValidator::isNumber(text))
+            return false;
         if (m_widget->spread().text(col, row) == text)
             return true;
         m_widget->spread().setText(col, row, text);
@@ -167,6 +183,9 @@ public:
             closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
+
+    // Tab out of the grid: to the next or previous control of the window.
+    void leaveByTab(bool next) { QTableView::focusNextPrevChild(next); }
 
     void moveDown()
     {
@@ -210,10 +229,26 @@ public:
     {
     }
 
+    // The cell's editor takes what the cell takes: a number or a text
+    // without control characters.
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            const std::optional<int> decimals =
+                m_widget->numberDecimals(m_widget->gridColumn(index.column()), index.row() + 1);
+            line->setValidator(decimals ? new EntryValidator(0, *decimals, line) : new EntryValidator(line));
+        }
+        return editor;
+    }
+
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
-        if (const auto* line = qobject_cast<QLineEdit*>(editor); line && line->isModified())
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            if (!line->isModified()) // the cell's text as it is, also one an entry could not hold
+                EntryValidator::setTextUnchecked(line, index.data(Qt::EditRole).toString());
             return;
+        }
         QStyledItemDelegate::setEditorData(editor, index);
     }
 
@@ -226,6 +261,15 @@ public:
                 !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
                 emit commitData(editor);
                 emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                return true;
+            }
+            // Tab leaves the grid, as it does without an editor.
+            const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+            if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                const bool next = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                static_cast<SpreadTableView*>(m_widget->dataView())->leaveByTab(next);
                 return true;
             }
         }
@@ -308,11 +352,14 @@ SpreadWidget::SpreadWidget(Spread* spread, QWidget* parent) : QWidget(parent)
     m_header->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_header->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_header->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_body->setTabKeyNavigation(false);
     m_body->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                             QAbstractItemView::AnyKeyPressed);
 
     m_headerModel = new SpreadModel(this, true);
     m_bodyModel = new SpreadModel(this, false);
+    m_headerModel->noteSize();
+    m_bodyModel->noteSize();
     m_header->setModel(m_headerModel);
     m_body->setModel(m_bodyModel);
     m_header->setItemDelegate(new ButtonDelegate(this, true));
@@ -355,8 +402,6 @@ SpreadWidget::SpreadWidget(Spread* spread, QWidget* parent) : QWidget(parent)
     });
 
     m_spread->setChangeListener([this](int col, int row) { spreadChanged(col, row); });
-    m_headerModel->noteSize();
-    m_bodyModel->noteSize();
     applyLayout();
 }
 
@@ -647,6 +692,26 @@ void SpreadWidget::setRowHeight(int pixels)
 void SpreadWidget::commitEdit()
 {
     static_cast<SpreadTableView*>(m_body)->commitOpenEditor();
+}
+
+void SpreadWidget::setColumnDecimals(int col, int decimals) { m_columnDecimals[col] = decimals; }
+
+void SpreadWidget::setCellDecimals(int col, int row, int decimals) { m_cellDecimals[{col, row}] = decimals; }
+
+std::optional<int> SpreadWidget::numberDecimals(int col, int row) const
+{
+    if (const auto cell = m_cellDecimals.find({col, row}); cell != m_cellDecimals.end())
+        return cell->second;
+    if (const auto column = m_columnDecimals.find(col); column != m_columnDecimals.end())
+        return column->second;
+    switch (m_spread->columnKind(col)) {
+    case Spread::CellKind::Number:
+        return EntryValidator::AnyDecimals;
+    case Spread::CellKind::Integer:
+        return 0;
+    default:
+        return std::nullopt;
+    }
 }
 
 void SpreadWidget::setColumnEditable(int col, bool editable)

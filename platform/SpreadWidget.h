@@ -11,9 +11,18 @@
 // Keyboard: no keyboard search; a key on a cell that takes no entry does
 // nothing; an editor opens only on the current cell. Enter commits an open
 // editor, or moves to the cell below when none is open, and goes no further
-// (a window's button never sees it). A change of many cells (a clear, a load) redraws the cells
-// in place, keeping the current cell and an open editor, unless the grid's
-// size changed.
+// (a window's button never sees it). Tab and Shift+Tab commit an open editor
+// and move to the next or previous control of the window; the arrows move
+// within the grid. A change of many cells (a clear, a load) redraws the
+// cells in place, keeping the current cell and an open editor; rows added or
+// removed at the end keep them too (an editor on a removed row goes).
+//
+// Entries: a number cell (a column of kind Number or Integer, or a column or
+// cell given its decimals) takes only what a number can hold (EntryValidator);
+// an entry there that is not a number (an emptied editor, a lone "-") changes
+// nothing and the cell shows its text again. A text cell drops control
+// characters; a spreadsheet block pasted into a number cell keeps its first
+// cell.
 
 #include "Spread.h"
 
@@ -22,6 +31,7 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 
 class QTableView;
@@ -71,6 +81,14 @@ public:
     bool isColumnEditable(int col) const { return m_editable.count(col) > 0; }
     // Alignment of the data cells of a column (none set: Qt's default, left).
     void setColumnAlignment(int col, Qt::Alignment alignment) { m_alignments[col] = alignment; }
+    // Number cells: the cells of column col (or the one cell) take numbers
+    // with at most `decimals` decimals (0: whole numbers;
+    // EntryValidator::AnyDecimals: any). A column of kind Number takes any
+    // decimals and one of kind Integer none, unless set here.
+    void setColumnDecimals(int col, int decimals);
+    void setCellDecimals(int col, int row, int decimals);
+    // The decimals a cell takes, or empty for a text cell.
+    std::optional<int> numberDecimals(int col, int row) const;
     // A locked cell of an editable column takes no entry.
     void setCellLocked(int col, int row, bool locked);
     bool isCellLocked(int col, int row) const { return m_locked.count({col, row}) > 0; }
@@ -151,6 +169,8 @@ private:
     std::set<int> m_editable;
     std::map<int, Qt::Alignment> m_alignments;
     std::set<std::pair<int, int>> m_locked;
+    std::map<int, int> m_columnDecimals;
+    std::map<std::pair<int, int>, int> m_cellDecimals;
     std::map<std::pair<int, int>, QColor> m_foreColors;
     std::map<std::pair<int, int>, QPixmap> m_pictures; // (col, row) of data cells
 };

@@ -1,6 +1,7 @@
 #include "frmQZ415Prg_PTN.h"
 #include "PushButtons.h"
 
+#include "EntryValidator.h"
 #include "LinkEngine.h"
 #include "ParameterStore.h"
 #include "PatternChart.h"
@@ -197,6 +198,9 @@ void frmQZ415Prg_PTN::setUpGrids()
     m_pattern.setColumnKind(11, Spread::CellKind::Button);
     for (int c : {1, 3, 5, 6, 7, 8, 9, 12, 13})
         g.setColumnEditable(c, true);
+    // Number cells: a decimal point only where the item has decimals.
+    for (const PatternColumn& c : kPatternColumns)
+        g.setColumnDecimals(c.col, c.enc->scale > 0 ? EntryValidator::AnyDecimals : 0);
     for (int r = 1; r <= PM::Patterns; ++r) {
         m_pattern.setText(0, r, QString::number(r));
         m_pattern.setText(2, r, QStringLiteral("±"));
@@ -216,6 +220,8 @@ void frmQZ415Prg_PTN::setUpGrids()
     m_alarm.setColumnKind(2, Spread::CellKind::Button);
     a.setColumnEditable(4, true);
     a.setColumnEditable(5, true);
+    a.setColumnDecimals(4, EntryValidator::AnyDecimals);
+    a.setColumnDecimals(5, EntryValidator::AnyDecimals);
     a.setColumnWidth(0, charWidth(2));
     for (int c = 1; c <= 5; ++c)
         a.setColumnWidth(c, c <= 3 ? charWidth(4.5) : charWidth(7));
@@ -233,6 +239,7 @@ void frmQZ415Prg_PTN::setUpGrids()
     rp.setColumnWidth(0, charWidth(3));
     for (int c = 1; c <= 3; ++c) {
         rp.setColumnEditable(c, true);
+        rp.setColumnDecimals(c, 0);
         rp.setColumnWidth(c, charWidth(7.5));
     }
     for (int r = 1; r <= PM::RepeatRows; ++r)
@@ -380,7 +387,12 @@ void frmQZ415Prg_PTN::patternText(int col, int r)
         if (c->item == PM::ItemWaitTime)
             word = PM::pack(PM::encode(m_pattern.text(6, r), PM::Enc::WaitHours),
                             PM::encode(m_pattern.text(7, r), PM::Enc::Minutes));
-        if (!storeWord(sprdPattern, col, r, pd, c->item, r, word))
+        // An entry that changes nothing, or one brought to its bound, shows
+        // the stored value at once.
+        const bool stored = storeWord(sprdPattern, col, r, pd, c->item, r, word);
+        if (!stored || !PM::inRange(text, *c->enc))
+            showColumn(*c, r);
+        if (!stored)
             return;
         if (c->item == PM::ItemRepeat || c->item == PM::ItemLink)
             tmrRegraph.start();
@@ -457,10 +469,19 @@ void frmQZ415Prg_PTN::alarmText(int col, int a)
     const int p = chosenPattern();
     if (p == 0)
         return;
-    const QString text = m_alarm.text(col, a);
-    if (col == 4 && !storeWord(sprdAlarm, col, a, m_ctx.store.sprdPD, PM::alarmSvItem(a), p, PM::encode(text, PM::Enc::AlarmSv)))
+    if (col != 4 && col != 5)
         return;
-    if (col == 5 && !storeWord(sprdAlarm, col, a, m_ctx.store.sprdPD, PM::alarmHysItem(a), p, PM::encode(text, PM::Enc::AlarmHys)))
+    const QString text = m_alarm.text(col, a);
+    const Spread& pd = m_ctx.store.sprdPD;
+    const PM::Encoding& enc = col == 4 ? PM::Enc::AlarmSv : PM::Enc::AlarmHys;
+    const int item = col == 4 ? PM::alarmSvItem(a) : PM::alarmHysItem(a);
+    const bool stored = storeWord(sprdAlarm, col, a, m_ctx.store.sprdPD, item, p, PM::encode(text, enc));
+    // An entry that changes nothing, or one brought to its bound, shows the stored value at once.
+    if (!stored || !PM::inRange(text, enc)) {
+        const bool temperature = PM::hi(PM::cellValue(PM::patternItem(pd, p, PM::alarmTypeItem(a)))) == 0;
+        m_alarm.setText(col, a, decoded(pd, p, item, enc, col == 4 && temperature ? 2 : 1));
+    }
+    if (!stored)
         return;
     m_editedGrid = sprdAlarm;
     m_editedCol = col;
@@ -489,7 +510,13 @@ void frmQZ415Prg_PTN::repeatText(int col, int r)
     if (p == 0)
         return;
     const PM::Encoding& enc = col == 3 ? PM::Enc::RepeatCount : PM::Enc::RepeatSeg;
-    if (!storeWord(sprdRepeat, col, r, m_ctx.store.sprdPD, PM::repeatItem(r, col), p, PM::encode(m_repeat.text(col, r), enc)))
+    const QString text = m_repeat.text(col, r);
+    const bool stored =
+        storeWord(sprdRepeat, col, r, m_ctx.store.sprdPD, PM::repeatItem(r, col), p, PM::encode(text, enc));
+    // An entry that changes nothing, or one brought to its bound, shows the stored value at once.
+    if (!stored || !PM::inRange(text, enc))
+        m_repeat.setText(col, r, PM::patternItem(m_ctx.store.sprdPD, p, PM::repeatItem(r, col)));
+    if (!stored)
         return;
     m_editedGrid = sprdRepeat;
     m_editedCol = col;

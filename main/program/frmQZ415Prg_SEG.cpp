@@ -1,6 +1,7 @@
 #include "frmQZ415Prg_SEG.h"
 #include "PushButtons.h"
 
+#include "EntryValidator.h"
 #include "LeadingNumber.h"
 #include "LinkEngine.h"
 #include "MessageBoxes.h"
@@ -153,6 +154,10 @@ void frmQZ415Prg_SEG::setUpGrids()
         g.setColumnWidth(c, 24);
     for (int c = 1; c <= 4; ++c)
         g.setColumnEditable(c, true);
+    g.setColumnDecimals(1, EntryValidator::AnyDecimals);
+    g.setColumnDecimals(2, EntryValidator::AnyDecimals);
+    g.setColumnDecimals(3, 0);
+    g.setColumnDecimals(4, 0);
     m_segment.setColumnKind(kWaitCol, Spread::CellKind::Button);
     for (int c = kFirstAlarmCol; c <= 18; ++c)
         m_segment.setColumnKind(c, Spread::CellKind::Button);
@@ -180,8 +185,10 @@ void frmQZ415Prg_SEG::setUpGrids()
         t.setColumnWidth(c, c <= 2 ? 34 : 32); // "시간" whole
     m_ts.setColumnKind(1, Spread::CellKind::Button);
     m_ts.setColumnKind(2, Spread::CellKind::Button);
-    for (int c = 3; c <= 6; ++c)
+    for (int c = 3; c <= 6; ++c) {
         t.setColumnEditable(c, true);
+        t.setColumnDecimals(c, 0);
+    }
     for (int r = 1; r <= PM::TimeSignals; ++r)
         m_ts.setText(0, r, QString::number(r));
 }
@@ -277,6 +284,7 @@ void frmQZ415Prg_SEG::choosePattern(int row)
         return;
     lblSegment->clear();
     lblPattern->setText(QString::number(row));
+    m_newRow = {};
     tmrRefresh.start();
 }
 
@@ -291,6 +299,11 @@ void frmQZ415Prg_SEG::tmrRefresh_Timer()
         return;
     }
     sprdSegment->setEnabled(true);
+    // A new row the user is typing keeps its cells through the redraw.
+    QString typed[4];
+    const int newRow = m_newRow.row > storedCount() ? m_newRow.row : 0;
+    for (int c = 1; c <= 4 && newRow; ++c)
+        typed[c - 1] = m_segment.text(c, newRow);
     for (Spread* grid : {&m_segment, &m_ts}) {
         grid->clearRange(1, 1, grid->maxCols(), grid->maxRows());
         for (int r = 1; r <= grid->maxRows(); ++r)
@@ -299,6 +312,8 @@ void frmQZ415Prg_SEG::tmrRefresh_Timer()
     }
     lblSegCount->setText(PM::patternItem(m_ctx.store.sprdPD, p, PM::ItemSegCount));
     FillSegmentGrid();
+    for (int c = 1; c <= 4 && newRow; ++c)
+        m_segment.setText(c, newRow, typed[c - 1]);
     DrawSegmentGrid();
     if (const int s = chosenSegment()) {
         chooseSegment(s);
@@ -449,9 +464,16 @@ void frmQZ415Prg_SEG::segmentText(int col, int s)
         // The word a segment already holds is no change ("25.50" over "25.5"),
         // unless the cell has a change waiting; a new segment always is one.
         const bool waiting = m_editedSegCol == col && m_editedSegRow == s;
-        if (!waiting && s <= storedCount() && sd(p, s, item) == QString::number(word))
+        if (!waiting && s <= storedCount() && sd(p, s, item) == QString::number(word)) {
+            showSegmentCell(p, s, col); // an entry that changes nothing shows the stored value
             return;
+        }
         setSd(p, s, item, word);
+        if (s > storedCount()) {
+            if (m_newRow.row != s)
+                m_newRow = {s, {}};
+            m_newRow.words[item] = word;
+        }
     }
     m_editedSegCol = col;
     m_editedSegRow = s;
@@ -476,12 +498,37 @@ void frmQZ415Prg_SEG::segmentLeave(int col, int s)
     m_ctx.postSegmentItems(p, s, item, item, PM::cellValue(sd(p, s, item)));
 }
 
+void frmQZ415Prg_SEG::showSegmentCell(int p, int s, int col)
+{
+    QString text;
+    if (col == 1)
+        text = PM::decode(sd(p, s, PM::SegTemp), PM::Enc::SegTemp, 2);
+    else if (col == 2)
+        text = PM::decode(sd(p, s, PM::SegHum), PM::Enc::SegHum, 1);
+    else if (col == 3 || col == 4) {
+        const int time = PM::cellValue(sd(p, s, PM::SegTime));
+        text = QString::number(col == 3 ? PM::hi(time) : PM::lo(time));
+    } else
+        return;
+    if (m_segment.text(col, s) != text)
+        m_segment.setText(col, s, text);
+}
+
 void frmQZ415Prg_SEG::appendSegments(int p, int n, int s)
 {
+    // The new row's values are the words the user committed in it; an item
+    // not typed takes what its cell shows (blank: the item's default).
     const QString texts[4] = {m_segment.text(1, s), m_segment.text(2, s), m_segment.text(3, s), m_segment.text(4, s)};
-    const int t = PM::encode(texts[0], PM::Enc::SegTemp);
-    const int h = PM::encode(texts[1], PM::Enc::SegHum);
-    const int time = PM::pack(PM::encode(texts[2], PM::Enc::SegHours), PM::encode(texts[3], PM::Enc::Minutes));
+    const std::map<int, int> committed = m_newRow.row == s ? m_newRow.words : std::map<int, int>{};
+    m_newRow = {};
+    const auto typed = [&](int item, int fallback) {
+        const auto it = committed.find(item);
+        return it != committed.end() ? it->second : fallback;
+    };
+    const int t = typed(PM::SegTemp, PM::encode(texts[0], PM::Enc::SegTemp));
+    const int h = typed(PM::SegHum, PM::encode(texts[1], PM::Enc::SegHum));
+    const int time = typed(PM::SegTime, PM::pack(PM::encode(texts[2], PM::Enc::SegHours),
+                                                 PM::encode(texts[3], PM::Enc::Minutes)));
     for (int k = n + 1; k <= s; ++k) {
         // A new segment starts from the defaults, whatever the store held
         // beyond the count.
@@ -490,10 +537,10 @@ void frmQZ415Prg_SEG::appendSegments(int p, int n, int s)
         setSd(p, k, PM::SegTemp, t);
         setSd(p, k, PM::SegHum, h);
         setSd(p, k, PM::SegTime, time);
-        if (k < s)
-            for (int c = 1; c <= 4; ++c)
-                m_segment.setText(c, k, texts[c - 1]);
     }
+    for (int k = n + 1; k < s; ++k)
+        for (int c = 1; c <= 4; ++c)
+            m_segment.setText(c, k, texts[c - 1]);
     m_ctx.store.sprdPD.setText(PM::ItemSegCount, p, QString::number(s));
     m_ctx.postSegmentCount(p, n + 1, s, s);
 }

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <map>
+
 class PatternChart;
 class ProgramContext;
 class QCheckBox;
@@ -65,6 +67,8 @@ private:
     void deleteSegment(int p, int s, int n);
     void segmentText(int col, int s);
     void segmentLeave(int col, int s);
+    // Cell col of segment s as the store holds it.
+    void showSegmentCell(int p, int s, int col);
     void appendSegments(int p, int n, int s);
     void segmentButton(int col, int s);
     void timeSignalButton(int col, int t);
@@ -83,6 +87,12 @@ private:
     // The cell changed since the cursor last left one (segment grid, time-signal grid).
     int m_editedSegCol = 0, m_editedSegRow = 0;
     int m_editedTsCol = 0, m_editedTsRow = 0;
+    // A new segment row the user is typing into (beyond the count, not yet
+    // appended): its row and the words of the items committed in it.
+    struct NewRow {
+        int row = 0;
+        std::map<int, int> words; // item -> word
+    } m_newRow;
     bool m_loaded = false;
     bool m_unloaded = false;
 };

@@ -122,7 +122,8 @@ void FuncSettingsFrame::addEntry(QGridLayout* panel, const Entry& entry)
         addLabel(panel, entry.unit, row, col + 1);
     m_entries.append({entry, t});
     const qsizetype at = m_entries.size() - 1;
-    connect(t, &MyText::changed, this, [this, at] { entryChanged(m_entries[at]); });
+    // Bounds apply when the entry ends, never while the user types.
+    connect(t, &MyText::checking, this, [this, at] { entryChecked(m_entries[at]); });
     connect(t, &MyText::committed, this, [this, at](const QString& text) { entryCommitted(m_entries[at], text); });
 }
 
@@ -204,7 +205,7 @@ void FuncSettingsFrame::choiceClicked(BoundChoice& c, int index)
     post(c.row.param, c.row.values.value(index));
 }
 
-void FuncSettingsFrame::entryChanged(BoundEntry& e)
+void FuncSettingsFrame::entryChecked(BoundEntry& e)
 {
     const QString clamped = RunEntry::clampOnChange(e.box->text(), e.row.rule);
     if (clamped != e.box->text())

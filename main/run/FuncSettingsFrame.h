@@ -90,7 +90,7 @@ private:
         MyText* box;
     };
     void choiceClicked(BoundChoice& c, int index);
-    void entryChanged(BoundEntry& e);
+    void entryChecked(BoundEntry& e);
     void entryCommitted(BoundEntry& e, const QString& text);
     void drawEntry(const BoundEntry& e);
     void post(int param, qint64 word);

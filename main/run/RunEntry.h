@@ -3,9 +3,10 @@
 // edit, the clamp and encoding that run when an entry is committed, and the
 // scalings and number forms in which the windows show stored raw words.
 //
-// A box clamps its text on every change (a number below the lower bound
-// becomes the lower bound's text, then one above the upper bound the upper
-// bound's text). On commit the number is clamped again, however it got into
+// A box clamps its text when the entry ends (Enter, leaving the box, a
+// button, closing), never while the user types (a number below the lower
+// bound becomes the lower bound's text, then one above the upper bound the
+// upper bound's text; an emptied box the lower bound's when that is above 0). On commit the number is clamped again, however it got into
 // the box, and becomes a raw word: value x 10^scale + offset, rounded half to
 // even. A box without a number commits nothing; the window shows the stored
 // value again.
@@ -39,7 +40,7 @@ const Rule& StartPattern();  // 1..300
 const Rule& StartSegment();  // 1..100
 const Rule& GraphPeriod();   // 1..60 seconds, word in milliseconds
 
-// The text the box shows after an edit; the text itself when it is in bounds
+// The text the box shows when the entry ends; the text itself when it is in bounds
 // (an empty text counts as 0).
 QString clampOnChange(const QString& text, const Rule& rule);
 

@@ -14,6 +14,7 @@
 #include "LiveGraph.h"
 #include "MessageBoxes.h"
 #include "MyCheck.h"
+#include "EntryValidator.h"
 #include "MyText.h"
 #include "ParameterStore.h"
 #include "RunEntry.h"
@@ -398,6 +399,9 @@ void frmQZ415_RunSimple::buildControlView()
     }
     txtTSV->setNumberFormat(3, 2);
     txtHSV->setNumberFormat(3, 1);
+    // Whole numbers; a decimal entry is rounded when it is committed.
+    for (MyText* whole : {txtS_PTN, txtS_SEG, txtPID_T, txtPID_H})
+        whole->setNumberFormat(0, EntryValidator::AnyDecimals);
     Q_UNUSED(pidT);
     Q_UNUSED(pidH);
     showTab(0);
@@ -501,6 +505,7 @@ void frmQZ415_RunSimple::buildGraphView()
     txtGrpInterval->setCaption(period->text());
     txtGrpInterval->setGeometry(216, 6, 40, 26);
     txtGrpInterval->setText(QStringLiteral("5"));
+    txtGrpInterval->setNumberFormat(2, 3);
     label(picGraph, QStringLiteral("초"), QRect(258, 6, 20, 26), Qt::black);
 
     struct Legend {
@@ -585,7 +590,8 @@ void frmQZ415_RunSimple::connectCommands()
         bindBox(Box(b));
 
     // The graph's controls.
-    connect(txtGrpInterval, &MyText::changed, this, [this] {
+    // Bounds apply when the entry ends, never while the user types.
+    connect(txtGrpInterval, &MyText::checking, this, [this] {
         const QString clamped = clampOnChange(txtGrpInterval->text(), GraphPeriod());
         if (clamped != txtGrpInterval->text())
             txtGrpInterval->setText(clamped);
@@ -608,7 +614,7 @@ void frmQZ415_RunSimple::bindBox(Box box)
     MyText* t = m_boxes[size_t(box)];
     const Rule& rule = *rules[box];
     connect(t, &MyText::gotFocus, this, [this, box] { EditingFlag[size_t(box)] = true; });
-    connect(t, &MyText::changed, this, [t, &rule] {
+    connect(t, &MyText::checking, this, [t, &rule] {
         const QString clamped = clampOnChange(t->text(), rule);
         if (clamped != t->text())
             t->setText(clamped);

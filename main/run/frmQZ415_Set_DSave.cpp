@@ -1,4 +1,6 @@
 #include "frmQZ415_Set_DSave.h"
+
+#include "EntryValidator.h"
 #include "PushButtons.h"
 
 #include "DataLogger.h"
@@ -61,6 +63,8 @@ frmQZ415_Set_DSave::frmQZ415_Set_DSave(const QString& programFolder, DataLogger&
     txtSaveInterval = new QLineEdit(QStringLiteral("1"), this);
     txtSaveInterval->setObjectName(QStringLiteral("txtSaveInterval"));
     txtSaveInterval->setAlignment(Qt::AlignRight);
+    // Whole seconds or minutes: the logger counts whole units.
+    txtSaveInterval->setValidator(new EntryValidator(2, 0, txtSaveInterval));
     cmbUnit = new QComboBox(this);
     cmbUnit->setObjectName(QStringLiteral("cmbUnit"));
     cmbUnit->setEditable(true);
@@ -105,7 +109,8 @@ frmQZ415_Set_DSave::frmQZ415_Set_DSave(const QString& programFolder, DataLogger&
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(txtSaveInterval, &QLineEdit::textChanged, this, &frmQZ415_Set_DSave::txtSaveInterval_Change);
+    // The bounds apply when the entry ends, never while the user types.
+    connect(txtSaveInterval, &QLineEdit::editingFinished, this, &frmQZ415_Set_DSave::txtSaveInterval_Change);
     connect(btnOK, &QPushButton::clicked, this, &frmQZ415_Set_DSave::btnOK_Click);
 
     // Load: the choice items, then the file (or the settings in memory).
@@ -128,21 +133,29 @@ void frmQZ415_Set_DSave::LoadSaveConfig()
     QStringList lines;
     if (LinkSettings::readLines(DataLogger::cfgPath(m_folder), &lines) && lines.size() >= 5) {
         cmbSave->setCurrentText(lines[0]);
-        txtSaveInterval->setText(lines[1]);
+        showInterval(LeadingNumber(lines[1]).rounded().value_or(kMinInterval));
         cmbUnit->setCurrentText(lines[2]);
         lblFolder->setText(lines[3]);
         txtFName->setText(lines[4]);
         return;
     }
     cmbSave->setCurrentText(m_logger.SaveDataOn);
-    txtSaveInterval->setText(QString::number(m_logger.SaveInterval));
+    showInterval(m_logger.SaveInterval);
     cmbUnit->setCurrentText(m_logger.SaveIntervalUnit);
     lblFolder->setText(m_logger.SaveFolder);
     txtFName->setText(m_logger.SaveFilePrefix);
 }
 
+void frmQZ415_Set_DSave::showInterval(qint64 interval)
+{
+    // Shown as the whole number within 1..60 that the logger uses ("5.5" from
+    // an old file is 6).
+    txtSaveInterval->setText(QString::number(qBound(qint64(kMinInterval), interval, qint64(kMaxInterval))));
+}
+
 void frmQZ415_Set_DSave::txtSaveInterval_Change()
 {
+    // An emptied box takes the lowest interval.
     const double v = Num::Val(txtSaveInterval->text());
     if (v < kMinInterval)
         txtSaveInterval->setText(QString::number(kMinInterval));
@@ -215,10 +228,10 @@ void frmQZ415_Set_DSave::btnOK_Click()
     // With logging on the interval is at least 1: it must never log every tick.
     const auto rounded = LeadingNumber(txtSaveInterval->text()).rounded();
     int interval = rounded ? int(qBound(qint64(0), qint64(*rounded), qint64(kMaxInterval))) : 0;
-    if (cmbSave->currentText() == QLatin1String("Yes") && interval < kMinInterval) {
+    if (cmbSave->currentText() == QLatin1String("Yes") && interval < kMinInterval)
         interval = kMinInterval;
-        txtSaveInterval->setText(QString::number(interval));
-    }
+    // The file holds the interval the logger uses ("5.5" from an old file is 6 in both).
+    txtSaveInterval->setText(QString::number(interval));
     if (!StoreSaveConfig())
         return;
     m_logger.SaveDataOn = cmbSave->currentText();

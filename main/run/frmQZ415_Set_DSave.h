@@ -53,6 +53,7 @@ protected:
 private:
     void LoadSaveConfig();
     bool StoreSaveConfig();
+    void showInterval(qint64 interval);
     void txtSaveInterval_Change();
     void btnOK_Click();
     QString refusal() const;

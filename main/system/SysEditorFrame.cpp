@@ -2,6 +2,7 @@
 #include "PushButtons.h"
 
 #include "Cp949.h"
+#include "EntryValidator.h"
 #include "GradientLabel.h"
 #include "LeadingNumber.h"
 #include "LinkState.h"
@@ -133,9 +134,7 @@ int SysEditorFrame::decimalPlaces()
 
 QString SysEditorFrame::shownText(int param, const Encoding& encoding, Format format)
 {
-    if (format == Format::Stored)
-        return m_context.store.sprdUP.text(1, param);
-    return ValueEncoding::format(encoding.value(word(param)), format, decimalPlaces());
+    return wordText(param, encoding, format, word(param));
 }
 
 void SysEditorFrame::PostParamWrite(int n, const QString& text, int raw)
@@ -208,6 +207,11 @@ void SysEditorFrame::bind(const BoxRow& row)
 void SysEditorFrame::bind(const CellRow& row)
 {
     m_cells.push_back(row);
+    // The cell takes a number, with a decimal point where its value has
+    // decimals (its word carries them or its format shows them).
+    const bool decimals =
+        row.encoding.scale > 0 || row.shown == Format::ByDP || ValueEncoding::decimalsOf(row.shown, 2) > 0;
+    row.grid->setCellDecimals(row.col, row.row, decimals ? EntryValidator::AnyDecimals : 0);
 }
 
 void SysEditorFrame::bind(const ButtonCellRow& row)
@@ -351,8 +355,16 @@ void SysEditorFrame::boxCommitted(MyText* box, const QString& text)
     if (!row)
         return;
     const auto w = row->encoding.word(ValueEncoding::checked(text, boundsOf(*row), row->encoding, decimalPlaces()));
-    if (w)
-        writeIfChanged(row->param, *w);
+    // An entry that changes nothing shows the stored value again.
+    if (w && !writeIfChanged(row->param, *w))
+        box->setText(wordText(row->param, row->encoding, row->shown, *w));
+}
+
+QString SysEditorFrame::wordText(int param, const Encoding& encoding, Format format, int raw)
+{
+    if (format == Format::Stored)
+        return m_context.store.sprdUP.text(1, param);
+    return ValueEncoding::format(encoding.value(raw), format, decimalPlaces());
 }
 
 void SysEditorFrame::cellTextChanged(SpreadWidget* grid, int col, int row)
@@ -365,9 +377,19 @@ void SysEditorFrame::cellTextChanged(SpreadWidget* grid, int col, int row)
     const QString checked = ValueEncoding::checked(s.text(col, row), r->bounds, r->encoding, decimalPlaces());
     if (checked != s.text(col, row))
         s.setText(col, row, checked);
+    const auto w = r->encoding.word(checked);
+    if (!w)
+        return;
     if (m_grids.value(grid) == CellWrites::OnChange)
-        if (const auto w = r->encoding.word(checked))
-            m_context.store.sprdUP.setText(1, r->param, QString::number(*w));
+        m_context.store.sprdUP.setText(1, r->param, QString::number(*w));
+    // An entry that changes nothing ("-5" where the bound 0.0 is stored)
+    // shows the stored value again at once.
+    const auto shown = m_shown.constFind(r->param);
+    if (shown != m_shown.constEnd() && *shown == *w) {
+        const QString text = wordText(r->param, r->encoding, r->shown, *w);
+        if (text != s.text(col, row))
+            s.setText(col, row, text);
+    }
 }
 
 void SysEditorFrame::cellLeaving(SpreadWidget* grid, int col, int row)

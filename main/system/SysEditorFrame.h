@@ -160,6 +160,8 @@ protected:
 
     // The text of a value in a format (DecimalPlaces for ByDP).
     QString shownText(int param, const Encoding& encoding, Format format);
+    // The text of a word in a format (the store's text for Stored).
+    QString wordText(int param, const Encoding& encoding, Format format, int raw);
     int decimalPlaces();
     // True while the user types in the box or the grid cell (its text is the
     // user's, not yet committed).

@@ -5,6 +5,8 @@
 #include "Contrast.h"
 
 #include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QPushButton>
 #include <QLineEdit>
@@ -38,14 +40,14 @@ protected:
 
 TEST_F(MyTextTest, EditsRaiseChangeEachThenCheckAndCommitOnEnter)
 {
-    // The window clamps in its change handler; the commit carries the clamped text.
-    QObject::connect(box, &MyText::changed, [this](const QString& t) {
-        if (t.toInt() > 60)
+    // The window clamps when the entry ends; the commit carries the clamped text.
+    QObject::connect(box, &MyText::checking, [this] {
+        if (box->text().toInt() > 60)
             box->setText("60");
     });
     QTest::keyClicks(box->lineEdit(), "75");
     QTest::keyClick(box->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(events, QStringList({"changed 7", "changed 75", "checking 60", "committed 60"}));
+    EXPECT_EQ(events, QStringList({"changed 7", "changed 75", "checking 75", "committed 60"}));
     EXPECT_EQ(box->text(), "60");
 }
 
@@ -87,6 +89,32 @@ TEST_F(MyTextTest, NumberFormatLimitsDigitsAndDecimals)
     box->setText("");
     QTest::keyClicks(box->lineEdit(), "ab");
     EXPECT_EQ(box->text(), "ab");
+}
+
+// A number box takes digits, one sign and a point where it has decimals,
+// nothing else ("1e2" is not 100); a text box drops pasted control characters.
+TEST_F(MyTextTest, NumberBoxTakesNoOtherTextAndTextsLoseControlCharacters)
+{
+    box->setNumberFormat(3, 0);
+    QTest::keyClicks(box->lineEdit(), "1e2 .5");
+    EXPECT_EQ(box->text(), "125");
+
+    QApplication::clipboard()->setText(QStringLiteral("AB\tCD\r\nEF"));
+    other->setFocus();
+    QTest::keyClick(other->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(other->text(), "ABCDEF");
+}
+
+// commitPending ends an entry the focus left for another window, as a
+// button or closing the window asks; nothing without one.
+TEST_F(MyTextTest, CommitPendingEndsAnOpenEntryOnly)
+{
+    box->commitPending();
+    EXPECT_TRUE(events.isEmpty());
+    QTest::keyClicks(box->lineEdit(), "4");
+    box->commitPending();
+    box->commitPending();
+    EXPECT_EQ(events, QStringList({"changed 4", "checking 4", "committed 4"}));
 }
 
 TEST_F(MyTextTest, DisabledTextIsReadableOnItsGrey)

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -422,3 +423,147 @@ TEST(SpreadWidgetLifetime, GridOutlivesItsWidget)
 }
 
 } // namespace
+
+namespace {
+// A grid with a number cell column (1, one decimal), a text column (2) and a
+// box after it, in one window.
+struct EntryWindow {
+    Spread grid{2, 3};
+    QWidget window;
+    SpreadWidget* widget = new SpreadWidget(&grid, &window);
+    QLineEdit* after = new QLineEdit(&window);
+    QLineEdit* before = new QLineEdit(&window);
+    QStringList changes;
+    bool active = false;
+
+    EntryWindow()
+    {
+        widget->setColumnEditable(1, true);
+        widget->setColumnEditable(2, true);
+        widget->setColumnDecimals(1, 1);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(before);
+        layout->addWidget(widget);
+        layout->addWidget(after);
+        QWidget::setTabOrder(before, widget->dataView());
+        QWidget::setTabOrder(widget->dataView(), after);
+        QObject::connect(widget, &SpreadWidget::textChanged,
+                         [this](int c, int r) { changes << QStringLiteral("%1,%2 %3").arg(c).arg(r).arg(grid.text(c, r)); });
+        window.show();
+        window.activateWindow();
+        active = QTest::qWaitForWindowActive(&window);
+    }
+    QTableView* view() const { return widget->dataView(); }
+    void goTo(int col, int row)
+    {
+        view()->setFocus(Qt::TabFocusReason);
+        view()->setCurrentIndex(view()->model()->index(row - 1, col));
+    }
+};
+} // namespace
+
+// A number cell takes only what a number can hold; an entry that is not a
+// number, or an emptied one, changes nothing and the cell shows its text again.
+TEST(SpreadWidgetEntries, NumberCellTakesOnlyANumber)
+{
+    struct Case {
+        const char* keys; // typed on the cell, then Down; "\b" is Backspace
+        const char* shown;
+    };
+    const Case cases[] = {
+        {" ", "25.5"}, {"x", "25.5"}, {"\b", "25.5"}, {"-", "25.5"}, {".", "25.5"},
+        {"1e2", "12"}, {"12.55", "12.5"}, {"-3.5", "-3.5"}, {"7", "7"}, {"1 2", "12"},
+    };
+    for (const Case& c : cases) {
+        EntryWindow w;
+        ASSERT_TRUE(w.active);
+    ASSERT_TRUE(w.active);
+        w.grid.setText(1, 1, "25.5");
+        w.goTo(1, 1);
+        for (QChar k : QString::fromUtf8(c.keys)) {
+            QWidget* target = openEditor(*w.widget) ? static_cast<QWidget*>(openEditor(*w.widget)) : w.view();
+            if (k == u'\b')
+                QTest::keyClick(target, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(target, QString(k));
+        }
+        QWidget* target = openEditor(*w.widget) ? static_cast<QWidget*>(openEditor(*w.widget)) : w.view();
+        QTest::keyClick(target, Qt::Key_Down);
+        EXPECT_EQ(w.grid.text(1, 1), QString::fromUtf8(c.shown)) << c.keys;
+        EXPECT_EQ(w.view()->model()->index(0, 1).data().toString(), QString::fromUtf8(c.shown)) << c.keys;
+        EXPECT_EQ(w.changes.size(), QString::fromUtf8(c.shown) == "25.5" ? 0 : 1) << c.keys;
+    }
+}
+
+// Text cells take any text but control characters; a spreadsheet block
+// pasted into a number cell keeps its first cell, shown as written.
+TEST(SpreadWidgetEntries, PastedTextsLoseControlCharactersAndABlockKeepsItsFirstCell)
+{
+    EntryWindow w;
+    ASSERT_TRUE(w.active);
+    QApplication::clipboard()->setText(QStringLiteral("AB\tCD\r\nEF"));
+    w.goTo(2, 1);
+    QTest::keyClick(w.view(), Qt::Key_F2);
+    ASSERT_NE(openEditor(*w.widget), nullptr);
+    QTest::keyClick(openEditor(*w.widget), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(openEditor(*w.widget), Qt::Key_Return);
+    EXPECT_EQ(w.grid.text(2, 1), "ABCDEF");
+
+    QApplication::clipboard()->setText(QStringLiteral("12.5\t13\r\n14\t15\r\n"));
+    w.goTo(1, 2);
+    QTest::keyClick(w.view(), Qt::Key_F2);
+    QTest::keyClick(openEditor(*w.widget), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(openEditor(*w.widget), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(openEditor(*w.widget), Qt::Key_Return);
+    EXPECT_EQ(w.grid.text(1, 2), "12.5");
+    EXPECT_EQ(w.view()->model()->index(1, 1).data().toString(), "12.5");
+}
+
+// Tab and Shift+Tab leave the grid for the next and previous control, with
+// or without an open editor (whose entry is committed); arrows stay inside.
+TEST(SpreadWidgetEntries, TabLeavesTheGridArrowsMoveWithinIt)
+{
+    EntryWindow w;
+    ASSERT_TRUE(w.active);
+    w.goTo(1, 1);
+    QTest::keyClick(w.view(), Qt::Key_Right);
+    EXPECT_EQ(w.view()->currentIndex(), w.view()->model()->index(0, 2));
+    QTest::keyClick(w.view(), Qt::Key_Tab);
+    EXPECT_TRUE(w.after->hasFocus());
+
+    w.goTo(1, 2);
+    testsupport::typeKeys(w.view(), "42");
+    ASSERT_NE(openEditor(*w.widget), nullptr);
+    QTest::keyClick(openEditor(*w.widget), Qt::Key_Tab);
+    EXPECT_TRUE(w.after->hasFocus());
+    EXPECT_EQ(w.grid.text(1, 2), "42");
+
+    w.goTo(1, 3);
+    QTest::keyClicks(w.view(), "7");
+    QTest::keyClick(openEditor(*w.widget), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(w.before->hasFocus());
+    EXPECT_EQ(w.grid.text(1, 3), "7");
+    EXPECT_EQ(w.view()->currentIndex(), w.view()->model()->index(2, 1));
+}
+
+// Rows added at the end (a redraw of a longer list) keep the open editor on
+// its row with what the user typed; rows removed below it too.
+TEST(SpreadWidgetEntries, RowsAddedOrRemovedAtTheEndKeepTheOpenEditor)
+{
+    EntryWindow w;
+    ASSERT_TRUE(w.active);
+    w.goTo(2, 2);
+    testsupport::typeKeys(w.view(), "ab");
+    QLineEdit* editor = openEditor(*w.widget);
+    ASSERT_NE(editor, nullptr);
+    w.grid.setMaxRows(6);
+    w.grid.setText(1, 6, "6");
+    EXPECT_EQ(openEditor(*w.widget), editor);
+    w.grid.setMaxRows(3);
+    EXPECT_EQ(openEditor(*w.widget), editor);
+    EXPECT_EQ(w.view()->model()->rowCount(), 3);
+    QTest::keyClicks(editor, "c");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(w.grid.text(2, 2), "abc");
+    EXPECT_EQ(w.view()->currentIndex(), w.view()->model()->index(1, 2));
+}

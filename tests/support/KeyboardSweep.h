@@ -3,10 +3,13 @@
 // a key typed on a cell that takes no entry sets off, when it should set off
 // nothing beyond the box or the cell.
 
+#include "EntryValidator.h"
+#include "MyText.h"
 #include "SpreadWidget.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QScrollBar>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -115,6 +118,28 @@ inline std::string enterInEveryBox(QWidget* window)
     return watch.result();
 }
 
+// Calls visit(grid, view, cell, col, row) for every shown cell of every
+// grid of the shown window, with the cell current and the grid focused.
+template <class Visit>
+void forEveryCell(QWidget* window, const Visit& visit)
+{
+    for (SpreadWidget* grid : window->findChildren<SpreadWidget*>()) {
+        if (grid->window() != window || !grid->isVisible() || !grid->isEnabled())
+            continue;
+        QTableView* view = grid->dataView();
+        QAbstractItemModel* model = view->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int vc = 0; vc < model->columnCount(); ++vc) {
+                if (view->isColumnHidden(vc))
+                    continue;
+                const QModelIndex cell = model->index(r, vc);
+                view->setFocus(Qt::TabFocusReason);
+                view->setCurrentIndex(cell);
+                visit(grid, view, cell, grid->gridColumn(vc), r + 1);
+            }
+    }
+}
+
 // A digit typed on every cell of every grid of the shown window that takes
 // no entry: what it changed (the cell's text, the current cell, an editor)
 // or set off; empty when nothing.
@@ -122,46 +147,152 @@ inline std::string keyOnEveryReadOnlyCell(QWidget* window)
 {
     KeyWatch watch(window);
     QStringList changed;
-    for (SpreadWidget* grid : window->findChildren<SpreadWidget*>()) {
-        if (grid->window() != window || !grid->isVisible() || !grid->isEnabled())
-            continue;
+    forEveryCell(window, [&](SpreadWidget* grid, QTableView* view, const QModelIndex& cell, int col, int row) {
+        if (cell.flags() & Qt::ItemIsEditable)
+            return;
         const Spread& s = grid->spread();
-        QTableView* view = grid->dataView();
-        QAbstractItemModel* model = view->model();
-        for (int r = 0; r < model->rowCount(); ++r)
-            for (int vc = 0; vc < model->columnCount(); ++vc) {
-                const QModelIndex cell = model->index(r, vc);
-                if (view->isColumnHidden(vc) || (cell.flags() & Qt::ItemIsEditable))
-                    continue;
-                view->setFocus(Qt::TabFocusReason);
-                view->setCurrentIndex(cell);
-                const int col = grid->gridColumn(vc);
-                const QString text = s.text(col, r + 1);
-                QTest::keyClick(view, Qt::Key_5);
-                const QString at = QStringLiteral("%1 cell %2,%3").arg(controlName(grid)).arg(col).arg(r + 1);
-                if (s.text(col, r + 1) != text)
-                    changed << QStringLiteral("text changed at ") + at;
-                if (view->currentIndex() != cell)
-                    changed << QStringLiteral("moved from ") + at;
-                for (QWidget* w : view->viewport()->findChildren<QLineEdit*>())
-                    if (w->isVisible()) {
-                        changed << QStringLiteral("editor opened at ") + at;
-                        QTest::keyClick(w, Qt::Key_Escape);
-                    }
-                watch.check(at);
+        const QString text = s.text(col, row);
+        QTest::keyClick(view, Qt::Key_5);
+        const QString at = QStringLiteral("%1 cell %2,%3").arg(controlName(grid)).arg(col).arg(row);
+        if (s.text(col, row) != text)
+            changed << QStringLiteral("text changed at ") + at;
+        if (view->currentIndex() != cell)
+            changed << QStringLiteral("moved from ") + at;
+        for (QWidget* w : view->viewport()->findChildren<QLineEdit*>())
+            if (w->isVisible()) {
+                changed << QStringLiteral("editor opened at ") + at;
+                QTest::keyClick(w, Qt::Key_Escape);
             }
-    }
+        watch.check(at);
+    });
     const std::string set = watch.result();
     changed << QString::fromStdString(set);
     changed.removeAll(QString());
     return changed.join(QStringLiteral("; ")).toStdString();
 }
 
-// The three sweeps over a shown window, joined; empty when all pass.
+// Space and a letter typed on every number cell of every grid of the shown
+// window, each ended with Enter: cells whose text changed or that told the
+// window of an edit; empty when none (nothing was written).
+inline std::string junkOnEveryNumberCell(QWidget* window)
+{
+    QStringList out;
+    forEveryCell(window, [&](SpreadWidget* grid, QTableView* view, const QModelIndex& cell, int col, int row) {
+        if (!(cell.flags() & Qt::ItemIsEditable) || !grid->numberDecimals(col, row))
+            return;
+        const Spread& s = grid->spread();
+        int edits = 0;
+        const auto counter = QObject::connect(grid, &SpreadWidget::textChanged, [&edits] { ++edits; });
+        for (const QString& key : {QStringLiteral(" "), QStringLiteral("x")}) {
+            view->setFocus(Qt::TabFocusReason);
+            view->setCurrentIndex(cell);
+            const QString text = s.text(col, row);
+            QTest::keyClicks(view, key);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            if (s.text(col, row) != text || edits != 0)
+                out << QStringLiteral("\"%1\" wrote %2 cell %3,%4").arg(key, controlName(grid)).arg(col).arg(row);
+        }
+        QObject::disconnect(counter);
+    });
+    return out.join(QStringLiteral("; ")).toStdString();
+}
+
+// In every number box (MyText) of the shown window: the text selected, a digit, a
+// Backspace and the digit again. The box must hold what was typed until the
+// entry ends (no clamping on each key); the box's text is then typed back
+// and ended with Enter. Boxes that showed another text; empty when none.
+inline std::string backspaceInEveryBox(QWidget* window, const QString& digit = QStringLiteral("2"))
+{
+    QStringList out;
+    for (MyText* box : window->findChildren<MyText*>()) {
+        QLineEdit* edit = box->lineEdit();
+        const auto* number = qobject_cast<const EntryValidator*>(edit->validator());
+        if (box->window() != window || !box->isVisible() || !box->isEnabled() || edit->isReadOnly() || !number ||
+            !number->isNumberMode())
+            continue;
+        const QString before = box->text();
+        edit->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, digit);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, digit);
+        if (box->text() != digit)
+            out << QStringLiteral("%1 showed \"%2\" while %3 was typed").arg(controlName(box), box->text(), digit);
+        edit->selectAll();
+        QTest::keyClicks(edit, before);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    return out.join(QStringLiteral("; ")).toStdString();
+}
+
+// The control that takes the focus for w (its focus proxy, followed).
+inline QWidget* focusTaker(QWidget* w)
+{
+    while (w && w->focusProxy())
+        w = w->focusProxy();
+    return w;
+}
+
+// Tab pressed round the shown window from its first control: the controls
+// that take the keyboard focus but were never reached; empty when Tab
+// reaches them all (also out of every grid).
+inline std::string tabReachesEveryControl(QWidget* window)
+{
+    QSet<QWidget*> wanted;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        QWidget* taker = focusTaker(w);
+        if (!taker || taker->window() != window || !taker->isVisible() || !taker->isEnabled() ||
+            !(taker->focusPolicy() & Qt::TabFocus) || qobject_cast<QScrollBar*>(taker))
+            continue;
+        // Cell editors and views inside a grid's scroll area belong to the grid.
+        bool inView = false;
+        for (QWidget* p = taker->parentWidget(); p && p != window; p = p->parentWidget())
+            inView = inView || qobject_cast<QAbstractItemView*>(p);
+        if (!inView)
+            wanted.insert(taker);
+    }
+    if (wanted.isEmpty())
+        return {};
+    QWidget* first = *wanted.begin();
+    first->setFocus(Qt::TabFocusReason);
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 2 * int(wanted.size()) + 8 && reached.size() < wanted.size(); ++i) {
+        QWidget* now = focusTaker(QApplication::focusWidget());
+        if (!now || now->window() != window)
+            break;
+        reached.insert(now);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    // Of a group of exclusive buttons (radio buttons) Tab reaches one; the
+    // arrows move within the group.
+    const auto groupReached = [&reached](QWidget* w) {
+        const auto* b = qobject_cast<QAbstractButton*>(w);
+        if (!b || !b->autoExclusive())
+            return false;
+        for (QWidget* r : std::as_const(reached)) {
+            const auto* other = qobject_cast<QAbstractButton*>(r);
+            if (other && other->autoExclusive() && other->parentWidget() == b->parentWidget())
+                return true;
+        }
+        return false;
+    };
+    QStringList out;
+    for (QWidget* w : std::as_const(wanted))
+        if (!reached.contains(w) && !groupReached(w))
+            out << QStringLiteral("not reached by Tab: ") + controlName(w) + QLatin1Char(' ') + w->accessibleName();
+    out.sort();
+    return out.join(QStringLiteral("; ")).toStdString();
+}
+
+// The sweeps over a shown window, joined; empty when all pass: no default
+// button, Enter in each box, a key on each cell that takes no entry, Space
+// and a letter on each number cell, Tab reaching every control.
 inline std::string keyboardSweep(QWidget* window, const std::vector<const QPushButton*>& namedDefaults = {})
 {
     std::string out = defaultButtons(window, namedDefaults);
-    for (const std::string& part : {enterInEveryBox(window), keyOnEveryReadOnlyCell(window)})
+    for (const std::string& part : {enterInEveryBox(window), keyOnEveryReadOnlyCell(window),
+                                    junkOnEveryNumberCell(window), tabReachesEveryControl(window)})
         if (!part.empty())
             out += (out.empty() ? "" : "; ") + part;
     return out;

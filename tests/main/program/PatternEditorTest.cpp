@@ -16,6 +16,7 @@
 #include "ChartView.h"
 
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -276,7 +277,7 @@ TEST_F(PatternWindows, EditedItemsAreWrittenAndReadBack)
         {"wait range", 3, 6, "2.5", 2, 25, "2.5"},
         {"repeat -1 is clamped", 8, 7, "-1", 5, 0, "0"},
         {"link 70000 is clamped", 9, 7, "70000", 6, 65535, "65535"},
-        {"repeat 2.5 is a whole word", 8, 8, "2.5", 5, 2, "2"},
+        {"repeat is whole: no decimal point", 8, 8, "2.5", 5, 25, "25"},
         {"start temperature above 200", 12, 9, "250", 8, 3000, "200.0"},
     };
     for (const ItemEdit& e : edits) {
@@ -376,6 +377,66 @@ TEST_F(PatternWindows, NamesAreWrittenReadBackAndCutAtAWholeCharacter)
     EXPECT_EQ(w->sprdPattern->spread().text(1, 9), fourteen);
 }
 
+// An entry brought to a bound shows the bound at once ("-3" repeats is 0,
+// "-5" %RH is 0.0); typed again, it changes nothing, sends nothing and the
+// cell still shows the stored value; keys that are no number likewise.
+TEST_F(PatternWindows, ARefusedOrUnchangedEntryShowsTheStoredValue)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    const Spread& g = w->sprdPattern->spread();
+    for (int pass = 0; pass < 2; ++pass) {
+        typeIn(w->sprdPattern, 8, 10, "-3");
+        EXPECT_EQ(g.text(8, 10), QStringLiteral("0")) << pass;
+        typeIn(w->sprdPattern, 13, 10, "-5");
+        EXPECT_EQ(g.text(13, 10), QStringLiteral("0.0")) << pass;
+        moveTo(w->sprdPattern, 1, 10);
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(pollsWentOn());
+        if (pass == 0)
+            sim->clearReceivedFrames();
+    }
+    QLineEdit* editor = startEdit(w->sprdPattern, 12, 10);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral(" x"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    moveTo(w->sprdPattern, 1, 10);
+    ASSERT_TRUE(pollsWentOn());
+    EXPECT_TRUE(requestFrames().isEmpty());
+    EXPECT_EQ(dev().patternItem(10, PM::ItemRepeat), 0);
+}
+
+// Pasted text: the tabs and line ends of a pasted name never reach the
+// controller, and a spreadsheet block pasted into a number cell writes its
+// first cell, which the cell shows.
+TEST_F(PatternWindows, PastedTextsLoseControlCharactersAndABlockGivesItsFirstCell)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    const auto paste = [&](int col, int row, const QString& clip) {
+        QApplication::clipboard()->setText(clip);
+        QLineEdit* editor = startEdit(w->sprdPattern, col, row);
+        ASSERT_NE(editor, nullptr);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        moveTo(w->sprdPattern, 3, row);
+    };
+    paste(1, 8, QStringLiteral("AB\tCD\r\nEF"));
+    ASSERT_TRUE(sent(Frame::RTD(1, 19)));
+    EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WTD(1, 19, Cp949::field(QStringLiteral("ABCDEF"))),
+                                                  Frame::RTD(1, 19)}));
+    ASSERT_TRUE(idle());
+    sim->clearReceivedFrames();
+
+    paste(12, 8, QStringLiteral("12.5\t13\r\n14\t15\r\n"));
+    ASSERT_TRUE(sent(Frame::RPD(1, 8, 8)));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 8, 8, two(1125 / 256, 1125 % 256)));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dev().patternItem(8, 8), 1125);
+    ASSERT_TRUE(waitFor([&] { return w->sprdPattern->spread().text(12, 8) == QStringLiteral("12.5"); }, kWait));
+}
+
 TEST_F(PatternWindows, TheRedrawShowsTheRowThatWasWritten)
 {
     startLink(fillController);
@@ -420,7 +481,8 @@ TEST_F(PatternWindows, AlarmChannelSetValueAndRepeatRows)
     ASSERT_TRUE(idle());
     sim->clearReceivedFrames();
 
-    // Repeat row 2, count 300 is clamped to 255; the end segment 2.5 rounds to 2.
+    // Repeat row 2, count 300 is clamped to 255; the end segment takes no
+    // decimal point: "2.5" is typed as 25.
     typeIn(w->sprdRepeat, 3, 2, "300");
     moveTo(w->sprdRepeat, 2, 2);
     ASSERT_TRUE(sent(Frame::RPD(1, 5, 15)));
@@ -430,8 +492,8 @@ TEST_F(PatternWindows, AlarmChannelSetValueAndRepeatRows)
     typeIn(w->sprdRepeat, 2, 2, "2.5");
     moveTo(w->sprdRepeat, 1, 2);
     ASSERT_TRUE(sent(Frame::RPD(1, 5, 14)));
-    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 5, 14, two(0, 2)));
-    ASSERT_TRUE(waitFor([&] { return w->sprdRepeat->spread().text(2, 2) == QStringLiteral("2"); }, kWait));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 5, 14, two(0, 25)));
+    ASSERT_TRUE(waitFor([&] { return w->sprdRepeat->spread().text(2, 2) == QStringLiteral("25"); }, kWait));
 }
 
 // Chooses in the alarm-type picker once it is up: a picture cell, or off (col 0).

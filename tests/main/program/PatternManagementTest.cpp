@@ -375,8 +375,9 @@ TEST_F(Management, EveryReachableControlOfTheProgramWindowsHasAName)
 }
 
 // Keyboard sweep of every program window: no default button, Enter in each
-// box stays in the box, and a key on each cell that takes no entry changes
-// nothing and posts nothing.
+// box stays in the box, a key on each cell that takes no entry and Space or
+// a letter on each number cell change nothing and post nothing, and Tab
+// reaches every control (out of every grid too).
 TEST_F(Management, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
 {
     startLink(fillController);
@@ -388,8 +389,10 @@ TEST_F(Management, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
         std::string out = testsupport::defaultButtons(w) + testsupport::enterInEveryBox(w);
         EXPECT_TRUE(idle());
         out += testsupport::keyOnEveryReadOnlyCell(w);
+        out += testsupport::junkOnEveryNumberCell(w);
         if (!fetches && engine->PendingCommand != 0)
             out += " posted " + std::to_string(engine->PendingCommand);
+        out += testsupport::tabReachesEveryControl(w);
         w->close();
         EXPECT_TRUE(idle());
         return out;

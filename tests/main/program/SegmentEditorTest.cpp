@@ -358,6 +358,58 @@ TEST_F(SegmentEditor, AnEntryOfTheSameWordIsNoChange)
     EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WSD(1, 2, 1, 2, two(0, 20)), Frame::RSD(1, 2, 1, 2)}));
 }
 
+// A read-back refresh that arrives while the user is still on a new row
+// (Enter keeps the cell) leaves the typed row alone, and the append then
+// writes what the user committed: 25.5 degrees in segments 4 and 5, never the
+// blank grid's 0.00.
+TEST_F(SegmentEditor, ARefreshKeepsATypedNewRowAndTheAppendWritesIt)
+{
+    startLink(fillController);
+    auto w = open(3);
+    typeIn(w->sprdSegment, 1, 1, "30");
+    moveTo(w->sprdSegment, 1, 5); // posts segment 1's write; its read-back refreshes the grid
+    typeIn(w->sprdSegment, 1, 5, "25.5");
+    ASSERT_TRUE(sent(Frame::RSD(1, 3, 1, 1)));
+    ASSERT_TRUE(idle());
+    w->tmrRefresh.start(); // and one more refresh, as any read-back brings
+    QTRY_VERIFY_WITH_TIMEOUT(!w->tmrRefresh.isActive(), 5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->sprdSegment->spread().text(1, 5), QStringLiteral("25.5"));
+    EXPECT_EQ(w->sprdSegment->spread().text(1, 1), QStringLiteral("30.00"));
+    sim->clearReceivedFrames();
+
+    moveTo(w->sprdSegment, 2, 5);
+    ASSERT_TRUE(sent(Frame::RSD(1, 3, 5, 0)));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dev().patternItem(3, 1), 5);
+    EXPECT_EQ(dev().segmentItem(3, 4, PM::SegTemp), 12550);
+    EXPECT_EQ(dev().segmentItem(3, 5, PM::SegTemp), 12550);
+}
+
+// Keys that are no number write nothing and leave the stored value shown;
+// an entry brought to the stored word shows the stored value at once.
+TEST_F(SegmentEditor, NoNumberOrNoChangeWritesNothingAndShowsTheStoredValue)
+{
+    startLink(fillController);
+    auto w = open(2);
+    QTableView* view = w->sprdSegment->dataView();
+    for (const char* keys : {" ", "x", "\b"}) {
+        click(w->sprdSegment, 1, 2);
+        if (QString(keys) == "\b")
+            QTest::keyClick(view, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(view, keys);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(w->sprdSegment->spread().text(1, 2), QStringLiteral("12.00")) << keys;
+    }
+    // 12.0 is segment 2's word: the cell shows 12.00 again.
+    typeIn(w->sprdSegment, 1, 2, "12.0");
+    EXPECT_EQ(w->sprdSegment->spread().text(1, 2), QStringLiteral("12.00"));
+    moveTo(w->sprdSegment, 2, 2);
+    ASSERT_TRUE(pollsWentOn());
+    EXPECT_TRUE(requestFrames().isEmpty());
+}
+
 } // namespace
 
 // A pattern or segment editor destroyed while a cell editor is open (not

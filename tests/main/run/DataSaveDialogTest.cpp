@@ -8,6 +8,7 @@
 #include "frmQZ415_Set_DSave.h"
 #include "frmSelectFolder.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using testsupport::readFile;
@@ -102,35 +104,79 @@ TEST(DataSaveDialog, OpensFromTheFileOrFromTheSettingsInMemory)
     EXPECT_EQ(dlg.txtFName->text(), QStringLiteral("P"));
 }
 
-TEST(DataSaveDialog, IntervalIsClampedWhileTyped)
+// The interval takes whole numbers only and is brought within 1..60 when the
+// entry ends, never while typed: "10", two Backspaces and "30" is 30.
+TEST(DataSaveDialog, IntervalIsAWholeNumberClampedWhenTheEntryEnds)
 {
     QTemporaryDir dir;
     DataLogger logger(dir.path());
     frmQZ415_Set_DSave dlg(dir.path(), logger);
-    const QPair<QString, QString> cases[] = {{"0", "1"}, {"75", "60"}, {"abc", "1"}, {"", "1"}, {"60", "60"},
-                                             {"-3", "1"}, {"12", "12"}};
-    for (const auto& [typed, shown] : cases) {
-        dlg.txtSaveInterval->setText(typed);
-        EXPECT_EQ(dlg.txtSaveInterval->text(), shown) << typed.toStdString();
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    struct Case {
+        const char* keys; // "\b" is Backspace
+        const char* whileTyped;
+        const char* ended;
+    };
+    const Case cases[] = {{"10\b\b30", "30", "30"}, {"0", "0", "1"},  {"75", "75", "60"}, {"\babc", "", "1"},
+                          {"5.5", "55", "55"},        {"-3", "-3", "1"}, {"\b", "", "1"},   {"12", "12", "12"}};
+    for (const Case& c : cases) {
+        dlg.txtSaveInterval->setFocus();
+        dlg.txtSaveInterval->selectAll();
+        for (QChar k : QString::fromUtf8(c.keys)) {
+            if (k == u'\b')
+                QTest::keyClick(dlg.txtSaveInterval, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(dlg.txtSaveInterval, QString(k));
+        }
+        EXPECT_EQ(dlg.txtSaveInterval->text(), QString::fromUtf8(c.whileTyped)) << c.keys;
+        QTest::keyClick(dlg.txtSaveInterval, Qt::Key_Return);
+        EXPECT_EQ(dlg.txtSaveInterval->text(), QString::fromUtf8(c.ended)) << c.keys;
     }
-    // Typed over a selection: 7, then 75, which becomes 60.
-    dlg.txtSaveInterval->selectAll();
-    QTest::keyClicks(dlg.txtSaveInterval, QStringLiteral("75"));
-    EXPECT_EQ(dlg.txtSaveInterval->text(), QStringLiteral("60"));
 }
 
-// With logging on the interval is never below 1: a file holding 0 opens as 1
-// and OK writes and applies 1.
-TEST(DataSaveDialog, LoggingOnNeverRunsEveryTick)
+// The mouse wheel over the unit list changes it only while it has the focus.
+TEST(DataSaveDialog, WheelChangesTheUnitOnlyWithTheFocus)
 {
     QTemporaryDir dir;
-    writeFile(cfg(dir), "Yes\r\n0\r\n\xc3\xca\r\n/tmp\r\nQZ\r\n");
     DataLogger logger(dir.path());
     frmQZ415_Set_DSave dlg(dir.path(), logger);
-    EXPECT_EQ(dlg.txtSaveInterval->text(), QStringLiteral("1"));
-    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
-    EXPECT_EQ(logger.SaveInterval, 1);
-    EXPECT_EQ(readFile(cfg(dir)).split('\n').value(1), QByteArray("1\r"));
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.txtSaveInterval->setFocus();
+    dlg.cmbUnit->setCurrentIndex(0);
+    const auto wheel = [&] {
+        const QPointF at(dlg.cmbUnit->width() / 2.0, dlg.cmbUnit->height() / 2.0);
+        QWheelEvent event(at, dlg.cmbUnit->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(dlg.cmbUnit, &event);
+    };
+    wheel();
+    EXPECT_EQ(dlg.cmbUnit->currentIndex(), 0);
+    dlg.cmbUnit->setFocus();
+    wheel();
+    EXPECT_EQ(dlg.cmbUnit->currentIndex(), 1);
+}
+
+// The interval from a file opens, is saved and is used as the whole number
+// within 1..60 the logger counts: with logging on never 0 (every tick), and
+// an old file's 5.5 is 6 in the box, the file and the logger alike.
+TEST(DataSaveDialog, IntervalFromAFileIsTheWholeNumberInUse)
+{
+    const QPair<QByteArray, int> cases[] = {{"0", 1}, {"5.5", 6}, {"75", 60}};
+    for (const auto& [inFile, used] : cases) {
+        QTemporaryDir dir;
+        DataLogger logger(dir.path());
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("CFG")));
+        writeFile(cfg(dir), "Yes\r\n" + inFile + "\r\n\xc3\xca\r\n/tmp\r\nQZ\r\n");
+        frmQZ415_Set_DSave dlg(dir.path(), logger);
+        EXPECT_EQ(dlg.txtSaveInterval->text(), QString::number(used)) << inFile.constData();
+        QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+        EXPECT_EQ(logger.SaveInterval, used) << inFile.constData();
+        EXPECT_EQ(readFile(cfg(dir)).split('\n').value(1), QByteArray::number(used) + "\r") << inFile.constData();
+    }
 }
 
 TEST(DataSaveDialog, RefusesBeforeWriting)

@@ -62,6 +62,26 @@ TEST(RunModeDialog, SingleModeFile)
     EXPECT_EQ(main.engine().CurrentDevice, 7);
 }
 
+// 확인 by its access key commits the cell editor still open before it
+// reads the list: "O" typed for device 5 counts.
+TEST(RunModeDialog, AltOCommitsTheOpenCellEditorFirst)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main main(dir.path());
+    frmQZ415_Set_Multi dlg(main);
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    dlg.optRunMode[1]->setChecked(true);
+    QTableView* view = dlg.sprdList->dataView();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(4, 1));
+    QTest::keyClicks(view, QStringLiteral("O"));
+    QTest::keyClick(&dlg, Qt::Key_O, Qt::AltModifier);
+    QTRY_COMPARE(dlg.result(), int(QDialog::Accepted));
+    EXPECT_EQ(main.devices().DeviceNumbers, QVector<int>{5});
+}
+
 TEST(RunModeDialog, MultiListFileAndDeviceList)
 {
     QTemporaryDir dir;

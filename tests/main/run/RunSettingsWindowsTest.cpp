@@ -203,14 +203,18 @@ TEST_F(RunWindows, EntriesClampCommitAndKeepTheSentWord)
         expectPosted(102, c.param, c.data, c.typed.toUtf8().constData());
         EXPECT_EQ(store.sprdUP.text(1, c.param), c.stored) << c.typed.toStdString();
     }
-    // Clamps while typed.
+    // Clamps when the entry ends, never while typed.
     MyText* rate = w.box(4);
     rate->setFocus();
     rate->lineEdit()->selectAll();
     QTest::keyClicks(rate->lineEdit(), QStringLiteral("-3"));
+    EXPECT_EQ(rate->text(), QStringLiteral("-3"));
+    QTest::keyClick(rate->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(rate->text(), QStringLiteral("0.0"));
     rate->lineEdit()->selectAll();
     QTest::keyClicks(rate->lineEdit(), QStringLiteral("7000"));
+    EXPECT_EQ(rate->text(), QStringLiteral("7000"));
+    QTest::keyClick(rate->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(rate->text(), QStringLiteral("6000.0"));
 
     // While typed, a redraw leaves the box alone.
@@ -236,10 +240,49 @@ TEST_F(RunWindows, EntriesClampCommitAndKeepTheSentWord)
     period->setFocus();
     period->lineEdit()->selectAll();
     QTest::keyClick(period->lineEdit(), Qt::Key_Delete);
+    EXPECT_EQ(period->text(), QString());
+    QTest::keyClick(period->lineEdit(), Qt::Key_Return); // emptied: the lowest value
     EXPECT_EQ(period->text(), QStringLiteral("1"));
     period->lineEdit()->selectAll();
     QTest::keyClicks(period->lineEdit(), QStringLiteral("999"));
+    QTest::keyClick(period->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(period->text(), QStringLiteral("360"));
+}
+
+// A box entry not yet ended goes out when the window closes by its close
+// event or Alt+C, as with a click on 닫기; Escape drops it.
+TEST_F(RunWindows, ClosingSendsAPendingBoxEntryEscapeDropsIt)
+{
+    setDevices({1});
+    up(1, "1");
+    up(4, "10");
+    struct Case {
+        const char* typed;
+        std::function<void(QWidget&)> close;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"7.5", [](QWidget& w) { w.close(); }, true},
+        {"8.5", [](QWidget& w) { QTest::keyClick(&w, Qt::Key_C, Qt::AltModifier); }, true},
+        {"9.5", [](QWidget&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, false},
+    };
+    for (const Case& c : cases) {
+        frmQZ415Func_Run w(ctx());
+        showActive(&w);
+        clearSlot();
+        MyText* rate = w.box(4);
+        rate->setFocus();
+        rate->lineEdit()->selectAll();
+        QTest::keyClicks(rate->lineEdit(), QString::fromUtf8(c.typed));
+        c.close(w);
+        if (c.sent) {
+            const int word = int(QString::fromUtf8(c.typed).toDouble() * 10);
+            expectPosted(102, 4, {0, quint8(word)}, c.typed);
+        } else {
+            EXPECT_EQ(engine.PendingCommand, 0) << c.typed;
+        }
+        QTRY_VERIFY(!w.isVisible());
+    }
 }
 
 // --- Value-entry dialog ---
@@ -806,19 +849,27 @@ TEST_F(RunWindows, EveryReachableControlHasAName)
 }
 
 // Keyboard sweep of every run window: no push button is a default button
-// (Enter would press it), Enter in each entry box stays in the box, and a key
-// typed on a cell that takes no entry changes nothing and posts nothing.
+// (Enter would press it), Enter in each entry box stays in the box, a key
+// typed on a cell that takes no entry and Space or a letter on a number cell
+// change nothing and post nothing, a box holds the digits typed after a
+// Backspace, and Tab reaches every control.
 TEST_F(RunWindows, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
 {
     setDevices({1});
-    const auto sweep = [this](QWidget& w) {
+    // typedDigits: the sweep of the number boxes' typing (Backspace then digits).
+    const auto sweep = [this](QWidget& w, bool typedDigits = true) {
         showActive(&w);
         std::string out = testsupport::defaultButtons(&w);
         out += testsupport::enterInEveryBox(&w);
         clearSlot();
         out += testsupport::keyOnEveryReadOnlyCell(&w);
+        out += testsupport::junkOnEveryNumberCell(&w);
         if (engine.PendingCommand != 0)
             out += " posted " + std::to_string(engine.PendingCommand);
+        if (typedDigits)
+            out += testsupport::backspaceInEveryBox(&w);
+        clearSlot();
+        out += testsupport::tabReachesEveryControl(&w);
         w.close();
         return out;
     };
@@ -835,7 +886,7 @@ TEST_F(RunWindows, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
     frmQZ415Online_Screen screen(ctx());
     EXPECT_EQ(sweep(screen), "");
     frmQZ415_DataInput entry(QStringLiteral("온도 SV"), QStringLiteral("2"), QStringLiteral("25.00"));
-    EXPECT_EQ(sweep(entry), "");
+    EXPECT_EQ(sweep(entry, false), "");
     frmQZ415_Set_DSave dataSave(dir.path(), logger);
     EXPECT_EQ(sweep(dataSave), "");
     frmQZ415_History history(dir.path());

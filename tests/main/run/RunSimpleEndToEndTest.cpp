@@ -168,6 +168,67 @@ TEST_F(RunSimpleSim, EnterPostsTheEntryOnlyAndASecondEntryOutlivesTheRedraw)
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("CFG/SaveData.INI"))));
 }
 
+// A bounded box takes what is typed and is clamped only when the entry ends:
+// Backspace leaves it empty (not at its lower bound) and the digits typed
+// next are the value sent; an emptied box sends its lowest value; a text
+// that is no number ("1e2") cannot be typed.
+TEST_F(RunSimpleSim, BoundedBoxesSendWhatWasTypedAndClampWhenTheEntryEnds)
+{
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    struct Case {
+        MyText* box;
+        const char* keys; // after Ctrl+A; "\b" is Backspace
+        int item;
+        int word;
+    };
+    const Case cases[] = {
+        {w->txtPID_T, "3\b5", 6, 5},   {w->txtS_PTN, "\b25", 8, 25}, {w->txtS_PTN, "\b", 8, 1},
+        {w->txtS_SEG, "1e2", 9, 12},   {w->txtPID_H, "99", 7, 16},     {w->txtS_PTN, "0", 8, 1},
+    };
+    for (const Case& c : cases) {
+        sim->clearReceivedFrames();
+        QLineEdit* edit = c.box->lineEdit();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QString typed;
+        for (QChar k : QString::fromUtf8(c.keys)) {
+            if (k == u'\b') {
+                QTest::keyClick(edit, Qt::Key_Backspace);
+                typed.chop(1);
+            } else {
+                QTest::keyClicks(edit, QString(k));
+                if (k.isDigit())
+                    typed += k;
+            }
+        }
+        EXPECT_EQ(c.box->text(), typed) << c.keys;
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(sent(Frame::WRP(1, c.item, two(c.word / 256, c.word % 256)))) << c.keys;
+    }
+}
+
+// A box entry not yet ended is sent when the screen closes by its close
+// event or by Alt+C, as by a click on 닫기.
+TEST_F(RunSimpleSim, ClosingSendsAPendingBoxEntry)
+{
+    const auto typeAndClose = [this](const QString& digits, const std::function<void()>& close) {
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        sim->clearReceivedFrames();
+        w->txtPID_T->setFocus();
+        w->txtPID_T->lineEdit()->selectAll();
+        QTest::keyClicks(w->txtPID_T->lineEdit(), digits);
+        close();
+        QTRY_VERIFY(!w->isVisible());
+        EXPECT_TRUE(sent(Frame::WRP(1, 6, two(0, digits.toInt())))) << digits.toStdString();
+    };
+    typeAndClose(QStringLiteral("7"), [this] { w->close(); });
+    typeAndClose(QStringLiteral("9"), [this] { QTest::keyClick(w.get(), Qt::Key_C, Qt::AltModifier); });
+}
+
 TEST_F(RunSimpleSim, MainMenuOpensTheScreenAfterAskingForARefresh)
 {
     QTemporaryDir folder;

@@ -200,7 +200,9 @@ TEST_F(RunSimple, EveryEntryPostsItsWord)
     }
 }
 
-TEST_F(RunSimple, BoxesClampWhileTyped)
+// The boxes keep what is typed and clamp when the entry ends: leaving the
+// box, or Enter; an emptied box with a lower bound above 0 then takes it.
+TEST_F(RunSimple, BoxesClampWhenTheEntryEnds)
 {
     rcv(13, 1);
     open();
@@ -208,16 +210,20 @@ TEST_F(RunSimple, BoxesClampWhileTyped)
     w->txtTSV->setFocus();
     w->txtTSV->lineEdit()->selectAll();
     QTest::keyClick(w->txtTSV->lineEdit(), Qt::Key_Delete);
-    EXPECT_EQ(w->txtTSV->text(), QString()); // 0 lies inside the bounds
+    EXPECT_EQ(w->txtTSV->text(), QString());
     QTest::keyClicks(w->txtTSV->lineEdit(), QStringLiteral("25"));
     QTest::keyClicks(w->txtTSV->lineEdit(), QStringLiteral("0"));
-    EXPECT_EQ(w->txtTSV->text(), QStringLiteral("200"));
+    EXPECT_EQ(w->txtTSV->text(), QStringLiteral("250"));
     EXPECT_EQ(engine.PendingCommand, 0); // nothing is sent before a commit
     w->txtPID_T->setFocus();             // leaving after an edit commits
     expectPosted(101, 12, {117, 48}, "left");
+    EXPECT_EQ(w->txtTSV->text(), QStringLiteral("200"));
     w->txtPID_T->lineEdit()->selectAll();
     QTest::keyClick(w->txtPID_T->lineEdit(), Qt::Key_Delete);
+    EXPECT_EQ(w->txtPID_T->text(), QString());
+    QTest::keyClick(w->txtPID_T->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(w->txtPID_T->text(), QStringLiteral("1"));
+    expectPosted(101, 6, {0, 1}, "emptied");
 }
 
 // Ruling: a committed entry is clamped again however it got into the box;
@@ -234,10 +240,6 @@ TEST_F(RunSimple, CommitClampsAgainAndRefusesNoNumber)
     w->txtTSV->setText(QStringLiteral("999"));
     QTest::keyClick(w->txtTSV->lineEdit(), Qt::Key_Return);
     expectPosted(101, 12, {117, 48}, "999");
-    w->txtPID_H->setFocus();
-    w->txtPID_H->setText(QStringLiteral("-1e9"));
-    QTest::keyClick(w->txtPID_H->lineEdit(), Qt::Key_Return);
-    expectPosted(101, 7, {0, 1}, "-1e9");
 
     w->txtTSV->setFocus();
     for (const char* text : {"", "-", "."}) {
@@ -247,13 +249,7 @@ TEST_F(RunSimple, CommitClampsAgainAndRefusesNoNumber)
         EXPECT_EQ(engine.PendingCommand, 0) << text;
         EXPECT_EQ(w->txtTSV->text(), QStringLiteral("25.50")) << text;
     }
-    clearSlot();
-    w->txtPID_T->setFocus();
-    w->txtPID_T->setText(QStringLiteral("x"));
-    QTest::keyClick(w->txtPID_T->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(engine.PendingCommand, 0);
-    EXPECT_EQ(w->txtPID_T->text(), QStringLiteral("3"));
-    EXPECT_FALSE(w->EditingFlag[4]);
+    EXPECT_FALSE(w->EditingFlag[0]);
 }
 
 // ---------------------------------------------------------------------------

@@ -23,9 +23,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
-#include <QPushButton>
 #include <QTest>
 
 using testsupport::readFile;
@@ -222,6 +222,31 @@ TEST_F(RunWindowsSim, TypedReservationOutlivesTheClockWritesReadBack)
     sim->device(1)->setUserParam(22, 10);
     engine->RefreshRequested = true;
     ASSERT_TRUE(waitFor([&] { return w.sprdDT_Reserve->spread().text(2, 1) == "08:10"; }, kWait));
+}
+
+// 설정 by its access key commits the time the user is still typing before it
+// reads the grid: the controller is set to 08:30:00, not the grid's old time.
+TEST_F(RunWindowsSim, AltSCommitsTheOpenCellEditorBeforeTheClockIsSet)
+{
+    start({1});
+    frmQZ415Online_DateTime w(ctx());
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.sprdDT->spread().setText(1, 1, "2024-03-05");
+    w.sprdDT->spread().setText(2, 1, "14:07:09");
+    QTableView* view = w.sprdDT->dataView();
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, 2));
+    QTest::keyClick(view, Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("08:30:00"));
+    sim->clearReceivedFrames();
+    QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return w.lblMsg->text() == QStringLiteral("현재일시 설정 완료"); }, kWait));
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 15, two(0, 8))));
+    EXPECT_TRUE(sim->receivedFrames().contains(Frame::WUP(1, 16, two(0, 30))));
+    EXPECT_EQ(sim->device(1)->userParam(17), 0);
 }
 
 // The read picture is DispScr.BMP, shown in the window and copied by Save.

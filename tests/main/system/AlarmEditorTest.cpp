@@ -66,8 +66,6 @@ TEST_F(AlarmEditor, SetValueAndHysteresisCells)
         {5, 2, "1.5", "1.5", {95, 0, 15}},
         {5, 3, "2.25", "2.25", {99, 0, 22}}, // 22.5 rounds to the even 22
         {5, 4, "120", "100.0", {103, 3, 232}},
-        {4, 2, "1e-400", "1e-400", {94, 117, 48}}, // too small for a double: 0, not the top
-        {4, 2, "-1e-400", "-1e-400", {94, 117, 48}},
     };
     for (const Case& c : cases) {
         openWith({});

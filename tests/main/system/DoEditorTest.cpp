@@ -127,7 +127,7 @@ TEST_F(DoEditor, AssignmentWordsFromTheRelayAndOcCells)
         {1, 1, "150", "99", "0", {104, 0, 99}},
         {2, 1, "300", "99", "9", {104, 9, 99}},
         {2, 1, "-3", "99", "0", {104, 0, 99}},
-        {1, 1, "7.5", "8", "0", {104, 0, 8}},
+        {1, 1, "7.5", "75", "0", {104, 0, 75}}, // a whole number: the point cannot be typed
     };
     for (const Case& c : cases) {
         editCell(w->sprdDO, c.col, c.row, QString::fromUtf8(c.typed));
@@ -188,8 +188,9 @@ TEST_F(DoEditor, LeavingWithoutAChangeWritesNothing)
             goToCell(w->sprdDO, col == 4 ? 3 : col + 1, row);
             EXPECT_EQ(posted(), Posted{}) << col << "," << row;
         }
-    // Entering the shown value again is no change of the word.
-    expectCellEntry(w->sprdDO, 3, 27, "15", "15", {}, 1);
+    // Entering the shown value again is no change of the word: the cell shows
+    // the stored value at once.
+    expectCellEntry(w->sprdDO, 3, 27, "15", "15.0", {}, 1);
     editCell(w->sprdDO, 1, 1, QStringLiteral("5"));
     goToCell(w->sprdDO, 2, 1);
     EXPECT_EQ(posted(), Posted{});

@@ -133,6 +133,7 @@ struct Entry : syskit::EditorTest {
     using EditorTest::editCell;
     using EditorTest::enter;
     using EditorTest::goToCell;
+    using EditorTest::type;
 };
 // A word as a write carries it, high byte first.
 QByteArray word(int w)
@@ -509,6 +510,42 @@ TEST_F(SysEditorEndToEnd, DoEditor)
 // (the keys once searched the column for a cell starting with the digit and
 // edited another row's parameter there). Only the entry made afterwards goes
 // out.
+// Space, a letter or an emptied editor on a number cell writes nothing and
+// the cell shows its value again; a box entry left pending goes out when the
+// window is closed by its close event (the title bar), as a cell's does.
+TEST_F(SysEditorEndToEnd, NoNumberOnACellWritesNothingAndClosingWritesAPendingBox)
+{
+    start();
+    SimDevice& dev = *sim->device(1);
+    dev.setUserParam(273, 123); // zone 2's P: 1.23
+    dev.setUserParam(67, 100);  // H.AT gain 1.00
+    auto w = openEditor<frmQZ415SYS_PID>();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_TRUE(waitFor([&] { return w->sprdPID->spread().text(1, 2) == QStringLiteral("1.23"); }, kWait))
+        << w->sprdPID->spread().text(1, 2).toStdString();
+    ASSERT_TRUE(waitFor([&] { return w->txtH_AT_Gain->text() == QStringLiteral("1.00"); }, kWait));
+    QTableView* view = w->sprdPID->dataView();
+    sim->clearReceivedFrames();
+    for (const char* keys : {" ", "x", "empty"}) {
+        Entry::clickCell(w->sprdPID, 1, 2);
+        if (QString(keys) == "empty") {
+            QTest::keyClick(view, Qt::Key_F2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(view, keys);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(w->sprdPID->spread().text(1, 2), QStringLiteral("1.23")) << keys;
+    }
+    Entry::type(w->txtH_AT_Gain, QStringLiteral("1.5"));
+    w->close();
+    ASSERT_TRUE(waitFor([&] { return !writes().isEmpty(); }, kWait));
+    EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 67, word(150))});
+    EXPECT_EQ(dev.userParam(273), 123);
+}
+
 TEST_F(SysEditorEndToEnd, KeysOnACellThatTakesNoEntryWriteNothing)
 {
     start();

@@ -29,8 +29,9 @@ protected:
 };
 
 // Keyboard sweep of every system editor: no default button, Enter in each
-// box stays in the box, and a key on each cell that takes no entry changes
-// nothing and posts nothing.
+// box stays in the box, a key on each cell that takes no entry and Space or
+// a letter on each number cell change nothing and post nothing, a box holds
+// the digits typed after a Backspace, and Tab reaches every control.
 TEST_F(SysEditorNames, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
 {
     const auto sweep = [this](auto* tag) {
@@ -41,8 +42,12 @@ TEST_F(SysEditorNames, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
         std::string out = testsupport::defaultButtons(&editor) + testsupport::enterInEveryBox(&editor);
         posted();
         out += testsupport::keyOnEveryReadOnlyCell(&editor);
+        out += testsupport::junkOnEveryNumberCell(&editor);
         if (link.PendingCommand != 0)
             out += " posted " + std::to_string(link.PendingCommand);
+        out += testsupport::backspaceInEveryBox(&editor);
+        posted();
+        out += testsupport::tabReachesEveryControl(&editor);
         EXPECT_EQ(out, "") << editor.windowTitle().toStdString();
     };
     sweep(static_cast<frmQZ415SYS_Sensor*>(nullptr));
