@@ -3,6 +3,7 @@
 #include "LogoPictures.h"
 #include "MessageBoxes.h"
 #include "PictureFile.h"
+#include "PushButtons.h"
 #include "WholeFile.h"
 #include "kwAbout_FRM.h"
 #include "kwComm_MOD.h"
@@ -48,6 +49,7 @@ QString TkwMainForm::ApplicationTitle() { return QStringLiteral("QZ-415 화면 �
 
 TkwMainForm::TkwMainForm(TkwCommModule& module, QWidget* parent) : QMainWindow(parent), m_module(module)
 {
+    PushButtons::noAutoDefault(this);
     // FormCreate
     setObjectName(QStringLiteral("kwMainForm"));
     setWindowTitle(ApplicationTitle());

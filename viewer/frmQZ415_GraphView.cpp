@@ -10,6 +10,7 @@
 #include "MessageBoxes.h"
 #include "MyCheck.h"
 #include "MyText.h"
+#include "PushButtons.h"
 #include "ShellLauncher.h"
 #include "WholeFile.h"
 #include "SpreadWidget.h"
@@ -82,6 +83,7 @@ frmQZ415_GraphView::frmQZ415_GraphView(const QString& programFolder, const QStri
     , m_defaultDataFolder(defaultDataFolder)
     , m_dataFolder(defaultDataFolder)
 {
+    PushButtons::noAutoDefault(this);
     m_chooseColor = [](QWidget* parent, const QColor& initial) { return QColorDialog::getColor(initial, parent); };
     m_printDialog = [](QWidget* parent, QPrinter& printer) {
         QPrintDialog dialog(&printer, parent);

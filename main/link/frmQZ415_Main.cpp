@@ -7,6 +7,7 @@
 #include "LeadingNumber.h"
 #include "LockPassword.h"
 #include "MessageBoxes.h"
+#include "PushButtons.h"
 #include "ShellLauncher.h"
 #include "SpreadWidget.h"
 #include "StatusPanel.h"
@@ -92,6 +93,7 @@ frmQZ415_Main::frmQZ415_Main(const QString& programFolder, LinkEngine::Timings t
       m_history(programFolder),
       m_logger(programFolder)
 {
+    PushButtons::noAutoDefault(this);
     setWindowTitle(QStringLiteral("QZ415 V2.1.1"));
     setObjectName(QStringLiteral("frmQZ415_Main"));
     m_engine = new LinkEngine(programFolder, m_store, m_devices, m_history, timings, this);

@@ -886,7 +886,7 @@ TEST_F(RunWindows, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
     frmQZ415Online_Screen screen(ctx());
     EXPECT_EQ(sweep(screen), "");
     frmQZ415_DataInput entry(QStringLiteral("온도 SV"), QStringLiteral("2"), QStringLiteral("25.00"));
-    EXPECT_EQ(sweep(entry, false), "");
+    EXPECT_EQ(sweep(entry), "");
     frmQZ415_Set_DSave dataSave(dir.path(), logger);
     EXPECT_EQ(sweep(dataSave), "");
     frmQZ415_History history(dir.path());
