@@ -1,6 +1,7 @@
 #include "MessageBoxes.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMessageBox>
 
 namespace MessageBoxes {
@@ -72,11 +73,28 @@ bool confirm(QWidget* parent, const QString& title, const QString& text)
     return box(parent, {Kind::Question, title, text, {}, {}, Icon::Information, Buttons::OkCancel}).yes;
 }
 
-QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)
+QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter,
+                        const std::function<void(const QString&)>& folderEntered)
 {
-    if (handler())
-        return ask(Kind::OpenFile, caption, QString(), dir, filter).path;
-    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    if (handler()) {
+        Request request{Kind::OpenFile, caption, QString(), dir, filter};
+        request.folderEntered = folderEntered;
+        return handler()(request).path;
+    }
+    if (!folderEntered)
+        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    QFileDialog dialog(parent, caption, dir, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, folderEntered);
+    // Qt's own dialog says directoryEntered only for a folder opened from its list; a path typed into the
+    // name box moves its model's root: that is a folder entered too.
+    if (auto* model = dialog.findChild<QFileSystemModel*>())
+        QObject::connect(model, &QFileSystemModel::rootPathChanged, &dialog, folderEntered);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
 }
 
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir, const QString& filter)

@@ -25,6 +25,9 @@ struct Request {
     QString filter; // Qt name filter of a file dialog
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
+    // An open dialog's watcher of the folders it enters (may be empty); a
+    // handler that moves to another folder calls it before it lists that folder.
+    std::function<void(const QString&)> folderEntered = {};
 };
 
 struct Reply {
@@ -50,9 +53,11 @@ void critical(QWidget* parent, const QString& title, const QString& text);
 // question (yes = OK).
 bool confirm(QWidget* parent, const QString& title, const QString& text);
 
-// Empty when cancelled.
+// Empty when cancelled. folderEntered, when given, is called with each folder
+// the user moves to in the dialog, before the dialog lists it again.
 QString getOpenFileName(QWidget* parent, const QString& caption, const QString& dir = QString(),
-                        const QString& filter = QString());
+                        const QString& filter = QString(),
+                        const std::function<void(const QString&)>& folderEntered = {});
 QString getSaveFileName(QWidget* parent, const QString& caption, const QString& dir = QString(),
                         const QString& filter = QString());
 QString getExistingDirectory(QWidget* parent, const QString& caption, const QString& dir = QString());

@@ -61,11 +61,13 @@ void frmQZ415_P_Send::setButtonEnabled(Button button, bool enabled)
 
 void frmQZ415_P_Send::btnFileRead_Click()
 {
-    // A save cut short in that folder (its .UUP moved aside) is put back first, so that the dialog lists it.
+    // A save cut short in a folder (its .UUP moved aside) is put back before the dialog lists that folder:
+    // the one it starts in and each one the user moves to.
     const QString folder = ParameterFileSet::lastFolder();
-    WholeFile::Set::recover(folder);
+    const auto recover = [](const QString& f) { WholeFile::Set::recover(f); };
+    recover(folder);
     const QString chosen = MessageBoxes::getOpenFileName(this, QStringLiteral("파일에서 불러오기"), folder,
-                                                         QStringLiteral("QZ415 Parameter Files (*.UUP *.uup)"));
+                                                         QStringLiteral("QZ415 Parameter Files (*.UUP *.uup)"), recover);
     if (chosen.isEmpty()) {
         m_ctx.common.WriteErrLog(32755, QStringLiteral("Cancel was selected."), QStringLiteral("btnFileRead_Click"));
         return;

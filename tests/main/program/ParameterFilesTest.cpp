@@ -389,34 +389,43 @@ TEST_F(ParameterFiles, AKillAfterTheFirstRenameLeavesTheEarlierSetListed)
         return;
     }
     startLink();
-    store.sprdUP.setText(1, 1, QStringLiteral("1001"));
-    saveSet(base() + ".UUP");
-    faultfs::Fault kill("rename", "back.UUP");
-    kill.skip = 1; // the earlier .UUP is moved aside; the move of the new one in kills
-    kill.kill = true;
-    const faultfs::ChildResult child = faultfs::runChild(kill, {{"BASE", base()}});
-    ASSERT_TRUE(child.killed) << child.output.constData();
-    ASSERT_FALSE(QFileInfo::exists(base() + ".UUP")); // what the kill left: no set to list
+    // The cut set lies in the folder the dialog starts in, or in one the user moves to.
+    for (const bool movesThere : {false, true}) {
+        SCOPED_TRACE(movesThere ? "a folder the user moves to" : "the folder the dialog starts in");
+        store.sprdUP.setText(1, 1, QStringLiteral("1001"));
+        saveSet(base() + ".UUP");
+        faultfs::Fault kill("rename", "back.UUP");
+        kill.skip = 1; // the earlier .UUP is moved aside; the move of the new one in kills
+        kill.kill = true;
+        const faultfs::ChildResult child = faultfs::runChild(kill, {{"BASE", base()}});
+        ASSERT_TRUE(child.killed) << child.output.constData();
+        ASSERT_FALSE(QFileInfo::exists(base() + ".UUP")); // what the kill left: no set to list
+        QTemporaryDir elsewhere;
+        if (movesThere) // the dialog now starts in the folder of this later save
+            saveSet(QDir(elsewhere.path()).filePath("other.UUP"));
 
-    store.sprdUP.setText(1, 1, QStringLiteral("3003"));
-    frmQZ415_P_Send w(*ctx);
-    QStringList listed;
-    MessageBoxes::setHandler([&](const MessageBoxes::Request& r) {
-        MessageBoxes::Reply reply;
-        if (r.kind == MessageBoxes::Kind::OpenFile) {
-            EXPECT_EQ(r.dir, files.path());
-            listed = QDir(r.dir).entryList({QStringLiteral("*.UUP")}, QDir::Files);
-            reply.path = listed.isEmpty() ? QString() : QDir(r.dir).filePath(listed.first());
-        }
-        return reply;
-    });
-    QTest::mouseClick(w.btnFileRead, Qt::LeftButton);
-    MessageBoxes::setHandler({});
-    EXPECT_EQ(listed, QStringList{QStringLiteral("back.UUP")});
-    EXPECT_TRUE(w.btnSendALL->isEnabled());
-    EXPECT_EQ(store.sprdUP.text(1, 1), QStringLiteral("1001"));
-    EXPECT_EQ(w.lblFName->text(), base() + ".???");
-    EXPECT_EQ(hiddenIn(files.path()), QStringList());
+        store.sprdUP.setText(1, 1, QStringLiteral("3003"));
+        frmQZ415_P_Send w(*ctx);
+        QStringList listed;
+        MessageBoxes::setHandler([&](const MessageBoxes::Request& r) {
+            MessageBoxes::Reply reply;
+            if (r.kind == MessageBoxes::Kind::OpenFile) {
+                EXPECT_EQ(r.dir, movesThere ? elsewhere.path() : files.path());
+                if (movesThere && r.folderEntered)
+                    r.folderEntered(files.path());
+                listed = QDir(files.path()).entryList({QStringLiteral("*.UUP")}, QDir::Files);
+                reply.path = listed.isEmpty() ? QString() : QDir(files.path()).filePath(listed.first());
+            }
+            return reply;
+        });
+        QTest::mouseClick(w.btnFileRead, Qt::LeftButton);
+        MessageBoxes::setHandler({});
+        EXPECT_EQ(listed, QStringList{QStringLiteral("back.UUP")});
+        EXPECT_TRUE(w.btnSendALL->isEnabled());
+        EXPECT_EQ(store.sprdUP.text(1, 1), QStringLiteral("1001"));
+        EXPECT_EQ(w.lblFName->text(), base() + ".???");
+        EXPECT_EQ(hiddenIn(files.path()), QStringList());
+    }
 }
 
 TEST_F(ParameterFiles, ALoadThatFailsLeavesStoreAndMarksAsTheyWere)
