@@ -41,8 +41,8 @@ TEST_F(SysEditorNames, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
         std::string out = testsupport::defaultButtons(&editor) + testsupport::enterInEveryBox(&editor);
         posted();
         out += testsupport::keyOnEveryReadOnlyCell(&editor);
-        if (link.PendingCommand != 0)
-            out += " posted " + std::to_string(link.PendingCommand);
+        if (!link.waitingRequests().isEmpty())
+            out += " posted " + std::to_string(link.lastWaiting().code);
         EXPECT_EQ(out, "") << editor.windowTitle().toStdString();
     };
     sweep(static_cast<frmQZ415SYS_Sensor*>(nullptr));
