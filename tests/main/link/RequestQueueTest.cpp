@@ -52,24 +52,9 @@ public:
 
 class RequestQueue : public SimLinkFixture {
 protected:
-    // The program's own timings; a reply wait a loaded machine does not
-    // outlast unless the test is about time-outs.
-    static LinkEngine::Timings programTimings(int replyTimeoutMs = kLongReplyMs)
-    {
-        LinkEngine::Timings t;
-        t.replyTimeoutMs = replyTimeoutMs;
-        return t;
-    }
     void start(const QList<int>& numbers = {1}, const LinkEngine::Timings& t = programTimings())
     {
-        SimOptions o;
-        o.devices = numbers;
-        o.baud = 9600;
-        startSim(o);
-        setDevices(numbers);
-        makeSteppedEngine(t);
-        openPort(sim->linkPath());
-        engine->BaudText = QStringLiteral("9600");
+        startPacedLink(numbers, t);
         ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2 && !devices.DeviceOnline.contains(false); }, kWait));
     }
     QList<QByteArray> requestHeads(qsizetype from = 0) const

@@ -13,16 +13,8 @@ class QueueGesture : public ProgramFixture {
 protected:
     void startPaced()
     {
-        SimOptions o;
-        o.baud = 9600;
-        startSim(o);
-        setDevices({1});
-        LinkEngine::Timings t; // the program's own, with a reply wait a loaded machine does not outlast
-        t.replyTimeoutMs = kLongReplyMs;
-        makeSteppedEngine(t);
+        startPacedLink({1});
         ctx = std::make_unique<ProgramContext>(store, *engine, *common);
-        openPort(sim->linkPath());
-        engine->BaudText = QStringLiteral("9600");
         ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
         // Everything counts as fetched: the controller's factory state is all zeros, like the empty store.
         engine->NameReceived.fill(true);

@@ -28,16 +28,8 @@ protected:
 
     void SetUp() override
     {
-        SimOptions o;
-        o.baud = 9600;
-        startSim(o);
-        setDevices({1});
-        LinkEngine::Timings t; // the program's own, with a reply wait a loaded machine does not outlast
-        t.replyTimeoutMs = kLongReplyMs;
-        makeSteppedEngine(t);
+        startPacedLink({1});
         logger = std::make_unique<DataLogger>(dir.path());
-        openPort(sim->linkPath());
-        engine->BaudText = QStringLiteral("9600");
         ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2 && devices.DeviceOnline[0]; }, kWait));
     }
     void openWindow()
