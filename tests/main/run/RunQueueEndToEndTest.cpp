@@ -8,10 +8,13 @@
 #include "MyText.h"
 #include "SimLinkFixture.h"
 #include "TestSupport.h"
+#include "SpreadWidget.h"
+#include "frmQZ415_RunMulti.h"
 #include "frmQZ415_RunSimple.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 using testsupport::two;
@@ -26,15 +29,17 @@ protected:
     std::unique_ptr<DataLogger> logger;
     std::unique_ptr<frmQZ415_RunSimple> w;
 
-    void SetUp() override
+    void SetUp() override { startLink({1}); }
+    void startLink(const QList<int>& numbers)
     {
-        startPacedLink({1});
+        startPacedLink(numbers);
         logger = std::make_unique<DataLogger>(dir.path());
-        ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2 && devices.DeviceOnline[0]; }, kWait));
+        ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2 && !devices.DeviceOnline.contains(false); }, kWait));
     }
+    RunContext context() { return RunContext{dir.path(), store, devices, *engine, *common, *logger}; }
     void openWindow()
     {
-        w = std::make_unique<frmQZ415_RunSimple>(RunContext{dir.path(), store, devices, *engine, *common, *logger});
+        w = std::make_unique<frmQZ415_RunSimple>(context());
         w->show();
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -103,6 +108,36 @@ TEST_F(RunQueueSim, AutoTuneButtonsAreShownAfterOpening)
         << store.sprdUP.text(1, 82).toStdString() << " running " << w->IsRunning << " refresh "
         << engine->RefreshRequested;
     EXPECT_FALSE(engine->RefreshRequested);
+}
+
+// 운전 clicked on rows 1, 2 and 3 of the multi run grid, 150 ms apart:
+// every device starts.
+TEST_F(RunQueueSim, QuickRunClicksInTheMultiGridStartEveryDevice)
+{
+    w.reset();
+    TearDown();
+    startLink({1, 2, 3});
+    frmQZ415_RunMulti multi(context());
+    multi.show();
+    multi.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&multi));
+    for (int row = 1; row <= 3; ++row)
+        ASSERT_TRUE(waitFor(
+            [&] {
+                multi.redrawRows();
+                return multi.sprdMulti->spread().backColor(frmQZ415_RunMulti::ColLink, row) == QColor(0, 255, 0);
+            },
+            kWait))
+            << row;
+    QTableView* v = multi.sprdMulti->dataView();
+    for (int row = 1; row <= 3; ++row) {
+        const QModelIndex cell = v->model()->index(row - 1, frmQZ415_RunMulti::ColRun);
+        v->scrollTo(cell);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell).center());
+        QTest::qWait(150);
+    }
+    for (int device : {1, 2, 3})
+        EXPECT_TRUE(waitFor([&] { return sim->device(device)->runParam(1) == 1; }, kWait)) << device;
 }
 
 } // namespace
