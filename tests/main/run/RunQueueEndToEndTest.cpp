@@ -86,6 +86,50 @@ TEST_F(RunQueueSim, AStartPatternTypedThenRunClickedBothReachTheController)
     }
 }
 
+// Every entry box of the screen: a value typed, then 중지 clicked with the
+// mouse. The value reaches the controller, then the stop.
+TEST_F(RunQueueSim, EveryBoxTypedThenAClickReachesTheController)
+{
+    struct Case {
+        MyText* frmQZ415_RunSimple::*box;
+        int runMode; // user parameter 1: 0 program run, 1 fixed run
+        const char* typed;
+        int item;
+        int word;
+    };
+    const Case cases[] = {
+        {&frmQZ415_RunSimple::txtTSV, 1, "25.5", 12, 12550},  {&frmQZ415_RunSimple::txtHSV, 1, "55.5", 13, 555},
+        {&frmQZ415_RunSimple::txtPID_T, 1, "2.5", 6, 2},      {&frmQZ415_RunSimple::txtPID_H, 1, "3.5", 7, 4},
+        {&frmQZ415_RunSimple::txtS_PTN, 0, "300", 8, 300},    {&frmQZ415_RunSimple::txtS_SEG, 0, "100", 9, 100},
+    };
+    openWindow();
+    for (const Case& c : cases) {
+        MyText* box = w.get()->*c.box;
+        const std::string what = box->objectName().toStdString();
+        sim->device(1)->setUserParam(1, quint16(c.runMode));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                w->tmrDisp_Timer();
+                return store.sprdRCV.text(1, 13) == QString::number(c.runMode) && box->isVisible() && box->isEnabled();
+            },
+            kWait))
+            << what;
+        ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty(); }, kWait)) << what;
+        const qsizetype from = sim->receivedFrames().size();
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QString::fromLatin1(c.typed));
+        QTest::mouseClick(w->btnStop, Qt::LeftButton);
+        const QByteArray value = Frame::WRP(1, c.item, two(c.word / 256, c.word % 256));
+        const QByteArray stop = Frame::WRP(1, 1, two(0, 0));
+        ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().mid(from).contains(stop); }, kWait)) << what;
+        const QList<QByteArray> frames = sim->receivedFrames().mid(from);
+        EXPECT_GE(frames.indexOf(value), 0) << what;
+        EXPECT_LT(frames.indexOf(value), frames.indexOf(stop)) << what;
+        EXPECT_EQ(sim->device(1)->runParam(c.item), c.word) << what;
+    }
+}
+
 // 단독운전 asks for a refresh as it opens; the screen's first redraw asks for
 // the pattern's name. T.AT and H.AT of a fixed run (user parameter 82) are
 // shown all the same.
