@@ -9,6 +9,8 @@
 #include "SimLinkFixture.h"
 #include "TestSupport.h"
 #include "SpreadWidget.h"
+#include "frmQZ415Func_GrpSave.h"
+#include "frmQZ415Func_Run.h"
 #include "frmQZ415_RunMulti.h"
 #include "frmQZ415_RunSimple.h"
 
@@ -25,6 +27,10 @@ namespace {
 constexpr int kWait = 60000;
 
 class RunQueueSim : public SimLinkFixture {
+public:
+    using SimLinkFixture::engine;
+    using SimLinkFixture::sim;
+
 protected:
     std::unique_ptr<DataLogger> logger;
     std::unique_ptr<frmQZ415_RunSimple> w;
@@ -128,6 +134,69 @@ TEST_F(RunQueueSim, EveryBoxTypedThenAClickReachesTheController)
         EXPECT_LT(frames.indexOf(value), frames.indexOf(stop)) << what;
         EXPECT_EQ(sim->device(1)->runParam(c.item), c.word) << what;
     }
+}
+
+// The run and graph-save settings: every entry box typed, then a button of a
+// choice row clicked with the mouse (each row in turn). The entry goes out
+// before the click's write.
+template <class Window>
+void sweepSettings(RunQueueSim& t, RunContext context)
+{
+    Window w(context);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QList<int> boxes, choices;
+    for (int n = 1; n <= ParameterStore::UserParams; ++n) {
+        if (w.box(n))
+            boxes.append(n);
+        if (!w.buttons(n).isEmpty() && n != 1) // the run method turns the fixed-run boxes off
+            choices.append(n);
+    }
+    ASSERT_FALSE(boxes.isEmpty());
+    ASSERT_FALSE(choices.isEmpty());
+    int k = 0;
+    for (int box : boxes) {
+        const int choice = choices[k++ % choices.size()];
+        const std::string what = "box " + std::to_string(box) + ", then choice " + std::to_string(choice);
+        SimDevice& dev = *t.sim->device(1);
+        ASSERT_TRUE(waitFor([&] { return t.engine->waitingRequests().isEmpty() && t.engine->CommStep <= 3; }, kWait))
+            << what;
+        MyText* entry = w.box(box);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                w.redraw();
+                return entry->isEnabled();
+            },
+            kWait))
+            << what;
+        const qsizetype from = t.sim->receivedFrames().size();
+        const quint16 old = dev.userParam(box);
+        entry->setFocus();
+        entry->lineEdit()->selectAll();
+        QTest::keyClicks(entry->lineEdit(), old == 1 ? QStringLiteral("2") : QStringLiteral("1"));
+        // The button that writes another value than the controller holds.
+        const QVector<QPushButton*> buttons = w.buttons(choice);
+        QPushButton* other = dev.userParam(choice) > 0 ? buttons.last() : buttons.first();
+        QTest::mouseClick(other, Qt::LeftButton);
+        auto written = [&](int n) {
+            const QList<QByteArray> frames = t.sim->receivedFrames().mid(from);
+            for (qsizetype i = 0; i < frames.size(); ++i)
+                if (frames[i].mid(1, 12) == QByteArray("001WUP,") + Frame::digits(n, 4) + ",")
+                    return i;
+            return qsizetype(-1);
+        };
+        ASSERT_TRUE(waitFor([&] { return written(box) >= 0 && written(choice) >= 0; }, kWait)) << what;
+        EXPECT_LT(written(box), written(choice)) << what;
+        EXPECT_NE(dev.userParam(box), old) << what;
+    }
+}
+
+TEST_F(RunQueueSim, SettingsWindowsSendEveryEntryBeforeTheClickThatFollows)
+{
+    sim->device(1)->setUserParam(1, 1); // a fixed run: every box takes entries
+    sweepSettings<frmQZ415Func_Run>(*this, context());
+    sweepSettings<frmQZ415Func_GrpSave>(*this, context());
 }
 
 // 단독운전 asks for a refresh as it opens; the screen's first redraw asks for
