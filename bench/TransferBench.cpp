@@ -91,7 +91,7 @@ struct Rig {
         engine.reset();
         sim->stop();
     }
-    bool idle() const { return engine->PendingCommand == 0 && engine->CommStep >= 1 && engine->CommStep <= 3; }
+    bool idle() const { return engine->waitingRequests().isEmpty() && engine->CommStep >= 1 && engine->CommStep <= 3; }
 
     // Design time of the request frames the simulator received since `from`.
     double designMs(int from, int* exchanges) const
@@ -156,7 +156,9 @@ void BM_ReceiveAll(benchmark::State& state)
         rig.sim->clearReceivedFrames();
         QElapsedTimer clock;
         clock.start();
-        rig.engine->PendingCommand = 51;
+        LinkRequest receive;
+        receive.code = 51;
+        rig.engine->post(receive);
         if (!waitUntil([&] { return view.done && rig.idle(); }, 30 * 60 * 1000)) {
             state.SkipWithError("receive did not end");
             return;
@@ -192,8 +194,10 @@ void BM_FetchSegments(benchmark::State& state)
         rig.sim->clearReceivedFrames();
         QElapsedTimer clock;
         clock.start();
-        rig.engine->PatternNo = 1;
-        rig.engine->PendingCommand = 53;
+        LinkRequest fetch;
+        fetch.code = 53;
+        fetch.pattern = 1;
+        rig.engine->post(fetch);
         if (!waitUntil([&] { return view.done && rig.idle(); }, 30 * 60 * 1000)) {
             state.SkipWithError("fetch did not end");
             return;

@@ -111,6 +111,15 @@ bool ReplyParser::CheckFrameTail(int e, bool useFrameSum)
     return ok;
 }
 
+bool ReplyParser::headAwaited() const
+{
+    const int n = int(qMin<qsizetype>(m_awaitedHead.size(), m_buf.count()));
+    for (int i = 1; i < n; ++i)
+        if (m_buf.at(i + 1) != quint8(m_awaitedHead.at(i)))
+            return false;
+    return true;
+}
+
 int ReplyParser::ParseReply(bool useFrameSum)
 {
     const int x = useFrameSum ? 2 : 0;
@@ -124,14 +133,28 @@ int ReplyParser::ParseReply(bool useFrameSum)
             m_buf.DropHeadCols(p - 1);
             continue;
         }
-        if (m_buf.count() < 4)
+        // A head that is still arriving and cannot become the awaited reply
+        // would hold the buffer until its full length: it is passed over.
+        const auto passOver = [this] {
+            if (headAwaited())
+                return false;
+            m_buf.DropHeadCols(1);
+            return true;
+        };
+        if (m_buf.count() < 4) {
+            if (passOver())
+                continue;
             return Incomplete;
+        }
         if (!IsAddrDigits()) {
             m_buf.DropHeadCols(4);
             continue;
         }
-        if (m_buf.count() < 11)
+        if (m_buf.count() < 11) {
+            if (passOver())
+                continue;
             return Incomplete;
+        }
         const QString cmd = GetReplyCmd();
         if (m_buf.mid(8, 4) != ",OK,") {
             m_buf.DropHeadCols(11);
@@ -148,14 +171,19 @@ int ReplyParser::ParseReply(bool useFrameSum)
         }
         int e = s->eOne;
         if (s->needsForN > 0) {
-            if (m_buf.count() < s->needsForN + x)
+            if (m_buf.count() < s->needsForN + x) {
+                if (passOver())
+                    continue;
                 return Incomplete;
+            }
             const int n = fourDigits(m_buf, s->nPos);
             e = n == 0 ? s->eAll : s->eOne;
         }
         const int l = e + 2 + x;
         const bool picture = cmd == QLatin1String("RCS") || cmd == QLatin1String("RLG");
         if (m_buf.count() < l) {
+            if (passOver())
+                continue;
             if (picture && onProgress)
                 onProgress(int(qint64(m_buf.count()) * 100 / l));
             return Incomplete;

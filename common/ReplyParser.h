@@ -4,7 +4,7 @@
 // The receive buffer holds received bytes in arrival order; positions count
 // from 1 as in the frame layout (position 1 is STX, a reply body starts at 12).
 // ParseReply looks for one complete reply at the head, drops what cannot start
-// a good reply, and reports 0 (complete, command in ReplyCmd), 10 (not yet
+// a good reply or the awaited one, and reports 0 (complete, command in ReplyCmd), 10 (not yet
 // complete) or 1 (no STX left).
 
 #include <QByteArray>
@@ -46,6 +46,11 @@ public:
     std::function<void(int)> onProgress;
 
     int ParseReply(bool useFrameSum);
+    // STX, address digits and command of the reply awaited now (empty: any).
+    // An incomplete reply whose head differs from it cannot become that reply
+    // and is passed over at once, so the next good reply is taken; a complete
+    // one is still reported (the caller counts it as no answer).
+    void setAwaitedHead(const QByteArray& head) { m_awaitedHead = head; }
     // Command of the last complete reply.
     const QString& ReplyCmd() const { return m_replyCmd; }
 
@@ -61,6 +66,9 @@ public:
     bool CheckFrameTail(int e, bool useFrameSum);
 
 private:
+    bool headAwaited() const;
+
     ReceiveBuffer& m_buf;
     QString m_replyCmd;
+    QByteArray m_awaitedHead;
 };

@@ -5,7 +5,9 @@
 #include "LinkSettings.h"
 #include "LinkStepView.h"
 #include "ParameterStore.h"
+#include "RequestSteps.h"
 #include "SerialControl.h"
+#include "TransferView.h"
 
 #include <QColor>
 
@@ -14,6 +16,7 @@ const QString kGood = QStringLiteral("양호");
 const QString kBad = QStringLiteral("불량");
 constexpr int kMaxSends = 3;
 constexpr int kWriteUserRange = 150; // user parameters from the store
+constexpr int kFirstNameRow = 12;    // pattern names in the text store
 } // namespace
 
 LinkEngine::LinkEngine(const QString& programFolder, ParameterStore& store, DeviceList& devices,
@@ -117,7 +120,7 @@ void LinkEngine::installPollSteps()
             if (next < 0)
                 e.restartLinkCheck();
             else
-                e.PendingDeviceIndex = next;
+                e.setNextPollIndex(next);
         },
     });
     setStep(StepReadCurrentValues, {
@@ -127,7 +130,9 @@ void LinkEngine::installPollSteps()
         },
         [](LinkEngine& e) {
             e.decoders().Disp_RCV(e.sprdCommD(), e.PollDevIndex);
-            if (e.SettingsFormOpen || e.ReservationWaiting || e.RefreshRequested)
+            // A parameter set loaded to be sent is not overwritten by the
+            // controller's values before it goes out.
+            if ((e.SettingsFormOpen || e.ReservationWaiting || e.RefreshRequested) && !e.sendSetHeld())
                 e.CommStep = StepReadUserParams;
             else
                 e.resumePolling();
@@ -142,15 +147,16 @@ void LinkEngine::installPollSteps()
         [](LinkEngine& e) {
             // A write of user parameters from the store that waits for its
             // turn (request 150) keeps its rows: they hold the words to send.
-            QStringList waiting;
-            const int first = e.PendingIndex;
-            if (e.PendingCommand == kWriteUserRange && first >= 1)
-                for (int n = first; n <= e.PendingEndIndex && n <= ParameterStore::UserParams; ++n)
-                    waiting.append(e.store().sprdUP.text(1, n));
+            QList<std::pair<int, QString>> kept;
+            for (const LinkRequest& r : e.waitingRequests())
+                if (r.code == kWriteUserRange && r.device == e.CurrentDevice)
+                    for (int n = qMax(1, r.index); n <= r.endIndex && n <= ParameterStore::UserParams; ++n)
+                        kept.append({n, e.store().sprdUP.text(1, n)});
             e.decoders().Disp_RUP(e.sprdCommD());
-            for (int i = 0; i < waiting.size(); ++i)
-                e.store().sprdUP.setText(1, first + i, waiting[i]);
-            e.applyRefreshRule();
+            for (const auto& [n, text] : kept)
+                e.store().sprdUP.setText(1, n, text);
+            e.m_initialUserRead = false;
+            e.applyRefreshRule(true);
             e.resumePolling();
         },
         [](LinkEngine& e) {
@@ -159,6 +165,7 @@ void LinkEngine::installPollSteps()
             const int i = e.addressedIndex();
             if (i >= 0)
                 e.devices().DeviceOnline[i] = false;
+            e.m_initialUserRead = false;
             e.resumePolling();
         },
     });
@@ -179,7 +186,8 @@ void LinkEngine::restartLinkCheck()
 {
     CommStep = StepLinkCheck;
     PollDevIndex = 0;
-    PendingDeviceIndex = 0;
+    m_nextPollIndex = 0;
+    m_initialUserRead = false;
 }
 
 void LinkEngine::setLinkState(int index, bool good)
@@ -193,14 +201,15 @@ void LinkEngine::linkCheckFound()
     m_buffer.clear();
     const int number = m_devices.DeviceNumbers[PollDevIndex];
     if (CurrentDevice == 0)
-        CurrentDevice = number;
+        setCurrentDevice(number);
     emit message(QStringLiteral("기기번호 [%1] QZ415과 연결 되었습니다.").arg(number));
     setLinkState(PollDevIndex, true);
     m_devices.DeviceOnline[PollDevIndex] = true;
     const int next = NextDevIndex();
     if (next != 0) {
-        PendingDeviceIndex = next;
-        PendingCommand = StepLinkCheck;
+        m_nextPollIndex = next;
+        CommStep = StepLinkCheck;
+        RetryCount = 0;
         return;
     }
     endOfLinkCheck(true);
@@ -215,8 +224,9 @@ void LinkEngine::linkCheckTimedOut()
     m_devices.DeviceOnline[PollDevIndex] = false;
     const int next = NextDevIndex();
     if (next != 0) {
-        PendingDeviceIndex = next;
-        PendingCommand = StepLinkCheck;
+        m_nextPollIndex = next;
+        CommStep = StepLinkCheck;
+        RetryCount = 0;
         return;
     }
     endOfLinkCheck(false);
@@ -233,19 +243,23 @@ void LinkEngine::endOfLinkCheck(bool lastAnswered)
         emit linkCheckEnded(true);
         if (lastAnswered) {
             // The last device answered: polling starts with the first good device.
-            PendingDeviceIndex = NextGoodDevIndex(0);
+            m_nextPollIndex = NextGoodDevIndex(0);
             CommStep = StepReadRunParams;
         } else {
             // Read all user parameters of the current device before polling.
             PollDevIndex = 0;
-            PendingDeviceIndex = -1;
-            PendingCommand = StepReadUserParams;
+            m_nextPollIndex = -1;
+            CommStep = StepReadUserParams;
+            RetryCount = 0;
+            m_initialUserRead = true;
         }
     } else {
         emit linkCheckEnded(false);
+        // No device to carry out what waits: the windows are told.
+        abandonWaiting();
         // The check starts over from the first device.
         PollDevIndex = 0;
-        PendingDeviceIndex = 0;
+        m_nextPollIndex = 0;
         CommStep = StepLinkCheck;
     }
 }
@@ -287,18 +301,106 @@ int LinkEngine::addressedIndex() const
 // ---------------------------------------------------------------------------
 // Port open and close
 
-void LinkEngine::clearRequestSlot()
+void LinkEngine::setCurrentDevice(int number)
 {
-    PendingCommand = 0;
-    PendingIndex = 0;
-    PendingEndIndex = 0;
-    PendingData = {0, 0};
-    PendingDeviceIndex = -1;
+    const int previous = CurrentDevice != 0 ? CurrentDevice : m_fetchedFor;
+    CurrentDevice = number;
+    m_fetchedFor = previous;
+    if (number == 0)
+        return; // none for now (port open): what was fetched still is the last device's
+    if (previous != 0 && number != previous) {
+        PatternReceived.fill(false);
+        NameReceived.fill(false);
+        m_store.sprdPD.clearRange(1, 1, m_store.sprdPD.maxCols(), m_store.sprdPD.maxRows());
+        m_store.sprdSD.clearRange(1, 1, m_store.sprdSD.maxCols(), m_store.sprdSD.maxRows());
+        m_store.sprdTD.clearRange(1, kFirstNameRow, 1, ParameterStore::Texts);
+    }
+    m_fetchedFor = number;
+}
+
+bool LinkEngine::takesRequests() const
+{
+    // Between the polls; the link check and the read of the user parameters
+    // that follows it come first.
+    return !m_waiting.isEmpty()
+           && (CommStep == StepReadRunParams || CommStep == StepReadCurrentValues
+               || (CommStep == StepReadUserParams && !m_initialUserRead));
+}
+
+void LinkEngine::takeRequest()
+{
+    const LinkRequest r = m_waiting.takeFirst();
+    CommStep = r.code;
+    ParamIndex = r.index;
+    EndIndex = r.endIndex;
+    SendData = r.data;
+    PatternNo = r.pattern;
+    SegmentNo = r.segment;
+    PatternSegCount = r.segCount;
+    // Posted before any device was current (the port just opened): the one
+    // the link check made current.
+    RequestDevice = r.device != 0 ? r.device : CurrentDevice;
+    RetryCount = 0;
+}
+
+void LinkEngine::abandonStep(int step)
+{
+    const bool polling = step == StepReadRunParams || step == StepReadCurrentValues || step == StepReadUserParams
+                         || step == StepLinkCheck;
+    if (polling || !hasStep(step))
+        return;
+    CommStep = step;
+    giveUp();
+}
+
+void LinkEngine::abandonWaiting()
+{
+    const int step = CommStep;
+    const int poll = PollDevIndex;
+    while (!m_waiting.isEmpty()) {
+        const LinkRequest r = m_waiting.takeFirst();
+        RequestDevice = r.device;
+        m_expectDevice = -1; // never sent: says nothing about the device
+        abandonStep(r.code);
+    }
+    CommStep = step;
+    PollDevIndex = poll;
+}
+
+void LinkEngine::stopPosted()
+{
+    const bool polling = CommStep == StepReadRunParams || CommStep == StepReadCurrentValues
+                         || CommStep == StepReadUserParams || CommStep == StepLinkCheck;
+    if (polling)
+        return;
+    // The request under way is abandoned; polling goes on at the next tick.
+    endAttempt();
+    m_readDelay.stop();
+    m_buffer.clear();
+    RetryCount = 0;
+    CommStep = StepReadRunParams;
+    if (m_port && m_port->PortOpen())
+        tmrSend.start(m_timings.sendTickMs);
+}
+
+void LinkEngine::postRefused(const LinkRequest& request)
+{
+    Q_UNUSED(request);
+    emit message(QStringLiteral("통신 요청이 너무 많이 밀려 있어 방금 입력한 내용을 기기로 보내지 못했습니다. "
+                                "잠시 후 다시 입력해 주세요."));
+}
+
+bool LinkEngine::sendSetHeld() const
+{
+    const auto* view = dynamic_cast<const TransferView*>(m_stepView.data());
+    return view && view->formName() == RequestSteps::SendForm;
 }
 
 void LinkEngine::portOpened()
 {
-    clearRequestSlot();
+    m_waiting.clear();
+    m_nextPollIndex = -1;
+    m_initialUserRead = false;
     PatternNo = 0;
     SegmentNo = 0;
     PatternSegCount = 0;
@@ -309,7 +411,7 @@ void LinkEngine::portOpened()
     for (int r = 1; r <= m_store.sprdStatus.maxRows(); ++r)
         m_store.sprdStatus.setBackColor(2, r, QColor(255, 255, 255));
     m_devices.CurrentValuesRead.fill(false);
-    CurrentDevice = 0;
+    setCurrentDevice(0);
     PollDevIndex = 0;
     CommStep = StepLinkCheck;
     tmrSend.start(m_timings.sendTickMs);
@@ -323,37 +425,28 @@ void LinkEngine::portClosed()
 
 void LinkEngine::portLost()
 {
-    // The request a window waits for: the one under way, or the one posted
-    // and not yet taken.
-    const int step = PendingCommand > 0 ? PendingCommand : CommStep;
-    const bool polling = step == StepReadRunParams || step == StepReadCurrentValues || step == StepReadUserParams
-                         || step == StepLinkCheck;
+    // The requests windows wait for: the one under way, and those posted and
+    // not yet taken.
     endAttempt();
     m_readDelay.stop();
     m_buffer.clear();
-    if (!polling && hasStep(step)) {
-        CommStep = step;
-        giveUp();
-    }
-    // Whatever the give-up posted or armed is dropped with the rest.
+    abandonStep(CommStep);
+    abandonWaiting();
+    // Whatever the give-ups armed is dropped with the rest.
     tmrSend.stop();
-    clearRequestSlot();
+    m_waiting.clear();
+    m_nextPollIndex = -1;
     RetryCount = 0;
 }
 
 void LinkEngine::deviceListChanged(const QVector<int>& oldNumbers)
 {
-    const int pendingCommand = PendingCommand;
-    int pendingIndex = -1;
-    if (PendingCommand == StepLinkCheck) {
-        PendingCommand = 0; // the check starts over below
-    } else if (PendingCommand > 0 && PendingDeviceIndex >= 0) {
-        const int number = PendingDeviceIndex < oldNumbers.size() ? oldNumbers[PendingDeviceIndex] : -1;
-        pendingIndex = m_devices.indexOfNumber(number);
-        if (pendingIndex < 0)
-            PendingCommand = 0; // its device is no longer in the list
-    }
-    PendingDeviceIndex = -1;
+    Q_UNUSED(oldNumbers);
+    // A waiting request keeps its device; one whose device is gone is dropped.
+    m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
+                                   [this](const LinkRequest& r) { return m_devices.indexOfNumber(r.device) < 0; }),
+                    m_waiting.end());
+    m_nextPollIndex = -1;
     RetryCount = 0;
     if (!m_port || !m_port->PortOpen()) {
         PollDevIndex = 0;
@@ -364,8 +457,6 @@ void LinkEngine::deviceListChanged(const QVector<int>& oldNumbers)
     m_buffer.clear();
     m_expectDevice = -1;
     restartLinkCheck();
-    if (PendingCommand > 0 && PendingCommand == pendingCommand && pendingIndex >= 0)
-        PendingDeviceIndex = pendingIndex;
     tmrSend.start(m_timings.sendTickMs);
 }
 
@@ -378,6 +469,7 @@ void LinkEngine::expectReply(int device, const char* cmd, int n, int waitMs)
     m_expectCmd = QByteArray(cmd);
     m_expectLen = m_expectCmd == "WHO" ? -1 : ReplyParser::replyEtxPos(QString::fromLatin1(cmd), n) + 2;
     ReplyWaitMs = waitMs;
+    m_parser.setAwaitedHead(QByteArray(1, Frame::STX) + Frame::digits(device, 3) + m_expectCmd);
 }
 
 int LinkEngine::attemptLimitMs() const
@@ -400,18 +492,12 @@ void LinkEngine::onSendTick()
     emit sendLampChanged(true);
     tmrBall_Send.start();
 
-    if (PendingCommand > 0) {
-        CommStep = PendingCommand;
-        SendData = PendingData;
-        ParamIndex = PendingIndex;
-        PendingCommand = 0;
-        PendingIndex = 0;
-        RetryCount = 0;
+    if (m_nextPollIndex >= 0) {
+        PollDevIndex = m_nextPollIndex;
+        m_nextPollIndex = -1;
     }
-    if (PendingDeviceIndex >= 0) {
-        PollDevIndex = PendingDeviceIndex;
-        PendingDeviceIndex = -1;
-    }
+    if (takesRequests())
+        takeRequest();
     if (!m_devices.validIndex(PollDevIndex))
         PollDevIndex = 0;
 
@@ -604,8 +690,9 @@ void LinkEngine::attemptFailed()
     if (!m_attemptActive)
         return;
     endAttempt();
-    if (CommStep == StepLinkCheck)
-        m_buffer.clear(); // a WHO reply without the model text is no reply
+    // What the buffer holds now can never complete: a reply cut short, a WHO
+    // reply without the model text, noise.
+    m_buffer.clear();
     ++RetryCount;
     if (RetryCount >= kMaxSends) {
         RetryCount = 0;
@@ -631,13 +718,14 @@ void LinkEngine::giveUp()
     notifyStepEnded(step, false);
 }
 
-void LinkEngine::applyRefreshRule()
+void LinkEngine::applyRefreshRule(bool userParamsRead)
 {
     if (ParamsWritten || RefreshRequested) {
         if (ActiveRefreshTimer)
             ActiveRefreshTimer->start();
         ParamsWritten = false;
-        RefreshRequested = false;
+        if (userParamsRead)
+            RefreshRequested = false;
     }
 }
 

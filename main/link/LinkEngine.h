@@ -2,9 +2,12 @@
 // The request/reply engine: the only part of the program that talks to the
 // controllers. While the port is open it checks which devices of the list
 // answer (link check, step 10), polls the good ones round robin (steps 1, 2, 3)
-// and carries out the one request a window has posted in the request slot.
-// One request frame is outstanding at a time; everything runs on the UI
-// thread, sequenced by timers and the port's receive event.
+// and carries out the requests windows post (LinkState::post), in the order
+// posted, each to the end of its steps, between its own polls. A request
+// addresses the device it was posted for; one posted during the link check
+// waits for its end. A stop drops what waits and abandons the request under
+// way at once. One request frame is outstanding at a time; everything runs on
+// the UI thread, sequenced by timers and the port's receive event.
 //
 // Steps are a table over CommStep: each step code has a sender (builds and
 // sends its frame, naming the reply it awaits) and a reply handler; a step may
@@ -15,7 +18,10 @@
 // unanswered when no acceptable reply comes within the reply time-out, or
 // when a complete reply carries another command, another controller's address
 // or another length than the step awaits. Bytes that may still become the awaited reply restart the
-// time-out, but no send waits longer than its attempt limit.
+// time-out, but no send waits longer than its attempt limit. A time-out ends
+// what the receive buffer holds, and a head that cannot start the awaited
+// reply is passed over at once, so a cut reply or line noise costs at most one
+// time-out.
 
 #include "LinkState.h"
 #include "ReplyDecoders.h"
@@ -88,21 +94,26 @@ public:
     // Interval of tmrRecvErr; set once at start-up.
     void setReplyTimeoutMs(int ms);
 
-    // Engine part of opening the port: the request slot, the retry count, the
-    // receive buffer and the reply time-out are cleared, the device grid's
-    // link states painted white, and the link check starts.
+    // Engine part of opening the port: the waiting requests, the retry count,
+    // the receive buffer and the reply time-out are cleared, the device grid's
+    // link states painted white, no device is current, and the link check starts.
     void portOpened();
     // The port was closed: the reply under way is no longer awaited.
     void portClosed();
     // The port went away while open (raised by the port itself): the engine
-    // stops (no timer runs, nothing is resent), the request slot is cleared
-    // and a window waiting for a request step is told it was abandoned.
+    // stops (no timer runs, nothing is resent), the waiting requests are
+    // dropped and the windows waiting for them are told they were abandoned.
     void portLost();
-    // The device list was rebuilt (run-mode dialog). No index of the old list
-    // stays in use: a posted request follows its device into the new list or
-    // is dropped when the device is gone; with the port open the reply under
-    // way is no longer awaited and the link check starts again on the new list.
+    // The device list was rebuilt (run-mode dialog). A waiting request keeps
+    // its device and is dropped when that device is gone; with the port open
+    // the reply under way is no longer awaited and the link check starts again
+    // on the new list.
     void deviceListChanged(const QVector<int>& oldNumbers);
+    // Every change of the current device goes through here: what was fetched
+    // for another device (pattern and name marks, patterns and names in the
+    // store) is dropped. 0 (no device while the port opens) drops nothing: the
+    // device the link check then makes current is compared with the last one.
+    void setCurrentDevice(int number);
 
     // Device walkers over the device grid's link states.
     int NextDevIndex() const;
@@ -130,8 +141,11 @@ public:
     // RRP, RUP, RPD, RSD replies) and the wait before reading it.
     void expectReply(int device, const char* cmd, int n, int waitMs);
     // After a full read or a read-back: fires ActiveRefreshTimer when a write
-    // was acknowledged or a refresh requested since it last fired.
-    void applyRefreshRule();
+    // was acknowledged or a refresh requested since it last fired. A refresh
+    // request is answered (cleared) only by a read of the user parameters.
+    void applyRefreshRule(bool userParamsRead = false);
+    // The polling moves on to this device index at the next send.
+    void setNextPollIndex(int index) { m_nextPollIndex = index; }
     // Tells the registered step view that a step ended.
     void notifyStepEnded(int step, bool completed);
     // Moves on to polling the next good device (or restarts the link check).
@@ -160,9 +174,19 @@ signals:
     void sendLampChanged(bool lit);
     void recvLampChanged(bool lit);
 
+protected:
+    void stopPosted() override;
+    void postRefused(const LinkRequest& request) override;
+
 private:
     void installPollSteps();
-    void clearRequestSlot();
+    bool takesRequests() const;
+    void takeRequest();
+    // Drops the waiting requests; each waiting window is told.
+    void abandonWaiting();
+    void abandonStep(int step);
+    // The send window holds a parameter set loaded to be sent.
+    bool sendSetHeld() const;
     void onSendTick();
     void onComm(int event);
     void readPort();
@@ -204,4 +228,7 @@ private:
     QTimer m_readDelay;
     bool m_sendLamp = false;
     bool m_recvLamp = false;
+    int m_nextPollIndex = -1;      // device index the polling moves to; -1: stays
+    int m_fetchedFor = 0;          // device NUMBER the pattern marks and store belong to
+    bool m_initialUserRead = false; // the user parameters are read before polling starts
 };

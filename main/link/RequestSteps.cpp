@@ -107,24 +107,24 @@ void RequestSteps::installSingleSteps()
     const int R = eng.timings().pollWaitMs;
     const int W = eng.timings().longWaitMs;
 
-    // 4: names ParamIndex .. PendingEndIndex, at least the first.
+    // 4: names ParamIndex .. EndIndex, at least the first.
     addStep(
         4,
         [R](LinkEngine& e) {
-            e.expectReply(e.CurrentDevice, "RTD", 0, R);
-            e.protocol().SendRTD(e.CurrentDevice, e.ParamIndex);
+            e.expectReply(e.RequestDevice, "RTD", 0, R);
+            e.protocol().SendRTD(e.RequestDevice, e.ParamIndex);
         },
         [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
         [](LinkEngine& e) {
             e.decoders().Disp_RTD(e.sprdCommD(), e.ParamIndex);
             ++e.ParamIndex;
-            if (e.ParamIndex <= e.PendingEndIndex)
+            if (e.ParamIndex <= e.EndIndex)
                 return;
-            e.PendingEndIndex = 0;
+            e.EndIndex = 0;
+            // A refresh asked for waits for the read of the user parameters.
             if (e.ActiveRefreshTimer)
                 e.ActiveRefreshTimer->start();
             e.ParamsWritten = false;
-            e.RefreshRequested = false;
             e.CommStep = kPoll;
         });
 
@@ -137,8 +137,8 @@ void RequestSteps::installSingleSteps()
     addStep(
         11,
         [](LinkEngine& e) {
-            e.expectReply(e.CurrentDevice, "RCS", 0, 0);
-            e.protocol().SendRCS(e.CurrentDevice);
+            e.expectReply(e.RequestDevice, "RCS", 0, 0);
+            e.protocol().SendRCS(e.RequestDevice);
         },
         {},
         [this, screenIdle](LinkEngine& e) {
@@ -178,8 +178,8 @@ void RequestSteps::installSingleSteps()
         [this, R](LinkEngine& e) {
             if (!within(e.ParamIndex, 1, ParameterStore::RunParams))
                 return refuse(QStringLiteral("run parameter number"));
-            e.expectReply(e.CurrentDevice, "WRP", e.ParamIndex, R);
-            e.protocol().SendWRP(e.CurrentDevice, e.ParamIndex, sendData(e));
+            e.expectReply(e.RequestDevice, "WRP", e.ParamIndex, R);
+            e.protocol().SendWRP(e.RequestDevice, e.ParamIndex, sendData(e));
         },
         [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
         [](LinkEngine& e) {
@@ -199,8 +199,8 @@ void RequestSteps::installSingleSteps()
         [this, W](LinkEngine& e) {
             if (!within(e.ParamIndex, 1, ParameterStore::UserParams))
                 return refuse(QStringLiteral("user parameter number"));
-            e.expectReply(e.CurrentDevice, "WUP", e.ParamIndex, W);
-            e.protocol().SendWUP(e.CurrentDevice, e.ParamIndex, sendData(e));
+            e.expectReply(e.RequestDevice, "WUP", e.ParamIndex, W);
+            e.protocol().SendWUP(e.RequestDevice, e.ParamIndex, sendData(e));
         },
         {},
         [](LinkEngine& e) {
@@ -212,8 +212,8 @@ void RequestSteps::installSingleSteps()
     addStep(
         103,
         [this, W](LinkEngine& e) {
-            e.expectReply(e.CurrentDevice, "WTD", e.ParamIndex, W);
-            m_writers.SendTDFromGrid(e.CurrentDevice, e.ParamIndex);
+            e.expectReply(e.RequestDevice, "WTD", e.ParamIndex, W);
+            m_writers.SendTDFromGrid(e.RequestDevice, e.ParamIndex);
         },
         [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
         [](LinkEngine& e) {
@@ -221,12 +221,12 @@ void RequestSteps::installSingleSteps()
             e.CommStep = 4;
         });
 
-    // 104: clock or reserved start, rows ParamIndex .. PendingEndIndex of sprdUP_DT.
+    // 104: clock or reserved start, rows ParamIndex .. EndIndex of sprdUP_DT.
     addStep(
         104,
         [this, W](LinkEngine& e) {
-            e.expectReply(e.CurrentDevice, "WUP", e.ParamIndex, W);
-            m_writers.SendUPDTFromGrid(e.CurrentDevice, e.ParamIndex);
+            e.expectReply(e.RequestDevice, "WUP", e.ParamIndex, W);
+            m_writers.SendUPDTFromGrid(e.RequestDevice, e.ParamIndex);
         },
         [](LinkEngine& e) {
             if (echo(e, 12) == e.ParamIndex)
@@ -237,10 +237,10 @@ void RequestSteps::installSingleSteps()
         },
         [](LinkEngine& e) {
             ++e.ParamIndex;
-            if (e.ParamIndex <= e.PendingEndIndex)
+            if (e.ParamIndex <= e.EndIndex)
                 return;
             if (TransferView* v = view(e, DateTimeForm))
-                v->setMessage(e.PendingEndIndex == 17 ? QStringLiteral("현재일시 설정 완료")
+                v->setMessage(e.EndIndex == 17 ? QStringLiteral("현재일시 설정 완료")
                                                       : QStringLiteral("예약일시 설정 완료"));
             e.ParamsWritten = true;
             e.CommStep = kPoll;
@@ -250,22 +250,22 @@ void RequestSteps::installSingleSteps()
                 v->setMessage(kCommFault);
         });
 
-    // 150: user parameters ParamIndex .. PendingEndIndex from the store, one frame each.
+    // 150: user parameters ParamIndex .. EndIndex from the store, one frame each.
     addStep(
         150,
         [this, W](LinkEngine& e) {
             if (e.ParamIndex == 0)
                 return refuse(QStringLiteral("user parameter number"));
-            e.expectReply(e.CurrentDevice, "WUP", e.ParamIndex, W);
-            m_writers.SendUPFromGrid(e.CurrentDevice, e.ParamIndex);
+            e.expectReply(e.RequestDevice, "WUP", e.ParamIndex, W);
+            m_writers.SendUPFromGrid(e.RequestDevice, e.ParamIndex);
         },
         [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
         [](LinkEngine& e) {
             ++e.ParamIndex;
-            if (e.ParamIndex <= e.PendingEndIndex)
+            if (e.ParamIndex <= e.EndIndex)
                 return;
             e.ParamIndex = 0;
-            e.PendingEndIndex = 0;
+            e.EndIndex = 0;
             e.CommStep = kPoll;
         });
 
@@ -276,8 +276,8 @@ void RequestSteps::installSingleSteps()
         [this, W](LinkEngine& e) {
             if (!within(e.ParamIndex, 1, ParameterStore::PatternItems))
                 return refuse(QStringLiteral("pattern item number"));
-            e.expectReply(e.CurrentDevice, "WPD", e.ParamIndex, W);
-            e.protocol().SendWPD(e.CurrentDevice, e.PatternNo, e.ParamIndex, sendData(e));
+            e.expectReply(e.RequestDevice, "WPD", e.ParamIndex, W);
+            e.protocol().SendWPD(e.RequestDevice, e.PatternNo, e.ParamIndex, sendData(e));
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, e.ParamIndex); },
         [](LinkEngine& e) {
@@ -288,8 +288,8 @@ void RequestSteps::installSingleSteps()
     addStep(
         91,
         [R](LinkEngine& e) {
-            e.expectReply(e.CurrentDevice, "RPD", e.ParamIndex, R);
-            e.protocol().SendRPD(e.CurrentDevice, e.PatternNo, e.ParamIndex);
+            e.expectReply(e.RequestDevice, "RPD", e.ParamIndex, R);
+            e.protocol().SendRPD(e.RequestDevice, e.PatternNo, e.ParamIndex);
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, e.ParamIndex); },
         [](LinkEngine& e) {
@@ -298,7 +298,7 @@ void RequestSteps::installSingleSteps()
             e.CommStep = kPoll;
         });
 
-    // 202: segment items ParamIndex .. PendingEndIndex; the first with the
+    // 202: segment items ParamIndex .. EndIndex; the first with the
     // posted word, the others from the store; the last read back (92).
     auto wsdEcho = [](LinkEngine& e, int segment, int item) {
         return echo(e, 12) == e.PatternNo && echo(e, 17) == segment && echo(e, 22) == item;
@@ -308,14 +308,14 @@ void RequestSteps::installSingleSteps()
         [this, W](LinkEngine& e) {
             if (!within(e.ParamIndex, 1, ParameterStore::SegmentItems))
                 return refuse(QStringLiteral("segment item number"));
-            e.expectReply(e.CurrentDevice, "WSD", e.ParamIndex, W);
-            e.protocol().SendWSD(e.CurrentDevice, e.PatternNo, e.SegmentNo, e.ParamIndex, sendData(e));
+            e.expectReply(e.RequestDevice, "WSD", e.ParamIndex, W);
+            e.protocol().SendWSD(e.RequestDevice, e.PatternNo, e.SegmentNo, e.ParamIndex, sendData(e));
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, e.ParamIndex); },
         [this](LinkEngine& e) {
             ++e.ParamIndex;
-            if (e.ParamIndex > e.PendingEndIndex) {
-                e.ParamIndex = e.PendingEndIndex;
+            if (e.ParamIndex > e.EndIndex) {
+                e.ParamIndex = e.EndIndex;
                 e.ParamsWritten = true;
                 e.CommStep = 92;
                 return;
@@ -337,8 +337,8 @@ void RequestSteps::installSingleSteps()
     addStep(
         92,
         [R](LinkEngine& e) {
-            e.expectReply(e.CurrentDevice, "RSD", e.ParamIndex, R);
-            e.protocol().SendRSD(e.CurrentDevice, e.PatternNo, e.SegmentNo, e.ParamIndex);
+            e.expectReply(e.RequestDevice, "RSD", e.ParamIndex, R);
+            e.protocol().SendRSD(e.RequestDevice, e.PatternNo, e.SegmentNo, e.ParamIndex);
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, e.ParamIndex); },
         [](LinkEngine& e) {
@@ -358,8 +358,8 @@ void RequestSteps::installSingleSteps()
             if (!within(e.PatternSegCount, 0, ParameterStore::Segments)
                 || (e.ParamIndex == 1 && !within(sendWord(e), 0, ParameterStore::Segments)))
                 return refuse(QStringLiteral("segment count"));
-            e.expectReply(e.CurrentDevice, "WPD", e.ParamIndex, W);
-            e.protocol().SendWPD(e.CurrentDevice, e.PatternNo, e.ParamIndex, sendData(e));
+            e.expectReply(e.RequestDevice, "WPD", e.ParamIndex, W);
+            e.protocol().SendWPD(e.RequestDevice, e.PatternNo, e.ParamIndex, sendData(e));
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, e.ParamIndex); },
         [](LinkEngine& e) {
@@ -374,8 +374,8 @@ void RequestSteps::installSingleSteps()
     addStep(
         204,
         [this, W](LinkEngine& e) {
-            e.expectReply(e.CurrentDevice, "WSD", 0, W);
-            m_writers.SendSDFromGrid(e.CurrentDevice, e.PatternNo, e.SegmentNo);
+            e.expectReply(e.RequestDevice, "WSD", 0, W);
+            m_writers.SendSDFromGrid(e.RequestDevice, e.PatternNo, e.SegmentNo);
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
         [](LinkEngine& e) {
@@ -389,8 +389,8 @@ void RequestSteps::installSingleSteps()
     addStep(
         93,
         [R](LinkEngine& e) {
-            e.expectReply(e.CurrentDevice, "RPD", 1, R);
-            e.protocol().SendRPD(e.CurrentDevice, e.PatternNo, 1);
+            e.expectReply(e.RequestDevice, "RPD", 1, R);
+            e.protocol().SendRPD(e.RequestDevice, e.PatternNo, 1);
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, 1) && within(word(e, 22), 0, ParameterStore::Segments); },
         [](LinkEngine& e) {
@@ -406,8 +406,8 @@ void RequestSteps::installSingleSteps()
     addStep(
         94,
         [R](LinkEngine& e) {
-            e.expectReply(e.CurrentDevice, "RSD", 0, R);
-            e.protocol().SendRSD(e.CurrentDevice, e.PatternNo, e.SegmentNo, 0);
+            e.expectReply(e.RequestDevice, "RSD", 0, R);
+            e.protocol().SendRSD(e.RequestDevice, e.PatternNo, e.SegmentNo, 0);
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
         [](LinkEngine& e) {
@@ -420,8 +420,8 @@ void RequestSteps::installSingleSteps()
     addStep(
         205,
         [this, W](LinkEngine& e) {
-            e.expectReply(e.CurrentDevice, "WPD", 0, W);
-            m_writers.SendPDFromGrid(e.CurrentDevice, e.PatternNo);
+            e.expectReply(e.RequestDevice, "WPD", 0, W);
+            m_writers.SendPDFromGrid(e.RequestDevice, e.PatternNo);
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, 0); },
         [](LinkEngine& e) {
@@ -436,8 +436,8 @@ void RequestSteps::installSingleSteps()
         [this, W](LinkEngine& e) {
             if (!within(e.PatternSegCount, 0, ParameterStore::Segments))
                 return refuse(QStringLiteral("segment count"));
-            e.expectReply(e.CurrentDevice, "WPD", 0, W);
-            m_writers.SendPDFromGrid(e.CurrentDevice, e.PatternNo);
+            e.expectReply(e.RequestDevice, "WPD", 0, W);
+            m_writers.SendPDFromGrid(e.RequestDevice, e.PatternNo);
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, 0); },
         [](LinkEngine& e) {
@@ -451,8 +451,8 @@ void RequestSteps::installSingleSteps()
     addStep(
         212,
         [this, W](LinkEngine& e) {
-            e.expectReply(e.CurrentDevice, "WSD", 0, W);
-            m_writers.SendSDFromGrid(e.CurrentDevice, e.PatternNo, e.SegmentNo);
+            e.expectReply(e.RequestDevice, "WSD", 0, W);
+            m_writers.SendSDFromGrid(e.RequestDevice, e.PatternNo, e.SegmentNo);
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
         [](LinkEngine& e) {
@@ -465,8 +465,8 @@ void RequestSteps::installSingleSteps()
     addStep(
         61,
         [R](LinkEngine& e) {
-            e.expectReply(e.CurrentDevice, "RPD", 0, R);
-            e.protocol().SendRPD(e.CurrentDevice, e.PatternNo, 0);
+            e.expectReply(e.RequestDevice, "RPD", 0, R);
+            e.protocol().SendRPD(e.RequestDevice, e.PatternNo, 0);
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, 0) && within(word(e, 22), 0, ParameterStore::Segments); },
         [](LinkEngine& e) {
@@ -477,8 +477,8 @@ void RequestSteps::installSingleSteps()
     addStep(
         62,
         [R](LinkEngine& e) {
-            e.expectReply(e.CurrentDevice, "RSD", 0, R);
-            e.protocol().SendRSD(e.CurrentDevice, e.PatternNo, e.SegmentNo, 0);
+            e.expectReply(e.RequestDevice, "RSD", 0, R);
+            e.protocol().SendRSD(e.RequestDevice, e.PatternNo, e.SegmentNo, 0);
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
         [](LinkEngine& e) {
@@ -492,17 +492,17 @@ void RequestSteps::installSingleSteps()
             e.CommStep = kPoll;
         });
 
-    // 311: run mode (user parameter 1) of a device of the list.
+    // 311: run mode (user parameter 1) of the device the request was posted for.
     addStep(
         311,
         [W](LinkEngine& e) {
-            e.expectReply(e.polledDevice(), "WUP", 1, W);
-            e.protocol().SendWUP(e.polledDevice(), 1, sendData(e));
+            e.expectReply(e.RequestDevice, "WUP", 1, W);
+            e.protocol().SendWUP(e.RequestDevice, 1, sendData(e));
         },
         [](LinkEngine& e) { return echo(e, 12) == 1; },
         [](LinkEngine& e) { e.CommStep = kPoll; });
 
-    // 312-316, 321-328: a run parameter of a device of the list; a set value
+    // 312-316, 321-328: a run parameter of the device the request was posted for; a set value
     // goes to item 12 (13), then to item 10 (11).
     struct RunWrite {
         int code, item, next;
@@ -515,8 +515,8 @@ void RequestSteps::installSingleSteps()
         addStep(
             w.code,
             [W, item = w.item](LinkEngine& e) {
-                e.expectReply(e.polledDevice(), "WRP", item, W);
-                e.protocol().SendWRP(e.polledDevice(), item, sendData(e));
+                e.expectReply(e.RequestDevice, "WRP", item, W);
+                e.protocol().SendWRP(e.RequestDevice, item, sendData(e));
             },
             [item = w.item](LinkEngine& e) { return echo(e, 12) == item; },
             [next = w.next](LinkEngine& e) { e.CommStep = next; });

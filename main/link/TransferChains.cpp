@@ -150,8 +150,8 @@ void TransferChains::installReceive()
     steps.addStep(
         51,
         [](E& e) {
-            e.expectReply(e.CurrentDevice, "RUP", 0, e.timings().longWaitMs);
-            e.protocol().SendRUP(e.CurrentDevice, 0);
+            e.expectReply(e.RequestDevice, "RUP", 0, e.timings().longWaitMs);
+            e.protocol().SendRUP(e.RequestDevice, 0);
         },
         [](E& e) { return RequestSteps::echo(e, 12) == 0; },
         [this](E& e) {
@@ -161,7 +161,7 @@ void TransferChains::installReceive()
                 v->setStatusText(0, kReceived);
             if (allParts(e, RequestSteps::RecvForm)) {
                 e.ParamIndex = 1;
-                e.PendingEndIndex = ParameterStore::Texts;
+                e.EndIndex = ParameterStore::Texts;
                 e.CommStep = 52;
             } else {
                 receiveButtonsIdle(v);
@@ -174,8 +174,8 @@ void TransferChains::installReceive()
     steps.addStep(
         52,
         [](E& e) {
-            e.expectReply(e.CurrentDevice, "RTD", 0, e.timings().pollWaitMs);
-            e.protocol().SendRTD(e.CurrentDevice, e.ParamIndex);
+            e.expectReply(e.RequestDevice, "RTD", 0, e.timings().pollWaitMs);
+            e.protocol().SendRTD(e.RequestDevice, e.ParamIndex);
         },
         [](E& e) { return RequestSteps::echo(e, 12) == e.ParamIndex; },
         [this, route](E& e) {
@@ -193,7 +193,7 @@ void TransferChains::installReceive()
                 e.ParamIndex = m_steps.common().NextMissingNo(QStringLiteral("RTD"), e.ParamIndex + 1);
                 if (e.ParamIndex != 0)
                     return;
-                e.PendingEndIndex = 0;
+                e.EndIndex = 0;
                 fetchNextPattern(e, 0);
                 return;
             }
@@ -201,12 +201,12 @@ void TransferChains::installReceive()
             if (v)
                 v->setStatusText(1, QStringLiteral("%1/311").arg(e.ParamIndex));
             ++e.ParamIndex;
-            if (e.ParamIndex <= e.PendingEndIndex)
+            if (e.ParamIndex <= e.EndIndex)
                 return;
             if (v)
                 v->setStatusText(1, kReceived);
             if (allParts(e, to)) {
-                e.PendingEndIndex = 0;
+                e.EndIndex = 0;
                 e.PatternNo = 1;
                 e.CommStep = 53;
             } else {
@@ -220,8 +220,8 @@ void TransferChains::installReceive()
     steps.addStep(
         53,
         [](E& e) {
-            e.expectReply(e.CurrentDevice, "RPD", 0, e.timings().pollWaitMs);
-            e.protocol().SendRPD(e.CurrentDevice, e.PatternNo, 0);
+            e.expectReply(e.RequestDevice, "RPD", 0, e.timings().pollWaitMs);
+            e.protocol().SendRPD(e.RequestDevice, e.PatternNo, 0);
         },
         [](E& e) {
             return RequestSteps::echo(e, 12) == e.PatternNo && RequestSteps::echo(e, 17) == 0
@@ -262,8 +262,8 @@ void TransferChains::installReceive()
     steps.addStep(
         54,
         [](E& e) {
-            e.expectReply(e.CurrentDevice, "RSD", 0, e.timings().pollWaitMs);
-            e.protocol().SendRSD(e.CurrentDevice, e.PatternNo, e.SegmentNo, 0);
+            e.expectReply(e.RequestDevice, "RSD", 0, e.timings().pollWaitMs);
+            e.protocol().SendRSD(e.RequestDevice, e.PatternNo, e.SegmentNo, 0);
         },
         [](E& e) {
             return RequestSteps::echo(e, 12) == e.PatternNo && RequestSteps::echo(e, 17) == e.SegmentNo
@@ -320,8 +320,8 @@ void TransferChains::installSend()
     steps.addStep(
         151,
         [this](E& e) {
-            e.expectReply(e.CurrentDevice, "WUP", 0, e.timings().longWaitMs);
-            m_steps.writers().SendUPFromGrid(e.CurrentDevice, 0);
+            e.expectReply(e.RequestDevice, "WUP", 0, e.timings().longWaitMs);
+            m_steps.writers().SendUPFromGrid(e.RequestDevice, 0);
         },
         [](E& e) { return RequestSteps::echo(e, 12) == 0; },
         [this](E& e) {
@@ -330,7 +330,7 @@ void TransferChains::installSend()
                 v->setStatusText(0, kSent);
             if (allParts(e, RequestSteps::SendForm)) {
                 e.ParamIndex = 1;
-                e.PendingEndIndex = ParameterStore::Texts;
+                e.EndIndex = ParameterStore::Texts;
                 e.CommStep = 152;
             } else {
                 sendButtonsIdle(v);
@@ -343,8 +343,8 @@ void TransferChains::installSend()
     steps.addStep(
         152,
         [this](E& e) {
-            e.expectReply(e.CurrentDevice, "WTD", e.ParamIndex, e.timings().longWaitMs);
-            m_steps.writers().SendTDFromGrid(e.CurrentDevice, e.ParamIndex);
+            e.expectReply(e.RequestDevice, "WTD", e.ParamIndex, e.timings().longWaitMs);
+            m_steps.writers().SendTDFromGrid(e.RequestDevice, e.ParamIndex);
         },
         [](E& e) { return RequestSteps::echo(e, 12) == e.ParamIndex; },
         [this](E& e) {
@@ -356,12 +356,12 @@ void TransferChains::installSend()
             if (v)
                 v->setStatusText(1, QStringLiteral("%1/311").arg(e.ParamIndex));
             ++e.ParamIndex;
-            if (e.ParamIndex <= e.PendingEndIndex)
+            if (e.ParamIndex <= e.EndIndex)
                 return;
             if (v)
                 v->setStatusText(1, kSent);
             if (allParts(e, RequestSteps::SendForm)) {
-                e.PendingEndIndex = 0;
+                e.EndIndex = 0;
                 e.PatternNo = 1;
                 e.CommStep = 153;
             } else {
@@ -383,8 +383,8 @@ void TransferChains::installSend()
                                              QStringLiteral("SendPDFromGrid"));
                 return;
             }
-            e.expectReply(e.CurrentDevice, "WPD", 0, e.timings().longWaitMs);
-            m_steps.writers().SendPDFromGrid(e.CurrentDevice, e.PatternNo);
+            e.expectReply(e.RequestDevice, "WPD", 0, e.timings().longWaitMs);
+            m_steps.writers().SendPDFromGrid(e.RequestDevice, e.PatternNo);
         },
         [](E& e) { return RequestSteps::echo(e, 12) == e.PatternNo && RequestSteps::echo(e, 17) == 0; },
         [this](E& e) {
@@ -409,8 +409,8 @@ void TransferChains::installSend()
     steps.addStep(
         154,
         [this](E& e) {
-            e.expectReply(e.CurrentDevice, "WSD", 0, e.timings().longWaitMs);
-            m_steps.writers().SendSDFromGrid(e.CurrentDevice, e.PatternNo, e.SegmentNo);
+            e.expectReply(e.RequestDevice, "WSD", 0, e.timings().longWaitMs);
+            m_steps.writers().SendSDFromGrid(e.RequestDevice, e.PatternNo, e.SegmentNo);
         },
         [](E& e) {
             return RequestSteps::echo(e, 12) == e.PatternNo && RequestSteps::echo(e, 17) == e.SegmentNo

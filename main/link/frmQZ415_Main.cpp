@@ -588,12 +588,7 @@ void frmQZ415_Main::sprdStatus_Click(int col, int row)
     }
     lblMC_No->setText(m_store.sprdStatus.text(1, row));
     setPanelText(4, QString());
-    const int number = Num::ToInt32(lblMC_No->text());
-    if (number != m_engine->CurrentDevice) {
-        m_engine->PatternReceived.fill(false);
-        m_engine->NameReceived.fill(false);
-    }
-    m_engine->CurrentDevice = number;
+    m_engine->setCurrentDevice(Num::ToInt32(lblMC_No->text()));
 }
 
 void frmQZ415_Main::optPTN_Data_Click(int index)

@@ -12,10 +12,7 @@
 namespace PM = ProgramModel;
 
 namespace {
-void setData(LinkEngine& e, int word)
-{
-    e.PendingData = {quint8(PM::hi(word)), quint8(PM::lo(word))};
-}
+std::array<quint8, 2> wordData(int word) { return {quint8(PM::hi(word)), quint8(PM::lo(word))}; }
 } // namespace
 
 ProgramContext::ProgramContext(ParameterStore& s, LinkEngine& e, mdlQZ415_Common& c) : store(s), engine(e), common(c)
@@ -55,53 +52,67 @@ void ProgramContext::postPatternItem(int pattern, int item)
                            QStringLiteral("PostPatternItem"));
         return;
     }
-    engine.PendingIndex = item;
-    setData(engine, word);
-    engine.PatternNo = pattern;
-    engine.PendingCommand = 201;
+    LinkRequest r;
+    r.code = 201;
+    r.index = item;
+    r.data = wordData(word);
+    r.pattern = pattern;
+    engine.post(r);
 }
 
 void ProgramContext::postName(int row)
 {
-    engine.PendingIndex = row;
-    engine.PendingCommand = 103;
+    LinkRequest r;
+    r.code = 103;
+    r.index = row;
+    engine.post(r);
 }
 
 void ProgramContext::postSegmentItems(int pattern, int segment, int first, int last, int word)
 {
-    setData(engine, word);
-    engine.PendingIndex = first;
-    engine.PendingEndIndex = last;
-    engine.PatternNo = pattern;
-    engine.SegmentNo = segment;
-    engine.PendingCommand = 202;
+    LinkRequest r;
+    r.code = 202;
+    r.index = first;
+    r.endIndex = last;
+    r.data = wordData(word);
+    r.pattern = pattern;
+    r.segment = segment;
+    engine.post(r);
 }
 
 void ProgramContext::postSegmentCount(int pattern, int fromSegment, int lastSegment, int count)
 {
-    engine.PatternNo = pattern;
-    engine.SegmentNo = fromSegment;
-    engine.PatternSegCount = lastSegment;
-    engine.PendingIndex = PM::ItemSegCount;
-    setData(engine, count);
-    engine.PendingCommand = 203;
+    LinkRequest r;
+    r.code = 203;
+    r.index = PM::ItemSegCount;
+    r.data = wordData(count);
+    r.pattern = pattern;
+    r.segment = fromSegment;
+    r.segCount = lastSegment;
+    engine.post(r);
 }
 
 void ProgramContext::postPatternRecord(int pattern)
 {
-    engine.PatternNo = pattern;
-    engine.PendingCommand = 205;
+    LinkRequest r;
+    r.code = 205;
+    r.pattern = pattern;
+    engine.post(r);
 }
 
 void ProgramContext::postPatternCopy(int pattern, int segCount)
 {
-    engine.PatternNo = pattern;
-    engine.SegmentNo = 1;
-    engine.PatternSegCount = segCount;
-    engine.PendingCommand = 211;
+    LinkRequest r;
+    r.code = 211;
+    r.pattern = pattern;
+    r.segment = 1;
+    r.segCount = segCount;
+    engine.post(r);
 }
 
 void ProgramContext::post(int code)
 {
-    engine.PendingCommand = code;
+    LinkRequest r;
+    r.code = code;
+    engine.post(r);
 }

@@ -1,9 +1,9 @@
 #pragma once
-// What the program windows share: the pattern store, the engine's request
-// slot, the common routines, and the two flags that pass between the windows
+// What the program windows share: the pattern store, the engine, the common
+// routines, and the two flags that pass between the windows
 // (PtnFetchStopped: the fetch box was stopped; SegFromPtn: the segment editor
-// was opened by the pattern editor). The post* routines fill the request slot
-// as each request code expects, the code last.
+// was opened by the pattern editor). The post* routines post a request with
+// the fields each request code expects, for the current device.
 
 #include <QPointer>
 #include <QString>

@@ -114,9 +114,11 @@ void frmQZ415_PTN_Recv::load()
         for (int row = PM::FirstNameRow; row <= ParameterStore::Texts; ++row)
             if (!e.NameReceived[size_t(row - PM::FirstNameRow)])
                 s.sprdTD.setText(1, row, QString());
-        e.PendingEndIndex = ParameterStore::Texts;
-        e.PendingIndex = n;
-        e.PendingCommand = 52;
+        LinkRequest names;
+        names.code = 52;
+        names.index = n;
+        names.endIndex = ParameterStore::Texts;
+        e.post(names);
         return;
     }
     const int p = m_ctx.common.NextMissingNo(QStringLiteral("RPD"), 1);
@@ -130,8 +132,10 @@ void frmQZ415_PTN_Recv::load()
         s.sprdPD.clearRange(1, q, PM::PatternItems, q);
         s.sprdSD.clearRange(1, q, PM::SegmentColumns, q);
     }
-    e.PatternNo = p;
-    e.PendingCommand = 53;
+    LinkRequest patterns;
+    patterns.code = 53;
+    patterns.pattern = p;
+    e.post(patterns);
 }
 
 void frmQZ415_PTN_Recv::tmrEnd_Timer()

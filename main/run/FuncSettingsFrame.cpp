@@ -191,11 +191,12 @@ void FuncSettingsFrame::redraw()
 
 void FuncSettingsFrame::post(int param, qint64 word)
 {
-    LinkEngine& e = m_ctx.engine;
     m_ctx.store.sprdUP.setText(1, param, QString::number(word));
-    e.PendingData = RunEntry::wordBytes(word);
-    e.PendingIndex = param;
-    e.PendingCommand = 102;
+    LinkRequest r;
+    r.code = 102;
+    r.index = param;
+    r.data = RunEntry::wordBytes(word);
+    m_ctx.engine.post(r);
 }
 
 void FuncSettingsFrame::choiceClicked(BoundChoice& c, int index)

@@ -229,10 +229,11 @@ void frmQZ415Online_DateTime::setMessage(const QString& text) { lblMsg->setText(
 
 void frmQZ415Online_DateTime::post(int first, int last)
 {
-    LinkEngine& e = m_ctx.engine;
-    e.PendingIndex = first;
-    e.PendingEndIndex = last;
-    e.PendingCommand = 104;
+    LinkRequest r;
+    r.code = 104;
+    r.index = first;
+    r.endIndex = last;
+    m_ctx.engine.post(r);
 }
 
 bool frmQZ415Online_DateTime::deviceRunning() const

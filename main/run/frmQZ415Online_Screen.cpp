@@ -95,7 +95,9 @@ void frmQZ415Online_Screen::btnRead_Click()
 {
     ProgressBar1->setValue(0);
     m_ctx.engine.registerStepView(this);
-    m_ctx.engine.PendingCommand = 11;
+    LinkRequest read;
+    read.code = 11;
+    m_ctx.engine.post(read);
     btnStop->setEnabled(true);
     btnRead->setEnabled(false);
     btnSave->setEnabled(false);
@@ -111,10 +113,11 @@ void frmQZ415Online_Screen::btnStop_Click()
     btnRead->setEnabled(true);
     btnClose->setEnabled(true);
     btnSave->setEnabled(false);
-    m_ctx.engine.PendingCommand = 1;
-    // The stop request goes out at the next send tick, without waiting for
-    // the screen reply or its time-out.
-    m_ctx.engine.tmrSend.start();
+    // The screen read is abandoned at once, without waiting for its reply or
+    // its time-out.
+    LinkRequest stop;
+    stop.code = LinkState::StopCode;
+    m_ctx.engine.post(stop);
 }
 
 void frmQZ415Online_Screen::btnSave_Click()

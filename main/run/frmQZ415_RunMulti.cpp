@@ -370,12 +370,13 @@ void frmQZ415_RunMulti::sprdMulti_ButtonClicked(int col, int row)
     }
     if (code >= 313)
         value = lit(col, row) ? 0 : 1;
-    LinkEngine& e = m_ctx.engine;
+    LinkRequest r;
+    r.code = code;
     if (code == 311 || code == 312)
-        e.PendingIndex = 1;
-    e.PendingDeviceIndex = row - 1;
-    e.PendingData = {0, quint8(value)};
-    e.PendingCommand = code;
+        r.index = 1;
+    r.device = m_ctx.devices.DeviceNumbers[row - 1];
+    r.data = {0, quint8(value)};
+    m_ctx.engine.post(r);
 }
 
 void frmQZ415_RunMulti::sprdMulti_Click(int col, int row)
@@ -422,8 +423,9 @@ void frmQZ415_RunMulti::tmrNextCMD_Timer()
     // The device must still be in the list.
     if (!m_ctx.devices.validIndex(NextDeviceIndex) || NextCommand == 0)
         return;
-    LinkEngine& e = m_ctx.engine;
-    e.PendingDeviceIndex = NextDeviceIndex;
-    e.PendingData = MultiInputValue;
-    e.PendingCommand = NextCommand;
+    LinkRequest r;
+    r.code = NextCommand;
+    r.device = m_ctx.devices.DeviceNumbers[NextDeviceIndex];
+    r.data = MultiInputValue;
+    m_ctx.engine.post(r);
 }

@@ -4,7 +4,7 @@
 // Button cells post run-method, run/stop and toggle commands for the row's
 // device at once; value cells open the value-entry dialog, whose value is
 // posted 50 ms after it closes. Every command names its device
-// (PendingDeviceIndex); the current device is not involved.
+// (the request carries it); the current device is not involved.
 //
 // Rows follow the device list as it is now: a redraw or a command never
 // reads or writes a row or a store column that no longer exists.

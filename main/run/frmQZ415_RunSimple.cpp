@@ -643,10 +643,11 @@ void frmQZ415_RunSimple::post(int code, int index, qint64 word)
 {
     if (!deviceKnown())
         return;
-    LinkEngine& e = m_ctx.engine;
-    e.PendingData = wordBytes(word);
-    e.PendingIndex = index;
-    e.PendingCommand = code;
+    LinkRequest r;
+    r.code = code;
+    r.index = index;
+    r.data = wordBytes(word);
+    m_ctx.engine.post(r);
 }
 
 void frmQZ415_RunSimple::toggle(QPushButton* button, int item)
@@ -977,8 +978,10 @@ void frmQZ415_RunSimple::requestPatternName()
     LastNamePtn = int(std::clamp<qint64>(p, INT_MIN, INT_MAX));
     if (!named)
         return;
-    LinkEngine& e = m_ctx.engine;
-    e.PendingIndex = int(p) + 11;
-    e.PendingEndIndex = int(p) + 11;
-    e.PendingCommand = 4;
+    LinkRequest r;
+    r.code = 4;
+    r.index = int(p) + 11;
+    r.endIndex = r.index;
+    r.background = true; // the redraw asks again; one waiting read is enough
+    m_ctx.engine.post(r);
 }

@@ -200,9 +200,7 @@ void frmQZ415_Set_Multi::EnsureCurrentDevice()
     const DeviceList& list = m_main.devices();
     if (list.indexOfNumber(e.CurrentDevice) >= 0)
         return;
-    e.CurrentDevice = list.DeviceNumbers.value(0);
-    e.PatternReceived.fill(false);
-    e.NameReceived.fill(false);
+    e.setCurrentDevice(list.DeviceNumbers.value(0));
 }
 
 void frmQZ415_Set_Multi::btnOK_Click()

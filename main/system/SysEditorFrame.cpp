@@ -143,9 +143,11 @@ void SysEditorFrame::PostParamWrite(int n, const QString& text, int raw)
         return; // no word to send; the checks keep every entry inside
     LinkState& link = m_context.link;
     m_context.store.sprdUP.setText(1, n, text);
-    link.PendingData = {quint8(raw / 256), quint8(raw % 256)};
-    link.PendingIndex = n;
-    link.PendingCommand = RequestUserWrite;
+    LinkRequest r;
+    r.code = RequestUserWrite;
+    r.index = n;
+    r.data = {quint8(raw / 256), quint8(raw % 256)};
+    link.post(r);
     m_shown.insert(n, raw);
 }
 
@@ -161,9 +163,11 @@ bool SysEditorFrame::writeIfChanged(int n, int raw)
 void SysEditorFrame::postTextRead(int first, int last)
 {
     LinkState& link = m_context.link;
-    link.PendingIndex = first;
-    link.PendingEndIndex = last;
-    link.PendingCommand = 4;
+    LinkRequest r;
+    r.code = 4;
+    r.index = first;
+    r.endIndex = last;
+    link.post(r);
     m_refreshAfterTexts = true;
 }
 
@@ -173,8 +177,10 @@ QString SysEditorFrame::writeTextIfChanged(int row, const QString& text)
     Spread& texts = m_context.store.sprdTD;
     if (texts.text(1, row) != cut) {
         texts.setText(1, row, cut);
-        m_context.link.PendingIndex = row;
-        m_context.link.PendingCommand = 103;
+        LinkRequest r;
+        r.code = 103;
+        r.index = row;
+        m_context.link.post(r);
     }
     return cut;
 }

@@ -121,8 +121,9 @@ void frmQZ415SYS_ETC::txtUserPass_Commit(const QString& text)
     m_shownPassword = digits;
     for (int i = 0; i < 4; ++i)
         context().store.sprdUP.setText(1, kPasswordFirst + i, QString::number(digits.at(i).unicode()));
-    LinkState& link = context().link;
-    link.PendingIndex = kPasswordFirst;
-    link.PendingEndIndex = kPasswordLast;
-    link.PendingCommand = kRequestUserRange;
+    LinkRequest r;
+    r.code = kRequestUserRange;
+    r.index = kPasswordFirst;
+    r.endIndex = kPasswordLast;
+    context().link.post(r);
 }

@@ -277,9 +277,11 @@ bool frmSys_AlarmCode::applySystemAlarm(int row, int code)
     const int param = (row - 1) * 4 + kSystemAlarmFirstParam;
     setCallerCell(row, code);
     m_store.sprdUP.setText(1, param, QString::number(code));
-    m_link.PendingIndex = param;
-    m_link.PendingData = {0, quint8(code)};
-    m_link.PendingCommand = kRequestUserWrite;
+    LinkRequest r;
+    r.code = kRequestUserWrite;
+    r.index = param;
+    r.data = {0, quint8(code)};
+    m_link.post(r);
     return true;
 }
 
@@ -295,9 +297,11 @@ bool frmSys_AlarmCode::applyPatternAlarm(int row, int code)
     const int high = old / 256;
     setCallerCell(row, code);
     m_store.sprdPD.setText(item, pattern, QString::number(high * 256 + code));
-    m_link.PendingIndex = item;
-    m_link.PatternNo = pattern;
-    m_link.PendingData = {quint8(high), quint8(code)};
-    m_link.PendingCommand = kRequestPatternWrite;
+    LinkRequest r;
+    r.code = kRequestPatternWrite;
+    r.index = item;
+    r.pattern = pattern;
+    r.data = {quint8(high), quint8(code)};
+    m_link.post(r);
     return true;
 }

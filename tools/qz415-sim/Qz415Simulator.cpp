@@ -522,6 +522,10 @@ void Qz415Simulator::sendReply(QByteArray reply, const QByteArray& cmd)
         }
         enqueue(junk, 0);
     }
+    if (!m_nextReplyPrefix.isEmpty()) {
+        enqueue(m_nextReplyPrefix, 0);
+        m_nextReplyPrefix.clear();
+    }
     if (m_options.split && reply.size() >= 3) {
         const int a = int(reply.size()) / 3, b = 2 * int(reply.size()) / 3;
         enqueue(reply.left(a), 0);

@@ -75,6 +75,9 @@ public:
     // The --log file holds the same frames.
     const QList<QByteArray>& receivedFrames() const { return m_frames; }
     void clearReceivedFrames() { m_frames.clear(); }
+    // Bytes put on the line once, just before the next reply (a cut reply,
+    // line noise), paced like the reply.
+    void prefixNextReply(const QByteArray& bytes) { m_nextReplyPrefix = bytes; }
     // Replies produced so far (the count the "every Nth" faults go by).
     int replyCount() const { return m_replyNo; }
 
@@ -131,5 +134,6 @@ private:
     qint64 m_headStartedAt = -1;
     int m_replyNo = 0;
     bool m_logoCopyIgnored = false;
+    QByteArray m_nextReplyPrefix;
     QRandomGenerator m_random{415};
 };

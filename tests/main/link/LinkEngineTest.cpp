@@ -337,7 +337,7 @@ TEST_F(Engine, WithNoGoodDeviceTheLinkCheckStartsAgain)
 }
 
 // Ruling 3: a request posted before a close never runs after the reopen.
-TEST_F(Engine, OpeningThePortClearsTheRequestSlot)
+TEST_F(Engine, OpeningThePortDropsTheWaitingRequests)
 {
     build({1});
     port.responder = goodReply;
@@ -345,20 +345,18 @@ TEST_F(Engine, OpeningThePortClearsTheRequestSlot)
     ASSERT_TRUE(waitFor([&] { return port.countOf("RCV") >= 1; }, kWait));
     port.setPortOpen(false);
     engine->portClosed();
-    engine->PendingIndex = 5;
-    engine->PendingEndIndex = 9;
-    engine->PendingDeviceIndex = 0;
-    engine->PendingCommand = LinkEngine::StepReadUserParams;
+    LinkRequest r;
+    r.code = LinkEngine::StepReadUserParams;
+    r.index = 5;
+    r.endIndex = 9;
+    engine->post(r);
     engine->RetryCount = 2;
     engine->sprdCommD().append("\x02" "001RRP,OK,0000,");
     QTest::qWait(50);
 
     const int from = port.written.size();
     open();
-    EXPECT_EQ(engine->PendingCommand, 0);
-    EXPECT_EQ(engine->PendingIndex, 0);
-    EXPECT_EQ(engine->PendingEndIndex, 0);
-    EXPECT_EQ(engine->PendingDeviceIndex, -1);
+    EXPECT_TRUE(engine->waitingRequests().isEmpty());
     EXPECT_EQ(engine->RetryCount, 0);
     EXPECT_EQ(engine->sprdCommD().count(), 0);
     EXPECT_EQ(store.sprdStatus.backColor(2, 1), QColor(255, 255, 255));
@@ -447,9 +445,11 @@ TEST_F(Engine, AnUnansweredRequestIsAbandonedAndTheWindowTold)
     engine->registerStepView(watcher.get());
     open();
     ASSERT_TRUE(waitFor([&] { return port.countOf("RCV") >= 1; }, kWait));
-    engine->PendingIndex = 5;
-    engine->PendingData = {0x27, 0x10};
-    engine->PendingCommand = kTestStep;
+    LinkRequest r;
+    r.code = kTestStep;
+    r.index = 5;
+    r.data = {0x27, 0x10};
+    engine->post(r);
     ASSERT_TRUE(waitFor([&] { return !watcher->ended.isEmpty(); }, kWait));
     EXPECT_EQ(watcher->ended.first(), qMakePair(kTestStep, false));
     EXPECT_EQ(port.countOf("WUP"), 3);
@@ -464,7 +464,7 @@ TEST_F(Engine, AnUnansweredRequestIsAbandonedAndTheWindowTold)
     // A closed window is never reached.
     watcher.reset();
     wupSeen = 1;
-    engine->PendingCommand = kTestStep;
+    engine->post(r);
     ASSERT_TRUE(waitFor([&] { return port.countOf("WUP") == 6; }, kWait));
     ASSERT_TRUE(waitFor([&] { return port.countOf("RRP") >= rrp + 4; }, kWait));
 }
@@ -475,10 +475,12 @@ TEST_F(Engine, ACodeWithoutAStepGoesBackToPolling)
     port.responder = goodReply;
     open();
     ASSERT_TRUE(waitFor([&] { return port.countOf("RCV") >= 1; }, kWait));
-    engine->PendingCommand = 999;
+    LinkRequest r;
+    r.code = 999;
+    engine->post(r);
     const int rcv = port.countOf("RCV");
     ASSERT_TRUE(waitFor([&] { return port.countOf("RCV") >= rcv + 2; }, kWait));
-    EXPECT_EQ(engine->PendingCommand, 0);
+    EXPECT_TRUE(engine->waitingRequests().isEmpty());
     EXPECT_GE(engine->CommStep, 1); // polling: the current values or the run parameters
     EXPECT_LE(engine->CommStep, 2);
 }

@@ -307,11 +307,11 @@ TEST(MainWindow, APortThatGoesAwayIsClosedToldAndOpensAgain)
     EXPECT_TRUE(w.mSetPort->isEnabled());
     EXPECT_TRUE(w.mSetChannel->isEnabled());
     EXPECT_EQ(w.store().sprdStatus.backColor(2, 1), QColor(255, 255, 255));
-    // The engine stopped: nothing armed to send or resend, the slot empty.
+    // The engine stopped: nothing armed to send or resend, nothing waiting.
     LinkEngine& e = w.engine();
     EXPECT_FALSE(e.tmrSend.isActive());
     EXPECT_FALSE(e.tmrRecvErr.isActive());
-    EXPECT_EQ(e.PendingCommand, 0);
+    EXPECT_TRUE(e.waitingRequests().isEmpty());
     // Err.LOG tells the loss and the port.
     const QString logged = Cp949::decode(readFile(errLog).mid(logBefore.size()));
     EXPECT_TRUE(logged.contains(QStringLiteral("8020,Port lost (") + link)) << logged.toStdString();

@@ -126,6 +126,7 @@ void fillRich(SimDevice& d)
 
 class Steps : public SimLinkFixture {
 protected:
+    LinkRequest req; // the fields of the next post
     QTimer refresh;
     int refreshes = 0;
 
@@ -166,12 +167,20 @@ protected:
     {
         sim->clearReceivedFrames();
         refreshes = 0;
-        engine->PendingCommand = code;
+        req.code = code;
+        engine->post(req);
+        req = {};
+    }
+    static LinkRequest stopRequest()
+    {
+        LinkRequest stop;
+        stop.code = LinkState::StopCode;
+        return stop;
     }
     // The request was taken and polling goes on again.
     bool finished(int timeoutMs = kWait)
     {
-        return waitFor([&] { return engine->PendingCommand == 0 && engine->CommStep >= 1 && engine->CommStep <= 3; },
+        return waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep >= 1 && engine->CommStep <= 3; },
                        timeoutMs);
     }
     void show(TestView& v)
@@ -188,7 +197,7 @@ protected:
 struct RequestCase {
     const char* name;
     int code;
-    std::function<void(LinkEngine&, ParameterStore&, SimDevice&)> setup;
+    std::function<void(LinkRequest&, ParameterStore&, SimDevice&)> setup;
     std::function<QList<QByteArray>(ParameterStore&)> frames;
     std::function<void(LinkEngine&, ParameterStore&, SimDevice&, int refreshes)> after;
 };
@@ -205,20 +214,20 @@ TEST_F(Steps, EveryRequestCode)
 {
     const QList<RequestCase> cases = {
         {"4 names 1..3", 4,
-         [](LinkEngine& e, ParameterStore&, SimDevice&) {
-             e.PendingIndex = 1;
-             e.PendingEndIndex = 3;
+         [](LinkRequest& e, ParameterStore&, SimDevice&) {
+             e.index = 1;
+             e.endIndex = 3;
          },
          [](ParameterStore&) { return QList<QByteArray>{Frame::RTD(1, 1), Frame::RTD(1, 2), Frame::RTD(1, 3)}; },
          [](LinkEngine& e, ParameterStore& s, SimDevice&, int r) {
              EXPECT_EQ(s.sprdTD.text(1, 3), QStringLiteral("DI 3"));
-             EXPECT_EQ(e.PendingEndIndex, 0);
+             EXPECT_EQ(e.EndIndex, 0);
              EXPECT_EQ(r, 1);
          }},
         {"4 end below start reads one row", 4,
-         [](LinkEngine& e, ParameterStore&, SimDevice&) {
-             e.PendingIndex = 9;
-             e.PendingEndIndex = 2;
+         [](LinkRequest& e, ParameterStore&, SimDevice&) {
+             e.index = 9;
+             e.endIndex = 2;
          },
          [](ParameterStore&) { return QList<QByteArray>{Frame::RTD(1, 9)}; },
          [](LinkEngine&, ParameterStore& s, SimDevice&, int r) {
@@ -226,9 +235,9 @@ TEST_F(Steps, EveryRequestCode)
              EXPECT_EQ(r, 1);
          }},
         {"101 item 12 then 10", 101,
-         [](LinkEngine& e, ParameterStore&, SimDevice&) {
-             e.PendingIndex = 12;
-             e.PendingData = {39, 16};
+         [](LinkRequest& e, ParameterStore&, SimDevice&) {
+             e.index = 12;
+             e.data = {39, 16};
          },
          [](ParameterStore&) { return QList<QByteArray>{Frame::WRP(1, 12, two(39, 16)), Frame::WRP(1, 10, two(39, 16))}; },
          [](LinkEngine& e, ParameterStore&, SimDevice& d, int) {
@@ -236,15 +245,15 @@ TEST_F(Steps, EveryRequestCode)
              EXPECT_TRUE(e.ParamsWritten);
          }},
         {"101 item 2", 101,
-         [](LinkEngine& e, ParameterStore&, SimDevice&) {
-             e.PendingIndex = 2;
-             e.PendingData = {0, 1};
+         [](LinkRequest& e, ParameterStore&, SimDevice&) {
+             e.index = 2;
+             e.data = {0, 1};
          },
          [](ParameterStore&) { return QList<QByteArray>{Frame::WRP(1, 2, two(0, 1))}; }, {}},
         {"102 user parameter 5", 102,
-         [](LinkEngine& e, ParameterStore&, SimDevice&) {
-             e.PendingIndex = 5;
-             e.PendingData = {1, 2};
+         [](LinkRequest& e, ParameterStore&, SimDevice&) {
+             e.index = 5;
+             e.data = {1, 2};
          },
          [](ParameterStore&) { return QList<QByteArray>{Frame::WUP(1, 5, two(1, 2))}; },
          [](LinkEngine& e, ParameterStore&, SimDevice& d, int) {
@@ -252,10 +261,10 @@ TEST_F(Steps, EveryRequestCode)
              EXPECT_TRUE(e.ParamsWritten);
          }},
         {"103 name row 50, read back alone", 103,
-         [](LinkEngine& e, ParameterStore& s, SimDevice&) {
+         [](LinkRequest& e, ParameterStore& s, SimDevice&) {
              s.sprdTD.setText(1, 50, QStringLiteral("새 패턴"));
-             e.PendingIndex = 50;
-             e.PendingEndIndex = 0;
+             e.index = 50;
+             e.endIndex = 0;
          },
          [](ParameterStore&) {
              return QList<QByteArray>{Frame::WTD(1, 50, Cp949::field(QStringLiteral("새 패턴"))), Frame::RTD(1, 50)};
@@ -267,10 +276,10 @@ TEST_F(Steps, EveryRequestCode)
              EXPECT_EQ(r, 1);
          }},
         {"103 row 15 with end 17 left over", 103,
-         [](LinkEngine& e, ParameterStore& s, SimDevice&) {
+         [](LinkRequest& e, ParameterStore& s, SimDevice&) {
              s.sprdTD.setText(1, 15, QStringLiteral("A"));
-             e.PendingIndex = 15;
-             e.PendingEndIndex = 17;
+             e.index = 15;
+             e.endIndex = 17;
          },
          [](ParameterStore&) {
              return QList<QByteArray>{Frame::WTD(1, 15, Cp949::field(QStringLiteral("A"))), Frame::RTD(1, 15),
@@ -278,12 +287,12 @@ TEST_F(Steps, EveryRequestCode)
          },
          {}},
         {"104 clock rows 12..17", 104,
-         [](LinkEngine& e, ParameterStore& s, SimDevice&) {
+         [](LinkRequest& e, ParameterStore& s, SimDevice&) {
              const int v[] = {2024, 3, 5, 14, 7, 9};
              for (int r = 12; r <= 17; ++r)
                  s.sprdUP_DT.setText(1, r, QString::number(v[r - 12]));
-             e.PendingIndex = 12;
-             e.PendingEndIndex = 17;
+             e.index = 12;
+             e.endIndex = 17;
          },
          [](ParameterStore&) {
              return QList<QByteArray>{Frame::WUP(1, 12, two(7, 232)), Frame::WUP(1, 13, two(0, 3)),
@@ -295,11 +304,11 @@ TEST_F(Steps, EveryRequestCode)
              EXPECT_TRUE(e.ParamsWritten);
          }},
         {"150 user items 253..256", 150,
-         [](LinkEngine& e, ParameterStore& s, SimDevice&) {
+         [](LinkRequest& e, ParameterStore& s, SimDevice&) {
              for (int r = 253; r <= 256; ++r)
                  s.sprdUP.setText(1, r, QString::number(r - 252));
-             e.PendingIndex = 253;
-             e.PendingEndIndex = 256;
+             e.index = 253;
+             e.endIndex = 256;
          },
          [](ParameterStore&) {
              return QList<QByteArray>{Frame::WUP(1, 253, two(0, 1)), Frame::WUP(1, 254, two(0, 2)),
@@ -307,14 +316,14 @@ TEST_F(Steps, EveryRequestCode)
          },
          [](LinkEngine& e, ParameterStore&, SimDevice& d, int) {
              EXPECT_EQ(d.userParam(256), 4);
-             EXPECT_EQ(e.PendingEndIndex, 0);
+             EXPECT_EQ(e.EndIndex, 0);
              EXPECT_FALSE(e.ParamsWritten);
          }},
         {"201 pattern 5 item 7 and its read-back", 201,
-         [](LinkEngine& e, ParameterStore&, SimDevice&) {
-             e.PatternNo = 5;
-             e.PendingIndex = 7;
-             e.PendingData = {0, 42};
+         [](LinkRequest& e, ParameterStore&, SimDevice&) {
+             e.pattern = 5;
+             e.index = 7;
+             e.data = {0, 42};
          },
          [](ParameterStore&) { return QList<QByteArray>{Frame::WPD(1, 5, 7, two(0, 42)), Frame::RPD(1, 5, 7)}; },
          [](LinkEngine& e, ParameterStore& s, SimDevice&, int r) {
@@ -323,12 +332,12 @@ TEST_F(Steps, EveryRequestCode)
              EXPECT_FALSE(e.ParamsWritten);
          }},
         {"202 items 3..5 of segment 2", 202,
-         [](LinkEngine& e, ParameterStore& s, SimDevice&) {
-             e.PatternNo = 2;
-             e.SegmentNo = 2;
-             e.PendingIndex = 3;
-             e.PendingEndIndex = 5;
-             e.PendingData = {0, 33};
+         [](LinkRequest& e, ParameterStore& s, SimDevice&) {
+             e.pattern = 2;
+             e.segment = 2;
+             e.index = 3;
+             e.endIndex = 5;
+             e.data = {0, 33};
              s.sprdSD.setText(33, 2, QStringLiteral("3400"));
              s.sprdSD.setText(34, 2, QStringLiteral("65535"));
          },
@@ -342,12 +351,12 @@ TEST_F(Steps, EveryRequestCode)
              EXPECT_EQ(r, 1);
          }},
         {"203 count 2 from segment 1", 203,
-         [](LinkEngine& e, ParameterStore& s, SimDevice&) {
-             e.PatternNo = 3;
-             e.PendingIndex = 1;
-             e.PendingData = {0, 2};
-             e.SegmentNo = 1;
-             e.PatternSegCount = 2;
+         [](LinkRequest& e, ParameterStore& s, SimDevice&) {
+             e.pattern = 3;
+             e.index = 1;
+             e.data = {0, 2};
+             e.segment = 1;
+             e.segCount = 2;
              for (int c = 1; c <= 58; ++c)
                  s.sprdSD.setText(c, 3, QString::number(c * 10));
          },
@@ -362,24 +371,24 @@ TEST_F(Steps, EveryRequestCode)
              EXPECT_EQ(r, 1);
          }},
         {"203 SegmentNo 4 past count 3", 203,
-         [](LinkEngine& e, ParameterStore&, SimDevice&) {
-             e.PatternNo = 3;
-             e.PendingIndex = 1;
-             e.PendingData = {0, 3};
-             e.SegmentNo = 4;
-             e.PatternSegCount = 3;
+         [](LinkRequest& e, ParameterStore&, SimDevice&) {
+             e.pattern = 3;
+             e.index = 1;
+             e.data = {0, 3};
+             e.segment = 4;
+             e.segCount = 3;
          },
          [](ParameterStore&) {
              return QList<QByteArray>{Frame::WPD(1, 3, 1, two(0, 3)), Frame::RPD(1, 3, 1), Frame::RSD(1, 3, 3, 0)};
          },
          {}},
         {"203 count 0 reads back no segment 0", 203,
-         [](LinkEngine& e, ParameterStore&, SimDevice&) {
-             e.PatternNo = 1;
-             e.PendingIndex = 1;
-             e.PendingData = {0, 0};
-             e.SegmentNo = 1;
-             e.PatternSegCount = 0;
+         [](LinkRequest& e, ParameterStore&, SimDevice&) {
+             e.pattern = 1;
+             e.index = 1;
+             e.data = {0, 0};
+             e.segment = 1;
+             e.segCount = 0;
          },
          [](ParameterStore&) { return QList<QByteArray>{Frame::WPD(1, 1, 1, two(0, 0)), Frame::RPD(1, 1, 1)}; },
          [](LinkEngine&, ParameterStore& s, SimDevice&, int r) {
@@ -387,8 +396,8 @@ TEST_F(Steps, EveryRequestCode)
              EXPECT_EQ(r, 1);
          }},
         {"205 pattern reset", 205,
-         [](LinkEngine& e, ParameterStore& s, SimDevice&) {
-             e.PatternNo = 4;
+         [](LinkRequest& e, ParameterStore& s, SimDevice&) {
+             e.pattern = 4;
              for (int k = 1; k <= 81; ++k)
                  s.sprdPD.setText(k, 4, k == 1 ? QStringLiteral("0") : QString::number(k + 500));
          },
@@ -398,10 +407,10 @@ TEST_F(Steps, EveryRequestCode)
              EXPECT_TRUE(e.ParamsWritten);
          }},
         {"211 copy with 2 segments", 211,
-         [](LinkEngine& e, ParameterStore& s, SimDevice&) {
-             e.PatternNo = 6;
-             e.SegmentNo = 1;
-             e.PatternSegCount = 2;
+         [](LinkRequest& e, ParameterStore& s, SimDevice&) {
+             e.pattern = 6;
+             e.segment = 1;
+             e.segCount = 2;
              s.sprdPD.setText(1, 6, QStringLiteral("2"));
              for (int c = 1; c <= 58; ++c)
                  s.sprdSD.setText(c, 6, QString::number(c + 7));
@@ -418,10 +427,10 @@ TEST_F(Steps, EveryRequestCode)
              EXPECT_EQ(r, 0);
          }},
         {"211 copy without segments reads segment 1 once", 211,
-         [](LinkEngine& e, ParameterStore& s, SimDevice&) {
-             e.PatternNo = 8;
-             e.SegmentNo = 1;
-             e.PatternSegCount = 0;
+         [](LinkRequest& e, ParameterStore& s, SimDevice&) {
+             e.pattern = 8;
+             e.segment = 1;
+             e.segCount = 0;
              s.sprdPD.setText(1, 8, QStringLiteral("0"));
          },
          [](ParameterStore& s) {
@@ -430,32 +439,32 @@ TEST_F(Steps, EveryRequestCode)
          },
          {}},
         {"311 run mode of list device 0", 311,
-         [](LinkEngine& e, ParameterStore&, SimDevice&) {
-             e.PendingDeviceIndex = 0;
-             e.PendingIndex = 1;
-             e.PendingData = {0, 1};
+         [](LinkRequest& e, ParameterStore&, SimDevice&) {
+             e.device = 1;
+             e.index = 1;
+             e.data = {0, 1};
          },
          [](ParameterStore&) { return QList<QByteArray>{Frame::WUP(1, 1, two(0, 1))}; }, {}},
         {"325 temperature set value, then item 10", 325,
-         [](LinkEngine& e, ParameterStore&, SimDevice&) {
-             e.PendingDeviceIndex = 0;
-             e.PendingData = {58, 152};
+         [](LinkRequest& e, ParameterStore&, SimDevice&) {
+             e.device = 1;
+             e.data = {58, 152};
          },
          [](ParameterStore&) {
              return QList<QByteArray>{Frame::WRP(1, 12, two(58, 152)), Frame::WRP(1, 10, two(58, 152))};
          },
          {}},
         {"327 humidity set value, then item 11", 327,
-         [](LinkEngine& e, ParameterStore&, SimDevice&) {
-             e.PendingDeviceIndex = 0;
-             e.PendingData = {2, 88};
+         [](LinkRequest& e, ParameterStore&, SimDevice&) {
+             e.device = 1;
+             e.data = {2, 88};
          },
          [](ParameterStore&) { return QList<QByteArray>{Frame::WRP(1, 13, two(2, 88)), Frame::WRP(1, 11, two(2, 88))}; },
          {}},
     };
     start();
     for (const RequestCase& c : cases) {
-        c.setup(*engine, store, dev());
+        c.setup(req, store, dev());
         engine->ParamsWritten = false;
         post(c.code);
         ASSERT_TRUE(finished()) << c.name;
@@ -469,8 +478,8 @@ TEST_F(Steps, EveryRequestCode)
     const std::pair<int, int> runItems[] = {{312, 1}, {313, 2}, {314, 3}, {315, 4}, {316, 5}, {321, 8},
                                             {322, 9}, {323, 6}, {324, 7}, {326, 10}, {328, 11}};
     for (auto [code, item] : runItems) {
-        engine->PendingDeviceIndex = 0;
-        engine->PendingData = {0, quint8(item == 1 ? 0 : 1)};
+        req.device = 1;
+        req.data = {0, quint8(item == 1 ? 0 : 1)};
         post(code);
         ASSERT_TRUE(finished()) << code;
         EXPECT_EQ(requestFrames(), QList<QByteArray>{Frame::WRP(1, item, two(0, item == 1 ? 0 : 1))}) << code;
@@ -578,8 +587,8 @@ TEST_F(Steps, SinglePartReceiveOfTheTexts)
     start();
     TestView recv(RequestSteps::RecvForm, QStringLiteral("2"));
     show(recv);
-    engine->PendingIndex = 1;
-    engine->PendingEndIndex = 311;
+    req.index = 1;
+    req.endIndex = 311;
     post(52);
     ASSERT_TRUE(finished());
     ASSERT_TRUE(waitFor([&] { return recv.sts[1] == QStringLiteral("수신 완료"); }, kWait));
@@ -605,16 +614,17 @@ TEST_F(Steps, FetchStoppedHalfWayResumesWithWhatIsMissing)
     TestView box(RequestSteps::FetchForm);
     show(box);
 
-    // Stop as name 100 (row 111) is asked for: names 1..100 arrive.
+    // Stop as name 101 (row 112) is asked for: that read is abandoned at once,
+    // names 1..100 arrive.
     auto stopAt = [&](const QByteArray& frame) {
         return QObject::connect(sim.get(), &Qz415Simulator::frameReceived, [this, frame](const QByteArray& f) {
             if (f == frame)
-                engine->PendingCommand = 1;
+                engine->post(stopRequest());
         });
     };
-    auto c = stopAt(Frame::RTD(1, 111));
-    engine->PendingIndex = common->NextMissingNo(QStringLiteral("RTD"), 12);
-    engine->PendingEndIndex = 311;
+    auto c = stopAt(Frame::RTD(1, 112));
+    req.index = common->NextMissingNo(QStringLiteral("RTD"), 12);
+    req.endIndex = 311;
     post(52);
     ASSERT_TRUE(finished());
     QObject::disconnect(c);
@@ -625,7 +635,7 @@ TEST_F(Steps, FetchStoppedHalfWayResumesWithWhatIsMissing)
 
     // Resumed: names from 101 on, then patterns; stopped within pattern 40's segments.
     c = stopAt(Frame::RSD(1, 40, 2, 0));
-    engine->PendingIndex = common->NextMissingNo(QStringLiteral("RTD"), 12);
+    req.index = common->NextMissingNo(QStringLiteral("RTD"), 12);
     post(52);
     ASSERT_TRUE(finished());
     QObject::disconnect(c);
@@ -639,7 +649,7 @@ TEST_F(Steps, FetchStoppedHalfWayResumesWithWhatIsMissing)
     EXPECT_NE(box.msg, QStringLiteral("수신 완료"));
 
     // Resumed again: pattern 40 from its record on, then the rest.
-    engine->PatternNo = common->NextMissingNo(QStringLiteral("RPD"), 1);
+    req.pattern = common->NextMissingNo(QStringLiteral("RPD"), 1);
     post(53);
     ASSERT_TRUE(waitFor([&] { return box.msg == QStringLiteral("수신 완료"); }, 5 * kWait));
     ASSERT_TRUE(finished());
@@ -674,7 +684,7 @@ TEST_F(Steps, FetchThroughDropsNoiseSplitsAndWrongCommandsNeverShifts)
     engine->PatternReceived.fill(true);
     for (int p : {3, 7, 11, 148, 151, 299})
         engine->PatternReceived[size_t(p - 1)] = false;
-    engine->PatternNo = 3;
+    req.pattern = 3;
     post(53);
     ASSERT_TRUE(waitFor([&] { return box.msg == QStringLiteral("수신 완료"); }, 5 * kWait));
     ASSERT_TRUE(finished());
@@ -694,8 +704,8 @@ TEST_F(Steps, OutOfRangeStoreValuesAreRefusedAndLoggedWithoutTheirValue)
     start();
     store.sprdUP.setText(1, 253, QStringLiteral("1"));
     store.sprdUP.setText(1, 254, QStringLiteral("123456")); // a password word gone wrong
-    engine->PendingIndex = 253;
-    engine->PendingEndIndex = 256;
+    req.index = 253;
+    req.endIndex = 256;
     post(150);
     ASSERT_TRUE(finished());
     EXPECT_EQ(requestFrames(), QList<QByteArray>{Frame::WUP(1, 253, two(0, 1))});
@@ -709,7 +719,7 @@ TEST_F(Steps, OutOfRangeStoreValuesAreRefusedAndLoggedWithoutTheirValue)
     TestView send(RequestSteps::SendForm, QStringLiteral("3"));
     show(send);
     store.sprdPD.setText(1, 2, QStringLiteral("101"));
-    engine->PatternNo = 1;
+    req.pattern = 1;
     post(153);
     ASSERT_TRUE(waitFor([&] { return !send.sts[2].isEmpty() && send.sts[2] != QStringLiteral("1/300"); }, kWait));
     ASSERT_TRUE(finished());
@@ -758,7 +768,9 @@ protected:
     {
         asked.clear();
         waits.clear();
-        engine->PendingCommand = code;
+        req.code = code;
+        engine->post(req);
+        req = {};
     }
 };
 
@@ -770,26 +782,26 @@ TEST_F(Scripted, EachFrameWaitsAsItsStepSays)
     startScripted(t);
     struct Case {
         int code;
-        std::function<void(LinkEngine&)> setup;
+        std::function<void(LinkRequest&)> setup;
         QList<int> waits;
     } cases[] = {
-        {4, [](LinkEngine& e) { e.PendingIndex = 1; e.PendingEndIndex = 1; }, {2}},
-        {11, [](LinkEngine&) {}, {0}},
-        {101, [](LinkEngine& e) { e.PendingIndex = 12; }, {2, 2}},
-        {102, [](LinkEngine& e) { e.PendingIndex = 5; }, {3}},
-        {103, [](LinkEngine& e) { e.PendingIndex = 20; e.PendingEndIndex = 0; }, {3, 2}},
-        {201, [](LinkEngine& e) { e.PatternNo = 2; e.PendingIndex = 7; }, {3, 2}},
-        {202, [](LinkEngine& e) { e.SegmentNo = 1; e.PendingIndex = 3; e.PendingEndIndex = 3; }, {3, 2}},
-        {203, [](LinkEngine& e) { e.PendingIndex = 1; e.PendingData = {0, 1}; e.SegmentNo = 1; e.PatternSegCount = 1; },
+        {4, [](LinkRequest& e) { e.index = 1; e.endIndex = 1; }, {2}},
+        {11, [](LinkRequest&) {}, {0}},
+        {101, [](LinkRequest& e) { e.index = 12; }, {2, 2}},
+        {102, [](LinkRequest& e) { e.index = 5; }, {3}},
+        {103, [](LinkRequest& e) { e.index = 20; e.endIndex = 0; }, {3, 2}},
+        {201, [](LinkRequest& e) { e.pattern = 2; e.index = 7; }, {3, 2}},
+        {202, [](LinkRequest& e) { e.pattern = 2; e.segment = 1; e.index = 3; e.endIndex = 3; }, {3, 2}},
+        {203, [](LinkRequest& e) { e.pattern = 2; e.index = 1; e.data = {0, 1}; e.segment = 1; e.segCount = 1; },
          {3, 3, 2, 2}},
-        {211, [](LinkEngine& e) { e.PatternSegCount = 0; }, {3, 2, 2}},
-        {311, [](LinkEngine& e) { e.PendingDeviceIndex = 0; }, {3}},
-        {325, [](LinkEngine& e) { e.PendingDeviceIndex = 0; }, {3, 3}},
+        {211, [](LinkRequest& e) { e.pattern = 2; e.segCount = 0; }, {3, 2, 2}},
+        {311, [](LinkRequest& e) { e.device = 1; }, {3}},
+        {325, [](LinkRequest& e) { e.device = 1; }, {3, 3}},
     };
     for (const Case& c : cases) {
-        c.setup(*engine);
+        c.setup(req);
         postScripted(c.code);
-        ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0 && engine->CommStep <= 3; }, kWait)) << c.code;
+        ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep <= 3; }, kWait)) << c.code;
         EXPECT_EQ(waits, c.waits) << c.code;
     }
 }
@@ -815,7 +827,7 @@ TEST_F(Scripted, ReceiveRepliesEchoingAnotherPatternOrSegmentAreNoReplies)
     engine->NameReceived.fill(true);
     engine->PatternReceived.fill(true);
     engine->PatternReceived[4] = engine->PatternReceived[5] = false;
-    engine->PatternNo = 5;
+    req.pattern = 5;
     postScripted(53);
     ASSERT_TRUE(waitFor([&] { return box.msg == QStringLiteral("수신 완료"); }, kWait));
     const QList<QByteArray> expected = {Frame::RPD(1, 5, 0), Frame::RPD(1, 5, 0),    Frame::RSD(1, 5, 1, 0),
@@ -836,7 +848,7 @@ TEST_F(Scripted, APatternWithMoreThanAHundredSegmentsIsABadReply)
     engine->NameReceived.fill(true);
     engine->PatternReceived.fill(true);
     engine->PatternReceived[6] = false;
-    engine->PatternNo = 7;
+    req.pattern = 7;
     postScripted(53);
     ASSERT_TRUE(waitFor([&] { return box.msg == QStringLiteral("통신불량"); }, kWait));
     ASSERT_TRUE(waitFor([&] { return engine->CommStep == 1 || engine->CommStep == 2; }, kWait));
@@ -857,8 +869,8 @@ TEST_F(Scripted, DateTimeEchoMismatchIsResentABoundedNumberOfTimes)
     TestView dt(RequestSteps::DateTimeForm);
     engine->registerStepView(&dt);
     store.sprdUP_DT.setText(1, 12, QStringLiteral("2024"));
-    engine->PendingIndex = 12;
-    engine->PendingEndIndex = 17;
+    req.index = 12;
+    req.endIndex = 17;
     postScripted(104);
     ASSERT_TRUE(waitFor([&] { return dt.ended.size() == 1; }, kWait));
     EXPECT_EQ(asked, (QList<QByteArray>(3, Frame::WUP(1, 12, two(7, 232)))));
@@ -877,8 +889,8 @@ TEST_F(Scripted, DateTimeRowsAfterOneMismatch)
     startScripted();
     TestView dt(RequestSteps::DateTimeForm);
     engine->registerStepView(&dt);
-    engine->PendingIndex = 18;
-    engine->PendingEndIndex = 23;
+    req.index = 18;
+    req.endIndex = 23;
     postScripted(104);
     ASSERT_TRUE(waitFor([&] { return dt.msg == QStringLiteral("예약일시 설정 완료"); }, kWait));
     EXPECT_EQ(asked.size(), 7);
@@ -911,15 +923,15 @@ TEST_F(Scripted, AClosedWindowIsNotWritten)
     auto* view = new TestView(RequestSteps::SendForm);
     show(*view);
     delete view;
-    engine->PendingIndex = 1;
-    engine->PendingEndIndex = 3;
+    req.index = 1;
+    req.endIndex = 3;
     postScripted(152);
     // The send goes on without its window, into the patterns ("all" as it was).
     ASSERT_TRUE(waitFor([&] { return asked.size() >= 4; }, kWait));
     EXPECT_EQ(asked[2].mid(4, 8), QByteArray("WTD,0003"));
     EXPECT_EQ(asked[3].mid(4, 3), QByteArray("WPD"));
-    engine->PendingCommand = 1;
-    ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0 && engine->CommStep <= 3; }, kWait));
+    engine->post(stopRequest());
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep <= 3; }, kWait));
 }
 
 TEST_F(Scripted, TextStepEndsWhenAnotherWindowRegistered)
@@ -927,15 +939,15 @@ TEST_F(Scripted, TextStepEndsWhenAnotherWindowRegistered)
     startScripted();
     TestView send(RequestSteps::SendForm);
     show(send);
-    engine->PendingIndex = 1;
-    engine->PendingEndIndex = 311;
+    req.index = 1;
+    req.endIndex = 311;
     int n = 0;
     alter = [&](const QByteArray&, QByteArray&) {
         if (++n == 3)
             engine->ActiveFormName = QStringLiteral("frmQZ415Prg_PTN");
     };
     postScripted(152);
-    ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0 && engine->CommStep <= 3 && !asked.isEmpty(); }, kWait));
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep <= 3 && !asked.isEmpty(); }, kWait));
     EXPECT_EQ(asked.size(), 3);
     EXPECT_EQ(send.sts[1], QStringLiteral("2/311"));
 }

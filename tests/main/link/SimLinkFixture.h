@@ -55,6 +55,28 @@ protected:
         RequestSteps::install(*engine, *common);
     }
 
+    // The program's own timings, with a reply wait a loaded machine does not
+    // outlast unless the test is about time-outs.
+    static LinkEngine::Timings programTimings(int replyTimeoutMs = kLongReplyMs)
+    {
+        LinkEngine::Timings t;
+        t.replyTimeoutMs = replyTimeoutMs;
+        return t;
+    }
+    // The simulator paced at 9600 baud for the devices, and the stepped engine
+    // on it with the timings; the port is open and the link check under way.
+    void startPacedLink(const QList<int>& numbers, const LinkEngine::Timings& t = programTimings())
+    {
+        SimOptions o;
+        o.devices = numbers;
+        o.baud = 9600;
+        startSim(o);
+        setDevices(numbers);
+        makeSteppedEngine(t);
+        openPort(sim->linkPath());
+        engine->BaudText = QStringLiteral("9600");
+    }
+
     void startSim(SimOptions o = {}, const QString& name = QStringLiteral("ttySIM"))
     {
         o.processIntervalMs = 0; // values hold still unless a test changes them

@@ -578,7 +578,7 @@ TEST_F(ParameterFiles, AReceiveWhoseLineGoesAwayEndsAndRunsAgainOnceItIsBack)
     EXPECT_FALSE(w.btnFileSave->isEnabled());
     EXPECT_FALSE(engine->tmrSend.isActive());
     EXPECT_FALSE(engine->tmrRecvErr.isActive());
-    EXPECT_EQ(engine->PendingCommand, 0);
+    EXPECT_EQ(engine->lastWaiting().code, 0);
     qint64 wallMs = 0;
     const qint64 cpuMs = testsupport::eventLoopCpuMs(600, &wallMs);
     EXPECT_LT(cpuMs, wallMs / 2) << "the UI thread spins";

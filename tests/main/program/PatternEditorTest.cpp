@@ -317,7 +317,7 @@ TEST_F(PatternWindows, LeavingACellWithoutAChangePostsNothing)
     moveTo(w->sprdPattern, 1, 2);
     ASSERT_TRUE(pollsWentOn());
     EXPECT_TRUE(requestFrames().isEmpty());
-    EXPECT_EQ(engine->PendingCommand, 0);
+    EXPECT_EQ(engine->lastWaiting().code, 0);
 }
 
 // A value counts as changed when its word changes: "25.50" or "25.54" over
@@ -335,7 +335,7 @@ TEST_F(PatternWindows, AnEntryOfTheSameWordIsNoChange)
     for (const char* same : {"25.50", "25.54", "25.5"}) {
         typeIn(w->sprdPattern, 12, 12, same);
         moveTo(w->sprdPattern, 1, 12);
-        EXPECT_EQ(engine->PendingCommand, 0) << same;
+        EXPECT_EQ(engine->lastWaiting().code, 0) << same;
     }
     typeIn(w->sprdPattern, 12, 12, "26");
     moveTo(w->sprdPattern, 1, 12);

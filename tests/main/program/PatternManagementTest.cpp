@@ -84,7 +84,7 @@ TEST_F(Management, CopiesAWholePatternWithItsSegments)
         EXPECT_EQ(answers.asked[0].icon, MessageBoxes::Icon::None);
         EXPECT_EQ(answers.asked[0].buttons, MessageBoxes::Buttons::Ok);
         EXPECT_EQ(answers.asked[0].title, QString());
-        EXPECT_EQ(engine->PendingCommand, 0);
+        EXPECT_EQ(engine->lastWaiting().code, 0);
     }
     MessageBoxes::TestAnswers answers;
     enter(w->txtSource_Pattern, "3");
@@ -100,7 +100,7 @@ TEST_F(Management, CopiesAWholePatternWithItsSegments)
     for (int k = 1; k <= 81; ++k)
         ASSERT_EQ(store.sprdPD.text(k, 7), store.sprdPD.text(k, 3)) << k;
     EXPECT_EQ(store.sprdTD.text(1, PM::nameRow(7)), QStringLiteral("일곱"));
-    EXPECT_EQ(engine->PatternSegCount, 8);
+    EXPECT_EQ(engine->lastWaiting().segCount, 8);
     ASSERT_TRUE(sent(Frame::RSD(1, 7, 8, 0)));
     QList<QByteArray> want = {Frame::WPD(1, 7, 0, words(store.sprdPD, 7, 1, 81))};
     for (int s = 1; s <= 8; ++s)
@@ -127,8 +127,8 @@ TEST_F(Management, CopiesASegmentRange)
     enter(w->txtSource_Seg2, "3");
     enter(w->txtTarget_Seg1, "2");
     QTest::mouseClick(w->btnCopy[1], Qt::LeftButton);
-    EXPECT_EQ(engine->SegmentNo, 2);
-    EXPECT_EQ(engine->PatternSegCount, 4);
+    EXPECT_EQ(engine->lastWaiting().segment, 2);
+    EXPECT_EQ(engine->lastWaiting().segCount, 4);
     EXPECT_EQ(store.sprdPD.text(1, 9), QStringLiteral("10"));
     EXPECT_EQ(store.sprdSD.text(PM::sdColumn(4, 29), 9), store.sprdSD.text(PM::sdColumn(3, 29), 3));
     ASSERT_TRUE(sent(Frame::RSD(1, 9, 4, 0)));
@@ -148,7 +148,7 @@ TEST_F(Management, CopiesASegmentRange)
     enter(w->txtSource_Seg2, "10");
     enter(w->txtTarget_Seg1, "95");
     QTest::mouseClick(w->btnCopy[1], Qt::LeftButton);
-    EXPECT_EQ(engine->PatternSegCount, 100);
+    EXPECT_EQ(engine->lastWaiting().segCount, 100);
     EXPECT_EQ(store.sprdPD.text(1, 12), QStringLiteral("100"));
     ASSERT_TRUE(sent(Frame::RSD(1, 12, 100, 0)));
     EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 12, 1, two(0, 100)));
@@ -164,7 +164,7 @@ TEST_F(Management, CopiesASegmentRange)
     enter(w->txtSource_Seg2, "8"); // beyond the stored count: nothing is copied
     w->txtSource_Seg2->setText("8");
     QTest::mouseClick(w->btnCopy[1], Qt::LeftButton);
-    EXPECT_EQ(engine->PendingCommand, 0);
+    EXPECT_EQ(engine->lastWaiting().code, 0);
 }
 
 TEST_F(Management, ResetsAPatternToItsDefaults)
@@ -190,7 +190,7 @@ TEST_F(Management, ResetsAPatternToItsDefaults)
     enter(w->txtSource_Pattern, "3");
     QTest::mouseClick(w->btnInit_Pattern, Qt::LeftButton);
     EXPECT_EQ(store.sprdPD.text(1, 3), QStringLiteral("8"));
-    EXPECT_EQ(engine->PendingCommand, 0);
+    EXPECT_EQ(engine->lastWaiting().code, 0);
 }
 
 TEST_F(Management, NumberBoxesAreClamped)
@@ -278,7 +278,7 @@ TEST_F(Management, BoxesSettleWhenTheEntryEnds)
         EXPECT_EQ(w->lblSource_SegCnt->text(), QString::fromLatin1(c.count));
     }
     EXPECT_EQ(w->txtTarget_Seg1->text(), QStringLiteral("2"));
-    EXPECT_EQ(engine->PendingCommand, 0);
+    EXPECT_EQ(engine->lastWaiting().code, 0);
 }
 
 // Each question names the patterns and segments it will change, and an entry
@@ -343,7 +343,7 @@ TEST_F(Management, QuestionsNameWhatTheyChange)
         EXPECT_EQ(answers.asked[0].text, QString::fromUtf8(c.question));
         EXPECT_EQ(answers.asked[0].buttons, MessageBoxes::Buttons::YesNo);
         if (!answers.answerYes) {
-            EXPECT_EQ(engine->PendingCommand, 0);
+            EXPECT_EQ(engine->lastWaiting().code, 0);
         }
     }
     ASSERT_TRUE(sent(Frame::RSD(1, 9, 4, 0)));
@@ -390,8 +390,8 @@ TEST_F(Management, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
         EXPECT_TRUE(idle());
         out += testsupport::keyOnEveryReadOnlyCell(w);
         out += testsupport::junkOnEveryNumberCell(w);
-        if (!fetches && engine->PendingCommand != 0)
-            out += " posted " + std::to_string(engine->PendingCommand);
+        if (!fetches && !engine->waitingRequests().isEmpty())
+            out += " posted " + std::to_string(engine->lastWaiting().code);
         out += testsupport::tabReachesEveryControl(w);
         w->close();
         EXPECT_TRUE(idle());

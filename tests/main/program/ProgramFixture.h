@@ -66,7 +66,7 @@ protected:
     bool idle(int timeoutMs = kWait)
     {
         return testsupport::waitFor(
-            [&] { return engine->PendingCommand == 0 && engine->CommStep >= 1 && engine->CommStep <= 3; }, timeoutMs);
+            [&] { return engine->waitingRequests().isEmpty() && engine->CommStep >= 1 && engine->CommStep <= 3; }, timeoutMs);
     }
     // Waits for two more polls of the device: a request posted before them goes out first, so when
     // none is among the frames by then, none was posted.

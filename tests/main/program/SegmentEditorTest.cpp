@@ -344,14 +344,14 @@ TEST_F(SegmentEditor, AnEntryOfTheSameWordIsNoChange)
     for (const char* same : {"11.000", "11", "11.001"}) {
         typeIn(w->sprdSegment, 1, 1, same);
         moveTo(w->sprdSegment, 2, 1);
-        EXPECT_EQ(engine->PendingCommand, 0) << same;
+        EXPECT_EQ(engine->lastWaiting().code, 0) << same;
     }
     // Signal 1's delay of segment 1 holds 0 hours: "00" is no change.
     click(w->sprdSegment, 1, 1);
     ASSERT_TRUE(w->sprdTimeSignal->isEnabled());
     typeIn(w->sprdTimeSignal, 3, 1, "00");
     moveTo(w->sprdTimeSignal, 4, 1);
-    EXPECT_EQ(engine->PendingCommand, 0);
+    EXPECT_EQ(engine->lastWaiting().code, 0);
     typeIn(w->sprdSegment, 2, 1, "2");
     moveTo(w->sprdSegment, 1, 1);
     ASSERT_TRUE(sent(Frame::RSD(1, 2, 1, 2)));
@@ -424,7 +424,7 @@ TEST_F(SegmentEditor, AnEditorDestroyedWithAnOpenCellEditorDropsTheEntry)
         QTest::keyClicks(editor, "12");
         w.reset();
         QCoreApplication::processEvents();
-        EXPECT_EQ(engine->PendingCommand, 0);
+        EXPECT_EQ(engine->lastWaiting().code, 0);
     };
     {
         auto w = openWindow<frmQZ415Prg_PTN>();

@@ -107,6 +107,17 @@ TEST_F(RunModeLink, NewListWhileTheLinkCheckRunsIsCheckedAndPolled)
     EXPECT_FALSE(main->mSetChannel->isEnabled());
 }
 
+// 운전 (run) for device 3, as the multi run grid posts it.
+LinkRequest runDevice3()
+{
+    LinkRequest run;
+    run.code = 312;
+    run.index = 1;
+    run.data = {0, 1};
+    run.device = 3;
+    return run;
+}
+
 // The list shrinks under a polling engine with a request posted for a device
 // that leaves it: no stale index, the request is dropped, the check starts over.
 TEST_F(RunModeLink, ShrinkingTheListUnderThePollDropsTheOldIndices)
@@ -116,15 +127,12 @@ TEST_F(RunModeLink, ShrinkingTheListUnderThePollDropsTheOldIndices)
     ASSERT_TRUE(waitFor([&] { return main->engine().PollDevIndex == 2; }, kWait));
 
     LinkEngine& e = main->engine();
-    e.PendingData = {0, 1};
-    e.PendingIndex = 1;
-    e.PendingDeviceIndex = 2; // device 3
-    e.PendingCommand = 312;
+    e.post(runDevice3());
     DeviceList::RunMode mode;
     mode.multi = true;
     mode.devices.append({2, "2", {}});
     main->applyRunMode(mode);
-    EXPECT_EQ(e.PendingCommand, 0);
+    EXPECT_TRUE(e.waitingRequests().isEmpty());
     const qsizetype changedAt = sim->receivedFrames().size();
 
     ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().mid(changedAt).count(Frame::RCV(2)) >= 3; }, kWait));
@@ -144,16 +152,14 @@ TEST_F(RunModeLink, PostedRequestFollowsItsDevice)
     start({1, 2, 3}, multiIni({1, 3}));
     ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().count(Frame::RCV(3)) >= 1; }, kWait));
     LinkEngine& e = main->engine();
-    e.PendingData = {0, 1};
-    e.PendingIndex = 1;
-    e.PendingDeviceIndex = 1; // device 3
-    e.PendingCommand = 312;
+    e.post(runDevice3());
     DeviceList::RunMode mode;
     mode.multi = true;
     for (int n : {1, 2, 3})
         mode.devices.append({n, QString::number(n), {}});
     main->applyRunMode(mode);
-    EXPECT_EQ(e.PendingDeviceIndex, 2);
+    ASSERT_EQ(e.waitingRequests().size(), 1);
+    EXPECT_EQ(e.waitingRequests().first().device, 3);
     ASSERT_TRUE(waitFor([&] { return sim->device(3)->runParam(1) == 1; }, kWait));
     EXPECT_EQ(sim->device(1)->runParam(1), 0);
 }

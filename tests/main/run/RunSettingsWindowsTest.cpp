@@ -79,11 +79,7 @@ protected:
     void up(int n, const QString& v) { store.sprdUP.setText(1, n, v); }
     void clearSlot()
     {
-        engine.PendingCommand = 0;
-        engine.PendingIndex = 0;
-        engine.PendingEndIndex = 0;
-        engine.PendingData = {0, 0};
-        engine.PendingDeviceIndex = -1;
+        engine.clearWaiting();
     }
     static void showActive(QWidget* w)
     {
@@ -103,9 +99,9 @@ protected:
     }
     void expectPosted(int code, int index, Bytes data, const char* what)
     {
-        EXPECT_EQ(engine.PendingCommand, code) << what;
-        EXPECT_EQ(engine.PendingIndex, index) << what;
-        EXPECT_EQ(engine.PendingData, data) << what;
+        EXPECT_EQ(engine.lastWaiting().code, code) << what;
+        EXPECT_EQ(engine.lastWaiting().index, index) << what;
+        EXPECT_EQ(engine.lastWaiting().data, data) << what;
     }
 };
 
@@ -225,11 +221,11 @@ TEST_F(RunWindows, EntriesClampCommitAndKeepTheSentWord)
     w.tmrRefresh.start();
     QTest::qWait(120);
     EXPECT_EQ(rate->text(), QStringLiteral("4"));
-    EXPECT_EQ(engine.PendingCommand, 0);
+    EXPECT_EQ(engine.lastWaiting().code, 0);
     // An entry without a number sends nothing; the box shows the store again.
     rate->lineEdit()->clear();
     QTest::keyClick(rate->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(engine.PendingCommand, 0);
+    EXPECT_EQ(engine.lastWaiting().code, 0);
     EXPECT_EQ(rate->text(), QStringLiteral("7.7"));
     EXPECT_EQ(store.sprdUP.text(1, 4), QStringLiteral("77"));
 
@@ -279,7 +275,7 @@ TEST_F(RunWindows, ClosingSendsAPendingBoxEntryEscapeDropsIt)
             const int word = int(QString::fromUtf8(c.typed).toDouble() * 10);
             expectPosted(102, 4, {0, quint8(word)}, c.typed);
         } else {
-            EXPECT_EQ(engine.PendingCommand, 0) << c.typed;
+            EXPECT_EQ(engine.lastWaiting().code, 0) << c.typed;
         }
         QTRY_VERIFY(!w.isVisible());
     }
@@ -448,10 +444,10 @@ TEST_F(MultiGrid, ButtonCellsPostForTheRowsDevice)
     for (const Case& c : cases) {
         clearSlot();
         emit w->sprdMulti->buttonClicked(c.col, 2);
-        EXPECT_EQ(engine.PendingCommand, c.code) << c.col;
-        EXPECT_EQ(engine.PendingDeviceIndex, 1) << c.col;
-        EXPECT_EQ(engine.PendingIndex, c.index) << c.col;
-        EXPECT_EQ(engine.PendingData, (Bytes{0, c.value})) << c.col;
+        EXPECT_EQ(engine.lastWaiting().code, c.code) << c.col;
+        EXPECT_EQ(engine.lastWaiting().device, 2) << c.col;
+        EXPECT_EQ(engine.lastWaiting().index, c.index) << c.col;
+        EXPECT_EQ(engine.lastWaiting().data, (Bytes{0, c.value})) << c.col;
     }
     // A row whose device is not linked, a header, another column: nothing.
     devices.DeviceOnline[2] = false;
@@ -459,7 +455,7 @@ TEST_F(MultiGrid, ButtonCellsPostForTheRowsDevice)
     for (auto [col, row] : {std::pair{int(C::ColRun), 3}, std::pair{int(C::ColRun), 0}, std::pair{int(C::ColTPV), 1}}) {
         clearSlot();
         emit w->sprdMulti->buttonClicked(col, row);
-        EXPECT_EQ(engine.PendingCommand, 0) << col << "," << row;
+        EXPECT_EQ(engine.lastWaiting().code, 0) << col << "," << row;
     }
 }
 
@@ -479,11 +475,11 @@ TEST_F(MultiGrid, ValueCellsOpenTheDialogUnlessRefused)
     clearSlot();
     emit w->sprdMulti->cellClicked(C::ColTSV, 2);
     EXPECT_EQ(asked, QStringList{"온도 SV|2|25.00"});
-    EXPECT_EQ(engine.PendingCommand, 0); // posted 50 ms after the dialog
-    EXPECT_TRUE(testsupport::waitFor([&] { return engine.PendingCommand != 0; }, 5000));
-    EXPECT_EQ(engine.PendingCommand, 325);
-    EXPECT_EQ(engine.PendingDeviceIndex, 1);
-    EXPECT_EQ(engine.PendingData, (Bytes{50, 200}));
+    EXPECT_EQ(engine.lastWaiting().code, 0); // posted 50 ms after the dialog
+    EXPECT_TRUE(testsupport::waitFor([&] { return !engine.waitingRequests().isEmpty(); }, 5000));
+    EXPECT_EQ(engine.lastWaiting().code, 325);
+    EXPECT_EQ(engine.lastWaiting().device, 2);
+    EXPECT_EQ(engine.lastWaiting().data, (Bytes{50, 200}));
 
     // Refusals: fixed run refuses the start pattern; program run refuses set values and PIDs.
     asked.clear();
@@ -508,7 +504,7 @@ TEST_F(MultiGrid, ValueCellsOpenTheDialogUnlessRefused)
     answer.reset();
     emit w->sprdMulti->cellClicked(C::ColStartPtn, 2);
     QTest::qWait(150);
-    EXPECT_EQ(engine.PendingCommand, 0);
+    EXPECT_EQ(engine.lastWaiting().code, 0);
 }
 
 // Rows and store columns that are gone after the list shrinks are never
@@ -528,11 +524,11 @@ TEST_F(MultiGrid, ShrunkListBoundsRedrawAndCommands)
     devices.DeviceOnline[0] = true;
     clearSlot();
     QTest::qWait(150);
-    EXPECT_EQ(engine.PendingCommand, 0);
+    EXPECT_EQ(engine.lastWaiting().code, 0);
     w->redrawRows();
     EXPECT_EQ(w->sprdMulti->spread().maxRows(), 1);
     emit w->sprdMulti->buttonClicked(frmQZ415_RunMulti::ColRun, 3);
-    EXPECT_EQ(engine.PendingCommand, 0);
+    EXPECT_EQ(engine.lastWaiting().code, 0);
     // A list longer than the store's columns draws only rows that have one.
     setDevices({1, 2});
     store.sprdRCV.setMaxCols(1);
@@ -563,9 +559,9 @@ TEST_F(RunWindows, DateTimeStagesAndPostsTheClockAndTheReservation)
         staged << store.sprdUP_DT.text(1, r);
     EXPECT_EQ(staged, QStringList({"2024", "3", "5", "14", "7", "9"}));
     EXPECT_EQ(w.lblMsg->text(), QString());
-    EXPECT_EQ(engine.PendingCommand, 104);
-    EXPECT_EQ(engine.PendingIndex, 12);
-    EXPECT_EQ(engine.PendingEndIndex, 17);
+    EXPECT_EQ(engine.lastWaiting().code, 104);
+    EXPECT_EQ(engine.lastWaiting().index, 12);
+    EXPECT_EQ(engine.lastWaiting().endIndex, 17);
 
     clearSlot();
     w.sprdDT_Reserve->spread().setText(1, 1, "2024-03-05");
@@ -575,16 +571,16 @@ TEST_F(RunWindows, DateTimeStagesAndPostsTheClockAndTheReservation)
     for (int r = 18; r <= 23; ++r)
         staged << store.sprdUP_DT.text(1, r);
     EXPECT_EQ(staged, QStringList({"2024", "3", "5", "6", "30", "1"}));
-    EXPECT_EQ(engine.PendingIndex, 18);
-    EXPECT_EQ(engine.PendingEndIndex, 23);
+    EXPECT_EQ(engine.lastWaiting().index, 18);
+    EXPECT_EQ(engine.lastWaiting().endIndex, 23);
 
     clearSlot();
     w.btnReserve_Set_Click(1);
     EXPECT_EQ(store.sprdUP_DT.text(1, 23), QStringLiteral("0"));
     EXPECT_EQ(store.sprdUP_DT.text(1, 18), QStringLiteral("2024"));
-    EXPECT_EQ(engine.PendingIndex, 23);
-    EXPECT_EQ(engine.PendingEndIndex, 23);
-    EXPECT_EQ(engine.PendingCommand, 104);
+    EXPECT_EQ(engine.lastWaiting().index, 23);
+    EXPECT_EQ(engine.lastWaiting().endIndex, 23);
+    EXPECT_EQ(engine.lastWaiting().code, 104);
     w.close();
     EXPECT_FALSE(engine.SettingsFormOpen);
 }
@@ -602,14 +598,14 @@ TEST_F(RunWindows, DateTimeRefusesTextsThatAreNoDateOrTime)
         w.sprdDT->spread().setText(1, 1, date);
         w.sprdDT->spread().setText(2, 1, time);
         w.btnSet_Click();
-        EXPECT_EQ(engine.PendingCommand, 0) << date.toStdString();
+        EXPECT_EQ(engine.lastWaiting().code, 0) << date.toStdString();
         EXPECT_EQ(store.sprdUP_DT.text(1, 12), QString());
         EXPECT_FALSE(w.lblMsg->text().isEmpty());
     }
     w.sprdDT_Reserve->spread().setText(1, 1, "-00-00");
     w.sprdDT_Reserve->spread().setText(2, 1, "00:00");
     w.btnReserve_Set_Click(0);
-    EXPECT_EQ(engine.PendingCommand, 0);
+    EXPECT_EQ(engine.lastWaiting().code, 0);
 }
 
 TEST_F(RunWindows, DateTimeShowsTheReservationTheControllerReports)
@@ -649,19 +645,19 @@ TEST_F(RunWindows, DateTimeReservationRefusedWhileTheCurrentDeviceRuns)
     w.sprdDT_Reserve->spread().setText(1, 1, "2024-03-05");
     w.sprdDT_Reserve->spread().setText(2, 1, "06:30");
     w.btnReserve_Set_Click(0);
-    EXPECT_EQ(engine.PendingCommand, 104);
+    EXPECT_EQ(engine.lastWaiting().code, 104);
 
     clearSlot();
     engine.CurrentDevice = 1;
     for (int i : {0, 1}) {
         w.btnReserve_Set_Click(i);
-        EXPECT_EQ(engine.PendingCommand, 0);
+        EXPECT_EQ(engine.lastWaiting().code, 0);
         EXPECT_EQ(w.lblMsg->text(), QStringLiteral("운전 중에는 설정 불가."));
     }
     w.sprdDT->spread().setText(1, 1, "2024-03-05");
     w.sprdDT->spread().setText(2, 1, "14:07:09");
     w.btnSet_Click(); // the clock is never refused
-    EXPECT_EQ(engine.PendingCommand, 104);
+    EXPECT_EQ(engine.lastWaiting().code, 104);
 }
 
 TEST_F(RunWindows, DateTimeClockFollowsUntilTheGridIsEntered)
@@ -698,7 +694,7 @@ TEST_F(RunWindows, ScreenReaderStatesAndClosing)
     EXPECT_EQ(engine.stepView(), &w);
 
     QTest::mouseClick(w.btnRead, Qt::LeftButton);
-    EXPECT_EQ(engine.PendingCommand, 11);
+    EXPECT_EQ(engine.lastWaiting().code, 11);
     EXPECT_TRUE(w.reading());
     EXPECT_FALSE(w.btnClose->isEnabled());
     EXPECT_EQ(w.lblMsg->text(), QStringLiteral("데이터 수신 중 ..."));
@@ -710,7 +706,7 @@ TEST_F(RunWindows, ScreenReaderStatesAndClosing)
     EXPECT_TRUE(w.isVisible());
 
     QTest::mouseClick(w.btnStop, Qt::LeftButton);
-    EXPECT_EQ(engine.PendingCommand, 1);
+    EXPECT_TRUE(engine.waitingRequests().isEmpty()); // the read is dropped
     EXPECT_EQ(w.lblMsg->text(), QStringLiteral("데이터 수신 중지."));
     EXPECT_FALSE(w.btnSave->isEnabled());
     w.showStepProgress(90); // a late reply's progress is not shown
@@ -864,8 +860,8 @@ TEST_F(RunWindows, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
         clearSlot();
         out += testsupport::keyOnEveryReadOnlyCell(&w);
         out += testsupport::junkOnEveryNumberCell(&w);
-        if (engine.PendingCommand != 0)
-            out += " posted " + std::to_string(engine.PendingCommand);
+        if (!engine.waitingRequests().isEmpty())
+            out += " posted " + std::to_string(engine.lastWaiting().code);
         if (typedDigits)
             out += testsupport::backspaceInEveryBox(&w);
         clearSlot();

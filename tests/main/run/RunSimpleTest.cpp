@@ -69,7 +69,7 @@ protected:
         w->graph().clock = [this] { return now; };
         w->tmrDisp->stop();
         w->tmrDispGraph->stop();
-        engine.PendingCommand = 0;
+        engine.clearWaiting();
     }
     // Shows the window as the active one, so that boxes take the focus.
     void showActive()
@@ -82,10 +82,7 @@ protected:
     void rrp(int row, qint64 v) { store.sprdRRP.setText(1, row, QString::number(v)); }
     void clearSlot()
     {
-        engine.PendingCommand = 0;
-        engine.PendingIndex = 0;
-        engine.PendingEndIndex = 0;
-        engine.PendingData = {0, 0};
+        engine.clearWaiting();
     }
     // Types into a box as a user does and confirms with Enter.
     void enter(MyText* box, const QString& text)
@@ -100,9 +97,9 @@ protected:
     }
     void expectPosted(int code, int index, Bytes data, const std::string& what)
     {
-        EXPECT_EQ(engine.PendingCommand, code) << what;
-        EXPECT_EQ(engine.PendingIndex, index) << what;
-        EXPECT_EQ(engine.PendingData, data) << what;
+        EXPECT_EQ(engine.lastWaiting().code, code) << what;
+        EXPECT_EQ(engine.lastWaiting().index, index) << what;
+        EXPECT_EQ(engine.lastWaiting().data, data) << what;
     }
 };
 
@@ -214,7 +211,7 @@ TEST_F(RunSimple, BoxesClampWhenTheEntryEnds)
     QTest::keyClicks(w->txtTSV->lineEdit(), QStringLiteral("25"));
     QTest::keyClicks(w->txtTSV->lineEdit(), QStringLiteral("0"));
     EXPECT_EQ(w->txtTSV->text(), QStringLiteral("250"));
-    EXPECT_EQ(engine.PendingCommand, 0); // nothing is sent before a commit
+    EXPECT_EQ(engine.lastWaiting().code, 0); // nothing is sent before a commit
     w->txtPID_T->setFocus();             // leaving after an edit commits
     expectPosted(101, 12, {117, 48}, "left");
     EXPECT_EQ(w->txtTSV->text(), QStringLiteral("200"));
@@ -246,7 +243,7 @@ TEST_F(RunSimple, CommitClampsAgainAndRefusesNoNumber)
         clearSlot();
         w->txtTSV->setText(QString::fromUtf8(text));
         QTest::keyClick(w->txtTSV->lineEdit(), Qt::Key_Return);
-        EXPECT_EQ(engine.PendingCommand, 0) << text;
+        EXPECT_EQ(engine.lastWaiting().code, 0) << text;
         EXPECT_EQ(w->txtTSV->text(), QStringLiteral("25.50")) << text;
     }
     EXPECT_FALSE(w->EditingFlag[0]);
@@ -499,7 +496,7 @@ TEST_F(RunSimple, PatternNameRequests)
     EXPECT_EQ(w->LastNamePtn, 5);
     EXPECT_EQ(w->lblPTN_Name->text(), QStringLiteral("다섯째"));
     w->RefreshDisplay();
-    EXPECT_EQ(engine.PendingCommand, 0); // the same pattern asks once
+    EXPECT_EQ(engine.lastWaiting().code, 0); // the same pattern asks once
 
     struct Case {
         const char* running;
@@ -521,10 +518,10 @@ TEST_F(RunSimple, PatternNameRequests)
         rrp(8, c.start);
         w->RefreshDisplay();
         EXPECT_EQ(w->lblPTN_Name->text(), QString::fromUtf8(c.name)) << c.running << " " << c.start;
-        EXPECT_EQ(engine.PendingCommand, c.posted ? 4 : 0) << c.running << " " << c.start;
+        EXPECT_EQ(engine.lastWaiting().code, c.posted ? 4 : 0) << c.running << " " << c.start;
         if (c.posted) {
-            EXPECT_EQ(engine.PendingIndex, c.posted);
-            EXPECT_EQ(engine.PendingEndIndex, c.posted);
+            EXPECT_EQ(engine.lastWaiting().index, c.posted);
+            EXPECT_EQ(engine.lastWaiting().endIndex, c.posted);
         }
     }
 }
@@ -538,8 +535,8 @@ TEST_F(RunSimple, NameFollowsTheStartPatternBeingTyped)
     QTest::keyClicks(w->txtS_PTN->lineEdit(), QStringLiteral("12"));
     clearSlot();
     w->RefreshDisplay();
-    EXPECT_EQ(engine.PendingCommand, 4);
-    EXPECT_EQ(engine.PendingIndex, 23);
+    EXPECT_EQ(engine.lastWaiting().code, 4);
+    EXPECT_EQ(engine.lastWaiting().index, 23);
     EXPECT_EQ(w->txtS_PTN->text(), QStringLiteral("12"));
 }
 
@@ -554,14 +551,14 @@ TEST_F(RunSimple, ADeviceNotInTheListIsShownNotLinkedAndGetsNothing)
     w = std::make_unique<frmQZ415_RunSimple>(RunContext{dir.path(), store, devices, engine, common, logger});
     w->tmrDisp->stop();
     EXPECT_EQ(w->DevIndex, -1);
-    EXPECT_EQ(engine.PendingCommand, 0);
+    EXPECT_EQ(engine.lastWaiting().code, 0);
     w->tmrDisp_Timer();
     EXPECT_EQ(w->Image1->toolTip(), QStringLiteral("통신상태 : 불량"));
     EXPECT_NE(w->txtTSV->text(), QStringLiteral("25.50"));
     EXPECT_FALSE(w->IsRunning);
     w->btnRun->click();
     w->btnRunMode[1]->click();
-    EXPECT_EQ(engine.PendingCommand, 0);
+    EXPECT_EQ(engine.lastWaiting().code, 0);
 }
 
 TEST_F(RunSimple, LinkPictureAndItsMissingFile)

@@ -140,7 +140,7 @@ TEST_F(RunWindowsSim, MultiGridValueDialogKeepsTheDecimalPoint)
         answer.stop();
         ASSERT_TRUE(answered);
         EXPECT_TRUE(sent(Frame::WRP(2, c.item, two(c.word / 256, c.word % 256))));
-        ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0; }, kWait));
+        ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty(); }, kWait));
     }
 }
 

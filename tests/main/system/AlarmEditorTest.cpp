@@ -163,7 +163,7 @@ TEST_F(AlarmEditor, DoubleClickOnACodeCellChoosesNothing)
                 pictureUnder(picker, 3, 3, pointer.global); // code 13
                 pointer.click(120);
                 shownAfterSecondClick = picker->isVisible();
-                postedMeanwhile = link.PendingCommand;
+                postedMeanwhile = link.lastWaiting().code;
                 picker->close();
             });
         });

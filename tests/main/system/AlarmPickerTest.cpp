@@ -121,10 +121,10 @@ protected:
     }
     void expectPosted(int command, int index, int high, int low)
     {
-        EXPECT_EQ(link.PendingCommand, command);
-        EXPECT_EQ(link.PendingIndex, index);
-        EXPECT_EQ(link.PendingData[0], high);
-        EXPECT_EQ(link.PendingData[1], low);
+        EXPECT_EQ(link.lastWaiting().code, command);
+        EXPECT_EQ(link.lastWaiting().index, index);
+        EXPECT_EQ(link.lastWaiting().data[0], high);
+        EXPECT_EQ(link.lastWaiting().data[1], low);
     }
 };
 
@@ -186,7 +186,7 @@ TEST_F(AlarmPicker, PatternAlarmRouteKeepsTheChannel)
         EXPECT_EQ(picker.result(), QDialog::Accepted);
         EXPECT_EQ(callerGrid.text(3, c.row), QString::fromLatin1(c.cell));
         EXPECT_EQ(store.sprdPD.text(c.item, 15), QString::fromLatin1(c.after));
-        EXPECT_EQ(link.PatternNo, 15);
+        EXPECT_EQ(link.lastWaiting().pattern, 15);
         expectPosted(201, c.item, c.high, c.code);
     }
 }
@@ -223,7 +223,7 @@ TEST_F(AlarmPicker, NothingWrittenOrPosted)
         EXPECT_EQ(callerGrid.text(3, 1), QStringLiteral("03")) << c.what;
         EXPECT_EQ(store.sprdPD.text(70, 15), QStringLiteral("263")) << c.what;
         EXPECT_EQ(store.sprdUP.text(1, 89), QStringLiteral("3")) << c.what;
-        EXPECT_EQ(link.PendingCommand, 0) << c.what;
+        EXPECT_EQ(link.lastWaiting().code, 0) << c.what;
     }
 }
 
@@ -288,7 +288,7 @@ TEST_F(AlarmPicker, PressAndReleaseOnDifferentPicturesChooseNothing)
     QTest::mouseMove(view->viewport(), b);
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, b);
     EXPECT_TRUE(picker.isVisible());
-    EXPECT_EQ(link.PendingCommand, 0);
+    EXPECT_EQ(link.lastWaiting().code, 0);
     clickPicture(picker, 2, 2); // a click of its own chooses
     EXPECT_FALSE(picker.isVisible());
     expectPosted(102, 89, 0, 7);

@@ -163,12 +163,12 @@ protected:
     }
     void expectPasswordWrite(const char* digits)
     {
-        EXPECT_EQ(link.PendingCommand, 150);
-        EXPECT_EQ(link.PendingIndex, 253);
-        EXPECT_EQ(link.PendingEndIndex, 256);
+        EXPECT_EQ(link.lastWaiting().code, 150);
+        EXPECT_EQ(link.lastWaiting().index, 253);
+        EXPECT_EQ(link.lastWaiting().endIndex, 256);
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(up(253 + i), QString::number(int(digits[i]))) << digits;
-        link.PendingCommand = 0;
+        link.clearWaiting();
     }
 };
 
@@ -176,9 +176,9 @@ TEST_F(EtcEditor, LoadingReadsTheInformationLines)
 {
     store.sprdTD.setText(1, 10, QStringLiteral("둘째 줄"));
     openWith(password("1234"));
-    EXPECT_EQ(link.PendingCommand, 4);
-    EXPECT_EQ(link.PendingIndex, 9);
-    EXPECT_EQ(link.PendingEndIndex, 11);
+    EXPECT_EQ(link.lastWaiting().code, 4);
+    EXPECT_EQ(link.lastWaiting().index, 9);
+    EXPECT_EQ(link.lastWaiting().endIndex, 11);
     EXPECT_EQ(w->txtUserInfo[1]->text(), QStringLiteral("둘째 줄"));
     EXPECT_EQ(w->txtUserPass->text(), QStringLiteral("1234"));
 }
@@ -187,7 +187,7 @@ TEST_F(EtcEditor, Language)
 {
     openWith({{79, 1}});
     EXPECT_EQ(w->btnLanguage->chosen(), 1);
-    link.PendingCommand = 0;
+    link.clearWaiting();
     w->btnLanguage->button(0)->click();
     EXPECT_EQ(w->btnLanguage->chosen(), 0);
     EXPECT_EQ(posted(), (Posted{79, 0, 0}));
@@ -202,26 +202,26 @@ TEST_F(EtcEditor, Password)
     const Case cases[] = {{"12", "0012"}, {"9876", "9876"}, {"-5", "0000"}, {"1234", nullptr}, {"", nullptr}};
     for (const Case& c : cases) {
         openWith(password("1234"));
-        link.PendingCommand = 0;
+        link.clearWaiting();
         enter(w->txtUserPass, QString::fromLatin1(c.typed));
         if (c.written)
             expectPasswordWrite(c.written);
         else
-            EXPECT_EQ(link.PendingCommand, 0) << c.typed;
+            EXPECT_EQ(link.lastWaiting().code, 0) << c.typed;
     }
     // The controller's password changed after the box was drawn (the
     // password write fires no refresh): a commit without an edit writes nothing.
     openWith(password("1234"));
-    link.PendingCommand = 0;
+    link.clearWaiting();
     setUP(password("5679"));
     enter(w->txtUserPass, QString());
-    EXPECT_EQ(link.PendingCommand, 0);
+    EXPECT_EQ(link.lastWaiting().code, 0);
     EXPECT_EQ(up(256), QString::number('9'));
     // Before the parameters were read nothing is written.
     openWith({});
-    link.PendingCommand = 0;
+    link.clearWaiting();
     enter(w->txtUserPass, QStringLiteral("5555"));
-    EXPECT_EQ(link.PendingCommand, 0);
+    EXPECT_EQ(link.lastWaiting().code, 0);
     EXPECT_TRUE(up(253).isEmpty());
 }
 
@@ -229,20 +229,20 @@ TEST_F(EtcEditor, InformationLines)
 {
     MessageBoxes::TestAnswers answers;
     openWith(password("1234"));
-    link.PendingCommand = 0;
+    link.clearWaiting();
     const QString fourteen = QString(14, QChar(0xAC00)); // 28 bytes
     enter(w->txtUserInfo[1], fourteen);
     EXPECT_TRUE(answers.asked.empty());
-    EXPECT_EQ(link.PendingCommand, 103);
-    EXPECT_EQ(link.PendingIndex, 10);
+    EXPECT_EQ(link.lastWaiting().code, 103);
+    EXPECT_EQ(link.lastWaiting().index, 10);
     EXPECT_EQ(store.sprdTD.text(1, 10), fourteen);
 
-    link.PendingCommand = 0;
+    link.clearWaiting();
     enter(w->txtUserInfo[0], QString(15, QChar(0xAC00))); // 30 bytes
     ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(answers.asked[0].text, QStringLiteral("29Byte 초과. (한글은 2Byte)"));
     EXPECT_EQ(w->txtUserInfo[0]->text(), fourteen);
-    EXPECT_EQ(link.PendingIndex, 9);
+    EXPECT_EQ(link.lastWaiting().index, 9);
 
     enter(w->txtUserInfo[2], QString(29, QLatin1Char('a')));
     EXPECT_EQ(answers.asked.size(), 1u);
@@ -251,9 +251,9 @@ TEST_F(EtcEditor, InformationLines)
     EXPECT_EQ(w->txtUserInfo[2]->text(), QString(29, QLatin1Char('a')));
 
     // A line that is no change writes nothing.
-    link.PendingCommand = 0;
+    link.clearWaiting();
     enter(w->txtUserInfo[1], fourteen);
-    EXPECT_EQ(link.PendingCommand, 0);
+    EXPECT_EQ(link.lastWaiting().code, 0);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ protected:
     {
         w.reset();
         w = openOn<frmQZ415SYS_DI>({}, values);
-        link.PendingCommand = 0;
+        link.clearWaiting();
     }
     QString state(int col, int row) const { return w->sprdDI_State->spread().text(col, row); }
     QString input(int col, int row) const { return w->sprdDI->spread().text(col, row); }
@@ -28,9 +28,9 @@ TEST_F(DiEditor, LoadingReadsTheNamesAndRedraws)
 {
     store.sprdTD.setText(1, 2, QStringLiteral("도어"));
     w = openOn<frmQZ415SYS_DI>({}, {{158, 2051}, {159, 0}, {160, 5}, {163, 2078}, {258, 3}});
-    EXPECT_EQ(link.PendingCommand, 4);
-    EXPECT_EQ(link.PendingIndex, 1);
-    EXPECT_EQ(link.PendingEndIndex, 8);
+    EXPECT_EQ(link.lastWaiting().code, 4);
+    EXPECT_EQ(link.lastWaiting().index, 1);
+    EXPECT_EQ(link.lastWaiting().endIndex, 8);
     EXPECT_EQ(state(1, 1), QStringLiteral("3"));
     EXPECT_TRUE(w->ticked(2, 1));
     EXPECT_FALSE(w->ticked(3, 1));
@@ -84,13 +84,13 @@ TEST_F(DiEditor, WaitAndNames)
     EXPECT_EQ(input(3, 4), QStringLiteral("99")); // brought into 0..99 when written
     editCell(w->sprdDI, 1, 6, QStringLiteral("Door6"));
     goToCell(w->sprdDI, 3, 6);
-    EXPECT_EQ(link.PendingCommand, 103);
-    EXPECT_EQ(link.PendingIndex, 6);
+    EXPECT_EQ(link.lastWaiting().code, 103);
+    EXPECT_EQ(link.lastWaiting().index, 6);
     EXPECT_EQ(store.sprdTD.text(1, 6), QStringLiteral("Door6"));
-    link.PendingCommand = 0;
+    link.clearWaiting();
     goToCell(w->sprdDI, 1, 6); // unchanged
     goToCell(w->sprdDI, 3, 6);
-    EXPECT_EQ(link.PendingCommand, 0);
+    EXPECT_EQ(link.lastWaiting().code, 0);
     editCell(w->sprdDI, 1, 7, QString(31, QLatin1Char('n')));
     goToCell(w->sprdDI, 3, 7);
     EXPECT_EQ(store.sprdTD.text(1, 7), QString(29, QLatin1Char('n')));

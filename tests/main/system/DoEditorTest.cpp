@@ -24,7 +24,7 @@ protected:
             all[n] = v;
         w.reset();
         w = openOn<frmQZ415SYS_DO>({}, all);
-        link.PendingCommand = 0;
+        link.clearWaiting();
     }
     QString cell(int col, int row) const { return w->sprdDO->spread().text(col, row); }
 };

@@ -445,7 +445,7 @@ TEST_F(SysEditorEndToEnd, EtcEditor)
         [&] {
             // Posts nothing, though the controller's password differs from the box's.
             Entry::enter(w->txtUserPass, QString());
-            EXPECT_EQ(engine->PendingCommand, 0);
+            EXPECT_EQ(engine->lastWaiting().code, 0);
             w->btnLanguage->button(1)->click();
         },
         {Frame::WUP(1, 79, word(1))}, holds(79, 1), [&] { return w->txtUserPass->text(); }, "5679");
@@ -599,7 +599,7 @@ TEST_F(SysEditorEndToEnd, KeysOnACellThatTakesNoEntryWriteNothing)
         sim->clearReceivedFrames();
         Entry::clickCell(grid, c.col, c.row);
         testsupport::typeKeys(grid->dataView(), c.keys);
-        EXPECT_EQ(engine->PendingCommand, 0);
+        EXPECT_EQ(engine->lastWaiting().code, 0);
         EXPECT_EQ(grid->spread().text(c.col, c.row), before);
         c.entry(*w);
         ASSERT_TRUE(waitFor([&] { return !writes().isEmpty(); }, kWait));
@@ -621,7 +621,7 @@ TEST_F(SysEditorEndToEnd, DiEditorWritesOnLeavingEitherGridAndOnClosing)
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     ASSERT_TRUE(waitFor([&] { return w->sprdDI_State->spread().text(1, 3) == QStringLiteral("5"); }, kWait));
-    ASSERT_TRUE(waitFor([&] { return !engine->RefreshRequested && engine->PendingCommand == 0; }, kWait));
+    ASSERT_TRUE(waitFor([&] { return !engine->RefreshRequested && engine->waitingRequests().isEmpty(); }, kWait));
     sim->clearReceivedFrames();
 
     // 7 into HOLD's D/I No., a click into the input grid, Down, a click on
@@ -633,14 +633,14 @@ TEST_F(SysEditorEndToEnd, DiEditorWritesOnLeavingEitherGridAndOnClosing)
     Entry::clickCell(w->sprdDI_State, 1, 1);
     ASSERT_TRUE(waitFor([&] { return dev.userParam(160) == 7; }, kWait)) << dev.userParam(160);
     EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 160, two(0, 7))});
-    ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0; }, kWait));
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty(); }, kWait));
 
     // A name typed into the input grid, then a click into the mode grid.
     Entry::clickCell(w->sprdDI, 1, 2);
     testsupport::typeKeys(w->sprdDI->dataView(), "FAN");
     Entry::clickCell(w->sprdDI_State, 1, 2);
     ASSERT_TRUE(waitFor([&] { return dev.text(2).startsWith("FAN"); }, kWait)) << dev.text(2).toStdString();
-    ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0; }, kWait));
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty(); }, kWait));
 
     // The rising edge of HOLD: ticked on the click, before any read-back.
     const QRect box = w->sprdDI_State->dataView()->visualRect(
@@ -649,7 +649,7 @@ TEST_F(SysEditorEndToEnd, DiEditorWritesOnLeavingEitherGridAndOnClosing)
     EXPECT_TRUE(w->ticked(2, 3));
     EXPECT_EQ(w->sprdDI_State->cellPicture(2, 3).toImage().pixelColor(1, 1), QColor(0, 255, 0));
     ASSERT_TRUE(waitFor([&] { return dev.userParam(160) == 8 * 256 + 7; }, kWait)) << dev.userParam(160);
-    ASSERT_TRUE(waitFor([&] { return engine->PendingCommand == 0; }, kWait));
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty(); }, kWait));
 
     // 20 into the wait of input 1, and the window closed from its title bar
     // at once (the focus stays in the cell's editor).

@@ -114,11 +114,9 @@ protected:
     Posted posted()
     {
         Posted p;
-        if (link.PendingCommand == SysEditorFrame::RequestUserWrite)
-            p = {link.PendingIndex, link.PendingData[0], link.PendingData[1]};
-        link.PendingCommand = 0;
-        link.PendingIndex = 0;
-        link.PendingData = {0, 0};
+        if (link.lastWaiting().code == SysEditorFrame::RequestUserWrite)
+            p = {link.lastWaiting().index, link.lastWaiting().data[0], link.lastWaiting().data[1]};
+        link.clearWaiting();
         return p;
     }
     // Grid cells, as a user types into them and moves on.

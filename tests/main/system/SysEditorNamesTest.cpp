@@ -43,8 +43,8 @@ TEST_F(SysEditorNames, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
         posted();
         out += testsupport::keyOnEveryReadOnlyCell(&editor);
         out += testsupport::junkOnEveryNumberCell(&editor);
-        if (link.PendingCommand != 0)
-            out += " posted " + std::to_string(link.PendingCommand);
+        if (!link.waitingRequests().isEmpty())
+            out += " posted " + std::to_string(link.lastWaiting().code);
         out += testsupport::backspaceInEveryBox(&editor);
         posted();
         out += testsupport::tabReachesEveryControl(&editor);

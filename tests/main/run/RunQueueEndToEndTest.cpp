@@ -1,0 +1,256 @@
+// The single run screen with the program's own timings against the
+// simulator paced at 9600 baud: what the user does in one go (an entry, then
+// a click) all reaches the controller, and the screen's first redraw does
+// not cancel the refresh its opening asked for.
+
+#include "DataLogger.h"
+#include "Frame.h"
+#include "MyText.h"
+#include "SimLinkFixture.h"
+#include "TestSupport.h"
+#include "SpreadWidget.h"
+#include "frmQZ415Func_GrpSave.h"
+#include "frmQZ415Func_Run.h"
+#include "frmQZ415_RunMulti.h"
+#include "frmQZ415_RunSimple.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+using testsupport::two;
+using testsupport::waitFor;
+
+namespace {
+
+constexpr int kWait = 60000;
+
+class RunQueueSim : public SimLinkFixture {
+public:
+    using SimLinkFixture::engine;
+    using SimLinkFixture::sim;
+
+protected:
+    std::unique_ptr<DataLogger> logger;
+    std::unique_ptr<frmQZ415_RunSimple> w;
+
+    void SetUp() override { startLink({1}); }
+    void startLink(const QList<int>& numbers)
+    {
+        startPacedLink(numbers);
+        logger = std::make_unique<DataLogger>(dir.path());
+        ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2 && !devices.DeviceOnline.contains(false); }, kWait));
+    }
+    RunContext context() { return RunContext{dir.path(), store, devices, *engine, *common, *logger}; }
+    void openWindow()
+    {
+        w = std::make_unique<frmQZ415_RunSimple>(context());
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    void TearDown() override
+    {
+        w.reset();
+        SimLinkFixture::TearDown();
+    }
+    // Waits for the polls to bring run item n to the value, then lets the screen redraw.
+    bool shows(int n, int value)
+    {
+        const bool polled = waitFor([&] { return store.sprdRRP.text(1, n) == QString::number(value); }, kWait);
+        w->tmrDisp_Timer();
+        return polled;
+    }
+};
+
+// A start pattern typed, then 운전 clicked: the pattern goes out before the
+// run, every time.
+TEST_F(RunQueueSim, AStartPatternTypedThenRunClickedBothReachTheController)
+{
+    sim->device(1)->setRunParam(8, 1);
+    openWindow();
+    for (int pattern : {5, 9, 2}) {
+        ASSERT_TRUE(shows(1, 0)) << pattern;
+        const qsizetype from = sim->receivedFrames().size();
+        QLineEdit* box = w->txtS_PTN->lineEdit();
+        w->txtS_PTN->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(pattern));
+        QTest::mouseClick(w->btnRun, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return sim->device(1)->runParam(1) == 1; }, kWait)) << pattern;
+        EXPECT_EQ(sim->device(1)->runParam(8), pattern);
+        const QList<QByteArray> frames = sim->receivedFrames().mid(from);
+        const qsizetype start = frames.indexOf(Frame::WRP(1, 8, two(0, pattern)));
+        const qsizetype run = frames.indexOf(Frame::WRP(1, 1, two(0, 1)));
+        ASSERT_GE(start, 0) << pattern;
+        EXPECT_LT(start, run) << pattern;
+
+        ASSERT_TRUE(shows(1, 1)) << pattern;
+        QTest::mouseClick(w->btnStop, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return sim->device(1)->runParam(1) == 0; }, kWait)) << pattern;
+    }
+}
+
+// Every entry box of the screen: a value typed, then 중지 clicked with the
+// mouse. The value reaches the controller, then the stop.
+TEST_F(RunQueueSim, EveryBoxTypedThenAClickReachesTheController)
+{
+    struct Case {
+        MyText* frmQZ415_RunSimple::*box;
+        int runMode; // user parameter 1: 0 program run, 1 fixed run
+        const char* typed;
+        int item;
+        int word;
+    };
+    const Case cases[] = {
+        {&frmQZ415_RunSimple::txtTSV, 1, "25.5", 12, 12550},  {&frmQZ415_RunSimple::txtHSV, 1, "55.5", 13, 555},
+        {&frmQZ415_RunSimple::txtPID_T, 1, "2.5", 6, 2},      {&frmQZ415_RunSimple::txtPID_H, 1, "3.5", 7, 4},
+        {&frmQZ415_RunSimple::txtS_PTN, 0, "300", 8, 300},    {&frmQZ415_RunSimple::txtS_SEG, 0, "100", 9, 100},
+    };
+    openWindow();
+    for (const Case& c : cases) {
+        MyText* box = w.get()->*c.box;
+        const std::string what = box->objectName().toStdString();
+        sim->device(1)->setUserParam(1, quint16(c.runMode));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                w->tmrDisp_Timer();
+                return store.sprdRCV.text(1, 13) == QString::number(c.runMode) && box->isVisible() && box->isEnabled();
+            },
+            kWait))
+            << what;
+        ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty(); }, kWait)) << what;
+        const qsizetype from = sim->receivedFrames().size();
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QString::fromLatin1(c.typed));
+        QTest::mouseClick(w->btnStop, Qt::LeftButton);
+        const QByteArray value = Frame::WRP(1, c.item, two(c.word / 256, c.word % 256));
+        const QByteArray stop = Frame::WRP(1, 1, two(0, 0));
+        ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().mid(from).contains(stop); }, kWait)) << what;
+        const QList<QByteArray> frames = sim->receivedFrames().mid(from);
+        EXPECT_GE(frames.indexOf(value), 0) << what;
+        EXPECT_LT(frames.indexOf(value), frames.indexOf(stop)) << what;
+        EXPECT_EQ(sim->device(1)->runParam(c.item), c.word) << what;
+    }
+}
+
+// The run and graph-save settings: every entry box typed, then a button of a
+// choice row clicked with the mouse (each row in turn). The entry goes out
+// before the click's write.
+template <class Window>
+void sweepSettings(RunQueueSim& t, RunContext context)
+{
+    Window w(context);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QList<int> boxes, choices;
+    for (int n = 1; n <= ParameterStore::UserParams; ++n) {
+        if (w.box(n))
+            boxes.append(n);
+        if (!w.buttons(n).isEmpty() && n != 1) // the run method turns the fixed-run boxes off
+            choices.append(n);
+    }
+    ASSERT_FALSE(boxes.isEmpty());
+    ASSERT_FALSE(choices.isEmpty());
+    int k = 0;
+    for (int box : boxes) {
+        const int choice = choices[k++ % choices.size()];
+        const std::string what = "box " + std::to_string(box) + ", then choice " + std::to_string(choice);
+        SimDevice& dev = *t.sim->device(1);
+        ASSERT_TRUE(waitFor([&] { return t.engine->waitingRequests().isEmpty() && t.engine->CommStep <= 3; }, kWait))
+            << what;
+        MyText* entry = w.box(box);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                w.redraw();
+                return entry->isEnabled();
+            },
+            kWait))
+            << what;
+        const qsizetype from = t.sim->receivedFrames().size();
+        const quint16 old = dev.userParam(box);
+        entry->setFocus();
+        entry->lineEdit()->selectAll();
+        QTest::keyClicks(entry->lineEdit(), old == 1 ? QStringLiteral("2") : QStringLiteral("1"));
+        // The button that writes another value than the controller holds.
+        const QVector<QPushButton*> buttons = w.buttons(choice);
+        QPushButton* other = dev.userParam(choice) > 0 ? buttons.last() : buttons.first();
+        QTest::mouseClick(other, Qt::LeftButton);
+        auto written = [&](int n) {
+            const QList<QByteArray> frames = t.sim->receivedFrames().mid(from);
+            for (qsizetype i = 0; i < frames.size(); ++i)
+                if (frames[i].mid(1, 12) == QByteArray("001WUP,") + Frame::digits(n, 4) + ",")
+                    return i;
+            return qsizetype(-1);
+        };
+        ASSERT_TRUE(waitFor([&] { return written(box) >= 0 && written(choice) >= 0; }, kWait)) << what;
+        EXPECT_LT(written(box), written(choice)) << what;
+        EXPECT_NE(dev.userParam(box), old) << what;
+    }
+}
+
+TEST_F(RunQueueSim, SettingsWindowsSendEveryEntryBeforeTheClickThatFollows)
+{
+    sim->device(1)->setUserParam(1, 1); // a fixed run: every box takes entries
+    sweepSettings<frmQZ415Func_Run>(*this, context());
+    sweepSettings<frmQZ415Func_GrpSave>(*this, context());
+}
+
+// 단독운전 asks for a refresh as it opens; the screen's first redraw asks for
+// the pattern's name. T.AT and H.AT of a fixed run (user parameter 82) are
+// shown all the same.
+TEST_F(RunQueueSim, AutoTuneButtonsAreShownAfterOpening)
+{
+    SimDevice& d = *sim->device(1);
+    d.setUserParam(82, 1);
+    d.setUserParam(1, 1); // a fixed run
+    d.setRunParam(8, 3);
+    d.setRunParam(1, 1);
+    ASSERT_TRUE(waitFor([&] { return store.sprdRRP.text(1, 1) == QStringLiteral("1"); }, kWait));
+    engine->RefreshRequested = true;
+    openWindow();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            w->tmrDisp_Timer();
+            return w->btnTAT->isVisible() && w->btnHAT->isVisible();
+        },
+        kWait))
+        << store.sprdUP.text(1, 82).toStdString() << " running " << w->IsRunning << " refresh "
+        << engine->RefreshRequested;
+    EXPECT_FALSE(engine->RefreshRequested);
+}
+
+// 운전 clicked on rows 1, 2 and 3 of the multi run grid, 150 ms apart:
+// every device starts.
+TEST_F(RunQueueSim, QuickRunClicksInTheMultiGridStartEveryDevice)
+{
+    w.reset();
+    TearDown();
+    startLink({1, 2, 3});
+    frmQZ415_RunMulti multi(context());
+    multi.show();
+    multi.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&multi));
+    for (int row = 1; row <= 3; ++row)
+        ASSERT_TRUE(waitFor(
+            [&] {
+                multi.redrawRows();
+                return multi.sprdMulti->spread().backColor(frmQZ415_RunMulti::ColLink, row) == QColor(0, 255, 0);
+            },
+            kWait))
+            << row;
+    QTableView* v = multi.sprdMulti->dataView();
+    for (int row = 1; row <= 3; ++row) {
+        const QModelIndex cell = v->model()->index(row - 1, frmQZ415_RunMulti::ColRun);
+        v->scrollTo(cell);
+        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(cell).center());
+        QTest::qWait(150);
+    }
+    for (int device : {1, 2, 3})
+        EXPECT_TRUE(waitFor([&] { return sim->device(device)->runParam(1) == 1; }, kWait)) << device;
+}
+
+} // namespace
