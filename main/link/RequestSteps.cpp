@@ -116,7 +116,10 @@ void RequestSteps::installSingleSteps()
         },
         [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
         [](LinkEngine& e) {
-            e.decoders().Disp_RTD(e.sprdCommD(), e.ParamIndex);
+            // The store holds the current device's names: one read for a
+            // device that stopped being current meanwhile is not kept.
+            if (e.RequestDevice == e.CurrentDevice)
+                e.decoders().Disp_RTD(e.sprdCommD(), e.ParamIndex);
             ++e.ParamIndex;
             if (e.ParamIndex <= e.EndIndex)
                 return;

@@ -278,6 +278,23 @@ TEST_F(RequestQueue, ReopeningWithAnotherCurrentDeviceDropsWhatWasFetched)
     EXPECT_TRUE(engine->PatternReceived[0]);
 }
 
+// A name read under way when another device becomes current does not land in
+// the store, which now holds the new device's names.
+TEST_F(RequestQueue, ANameReadForTheDeviceLeftIsNotKept)
+{
+    start({1, 3});
+    ASSERT_EQ(engine->CurrentDevice, 1);
+    sim->device(1)->setText(12, QByteArray("NAME OF ONE"));
+    LinkRequest name = request(4, 12);
+    name.endIndex = 12;
+    const qsizetype from = sim->receivedFrames().size();
+    engine->post(name);
+    ASSERT_TRUE(waitFor([&] { return requestHeads(from).contains(QByteArray("001RTD,0012")); }, kWait));
+    engine->setCurrentDevice(3);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(store.sprdTD.text(1, 12).isEmpty());
+}
+
 // A reserved start waits (run parameter 14 above 0): the polling reads the
 // user parameters every cycle. A set loaded into the send window goes out as loaded.
 TEST_F(RequestQueue, ASetSentWhileAReservedStartWaitsIsTheSetLoaded)
