@@ -1,19 +1,28 @@
 // The pattern editor with the program's own timings against the simulator
 // paced at 9600 baud: a name committed with Enter, then a click on another
-// pattern's start-mode button, both reach the controller in that order.
+// pattern's start-mode button, both reach the controller in that order; the
+// same for a new segment row typed, then a click on a segment's wait switch.
 
 #include "ProgramFixture.h"
+#include "ProgramModel.h"
 #include "frmQZ415Prg_PTN.h"
+#include "frmQZ415Prg_SEG.h"
+
+#include <QLabel>
 
 namespace {
 
 using testsupport::waitFor;
+namespace PM = ProgramModel;
 
 class QueueGesture : public ProgramFixture {
 protected:
-    void startPaced()
+    // `fill` prepares the controller before the store takes its patterns.
+    void startPaced(const std::function<void(SimDevice&)>& fill = {})
     {
         startPacedLink({1});
+        if (fill)
+            fill(dev());
         ctx = std::make_unique<ProgramContext>(store, *engine, *common);
         ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
         // Everything counts as fetched: the controller's factory state is all zeros, like the empty store.
@@ -22,6 +31,10 @@ protected:
         for (int p = 1; p <= ParameterStore::Patterns; ++p)
             for (int k = 1; k <= ParameterStore::PatternItems; ++k)
                 store.sprdPD.setText(k, p, QString::number(dev().patternItem(p, k)));
+        for (int p = 1; p <= ParameterStore::Patterns; ++p)
+            for (int seg = 1; seg <= dev().patternItem(p, PM::ItemSegCount); ++seg)
+                for (int k = 1; k <= PM::SegmentItems; ++k)
+                    store.sprdSD.setText(PM::sdColumn(seg, k), p, QString::number(dev().segmentItem(p, seg, k)));
     }
 };
 
@@ -39,6 +52,40 @@ TEST_F(QueueGesture, ANameThenAClickInAnotherPatternBothReachTheController)
     for (const QByteArray& f : frames)
         heads.append(f.mid(4, f.mid(4, 3) == "WPD" || f.mid(4, 3) == "RPD" ? 13 : 8));
     EXPECT_EQ(heads, (QList<QByteArray>{"WTD,0016", "RTD,0016", "WPD,0006,0007", "RPD,0006,0007"}));
+}
+
+// Pattern 3 of three segments with a wait range: 25.5 typed into new row 5
+// and Enter (the cell stays current), then 대기 of segment 1 clicked at once.
+// The append (the count, then segments 4 and 5) goes out before the switch
+// write, and the controller holds five segments with segment 1 waiting.
+TEST_F(QueueGesture, ANewSegmentRowThenAWaitClickBothReachTheController)
+{
+    startPaced([](SimDevice& d) {
+        d.setPatternItem(3, PM::ItemSegCount, 3);
+        d.setPatternItem(3, PM::ItemWaitTemp, 10);
+        for (int seg = 1; seg <= 3; ++seg)
+            d.setSegmentItem(3, seg, PM::SegTemp, 12000);
+    });
+
+    auto w = openWindow<frmQZ415Prg_SEG>();
+    click(w->sprdPattern, 1, 3);
+    ASSERT_TRUE(waitFor([&] { return w->sprdSegment->isEnabled() && w->lblSegCount->text() == "3"; }, kWait));
+    ASSERT_TRUE(idle());
+    sim->clearReceivedFrames();
+
+    typeIn(w->sprdSegment, 1, 5, QStringLiteral("25.5"));
+    click(w->sprdSegment, 5, 1); // 대기 of segment 1
+    ASSERT_TRUE(waitFor([&] { return dev().segmentItem(3, 1, PM::SegSwitches) == 256; }, kWait));
+    ASSERT_TRUE(waitFor([&] { return dev().patternItem(3, PM::ItemSegCount) == 5; }, kWait));
+    ASSERT_TRUE(idle());
+    QList<QByteArray> heads;
+    for (const QByteArray& f : requestFrames())
+        if (f.mid(4, 1) == "W")
+            heads.append(f.mid(4, f.mid(4, 3) == "WPD" ? 13 : 18));
+    EXPECT_EQ(heads, (QList<QByteArray>{"WPD,0003,0001", "WSD,0003,0004,0000", "WSD,0003,0005,0000",
+                                        "WSD,0003,0001,0003"}));
+    EXPECT_EQ(dev().segmentItem(3, 4, PM::SegTemp), 12550);
+    EXPECT_EQ(dev().segmentItem(3, 5, PM::SegTemp), 12550);
 }
 
 } // namespace
