@@ -14,6 +14,7 @@
 #include "frmQZ415_RunMulti.h"
 #include "frmQZ415_RunSimple.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -133,6 +134,54 @@ TEST_F(RunQueueSim, EveryBoxTypedThenAClickReachesTheController)
         EXPECT_GE(frames.indexOf(value), 0) << what;
         EXPECT_LT(frames.indexOf(value), frames.indexOf(stop)) << what;
         EXPECT_EQ(sim->device(1)->runParam(c.item), c.word) << what;
+    }
+}
+
+// 중지 clicked while the controller has moved to another pattern, so that
+// the screen's next one-second redraw posts a name read: at moments from just
+// after that redraw to 60 ms before it, the stop goes out and the controller
+// stops. The clicks are timed against the window's own redraw timer.
+TEST_F(RunQueueSim, AStopClickedAroundARedrawThatReadsANameStopsTheController)
+{
+    SimDevice& d = *sim->device(1);
+    d.setRunParam(8, 1);
+    openWindow();
+    const int beforeRedrawMs[] = {-1, 5, 20, 40, 60}; // -1: just after the redraw
+    int pattern = 20;
+    for (int offset : beforeRedrawMs) {
+        QTest::mouseClick(w->btnRun, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return d.runParam(1) == 1 && w->IsRunning; }, kWait)) << offset;
+        // Another pattern that the poll has brought and the screen has not shown yet.
+        bool due = false;
+        for (int tries = 0; tries < 20 && !due; ++tries) {
+            d.setCurrentValue(21, quint32(++pattern));
+            ASSERT_TRUE(
+                waitFor([&] { return store.sprdRCV.text(1, 21) == QString::number(pattern); }, kWait))
+                << offset;
+            due = w->lblRunPTN->text() != QString::number(pattern);
+        }
+        ASSERT_TRUE(due) << offset;
+        const qsizetype from = sim->receivedFrames().size();
+        if (offset < 0) {
+            QMetaObject::Connection once;
+            once = QObject::connect(w->tmrDisp, &QTimer::timeout, w.get(), [&] {
+                QObject::disconnect(once);
+                QTest::mouseClick(w->btnStop, Qt::LeftButton);
+            });
+            ASSERT_TRUE(waitFor([&] { return !bool(once); }, kWait)) << offset;
+        } else {
+            while (w->tmrDisp->remainingTime() > offset)
+                QTest::qWait(std::min(5, w->tmrDisp->remainingTime() - offset));
+            QTest::mouseClick(w->btnStop, Qt::LeftButton);
+        }
+        const QByteArray stop = Frame::WRP(1, 1, two(0, 0));
+        EXPECT_TRUE(waitFor([&] { return sim->receivedFrames().mid(from).contains(stop); }, kWait)) << offset;
+        ASSERT_TRUE(waitFor([&] { return d.runParam(1) == 0; }, kWait)) << offset;
+        // The redraw did read the new pattern's name.
+        EXPECT_TRUE(waitFor([&] { return sim->receivedFrames().mid(from).contains(Frame::RTD(1, pattern + 11)); },
+                            kWait))
+            << offset;
+        ASSERT_TRUE(waitFor([&] { return !w->IsRunning; }, kWait)) << offset;
     }
 }
 
