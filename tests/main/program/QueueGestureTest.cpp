@@ -3,12 +3,16 @@
 // pattern's start-mode button, both reach the controller in that order; the
 // same for a new segment row typed, then a click on a segment's wait switch.
 
+#include "EntryButtonSweep.h"
+#include "MessageBoxes.h"
 #include "ProgramFixture.h"
 #include "ProgramModel.h"
 #include "frmQZ415Prg_PTN.h"
 #include "frmQZ415Prg_SEG.h"
+#include "frmQZ415Prg_Managemen.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace {
 
@@ -86,6 +90,35 @@ TEST_F(QueueGesture, ANewSegmentRowThenAWaitClickBothReachTheController)
                                         "WSD,0003,0001,0003"}));
     EXPECT_EQ(dev().segmentItem(3, 4, PM::SegTemp), 12550);
     EXPECT_EQ(dev().segmentItem(3, 5, PM::SegTemp), 12550);
+}
+
+// The entry-then-button sweep over the pattern management window: a target
+// pattern typed (its entry left open), then 패턴 복사 pressed with the mouse
+// and with Alt+P; the copy goes to the pattern typed. The pattern and segment
+// editors are left out of the sweep: their only push buttons open another
+// window or close (closing commits), and their entries followed by a click on
+// a grid's button cell are the gestures above.
+TEST_F(QueueGesture, ManagementCopiesToTheTargetTypedBeforeTheButton)
+{
+    startPaced([](SimDevice& d) {
+        d.setPatternItem(3, PM::ItemSegCount, 2);
+        for (int seg = 1; seg <= 2; ++seg)
+            d.setSegmentItem(3, seg, PM::SegTemp, 12000);
+    });
+    auto w = openWindow<frmQZ415Prg_Managemen>();
+    MessageBoxes::TestAnswers answers;
+    testsupport::typeIntoBox(w->txtSource_Pattern, QStringLiteral("3"));
+    QTest::keyClick(w->txtSource_Pattern->lineEdit(), Qt::Key_Return);
+    const int targets[] = {7, 8};
+    const testsupport::SweepLink link{[&] { return sim->receivedFrames(); }, [&] { return idle(20000); }, 20000};
+    testsupport::sweepEntryThenButton(
+        {{"pattern management",
+          [&](int pass) { testsupport::typeIntoBox(w->txtTarget_Pattern, QString::number(targets[pass])); },
+          [&](int pass) { return QByteArray("\x02" "001WPD,") + Frame::digits(targets[pass], 4); },
+          [&](int) { return w->btnCopy[0]; }, QByteArray(),
+          [&](int pass) { return dev().patternItem(targets[pass], PM::ItemSegCount) == 2; }}},
+        link);
+    EXPECT_EQ(answers.asked.size(), 2u);
 }
 
 } // namespace
