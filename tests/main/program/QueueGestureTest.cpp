@@ -13,6 +13,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -94,10 +95,9 @@ TEST_F(QueueGesture, ANewSegmentRowThenAWaitClickBothReachTheController)
 
 // The entry-then-button sweep over the pattern management window: a target
 // pattern typed (its entry left open), then 패턴 복사 pressed with the mouse
-// and with Alt+P; the copy goes to the pattern typed. The pattern and segment
-// editors are left out of the sweep: their only push buttons open another
-// window or close (closing commits), and their entries followed by a click on
-// a grid's button cell are the gestures above.
+// and with Alt+P; the copy goes to the pattern typed. The segment editor's
+// only push button is 닫기 (closing commits): its entry followed by a click on
+// a button cell is the gesture above.
 TEST_F(QueueGesture, ManagementCopiesToTheTargetTypedBeforeTheButton)
 {
     startPaced([](SimDevice& d) {
@@ -119,6 +119,30 @@ TEST_F(QueueGesture, ManagementCopiesToTheTargetTypedBeforeTheButton)
           [&](int pass) { return dev().patternItem(targets[pass], PM::ItemSegCount) == 2; }}},
         link);
     EXPECT_EQ(answers.asked.size(), 2u);
+}
+
+// The pattern editor in the sweep: a name typed into the grid, its editor
+// left open, then 세그먼트 설정 (no access key) pressed at once. The name goes
+// out while the segment editor it opens is shown; the sweep closes that.
+TEST_F(QueueGesture, PatternEditorSendsATypedNameBeforeOpeningTheSegmentEditor)
+{
+    startPaced();
+    auto w = openWindow<frmQZ415Prg_PTN>();
+    click(w->sprdPattern, 11, 5); // pattern 5 chosen
+    ASSERT_TRUE(idle());
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* seg = qobject_cast<frmQZ415Prg_SEG*>(QApplication::activeModalWidget()))
+            if (seg->isVisible())
+                seg->reject();
+    });
+    closer.start(200);
+    const testsupport::SweepLink link{[&] { return sim->receivedFrames(); }, [&] { return idle(20000); }, 20000};
+    testsupport::sweepEntryThenButton(
+        {{"pattern editor", [&](int) { testsupport::typeIntoCell(w->sprdPattern, 1, 5, QStringLiteral("SWEPT")); },
+          [&](int) { return QByteArray("\x02" "001WTD,0016"); }, [&](int) { return w->btnGo_Segment; }, QByteArray(),
+          [&](int) { return dev().text(16).startsWith("SWEPT"); }}},
+        link);
 }
 
 } // namespace
