@@ -1,19 +1,33 @@
 // The pattern editor with the program's own timings against the simulator
 // paced at 9600 baud: a name committed with Enter, then a click on another
-// pattern's start-mode button, both reach the controller in that order.
+// pattern's start-mode button, both reach the controller in that order; the
+// same for a new segment row typed, then a click on a segment's wait switch.
 
+#include "EntryButtonSweep.h"
+#include "MessageBoxes.h"
 #include "ProgramFixture.h"
+#include "ProgramModel.h"
 #include "frmQZ415Prg_PTN.h"
+#include "frmQZ415Prg_SEG.h"
+#include "frmQZ415Prg_Managemen.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 
 namespace {
 
 using testsupport::waitFor;
+namespace PM = ProgramModel;
 
 class QueueGesture : public ProgramFixture {
 protected:
-    void startPaced()
+    // `fill` prepares the controller before the store takes its patterns.
+    void startPaced(const std::function<void(SimDevice&)>& fill = {})
     {
         startPacedLink({1});
+        if (fill)
+            fill(dev());
         ctx = std::make_unique<ProgramContext>(store, *engine, *common);
         ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
         // Everything counts as fetched: the controller's factory state is all zeros, like the empty store.
@@ -22,6 +36,10 @@ protected:
         for (int p = 1; p <= ParameterStore::Patterns; ++p)
             for (int k = 1; k <= ParameterStore::PatternItems; ++k)
                 store.sprdPD.setText(k, p, QString::number(dev().patternItem(p, k)));
+        for (int p = 1; p <= ParameterStore::Patterns; ++p)
+            for (int seg = 1; seg <= dev().patternItem(p, PM::ItemSegCount); ++seg)
+                for (int k = 1; k <= PM::SegmentItems; ++k)
+                    store.sprdSD.setText(PM::sdColumn(seg, k), p, QString::number(dev().segmentItem(p, seg, k)));
     }
 };
 
@@ -39,6 +57,92 @@ TEST_F(QueueGesture, ANameThenAClickInAnotherPatternBothReachTheController)
     for (const QByteArray& f : frames)
         heads.append(f.mid(4, f.mid(4, 3) == "WPD" || f.mid(4, 3) == "RPD" ? 13 : 8));
     EXPECT_EQ(heads, (QList<QByteArray>{"WTD,0016", "RTD,0016", "WPD,0006,0007", "RPD,0006,0007"}));
+}
+
+// Pattern 3 of three segments with a wait range: 25.5 typed into new row 5
+// and Enter (the cell stays current), then 대기 of segment 1 clicked at once.
+// The append (the count, then segments 4 and 5) goes out before the switch
+// write, and the controller holds five segments with segment 1 waiting.
+TEST_F(QueueGesture, ANewSegmentRowThenAWaitClickBothReachTheController)
+{
+    startPaced([](SimDevice& d) {
+        d.setPatternItem(3, PM::ItemSegCount, 3);
+        d.setPatternItem(3, PM::ItemWaitTemp, 10);
+        for (int seg = 1; seg <= 3; ++seg)
+            d.setSegmentItem(3, seg, PM::SegTemp, 12000);
+    });
+
+    auto w = openWindow<frmQZ415Prg_SEG>();
+    click(w->sprdPattern, 1, 3);
+    ASSERT_TRUE(waitFor([&] { return w->sprdSegment->isEnabled() && w->lblSegCount->text() == "3"; }, kWait));
+    ASSERT_TRUE(idle());
+    sim->clearReceivedFrames();
+
+    typeIn(w->sprdSegment, 1, 5, QStringLiteral("25.5"));
+    click(w->sprdSegment, 5, 1); // 대기 of segment 1
+    ASSERT_TRUE(waitFor([&] { return dev().segmentItem(3, 1, PM::SegSwitches) == 256; }, kWait));
+    ASSERT_TRUE(waitFor([&] { return dev().patternItem(3, PM::ItemSegCount) == 5; }, kWait));
+    ASSERT_TRUE(idle());
+    QList<QByteArray> heads;
+    for (const QByteArray& f : requestFrames())
+        if (f.mid(4, 1) == "W")
+            heads.append(f.mid(4, f.mid(4, 3) == "WPD" ? 13 : 18));
+    EXPECT_EQ(heads, (QList<QByteArray>{"WPD,0003,0001", "WSD,0003,0004,0000", "WSD,0003,0005,0000",
+                                        "WSD,0003,0001,0003"}));
+    EXPECT_EQ(dev().segmentItem(3, 4, PM::SegTemp), 12550);
+    EXPECT_EQ(dev().segmentItem(3, 5, PM::SegTemp), 12550);
+}
+
+// The entry-then-button sweep over the pattern management window: a target
+// pattern typed (its entry left open), then 패턴 복사 pressed with the mouse
+// and with Alt+P; the copy goes to the pattern typed. The segment editor's
+// only push button is 닫기 (closing commits): its entry followed by a click on
+// a button cell is the gesture above.
+TEST_F(QueueGesture, ManagementCopiesToTheTargetTypedBeforeTheButton)
+{
+    startPaced([](SimDevice& d) {
+        d.setPatternItem(3, PM::ItemSegCount, 2);
+        for (int seg = 1; seg <= 2; ++seg)
+            d.setSegmentItem(3, seg, PM::SegTemp, 12000);
+    });
+    auto w = openWindow<frmQZ415Prg_Managemen>();
+    MessageBoxes::TestAnswers answers;
+    testsupport::typeIntoBox(w->txtSource_Pattern, QStringLiteral("3"));
+    QTest::keyClick(w->txtSource_Pattern->lineEdit(), Qt::Key_Return);
+    const int targets[] = {7, 8};
+    const testsupport::SweepLink link{[&] { return sim->receivedFrames(); }, [&] { return idle(20000); }, 20000};
+    testsupport::sweepEntryThenButton(
+        {{"pattern management",
+          [&](int pass) { testsupport::typeIntoBox(w->txtTarget_Pattern, QString::number(targets[pass])); },
+          [&](int pass) { return QByteArray("\x02" "001WPD,") + Frame::digits(targets[pass], 4); },
+          [&](int) { return w->btnCopy[0]; }, QByteArray(),
+          [&](int pass) { return dev().patternItem(targets[pass], PM::ItemSegCount) == 2; }}},
+        link);
+    EXPECT_EQ(answers.asked.size(), 2u);
+}
+
+// The pattern editor in the sweep: a name typed into the grid, its editor
+// left open, then 세그먼트 설정 (no access key) pressed at once. The name goes
+// out while the segment editor it opens is shown; the sweep closes that.
+TEST_F(QueueGesture, PatternEditorSendsATypedNameBeforeOpeningTheSegmentEditor)
+{
+    startPaced();
+    auto w = openWindow<frmQZ415Prg_PTN>();
+    click(w->sprdPattern, 11, 5); // pattern 5 chosen
+    ASSERT_TRUE(idle());
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [] {
+        if (auto* seg = qobject_cast<frmQZ415Prg_SEG*>(QApplication::activeModalWidget()))
+            if (seg->isVisible())
+                seg->reject();
+    });
+    closer.start(200);
+    const testsupport::SweepLink link{[&] { return sim->receivedFrames(); }, [&] { return idle(20000); }, 20000};
+    testsupport::sweepEntryThenButton(
+        {{"pattern editor", [&](int) { testsupport::typeIntoCell(w->sprdPattern, 1, 5, QStringLiteral("SWEPT")); },
+          [&](int) { return QByteArray("\x02" "001WTD,0016"); }, [&](int) { return w->btnGo_Segment; }, QByteArray(),
+          [&](int) { return dev().text(16).startsWith("SWEPT"); }}},
+        link);
 }
 
 } // namespace

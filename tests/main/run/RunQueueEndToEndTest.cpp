@@ -4,6 +4,7 @@
 // not cancel the refresh its opening asked for.
 
 #include "DataLogger.h"
+#include "EntryButtonSweep.h"
 #include "Frame.h"
 #include "MyText.h"
 #include "SimLinkFixture.h"
@@ -11,9 +12,11 @@
 #include "SpreadWidget.h"
 #include "frmQZ415Func_GrpSave.h"
 #include "frmQZ415Func_Run.h"
+#include "frmQZ415Online_DateTime.h"
 #include "frmQZ415_RunMulti.h"
 #include "frmQZ415_RunSimple.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -136,6 +139,54 @@ TEST_F(RunQueueSim, EveryBoxTypedThenAClickReachesTheController)
     }
 }
 
+// 중지 clicked while the controller has moved to another pattern, so that
+// the screen's next one-second redraw posts a name read: at moments from just
+// after that redraw to 60 ms before it, the stop goes out and the controller
+// stops. The clicks are timed against the window's own redraw timer.
+TEST_F(RunQueueSim, AStopClickedAroundARedrawThatReadsANameStopsTheController)
+{
+    SimDevice& d = *sim->device(1);
+    d.setRunParam(8, 1);
+    openWindow();
+    const int beforeRedrawMs[] = {-1, 5, 20, 40, 60}; // -1: just after the redraw
+    int pattern = 20;
+    for (int offset : beforeRedrawMs) {
+        QTest::mouseClick(w->btnRun, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return d.runParam(1) == 1 && w->IsRunning; }, kWait)) << offset;
+        // Another pattern that the poll has brought and the screen has not shown yet.
+        bool due = false;
+        for (int tries = 0; tries < 20 && !due; ++tries) {
+            d.setCurrentValue(21, quint32(++pattern));
+            ASSERT_TRUE(
+                waitFor([&] { return store.sprdRCV.text(1, 21) == QString::number(pattern); }, kWait))
+                << offset;
+            due = w->lblRunPTN->text() != QString::number(pattern);
+        }
+        ASSERT_TRUE(due) << offset;
+        const qsizetype from = sim->receivedFrames().size();
+        if (offset < 0) {
+            QMetaObject::Connection once;
+            once = QObject::connect(w->tmrDisp, &QTimer::timeout, w.get(), [&] {
+                QObject::disconnect(once);
+                QTest::mouseClick(w->btnStop, Qt::LeftButton);
+            });
+            ASSERT_TRUE(waitFor([&] { return !bool(once); }, kWait)) << offset;
+        } else {
+            while (w->tmrDisp->remainingTime() > offset)
+                QTest::qWait(std::min(5, w->tmrDisp->remainingTime() - offset));
+            QTest::mouseClick(w->btnStop, Qt::LeftButton);
+        }
+        const QByteArray stop = Frame::WRP(1, 1, two(0, 0));
+        EXPECT_TRUE(waitFor([&] { return sim->receivedFrames().mid(from).contains(stop); }, kWait)) << offset;
+        ASSERT_TRUE(waitFor([&] { return d.runParam(1) == 0; }, kWait)) << offset;
+        // The redraw did read the new pattern's name.
+        EXPECT_TRUE(waitFor([&] { return sim->receivedFrames().mid(from).contains(Frame::RTD(1, pattern + 11)); },
+                            kWait))
+            << offset;
+        ASSERT_TRUE(waitFor([&] { return !w->IsRunning; }, kWait)) << offset;
+    }
+}
+
 // The run and graph-save settings: every entry box typed, then a button of a
 // choice row clicked with the mouse (each row in turn). The entry goes out
 // before the click's write.
@@ -197,6 +248,98 @@ TEST_F(RunQueueSim, SettingsWindowsSendEveryEntryBeforeTheClickThatFollows)
     sim->device(1)->setUserParam(1, 1); // a fixed run: every box takes entries
     sweepSettings<frmQZ415Func_Run>(*this, context());
     sweepSettings<frmQZ415Func_GrpSave>(*this, context());
+}
+
+// The entry-then-button sweep over the run windows, one box or grid cell and
+// one button each: the run screen (a set value, then 중지; its buttons have
+// no access keys), the run and graph-save settings (the first entry box, then
+// a button of the first choice row; their only access key is 닫기[&C], which
+// closes and so commits anyway) and the date-time window (the time typed into
+// its grid, then 설정[&S], which sends what was typed).
+TEST_F(RunQueueSim, EveryRunWindowSendsATypedEntryBeforeTheButtonPressedNext)
+{
+    SimDevice& dev = *sim->device(1);
+    dev.setUserParam(1, 1); // a fixed run: every box takes entries
+    const testsupport::SweepLink link{
+        [&] { return sim->receivedFrames(); },
+        [&] { return engine->waitingRequests().isEmpty() && engine->CommStep >= 1 && engine->CommStep <= 3; }, 20000};
+    auto head = [](int n) { return QByteArray("\x02" "001WUP,") + Frame::digits(n, 4); };
+    auto show = [](QWidget& window) {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    };
+
+    openWindow();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            w->tmrDisp_Timer();
+            return store.sprdRCV.text(1, 13) == QStringLiteral("1") && w->txtTSV->isVisible() && w->txtTSV->isEnabled();
+        },
+        kWait));
+    const char* setValues[] = {"25.5", "26.5"};
+    const int setWords[] = {12550, 12650};
+    testsupport::sweepEntryThenButton(
+        {{"run screen", [&](int pass) { testsupport::typeIntoBox(w->txtTSV, QString::fromLatin1(setValues[pass])); },
+          [&](int pass) { return Frame::WRP(1, 12, two(setWords[pass] / 256, setWords[pass] % 256)); },
+          [&](int) { return w->btnStop; }, Frame::WRP(1, 1, two(0, 0)),
+          [&](int pass) { return dev.runParam(12) == setWords[pass]; }}},
+        link);
+    w.reset();
+
+    auto settings = [&](auto& window) {
+        ASSERT_TRUE(show(window));
+        int box = 0, choice = 0;
+        for (int n = ParameterStore::UserParams; n >= 1; --n) {
+            if (window.box(n))
+                box = n;
+            if (!window.buttons(n).isEmpty() && n != 1) // the run method turns the fixed-run boxes off
+                choice = n;
+        }
+        ASSERT_GT(box, 0);
+        ASSERT_GT(choice, 0);
+        const std::string what = window.objectName().toStdString();
+        ASSERT_TRUE(waitFor(
+            [&] {
+                window.redraw();
+                return window.box(box)->isEnabled();
+            },
+            kWait))
+            << what;
+        const quint16 old = dev.userParam(box);
+        const QString typed = old == 1 ? QStringLiteral("2") : QStringLiteral("1");
+        testsupport::sweepEntryThenButton(
+            {{what, [&](int) { testsupport::typeIntoBox(window.box(box), typed); }, [&](int) { return head(box); },
+              [&](int) {
+                  const QVector<QPushButton*> b = window.buttons(choice);
+                  return dev.userParam(choice) > 0 ? b.first() : b.last();
+              },
+              head(choice), [&](int) { return dev.userParam(box) != old; }}},
+            link);
+    };
+    {
+        frmQZ415Func_Run run(context());
+        settings(run);
+    }
+    {
+        frmQZ415Func_GrpSave graph(context());
+        settings(graph);
+    }
+
+    frmQZ415Online_DateTime dt(context());
+    ASSERT_TRUE(show(dt));
+    if (dt.following(1))
+        QTest::mouseClick(dt.btnSameDT1, Qt::LeftButton); // the clock grid stops following the PC clock
+    ASSERT_FALSE(dt.following(1));
+    const int hours[] = {8, 9}, minutes[] = {30, 45};
+    testsupport::sweepEntryThenButton(
+        {{"date-time",
+          [&](int pass) {
+              testsupport::typeIntoCell(dt.sprdDT, 2, 1, QStringLiteral("%1:%2:00").arg(hours[pass], 2, 10, QLatin1Char('0')).arg(minutes[pass]));
+          },
+          [&](int pass) { return Frame::WUP(1, 15, two(0, hours[pass])); }, [&](int) { return dt.btnSet; }, QByteArray(),
+          [&](int pass) { return dev.userParam(15) == hours[pass] && dev.userParam(16) == minutes[pass]; }}},
+        link);
 }
 
 // 단독운전 asks for a refresh as it opens; the screen's first redraw asks for

@@ -1,18 +1,31 @@
 // The sensor editor with the program's own timings against the simulator
 // paced at 9600 baud: a filter value typed, then a button of another row
 // clicked with the mouse; both writes reach the controller, in that order.
+// Then the sweep over every system editor: one box or grid cell typed, then
+// an option button pressed at once.
 
+#include "EntryButtonSweep.h"
 #include "Frame.h"
 #include "MyText.h"
 #include "OptionButtons.h"
 #include "SimLinkFixture.h"
 #include "SysEditorFrame.h"
 #include "TestSupport.h"
+#include "frmQZ415SYS_Alarm.h"
+#include "frmQZ415SYS_Comm.h"
+#include "frmQZ415SYS_Control.h"
+#include "frmQZ415SYS_DI.h"
+#include "frmQZ415SYS_DO.h"
+#include "frmQZ415SYS_ETC.h"
+#include "frmQZ415SYS_Inner.h"
+#include "frmQZ415SYS_PID.h"
 #include "frmQZ415SYS_Sensor.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 
@@ -52,6 +65,109 @@ TEST_F(SysQueueGesture, AFilterTypedThenAButtonClickedBothReachTheController)
         if (f.mid(4, 3) == "WUP")
             writes.append(f);
     EXPECT_EQ(writes, (QList<QByteArray>{Frame::WUP(1, 25, two(0, 30)), Frame::WUP(1, 82, two(0, 0))}));
+}
+
+// The start of a request frame to device 1: command and first number.
+QByteArray head(const char* command, int n)
+{
+    return QByteArray("\x02" "001") + command + "," + Frame::digits(n, 4);
+}
+
+// Every system editor: a value typed into one of its boxes or grid cells,
+// then at once an option button of another parameter pressed. The editors'
+// buttons have no access keys, so each is pressed with the mouse. Left out:
+// 통신설정, the inner signals and the DO editor, whose only push button is
+// 닫기 (closing commits the entry anyway; their other choices are grid cells
+// or lists, not buttons).
+TEST_F(SysQueueGesture, EveryEditorSendsATypedEntryBeforeTheButtonPressedNext)
+{
+    startPacedLink({1});
+    SimDevice* dev = sim->device(1);
+    dev->setUserParam(1, 1);
+    ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
+    const testsupport::SweepLink link{[&] { return sim->receivedFrames(); },
+                                      [&] { return engine->waitingRequests().isEmpty() && !engine->RefreshRequested
+                                                   && engine->CommStep >= 1 && engine->CommStep <= 3; },
+                                      20000};
+    // A user parameter typed, then a button of the option row of another
+    // parameter that writes another word than the controller's (`from`, `to`).
+    struct Row {
+        std::function<std::unique_ptr<SysEditorFrame>()> open;
+        std::function<void(SysEditorFrame&, const QString&)> type;
+        int param;
+        const char* typed;
+        std::function<OptionButtons*(SysEditorFrame&)> options;
+        int optionParam;
+        int button, from, to;
+    };
+    const SysEditorContext ctx{*engine, store, dir.path()};
+    const Row rows[] = {
+        {[&] { return std::make_unique<frmQZ415SYS_Sensor>(ctx); },
+         [](SysEditorFrame& e, const QString& t) { testsupport::typeIntoBox(static_cast<frmQZ415SYS_Sensor&>(e).txtLPF1, t); },
+         25, "30",
+         [](SysEditorFrame& e) { return static_cast<frmQZ415SYS_Sensor&>(e).btnAT_Button; }, 82, 1, 1, 0},
+        {[&] { return std::make_unique<frmQZ415SYS_PID>(ctx); },
+         [](SysEditorFrame& e, const QString& t) { testsupport::typeIntoBox(static_cast<frmQZ415SYS_PID&>(e).txtT_AT_Gain, t); },
+         60, "1.5",
+         [](SysEditorFrame& e) { return static_cast<frmQZ415SYS_PID&>(e).btnPIDZone_Finder; }, 74, 1, 0, 1},
+        {[&] { return std::make_unique<frmQZ415SYS_Control>(ctx); },
+         [](SysEditorFrame& e, const QString& t) {
+             testsupport::typeIntoBox(static_cast<frmQZ415SYS_Control&>(e).txtTempOutV[1], t);
+         },
+         57, "50",
+         [](SysEditorFrame& e) { return static_cast<frmQZ415SYS_Control&>(e).btnTempOutDirect; }, 56, 1, 0, 1},
+        {[&] { return std::make_unique<frmQZ415SYS_Alarm>(ctx); },
+         [](SysEditorFrame& e, const QString& t) {
+             testsupport::typeIntoCell(static_cast<frmQZ415SYS_Alarm&>(e).sprdSystem, 5, 1, t);
+         },
+         91, "2.5",
+         [](SysEditorFrame& e) { return static_cast<frmQZ415SYS_Alarm&>(e).btnAlarmActive; }, 87, 1, 0, 1},
+        {[&] { return std::make_unique<frmQZ415SYS_DI>(ctx); },
+         [](SysEditorFrame& e, const QString& t) { testsupport::typeIntoCell(static_cast<frmQZ415SYS_DI&>(e).sprdDI, 3, 1, t); },
+         161, "20",
+         [](SysEditorFrame& e) { return static_cast<frmQZ415SYS_DI&>(e).btnDI_Status; }, 258, 1, 0, 1},
+    };
+    for (const Row& r : rows) {
+        dev->setUserParam(r.optionParam, quint16(r.from));
+        engine->RefreshRequested = true; // as the System menu item does
+        std::unique_ptr<SysEditorFrame> editor = r.open();
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        SysEditorFrame* e = editor.get();
+        // The refresh its opening asked for has been read and drawn.
+        ASSERT_TRUE(waitFor([&] { return link.idle() && !e->tmrRefresh.isActive(); }, kWait));
+        QCoreApplication::processEvents();
+        const std::string what = e->objectName().toStdString();
+        const quint16 old = dev->userParam(r.param);
+        testsupport::sweepEntryThenButton(
+            {{what, [&](int) { r.type(*e, QString::fromLatin1(r.typed)); }, [&](int) { return head("WUP", r.param); },
+              [&](int) { return r.options(*e)->button(r.button); }, head("WUP", r.optionParam),
+              [&](int) {
+                  return dev->userParam(r.param) != old
+                         && QString::number(dev->userParam(r.param)) == store.sprdUP.text(1, r.param);
+              }}},
+            link);
+        EXPECT_EQ(dev->userParam(r.optionParam), r.to) << what; // the button's write came too
+    }
+
+    // 기타설정: a line of user information (a text write), then a language.
+    dev->setUserParam(79, 0);
+    engine->RefreshRequested = true;
+    frmQZ415SYS_ETC etc(ctx);
+    etc.show();
+    etc.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&etc));
+    ASSERT_TRUE(waitFor([&] { return link.idle() && !etc.tmrRefresh.isActive(); }, kWait));
+    QCoreApplication::processEvents();
+    const char* lines[] = {"LINE ONE", "LINE TWO"};
+    testsupport::sweepEntryThenButton(
+        {{"frmQZ415SYS_ETC",
+          [&](int pass) { testsupport::typeIntoBox(etc.txtUserInfo[0], QString::fromLatin1(lines[pass])); },
+          [&](int) { return head("WTD", frmQZ415SYS_ETC::FirstInfoText); },
+          [&](int) { return etc.btnLanguage->button(1); }, head("WUP", 79),
+          [&](int) { return dev->text(frmQZ415SYS_ETC::FirstInfoText).startsWith(lines[0]); }}},
+        link);
 }
 
 } // namespace
