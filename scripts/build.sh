@@ -10,10 +10,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 "$here/install-deps.sh"
 build_dir="${BUILD_DIR:-$root/build}"
+. "$here/compiler-cache.sh"
 werror="${QZ415_WERROR:-}"
 if [ -z "$werror" ] && ! grep -qs '^QZ415_WERROR:' "$build_dir/CMakeCache.txt"; then
   werror="${QZ415_WERROR_DEFAULT:-OFF}"
 fi
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" \
-  ${werror:+-DQZ415_WERROR="$werror"} ${CMAKE_EXTRA_ARGS:-} >/dev/null
+  ${werror:+-DQZ415_WERROR="$werror"} "${launcher[@]}" ${CMAKE_EXTRA_ARGS:-} >/dev/null
 cmake --build "$build_dir" --parallel "$(nproc)"

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
   libusb-1.0-0-dev libjpeg62-turbo-dev libxlsxwriter-dev libcrypt-dev
   fonts-nanum qt6-translations-l10n

@@ -8,10 +8,11 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(dirname "$here")"
 "$here/install-deps.sh"
 build_dir="${ASAN_BUILD_DIR:-$root/build-asan}"
+. "$here/compiler-cache.sh"
 # -O1 with line tables only: reports still name file and line, and the build takes half the time.
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQZ415_SANITIZE=ON \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-  -DQZ415_WERROR="${QZ415_WERROR:-OFF}" -DQZ415_BUILD_BENCH=OFF ${CMAKE_EXTRA_ARGS:-} >/dev/null
+  -DQZ415_WERROR="${QZ415_WERROR:-OFF}" -DQZ415_BUILD_BENCH=OFF "${launcher[@]}" ${CMAKE_EXTRA_ARGS:-} >/dev/null
 if [ "${SANITIZE_ALL:-0}" = 1 ]; then
   cmake --build "$build_dir" --parallel "${JOBS:-$(nproc)}"
 else

@@ -1,0 +1,7 @@
+# Sourced by the build scripts: with ccache installed, sources compiled before (in this clone or
+# another one of the same tree) are not compiled again. Sets `launcher` to the CMake arguments.
+launcher=()
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR="$root"
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
