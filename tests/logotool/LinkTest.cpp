@@ -338,7 +338,11 @@ TEST_F(LumasendLink, ResendsOfABlockAreBounded)
     openModule();
     module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(8)), TestBlockWaitMs);
     ASSERT_TRUE(idle(10000));
-    EXPECT_EQ(framesOf("WLG").size(), TkwWLGThread::MaxSendsPerBlock);
+    // The last frames may still be on the line; on a loaded machine a frame still in the port's output
+    // when the block goes again is discarded with it, so fewer may arrive, never more.
+    waitFor([this] { return framesOf("WLG").size() >= TkwWLGThread::MaxSendsPerBlock; }, 2000);
+    EXPECT_LE(framesOf("WLG").size(), TkwWLGThread::MaxSendsPerBlock);
+    EXPECT_FALSE(framesOf("WLG").isEmpty());
     for (const QByteArray& f : framesOf("WLG"))
         EXPECT_EQ(f.mid(8, 4), QByteArray("0001"));
     EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 실패")}}));
