@@ -380,13 +380,15 @@ void TkwCommModule::WLGPacketPacket(const QByteArray& packet)
     if (block < 0)
         return; // counts as none: the writer sends the block again
     // A block that went twice is acknowledged twice; the second answer may
-    // come after the next block is on the line. Digits naming an earlier block
-    // are such an answer and are passed over, as is a second acknowledgement
-    // before the next block went (tag not yet moved on); the packet waits for
-    // the answer to the block last sent. Digits naming no block (0000) count:
-    // such a controller does not echo the number.
+    // come after the next block is on the line, and a stopped write's answers
+    // may come while a new write's first blocks are. Digits naming any other
+    // block than the one last sent are such an answer and are passed over, as
+    // is a second acknowledgement before the next block went (tag not yet moved
+    // on); the packet waits for the answer to the block last sent. Digits
+    // naming no block (0000) count: such a controller does not echo the number.
     const int tag = m_logoThread->Tag();
-    if (tag != m_expectedBlock || (block >= 1 && block < tag)) {
+    const bool namesABlock = block >= 1 && block <= TkwWLGThread::BlockCount;
+    if (tag != m_expectedBlock || (namesABlock && block != tag)) {
         m_wlgPacket.arm();
         return;
     }

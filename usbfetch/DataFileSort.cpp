@@ -383,16 +383,14 @@ bool SortDataFile(const std::string& name, int* error, std::size_t* lineCount)
     ok = ok && WriteAll(fd, out.data(), used) && ::fdatasync(fd) == 0;
     if (!ok)
         *error = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        *error = errno;
-    }
+    // Renamed or removed while still held: the name is the file written here, never another Logfetch's.
     if (ok && std::rename(temp.c_str(), name.c_str()) != 0) {
         ok = false;
         *error = errno;
     }
     if (!ok)
         ::unlink(temp.c_str());
+    ::close(fd);
     return ok;
 }
 

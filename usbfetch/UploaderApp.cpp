@@ -20,14 +20,15 @@ UploaderApp::~UploaderApp()
 {
     CloseReadPipe();
     WritePipe.reset();
-    CloseOutputFile();
+    DiscardOutputFile();
 }
 
 UploaderApp::CommandResult UploaderApp::SendUploadCommand()
 {
-    WritePipe = usb_.OpenPipe("PIPE01", &DevicePath);
+    bool busy = false;
+    WritePipe = usb_.OpenPipe("PIPE01", &DevicePath, nullptr, &busy);
     if (!WritePipe)
-        return CommandResult::PipeNotOpened;
+        return busy ? CommandResult::DeviceBusy : CommandResult::PipeNotOpened;
     const auto& command = UploadFormat::UploadCommand();
     const bool ok = WritePipe->write(command.data(), static_cast<int>(command.size()), 1000);
     WritePipe.reset();
@@ -54,7 +55,7 @@ void UploaderApp::NoteWriteFailure(int error)
 
 bool UploaderApp::CreateOutputFile(const std::string& totalFileName)
 {
-    CloseOutputFile();
+    DiscardOutputFile();
     RecordCount = 0;
     writeFailed_ = false;
     writeError_ = 0;
@@ -66,10 +67,13 @@ bool UploaderApp::CreateOutputFile(const std::string& totalFileName)
     OutputFile = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (!OutputFile) {
         NoteWriteFailure(errno);
-        if (fd >= 0)
+        if (fd >= 0) {
+            ::unlink(QFile::encodeName(part).constData());
             ::close(fd);
+        }
         return false;
     }
+    ownsPart_ = true;
     // Written through its descriptor only (WriteAll): the stream holds no data.
     std::setvbuf(OutputFile, nullptr, _IONBF, 0);
     return true;
@@ -86,23 +90,31 @@ void UploaderApp::CloseOutputFile()
 
 bool UploaderApp::CommitOutputFile()
 {
-    if (OutputFile && ::fdatasync(fileno(OutputFile)) != 0)
-        NoteWriteFailure(errno);
-    CloseOutputFile();
-    if (writeFailed_)
-        return false;
-    if (std::rename(PartFileName(totalFileName_).c_str(), totalFileName_.c_str()) != 0) {
-        NoteWriteFailure(errno);
+    if (!ownsPart_) {
+        NoteWriteFailure(EBADF);
         return false;
     }
+    if (::fdatasync(fileno(OutputFile)) != 0)
+        NoteWriteFailure(errno);
+    // Renamed while still held: the name moved is the file written here.
+    if (!writeFailed_ && std::rename(PartFileName(totalFileName_).c_str(), totalFileName_.c_str()) != 0)
+        NoteWriteFailure(errno);
+    if (writeFailed_) {
+        DiscardOutputFile();
+        return false;
+    }
+    ownsPart_ = false;
+    CloseOutputFile();
     return true;
 }
 
 void UploaderApp::DiscardOutputFile()
 {
+    // Removed while still held: the name removed is the file made here, never another Logfetch's.
+    if (ownsPart_)
+        ::unlink(PartFileName(totalFileName_).c_str());
+    ownsPart_ = false;
     CloseOutputFile();
-    if (!totalFileName_.empty())
-        std::remove(PartFileName(totalFileName_).c_str());
 }
 
 void UploaderApp::CancelBlockRead()

@@ -10,7 +10,10 @@
 //
 // The output file is written as "<day's file>.qz415-part" and replaces the day's
 // file only when the upload succeeds (CommitOutputFile, after fdatasync), so a
-// failed attempt never destroys the file of an earlier upload. Each block's
+// failed attempt never destroys the file of an earlier upload. The temporary is
+// held (locked) from its creation until it is renamed or removed, and only a
+// temporary this object created is ever removed or renamed: another Logfetch's
+// upload into the same folder is left alone. Each block's
 // lines go out in one checked write, unbuffered: the first write that fails
 // (a full disk) ends the block read with StatusFileFailed, and no further
 // block is read.
@@ -34,8 +37,9 @@ public:
         StatusEndOfData = 3,   // output file not empty
         StatusReadFailed = 4,
         StatusNoData = 5,      // end of data, output file empty
+        StatusDeviceBusy = 6,  // another program holds the controller (set by the transfer loop)
     };
-    enum class CommandResult { Sent, NotSent, PipeNotOpened };
+    enum class CommandResult { Sent, NotSent, PipeNotOpened, DeviceBusy };
 
     explicit UploaderApp(const std::string& programFolder);
     ~UploaderApp();
@@ -53,17 +57,19 @@ public:
     bool IsDevicePresent() { return usb_.IsDevicePresent(); }
     UsbLink::Presence FindDevice() { return usb_.FindDevice(&DevicePath); }
 
-    // Opens the write pipe, sends the 32-byte command and closes the pipe.
+    // Opens the write pipe, sends the 32-byte command and closes the pipe;
+    // DeviceBusy when another program holds the controller.
     CommandResult SendUploadCommand();
 
     // Starts a new attempt: the temporary output file beside `totalFileName`,
-    // created anew; RecordCount = 0. False when it cannot be created.
+    // created anew; RecordCount = 0. False when it cannot be created (also
+    // when another Logfetch holds it).
     bool CreateOutputFile(const std::string& totalFileName);
     // Closes the output file if open.
     void CloseOutputFile();
     // The temporary file replaces the day's file; false when that failed.
     bool CommitOutputFile();
-    // Closes and deletes the temporary file.
+    // Closes the temporary file and deletes it, when this object created it.
     void DiscardOutputFile();
     // True when a line could not be written in this attempt; WriteError() is
     // the system's error number of the first failure (creating, writing,
@@ -88,6 +94,7 @@ public:
 private:
     UsbLink usb_;
     std::string totalFileName_;
+    bool ownsPart_ = false; // the temporary is ours: created and held by OutputFile
     bool writeFailed_ = false;
     int writeError_ = 0;
     void NoteWriteFailure(int error);

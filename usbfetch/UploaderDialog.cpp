@@ -41,6 +41,8 @@ const char* const TextNoData =
 const char* const TextNoMemory = "경고: PC의 메모리가 부족합니다.";
 const char* const TextUnknown = "알려지지 않은 오류로 인하여 데이터 전송이 실패하였습니다.";
 const char* const TextReadFailed = "QZ415으로부터 데이터를 읽는데 실패하였습니다.\n다시 시도해 보세요.";
+const char* const TextDeviceBusy =
+    "다른 프로그램이 QZ415의 USB 장치를 사용하고 있습니다.\n그 전송이 끝난 후 다시 시도해 보십시오.";
 const char* const CaptionDone = "전송 완료";
 const char* const CaptionFailed = "전송 실패";
 
@@ -308,14 +310,14 @@ void UploaderDialog::JoinWorker()
         worker_.join();
 }
 
-bool UploaderDialog::SendUploadCommand()
+UploaderApp::CommandResult UploaderDialog::SendUploadCommand()
 {
     const UploaderApp::CommandResult r = app_.SendUploadCommand();
     if (r == UploaderApp::CommandResult::PipeNotOpened) {
         SetPanelText(1, QStringLiteral("USB 장치를 열 수 없습니다(1)."));
         Wait(timing_.retryMs);
     }
-    return r == UploaderApp::CommandResult::Sent;
+    return r;
 }
 
 bool UploaderDialog::RunBlockRead()
@@ -358,7 +360,12 @@ void UploaderDialog::OnStartUpload()
     const std::string total = TotalFileName.toStdString();
 
     for (;;) {
-        SendUploadCommand();
+        if (SendUploadCommand() == UploaderApp::CommandResult::DeviceBusy) {
+            // Another program is uploading from the controller: its transfer and its file are left alone.
+            app_.UploadStatus = UploaderApp::StatusDeviceBusy;
+            FinishUpload(false);
+            return;
+        }
         if (!app_.CreateOutputFile(total)) {
             app_.UploadStatus = UploaderApp::StatusFileFailed;
             FinishUpload(false);
@@ -427,6 +434,7 @@ void UploaderDialog::FinishUpload(bool ok)
         case UploaderApp::StatusFileFailed: text = FileFailedText(); break;
         case UploaderApp::StatusReadFailed: text = tr8(TextReadFailed); break;
         case UploaderApp::StatusNoData: text = tr8(TextNoData); break;
+        case UploaderApp::StatusDeviceBusy: text = tr8(TextDeviceBusy); break;
         default: break;
         }
         MessageBoxes::critical(this, tr8(CaptionFailed), text);

@@ -10,6 +10,8 @@
 // does not come in time ends the program after its message, once the worker's
 // transfer is cancelled and the worker has ended.
 
+#include "UploaderApp.h"
+
 #include <QDialog>
 #include <QPixmap>
 #include <QString>
@@ -23,7 +25,6 @@ class QLineEdit;
 class QPushButton;
 class QStatusBar;
 class StatusPanel;
-class UploaderApp;
 
 class UploaderDialog : public QDialog {
     Q_OBJECT
@@ -71,7 +72,7 @@ protected:
 private:
     void build();
     void ShowAbout();
-    bool SendUploadCommand();
+    UploaderApp::CommandResult SendUploadCommand();
     // Runs one block read on a worker; false when it did not end in time.
     bool RunBlockRead();
     void FinishUpload(bool ok);

@@ -216,8 +216,10 @@ bool UsbLink::IsDevicePresent()
 }
 
 std::unique_ptr<UsbPipe> UsbLink::OpenPipe(const std::string& name, std::string* devicePath,
-                                           const std::atomic<bool>* stop)
+                                           const std::atomic<bool>* stop, bool* busy)
 {
+    if (busy)
+        *busy = false;
     const bool isWrite = name == "PIPE01";
     if (!isWrite && name != "PIPE00")
         return nullptr;
@@ -236,9 +238,15 @@ std::unique_ptr<UsbPipe> UsbLink::OpenPipe(const std::string& name, std::string*
         if (r != 0)
             continue;
         libusb_set_auto_detach_kernel_driver(handle, 1);
-        if (libusb_claim_interface(handle, match.interfaceNumber) != 0) {
+        const int claim = libusb_claim_interface(handle, match.interfaceNumber);
+        if (claim != 0) {
             libusb_close(handle);
-            continue;
+            if (claim != LIBUSB_ERROR_BUSY)
+                continue;
+            // Another program (another Logfetch) is talking to the controller.
+            if (busy)
+                *busy = true;
+            return nullptr;
         }
         return std::unique_ptr<UsbPipe>(
             new UsbPipe(ctx_, handle, match.interfaceNumber, isWrite ? match.out : match.in));

@@ -77,9 +77,10 @@ public:
     // The last FindDevice found the controller and could open it.
     bool IsDevicePresent();
     // Opens the named pipe: "PIPE01" or "PIPE00"; up to 999 tries while the
-    // controller is there. Null when it cannot be opened.
+    // controller is there. Null when it cannot be opened; at once, with
+    // `busy` set, when another program holds the controller's interface.
     std::unique_ptr<UsbPipe> OpenPipe(const std::string& name, std::string* devicePath,
-                                      const std::atomic<bool>* stop = nullptr);
+                                      const std::atomic<bool>* stop = nullptr, bool* busy = nullptr);
 
 private:
     struct Match {

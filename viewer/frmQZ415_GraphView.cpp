@@ -35,6 +35,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -100,6 +101,22 @@ frmQZ415_GraphView::~frmQZ415_GraphView()
     // here, not in QWidget's destructor.
     hide();
     disconnect(qApp, nullptr, this, nullptr);
+}
+
+void frmQZ415_GraphView::showCentred(const QRect& available)
+{
+    // The controls need more room than the design's width: the layout decides the window's real size, and
+    // the frame is known once the window is shown. Both are placed: the window as large as it is asked to
+    // be, within the area with its frame (never below what the controls need), and centred in it.
+    layout()->activate();
+    show();
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QSize frameExtra(frame.width() - inner.width(), frame.height() - inner.height());
+    resize(size().boundedTo(available.size() - frameExtra).expandedTo(minimumSize()));
+    const QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size() + frameExtra, available);
+    // Too large for the area: its top left corner (the title bar, the file list) stays on the screen.
+    move(qMax(placed.left(), available.left()), qMax(placed.top(), available.top()));
 }
 
 void frmQZ415_GraphView::buildControls()

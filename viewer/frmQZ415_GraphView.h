@@ -39,6 +39,10 @@ public:
     frmQZ415_GraphView(const QString& programFolder, const QString& defaultDataFolder, QWidget* parent = nullptr);
     ~frmQZ415_GraphView() override;
 
+    // Shows the window, frame included, centred in `available` (a screen's available area), at its own
+    // laid-out size, within that area where the controls leave room.
+    void showCentred(const QRect& available);
+
     // Seams for tests: the colour dialog (returns an invalid colour on
     // Cancel) and the print dialog (false on Cancel).
     using ColorChooser = std::function<QColor(QWidget* parent, const QColor& initial)>;

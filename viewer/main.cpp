@@ -11,7 +11,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QStyle>
 
 int main(int argc, char** argv)
 {
@@ -33,8 +32,6 @@ int main(int argc, char** argv)
     // The program folder is the folder of the executable; the data folder
     // defaults to QZ415_DATA in the user's home folder.
     frmQZ415_GraphView window(QCoreApplication::applicationDirPath(), QDir::home().filePath(QStringLiteral("QZ415_DATA")));
-    window.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, window.size(),
-                                           QGuiApplication::primaryScreen()->availableGeometry()));
-    window.show();
+    window.showCentred(QGuiApplication::primaryScreen()->availableGeometry());
     return app.exec();
 }

@@ -272,6 +272,41 @@ TEST_F(LumasendLink, LateAcknowledgementsCountOnlyForTheBlockTheyName)
     }
 }
 
+// A write stopped and a new one started at once, against a controller that acknowledges late: the
+// stopped write's acknowledgements still on their way name its last blocks and count for nothing in
+// the new write. The new write's block 1, whose first copy the controller ignores, is sent again
+// until it is stored.
+TEST_F(LumasendLink, LateAcknowledgementsOfAStoppedWriteDoNotCountInTheNextWrite)
+{
+    SimOptions o;
+    o.logoAckDelayMs = 500;
+    startSim(o);
+    openModule();
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(14)), TestBlockWaitMs, TestMaxSends);
+    ASSERT_TRUE(waitFor([this] { return module->ExpectedBlock() > 3 || !finishes.isEmpty(); }, 20000));
+    module->StopLogoWrite();
+    ASSERT_TRUE(idle());
+    const int stoppedAt = module->ExpectedBlock();
+    ASSERT_GT(stoppedAt, 3);
+    sim->setLogoIgnoreFirst(1);
+    sim->clearReceivedFrames();
+    responses.clear();
+    finishes.clear();
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(15)), TestBlockWaitMs, TestMaxSends);
+    ASSERT_TRUE(waitFor([this] { return module->ExpectedBlock() > 3 || !finishes.isEmpty(); }, 20000));
+    module->StopLogoWrite();
+    ASSERT_TRUE(idle());
+    const int acknowledged = module->ExpectedBlock() - 1;
+    EXPECT_EQ(responses.size(), acknowledged);
+    int sendsOfBlock1 = 0;
+    for (const QByteArray& f : framesOf("WLG"))
+        sendsOfBlock1 += f.mid(8, 4) == "0001";
+    EXPECT_GT(sendsOfBlock1, 1);
+    // Every block counted as acknowledged holds the new picture.
+    const QByteArray sent = testPicture(15).left(acknowledged * 256);
+    EXPECT_TRUE(waitFor([&] { return sim->device(1)->logo().left(acknowledged * 256) == sent; }, 5000));
+}
+
 // A write that gave up leaves nothing armed: the next read, whose reply
 // breaks off, is sent again and fails with its report.
 TEST_F(LumasendLink, AReadAfterAnUnacknowledgedWriteIsResentAndFails)
@@ -303,7 +338,11 @@ TEST_F(LumasendLink, ResendsOfABlockAreBounded)
     openModule();
     module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(8)), TestBlockWaitMs);
     ASSERT_TRUE(idle(10000));
-    EXPECT_EQ(framesOf("WLG").size(), TkwWLGThread::MaxSendsPerBlock);
+    // The last frames may still be on the line; on a loaded machine a frame still in the port's output
+    // when the block goes again is discarded with it, so fewer may arrive, never more.
+    waitFor([this] { return framesOf("WLG").size() >= TkwWLGThread::MaxSendsPerBlock; }, 2000);
+    EXPECT_LE(framesOf("WLG").size(), TkwWLGThread::MaxSendsPerBlock);
+    EXPECT_FALSE(framesOf("WLG").isEmpty());
     for (const QByteArray& f : framesOf("WLG"))
         EXPECT_EQ(f.mid(8, 4), QByteArray("0001"));
     EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 실패")}}));

@@ -413,6 +413,61 @@ TEST_F(LogfetchDevice, DiskFullDuringTheUploadStopsAtOnceKeepsTheEarlierFileAndS
     EXPECT_EQ(dialog->PanelText(1), QStringLiteral("전송 실패"));
 }
 
+// A second Logfetch on the same controller and folder, started and pressed while the first one reads
+// its second block: the second finds the controller busy and fails without touching a file; the first
+// ends whole.
+TEST_F(LogfetchDevice, ASecondLogfetchFindsTheControllerBusyAndLeavesTheFirstUploadWhole)
+{
+    plugInAndStart(60000);
+    std::vector<std::vector<unsigned char>> last;
+    for (int s = 0; s < 5; ++s)
+        last.push_back(record(pack(26, 3, 2, 0, 0, s)));
+    bus->script({Reply{Reply::Bytes, fullBlock(0)}, ScriptedUsbDevice::never()});
+    const QString part = QString::fromStdString(UploaderApp::PartFileName(dayFile().toStdString()));
+
+    std::unique_ptr<UploaderApp> secondApp;
+    std::unique_ptr<UploaderDialog> second;
+    bool secondDone = false;
+    QByteArray partBefore;
+    ASSERT_TRUE(testsupport::waitFor([&] { return dialog->btnStartUpload->isEnabled(); }, 5000));
+    // Once the first one waits for its second block (in that wait's event loop):
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, dialog.get(), [&] {
+        if (bus->inTransfers() < 2 || secondDone)
+            return;
+        poll.stop();
+        partBefore = testsupport::readFile(part);
+        secondApp = std::make_unique<UploaderApp>(programDir.path().toStdString());
+        UploaderDialog::Timing timing;
+        timing.pollMs = 20;
+        timing.retryMs = 10;
+        second = std::make_unique<UploaderDialog>(*secondApp, home.filePath(QStringLiteral("QZ415_DATA")), timing);
+        second->show();
+        ASSERT_TRUE(testsupport::waitFor([&] { return second->btnStartUpload->isEnabled(); }, 5000));
+        QTest::mouseClick(second->btnStartUpload, Qt::LeftButton);
+        secondDone = true;
+        EXPECT_TRUE(QFile::exists(part));
+        EXPECT_EQ(testsupport::readFile(part), partBefore);
+        ASSERT_TRUE(bus->completePending(block(last)));
+    });
+    poll.start(10);
+    QTest::mouseClick(dialog->btnStartUpload, Qt::LeftButton);
+
+    ASSERT_TRUE(secondDone);
+    ASSERT_EQ(answers.asked.size(), 2u);
+    EXPECT_EQ(answers.asked[0].title, QStringLiteral("전송 실패"));
+    EXPECT_EQ(answers.asked[0].text, QStringLiteral("다른 프로그램이 QZ415의 USB 장치를 사용하고 있습니다.\n"
+                                                    "그 전송이 끝난 후 다시 시도해 보십시오."));
+    EXPECT_GT(bus->claimsRefused(), 0);
+    EXPECT_EQ(commandsSent(), 1);
+    EXPECT_EQ(lastMessage(), TextDone);
+    const QList<QByteArray> file = lines(testsupport::readFile(dayFile()));
+    ASSERT_EQ(file.size(), 3605);
+    EXPECT_TRUE(file.first().startsWith("00000001\t 2026/03/01\t 00:00:00\t"));
+    EXPECT_TRUE(file.last().startsWith("00003605\t 2026/03/02\t 00:00:04\t"));
+    EXPECT_FALSE(QFile::exists(part));
+}
+
 TEST_F(LogfetchDevice, ControllerGoneAtThePressFailsAfterThreeAttempts)
 {
     start();

@@ -110,6 +110,31 @@ int ScriptedUsbDevice::resets() const
     return resets_;
 }
 
+bool ScriptedUsbDevice::completePending(const std::vector<unsigned char>& bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pending_.empty())
+        return false;
+    UMockdevIoctlData* urbData = pending_.front();
+    pending_.erase(pending_.begin());
+    auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData->data);
+    UMockdevIoctlData* buffer =
+        umockdev_ioctl_data_resolve(urbData, G_STRUCT_OFFSET(usbdevfs_urb, buffer), urb->buffer_length, nullptr);
+    const int n = std::min<int>(urb->buffer_length, static_cast<int>(bytes.size()));
+    std::memcpy(buffer->data, bytes.data(), n);
+    umockdev_ioctl_data_unref(buffer);
+    urb->status = 0;
+    urb->actual_length = n;
+    completed_.push_back(urbData);
+    return true;
+}
+
+int ScriptedUsbDevice::claimsRefused() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return claimsRefused_;
+}
+
 int ScriptedUsbDevice::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self)
 {
     return static_cast<ScriptedUsbDevice*>(self)->handle(client) ? TRUE : FALSE;
@@ -152,8 +177,19 @@ bool ScriptedUsbDevice::handle(UMockdevIoctlClient* client)
         umockdev_ioctl_client_complete(client, 0, 0);
         return true;
     case USBDEVFS_CLAIMINTERFACE:
-    case USBDEVFS_RELEASEINTERFACE:
     case USBDEVFS_DISCONNECT_CLAIM:
+        if (claimed_) {
+            ++claimsRefused_;
+            umockdev_ioctl_client_complete(client, -1, EBUSY);
+            return true;
+        }
+        claimed_ = true;
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return true;
+    case USBDEVFS_RELEASEINTERFACE:
+        claimed_ = false;
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return true;
     case USBDEVFS_RESETEP:
         umockdev_ioctl_client_complete(client, 0, 0);
         return true;

@@ -6,7 +6,9 @@
 // transfer, a stall, or nothing at all (the transfer stays pending until
 // cancelled). A stall halts the IN endpoint as a real device does: every IN
 // transfer fails with EPIPE, without taking a reply, until the host clears the
-// halt (CLEAR_HALT of the endpoint, or a reset of the device).
+// halt (CLEAR_HALT of the endpoint, or a reset of the device). Its interface
+// is held by one claim at a time, as usbfs holds it for one open file: a
+// second claim fails with EBUSY until the first is released.
 //
 // The test binary runs with libumockdev-preload (see CMakeLists.txt); the
 // testbed must exist before the libusb context that should see the device.
@@ -46,6 +48,12 @@ public:
     // transfer never completes.
     void script(std::vector<Reply> replies);
 
+    // Completes the oldest IN transfer left pending (by a never() reply) with
+    // these bytes; false when none is pending.
+    bool completePending(const std::vector<unsigned char>& bytes);
+    // Claims refused because another one held the interface.
+    int claimsRefused() const;
+
     // The device node's file in the testbed.
     std::string nodeFile() const;
 
@@ -74,6 +82,8 @@ private:
     int haltsCleared_ = 0;
     int resets_ = 0;
     bool refuseClearHalt_ = false;
+    bool claimed_ = false;
+    int claimsRefused_ = 0;
     std::vector<_UMockdevIoctlData*> pending_;   // IN transfers waiting for data
     std::deque<_UMockdevIoctlData*> completed_;  // ready to be reaped
 };

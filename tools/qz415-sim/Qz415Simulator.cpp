@@ -339,6 +339,12 @@ void Qz415Simulator::setSilent(int device, bool silent)
         m_options.silentDevices.append(device);
 }
 
+void Qz415Simulator::setLogoIgnoreFirst(int block)
+{
+    m_options.logoIgnoreFirst = block;
+    m_logoCopyIgnored = false;
+}
+
 QByteArray Qz415Simulator::replyFor(const QByteArray& frame)
 {
     const int dev = numberAt(frame, 1, 3);

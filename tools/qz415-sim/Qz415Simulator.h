@@ -52,6 +52,8 @@ public:
     // A device falls silent (or answers again) from the next frame on, as a
     // controller that is switched off in the middle of a transfer.
     void setSilent(int device, bool silent);
+    // From now on the first copy of this logo block (1..300, 0 none) is neither stored nor acknowledged.
+    void setLogoIgnoreFirst(int block);
 
     // Opens the pseudo-terminal and links linkPath to it. An existing symbolic
     // link at linkPath is replaced; any other file there is left alone and fails.
