@@ -54,6 +54,8 @@ public:
 
 private:
     void btnOK_Click();
+    // The six texts as CommPort.CFG holds them.
+    QStringList boxTexts() const;
 
     QString m_folder;
     EngineHoldsPort m_engineHoldsPort;
