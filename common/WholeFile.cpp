@@ -43,7 +43,9 @@ void pauseForLock()
     }
     QEventLoop loop;
     QTimer::singleShot(kPauseMs, &loop, &QEventLoop::quit);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A program on its way out runs no loop any more (exec returns at once): it sleeps instead.
+    if (loop.exec(QEventLoop::ExcludeUserInputEvents) != 0)
+        QThread::msleep(kPauseMs);
 }
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
