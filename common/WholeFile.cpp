@@ -2,10 +2,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QRandomGenerator>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstring>
@@ -23,7 +26,27 @@ const char kJournal[] = "journal";
 // The marker in a temporary's name: no user's file is named so, and only files that carry it are removed.
 const char kTempMarker[] = ".qz415-tmp.";
 // How long a save waits for another program's save in the same folder.
-constexpr int kLockWaitMs = 30000;
+int lockWaitMs = 30000;
+// PlainWait scopes alive on this thread.
+thread_local int plainWaits = 0;
+
+// One pause between two tries at a folder lock. On the thread of the program's event loop the loop keeps
+// running meanwhile (timers, the serial link, repaints), without the user's input, which waits for the end of
+// the save it would otherwise break into; elsewhere, and inside a PlainWait, the thread sleeps.
+void pauseForLock()
+{
+    constexpr int kPauseMs = 20;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || plainWaits > 0 || QThread::currentThread() != app->thread()) {
+        QThread::msleep(kPauseMs);
+        return;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(kPauseMs, &loop, &QEventLoop::quit);
+    // A program on its way out runs no loop any more (exec returns at once): it sleeps instead.
+    if (loop.exec(QEventLoop::ExcludeUserInputEvents) != 0)
+        QThread::msleep(kPauseMs);
+}
 
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
 
@@ -248,9 +271,19 @@ FolderLock::FolderLock(const QString& folder, Mode mode, int waitMs)
             m_fd = -1;
             return;
         }
-        QThread::msleep(20);
+        pauseForLock();
     }
 }
+
+QString FolderLock::reason() const { return m_error == EBUSY ? busyReason() : systemReason(m_error); }
+
+QString busyReason() { return QStringLiteral("다른 프로그램이 이 폴더에 저장하는 중입니다."); }
+
+void setLockWaitMs(int ms) { lockWaitMs = ms; }
+
+PlainWait::PlainWait() { ++plainWaits; }
+
+PlainWait::~PlainWait() { --plainWaits; }
 
 FolderLock::~FolderLock()
 {
@@ -262,7 +295,9 @@ int openHeld(const QString& path, unsigned mode)
 {
     const QFileInfo fi(path);
     // With the folder's shared lock, the file is never seen by a cleaner between its creation and its lock.
-    const FolderLock folder(fi.absolutePath(), FolderLock::Shared, kLockWaitMs);
+    // Made inside the steps of an upload or a sort, which the event loop must not enter again meanwhile.
+    const PlainWait plain;
+    const FolderLock folder(fi.absolutePath(), FolderLock::Shared, lockWaitMs);
     const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, mode_t(mode));
     if (fd < 0)
         return -1;
@@ -302,9 +337,10 @@ bool write(const QString& path, const QByteArray& bytes, QString* reason)
     const QString target = resolved(path);
     const QByteArray nativeTarget = native(target);
     // Another program's save of a file in this folder ends first (and its temporary is not taken for a left one).
-    const FolderLock lock(QFileInfo(target).absolutePath(), FolderLock::Exclusive, kLockWaitMs);
+    const FolderLock lock(QFileInfo(target).absolutePath(), FolderLock::Exclusive, lockWaitMs);
     if (!lock.locked()) {
-        setReason(reason, lock.error());
+        if (reason)
+            *reason = lock.reason();
         return false;
     }
     removeLeftTemporaries(target);
@@ -449,9 +485,10 @@ Set::Result Set::commit()
 
     // One set at a time in a folder: another program's set is never taken for one cut short, and the sets of
     // two programs end one after the other.
-    const FolderLock lock(folder, FolderLock::Exclusive, kLockWaitMs);
+    const FolderLock lock(folder, FolderLock::Exclusive, lockWaitMs);
     if (!lock.locked()) {
         fail(m_entries.first().path, lock.error());
+        r.reason = lock.reason();
         return r;
     }
     const Recovery earlier = recoverLocked(folder);
@@ -528,11 +565,13 @@ Set::Result Set::commit()
 
 Set::Recovery Set::recover(const QString& folder)
 {
-    const FolderLock lock(folder, FolderLock::Exclusive, kLockWaitMs);
+    const FolderLock lock(folder, FolderLock::Exclusive, lockWaitMs);
     if (!lock.locked()) {
+        // Another program is saving here: nothing was looked at, and nothing may be read until it is done.
         Recovery r;
         r.whole = false;
-        r.reason = systemReason(lock.error());
+        r.busy = true;
+        r.reason = lock.reason();
         return r;
     }
     return recoverLocked(folder);

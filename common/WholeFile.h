@@ -29,8 +29,11 @@
 //
 // Two programs on one folder: writes and sets in a folder hold a lock on the folder (flock on the folder
 // itself, so nothing is left in it) while they run, so a second save waits for the first (up to 30 s, then
-// it fails with its reason) and both end whole, one after the other. recover() takes the same lock, so it
-// only ever puts back a set whose writer is gone, and a temporary of a writer at work is never removed.
+// it fails with busyReason()) and both end whole, one after the other. On the thread of the program's event
+// loop the wait of a write, a set or recover() keeps that loop running (timers, the serial link, repaints;
+// the user's input waits for the end of the save), so a program held up by another never freezes its
+// windows. recover() takes the same lock, so it only ever puts back a set whose writer is gone, and a
+// temporary of a writer at work is never removed.
 
 #include <QByteArray>
 #include <QList>
@@ -50,6 +53,20 @@ bool appendLines(const QString& path, const QByteArray& bytes, QString* reason =
 
 // The system's text for an errno value.
 QString systemReason(int error);
+// The reason given when another program held the folder's lock for the whole wait.
+QString busyReason();
+// How long a save waits for another program's lock on the folder (30 s; tests shorten it).
+void setLockWaitMs(int ms);
+
+// While one lives, a wait for a folder lock on this thread sleeps instead of running the event loop: for code
+// that the loop must not enter again before it ends (a step of the serial link).
+class PlainWait {
+public:
+    PlainWait();
+    ~PlainWait();
+    PlainWait(const PlainWait&) = delete;
+    PlainWait& operator=(const PlainWait&) = delete;
+};
 
 // What a window shows after a failed write: `what` failed, then the file and the system's reason on lines
 // of their own.
@@ -68,6 +85,7 @@ public:
     FolderLock& operator=(const FolderLock&) = delete;
     bool locked() const { return m_locked; }
     int error() const { return m_error; } // EBUSY after waiting in vain
+    QString reason() const;               // busyReason() after waiting in vain
 private:
     int m_fd = -1;
     bool m_locked = false;
@@ -99,6 +117,7 @@ public:
 
     struct Recovery {
         bool whole = true;  // no set in the folder is left cut short
+        bool busy = false;  // another program held the folder for the whole wait: nothing was looked at
         QStringList files;  // the files of the sets that could not be put back
         QString reason;     // the system's reason
         // Whether any of `paths` belongs to a set that could not be put back (any path, when not known which).

@@ -95,22 +95,43 @@ QString DataLogger::dataFilePath(int deviceNumber) const
 int DataLogger::tick(const QDateTime& now, bool portOpen, const QVector<Device>& devices,
                      const CurrentValues& currentValues, int decimalPlaces)
 {
-    if (!loggingOn())
+    if (!loggingOn()) {
+        m_scheduleInterval = 0;
         return 0;
-    // The interval counts in milliseconds: with whole seconds a tick 1.9 s
-    // after the last moment would count as 1 s and a moment would be skipped.
-    // A clock set back gives no moment until it has passed the last moment
-    // again by the interval.
+    }
     if (!LastSaveTime.isValid()) {
         LastSaveTime = now;
         return 0;
     }
-    if (LastSaveTime.msecsTo(now) < intervalMs())
+    // Moments fall every interval after the last one, on the clock's reading, whatever the passes' timing: a
+    // late pass writes each moment that fell due since, stamped with its own time, so none is skipped and none
+    // written twice. A clock set back gives no moment until it has passed the last moment again by the
+    // interval. When logging was just switched on, the interval changed, or the pass is more than a minute
+    // late (the clock set forward, the machine asleep), the schedule starts again from this pass.
+    const qint64 interval = intervalMs();
+    const qint64 since = LastSaveTime.msecsTo(now);
+    if (since < interval)
         return 0;
-    LastSaveTime = now;
+    QList<QDateTime> moments;
+    if (m_scheduleInterval != interval || since > interval + kLateLimitMs) {
+        moments << now;
+    } else {
+        for (qint64 k = 1; k * interval <= since; ++k)
+            moments << LastSaveTime.addMSecs(k * interval);
+    }
+    m_scheduleInterval = interval;
+    LastSaveTime = moments.last();
     if (!portOpen)
         return 0;
+    int written = 0;
+    for (const QDateTime& moment : moments)
+        written += logMoment(moment, devices, currentValues, decimalPlaces);
+    return written;
+}
 
+int DataLogger::logMoment(const QDateTime& now, const QVector<Device>& devices, const CurrentValues& currentValues,
+                          int decimalPlaces)
+{
     ++LogCount;
     if (dataFolder() == HomeDataFolder)
         QDir().mkpath(HomeDataFolder);

@@ -1,8 +1,9 @@
 #pragma once
 // Data logging: the logging settings (CFG/SaveData.INI) and the pass that the
-// main window's one-second timer Timer1 runs. At every logging moment (the
-// first tick at which the interval has passed since the last moment, counted
-// in milliseconds) LastSaveTime is renewed; while the
+// main window's one-second timer Timer1 runs. Logging moments fall on a fixed
+// schedule, one interval apart from the first; a pass writes every moment due
+// since the last one (see tick). At every logging moment LastSaveTime is
+// renewed; while the
 // port is open LogCount rises once and every linked and running controller
 // whose current values have been read since the port opened gets one
 // DataLine appended to "<SaveFolder>/<prefix>_NNN.DAT". Each line is
@@ -86,16 +87,25 @@ public:
     // The data file of a controller number in the data folder.
     QString dataFilePath(int deviceNumber) const;
 
-    // One Timer1 pass at the clock reading `now`. decimalPlaces is the
-    // controller's DecimalPlaces, used for every device. Returns the number of
-    // lines written.
+    // One Timer1 pass at the clock reading `now`: the moments due since the
+    // last one, each with its lines stamped with the moment's time.
+    // decimalPlaces is the controller's DecimalPlaces, used for every device.
+    // Returns the number of lines written.
     int tick(const QDateTime& now, bool portOpen, const QVector<Device>& devices, const CurrentValues& currentValues,
              int decimalPlaces);
 
 private:
+    // How late a pass may be for the moments it missed to be written; later, the schedule starts again.
+    static constexpr qint64 kLateLimitMs = 60000;
+
     void setDefaults();
+    // One logging moment while the port is open: LogCount rises, the lines are appended.
+    int logMoment(const QDateTime& moment, const QVector<Device>& devices, const CurrentValues& currentValues,
+                  int decimalPlaces);
 
     QString m_folder;
+    // The interval in ms of the running schedule; 0 while logging is off (the next moment starts one).
+    qint64 m_scheduleInterval = 0;
     // Data files whose last line failed (told already): the moments of the
     // first and the last line lost since.
     struct Gap {

@@ -82,41 +82,71 @@ QString PortSettings::protocolText() const
     return UseFrameSum ? QStringLiteral("PC Link + crc") : QStringLiteral("PC Link");
 }
 
+std::optional<PortSettings> portSettingsFrom(const QStringList& six, QString* why, int* line)
+{
+    const auto refuse = [&](int at, const char* sentence) -> std::optional<PortSettings> {
+        if (why)
+            *why = QString::fromUtf8(sentence);
+        if (line)
+            *line = at;
+        return std::nullopt;
+    };
+    if (six.size() < 6)
+        return refuse(six.size() + 1, "통신포트 설정이 모자랍니다.");
+    const auto wholeFromOne = [](const QString& text) {
+        bool ok = !text.isEmpty();
+        for (const QChar c : text)
+            ok = ok && c.isDigit() && c.unicode() < 128;
+        const int n = ok ? text.toInt(&ok) : 0;
+        return ok ? n : 0;
+    };
+    PortSettings s;
+    const QString port = six[0].trimmed();
+    if (port.startsWith(QLatin1Char('/'))) {
+        s.PortText = port;
+        s.PortNumber = 0;
+    } else {
+        // "COM" in any case and a port number from 1 (blanks before it do not count).
+        const LeadingNumber num(port.mid(3));
+        const auto n = num.rounded();
+        if (!port.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) || !num.whole() || !num.integer() || !n
+            || *n < 1 || *n > std::numeric_limits<qint16>::max())
+            return refuse(1, "통신포트는 COM1과 같이 COM 뒤에 1 이상의 번호를 쓰거나, /dev/ttyUSB0과 같이 "
+                             "/로 시작하는 장치 경로를 쓰십시오.");
+        s.PortNumber = int(*n);
+        s.PortText = QStringLiteral("COM%1").arg(s.PortNumber);
+    }
+    s.BaudText = six[1].trimmed();
+    if (wholeFromOne(s.BaudText) < 1)
+        return refuse(2, "통신속도는 9600과 같이 1 이상의 정수로 쓰십시오.");
+    s.ParityText = six[2].trimmed();
+    if (s.ParityText.size() != 1 || !QStringLiteral("NEOMSneoms").contains(s.ParityText))
+        return refuse(3, "패리티비트는 N, E, O, M, S 가운데 하나로 쓰십시오.");
+    s.DataBitsText = six[3].trimmed();
+    if (wholeFromOne(s.DataBitsText) < 5 || wholeFromOne(s.DataBitsText) > 8 || s.DataBitsText.size() != 1)
+        return refuse(4, "데이터비트는 5, 6, 7, 8 가운데 하나로 쓰십시오.");
+    s.StopBitsText = six[4].trimmed();
+    if (s.StopBitsText != QLatin1String("1") && s.StopBitsText != QLatin1String("1.5")
+        && s.StopBitsText != QLatin1String("2"))
+        return refuse(5, "스톱비트는 1, 1.5, 2 가운데 하나로 쓰십시오.");
+    s.UseFrameSum = six[5] == QLatin1String("PC Link + crc");
+    return s;
+}
+
 PortSettings LoadCommPortCfg(const QString& programFolder)
 {
     QStringList lines;
     if (!readLines(inFolder(programFolder, "CommPort.CFG"), &lines, kSettingsLines) || lines.size() < 6)
         return {};
-    PortSettings s;
-    // The port line as the dialog writes it: blanks around it do not count,
-    // nor the case of "COM".
-    const QString first = lines[0].trimmed();
-    if (first.startsWith(QLatin1Char('/'))) {
-        s.PortText = first;
-        s.PortNumber = 0;
-    } else {
-        if (first.size() < 3)
-            return {};
-        const LeadingNumber num(first.mid(3));
-        const auto n = num.rounded();
-        if (!num.whole() || !n || *n < std::numeric_limits<qint16>::min() || *n > std::numeric_limits<qint16>::max())
-            return {};
-        // Only "COM" and a port number from 1 names a port: another word or
-        // number is no port of the user's, whatever digits follow.
-        if (!first.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) || !num.integer() || *n < 1) {
-            ErrLog::write(programFolder, 0, QStringLiteral("CommPort.CFG refused: line 1"),
-                          QStringLiteral("LoadCommPortCfg"));
-            return {};
-        }
-        s.PortNumber = int(*n);
-        s.PortText = QStringLiteral("COM%1").arg(s.PortNumber);
+    // A text the port dialog would not take is no setting of the user's: the defaults, and a line in Err.LOG.
+    int line = 0;
+    const std::optional<PortSettings> s = portSettingsFrom(lines, nullptr, &line);
+    if (!s) {
+        ErrLog::write(programFolder, 0, QStringLiteral("CommPort.CFG refused: line %1").arg(line),
+                      QStringLiteral("LoadCommPortCfg"));
+        return {};
     }
-    s.BaudText = lines[1];
-    s.ParityText = lines[2];
-    s.DataBitsText = lines[3];
-    s.StopBitsText = lines[4];
-    s.UseFrameSum = lines[5] == QLatin1String("PC Link + crc");
-    return s;
+    return *s;
 }
 
 void ResetCommWait(const QString& programFolder)

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace LinkSettings {
 
 // Lines of a text file in CP949, CR LF or LF ended; false when it cannot be
@@ -40,6 +42,13 @@ struct PortSettings {
     // Status bar panel 6.
     QString protocolText() const;
 };
+// The port settings that the six texts of CommPort.CFG (or of the port dialog's boxes) name, or nothing,
+// with `why` the refusal (a sentence that names the item) and `line` the line refused. Each text counts trimmed
+// (the protocol as it stands): the port "COM" (any case) and a whole number from 1, or an absolute device path;
+// the baud a whole number from 1; the parity N, E, O, M or S (any case); the data bits 5 to 8; the stop bits 1,
+// 1.5 or 2. Only the exact protocol "PC Link + crc" turns the frame sum on. The reader at start-up and the port
+// dialog take the same texts.
+std::optional<PortSettings> portSettingsFrom(const QStringList& six, QString* why = nullptr, int* line = nullptr);
 PortSettings LoadCommPortCfg(const QString& programFolder);
 
 // CommWait.TM: reply-wait addition in ms; rewritten as "0" when unreadable.

@@ -692,7 +692,8 @@ void frmQZ415_Main::mHelpGV_Click()
 
 void frmQZ415_Main::Timer1_Timer()
 {
-    Timer1.stop();
+    // The timer runs on through the pass (it is not armed again after it), so the passes keep their pace;
+    // the logger writes every moment due, whatever a pass's delay.
     QVector<DataLogger::Device> list;
     for (int i = 0; i < m_devices.count(); ++i)
         list.append({m_devices.DeviceNumbers[i], m_devices.DeviceOnline[i], m_devices.DeviceRunning[i],
@@ -706,7 +707,6 @@ void frmQZ415_Main::Timer1_Timer()
             return raw;
         },
         m_engine->DecimalPlaces);
-    Timer1.start();
 }
 
 void frmQZ415_Main::closeEvent(QCloseEvent* event)

@@ -2,7 +2,6 @@
 #include "PushButtons.h"
 
 #include "ErrLog.h"
-#include "LeadingNumber.h"
 #include "MessageBoxes.h"
 #include "SerialControl.h"
 #include "WholeFile.h"
@@ -13,13 +12,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSerialPortInfo>
 #include <QVBoxLayout>
 
-#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -67,20 +66,6 @@ QComboBox* makeBox(QWidget* parent, const QStringList& entries, const QString& t
 
 // The port text as it is stored and used: one line, trimmed.
 QString portTextOf(const QComboBox* box) { return firstLine(box->currentText()).trimmed(); }
-
-// For "COMn" ("COM" in any case) the leading number of the text after its
-// first three characters, as a 16-bit integer; 0 for any other text, when no
-// number follows or it does not fit. The start-up reader and the port take
-// the same texts.
-int portNumberOf(const QString& portText)
-{
-    if (portText.size() <= 3 || !portText.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
-        return 0;
-    const auto n = LeadingNumber(portText.mid(3)).rounded();
-    if (!n || *n < std::numeric_limits<qint16>::min() || *n > std::numeric_limits<qint16>::max())
-        return 0;
-    return int(*n);
-}
 
 } // namespace
 
@@ -232,16 +217,38 @@ void frmQZ415_Set_Port::ProbePort(const QString& portText)
     lblMsg->setText(verdictText(portText, probePort(portText, m_engineHoldsPort)));
 }
 
+QStringList frmQZ415_Set_Port::boxTexts() const
+{
+    // As the start-up reader takes them: each trimmed, the protocol as it stands.
+    return {portTextOf(cmbPort),
+            cmbBaud->currentText().trimmed(),
+            cmbParity->currentText().trimmed(),
+            cmbData->currentText().trimmed(),
+            cmbStop->currentText().trimmed(),
+            cmbProtocol->currentText()};
+}
+
 bool frmQZ415_Set_Port::SaveCommPortCfg(QString* reason)
 {
-    return LinkSettings::writeLines(QDir(m_folder).filePath(QLatin1String(kFileName)),
-                                    {portTextOf(cmbPort), cmbBaud->currentText(), cmbParity->currentText(),
-                                     cmbData->currentText(), cmbStop->currentText(), cmbProtocol->currentText()},
-                                    reason);
+    return LinkSettings::writeLines(QDir(m_folder).filePath(QLatin1String(kFileName)), boxTexts(), reason);
 }
 
 void frmQZ415_Set_Port::btnOK_Click()
 {
+    // Only settings that the next start reads back as they are shown are saved: a text it would not take is
+    // refused here, with the reason, and its box gets the focus.
+    const QStringList texts = boxTexts();
+    QString why;
+    int line = 0;
+    std::optional<LinkSettings::PortSettings> taken = LinkSettings::portSettingsFrom(texts, &why, &line);
+    if (!taken) {
+        MessageBoxes::warning(this, windowTitle(), why);
+        QComboBox* const boxes[] = {cmbPort, cmbBaud, cmbParity, cmbData, cmbStop, cmbProtocol};
+        QComboBox* box = boxes[qBound(1, line, 6) - 1];
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        return;
+    }
     QString reason;
     if (!SaveCommPortCfg(&reason)) {
         // The settings still count for this run; the user learns that the
@@ -253,19 +260,14 @@ void frmQZ415_Set_Port::btnOK_Click()
                                                      reason));
     }
 
-    LinkSettings::PortSettings s;
-    s.PortText = portTextOf(cmbPort);
-    s.PortNumber = portNumberOf(s.PortText);
-    s.BaudText = cmbBaud->currentText();
-    s.ParityText = cmbParity->currentText();
-    s.DataBitsText = cmbData->currentText();
-    s.StopBitsText = cmbStop->currentText();
-    s.UseFrameSum = cmbProtocol->currentText() == QLatin1String("PC Link + crc");
+    // The port as typed ("com3" opens COM3 as well).
+    LinkSettings::PortSettings s = *taken;
+    s.PortText = texts[0];
 
     StatusPanels panels;
     panels.panel1 = s.PortText;
     panels.panel2 = s.settingsText();
-    panels.panel6 = cmbProtocol->currentText();
+    panels.panel6 = texts[5];
 
     if (m_accepted)
         m_accepted(s, panels);

@@ -2,7 +2,9 @@
 // Port settings dialog "PC통신포트 설정": port, line settings and protocol of
 // the link to the controllers. It probes the chosen port on a port of its
 // own, and its OK writes CommPort.CFG and hands the new settings and the texts
-// of status bar panels 1, 2 and 6 to the main window.
+// of status bar panels 1, 2 and 6 to the main window. OK takes only texts that
+// the start-up reader takes (LinkSettings::portSettingsFrom) and refuses any
+// other with the reason before it writes.
 
 #include "LinkSettings.h"
 
@@ -54,6 +56,8 @@ public:
 
 private:
     void btnOK_Click();
+    // The six texts as CommPort.CFG holds them.
+    QStringList boxTexts() const;
 
     QString m_folder;
     EngineHoldsPort m_engineHoldsPort;

@@ -41,6 +41,8 @@ int mdlQZ415_Common::NextMissingNo(const QString& mode, int start) const
 
 bool mdlQZ415_Common::SaveScreenBmp(const QByteArray& picture, const QString& path, QString* reason) const
 {
+    // Called inside a step of the serial link: a wait for the folder must not run the link again meanwhile.
+    const WholeFile::PlainWait plain;
     return Rgb332::SaveScreenBmp(picture, path, reason);
 }
 
@@ -69,8 +71,9 @@ bool mdlQZ415_Common::LoadLastPData(QString* refusal)
     if (recovered.holdsAny(files)) {
         ErrLog::writeFileFailure(m_folder, files.first(), recovered.reason, QStringLiteral("LoadLastPData"));
         if (refusal)
-            *refusal = WholeFile::failureText(QStringLiteral("패턴 데이터 파일을 읽지 않았습니다. 중단된 저장을 되돌리지 "
-                                                             "못해 파일들이 서로 맞지 않습니다."),
+            *refusal = WholeFile::failureText(recovered.busy ? QStringLiteral("패턴 데이터 파일을 읽지 않았습니다.")
+                                                             : QStringLiteral("패턴 데이터 파일을 읽지 않았습니다. 중단된 "
+                                                                              "저장을 되돌리지 못해 파일들이 서로 맞지 않습니다."),
                                               files.first(), recovered.reason);
         return false;
     }

@@ -3,6 +3,7 @@
 #include "Frame.h"
 #include "LinkSettings.h"
 #include "LogLine.h"
+#include "ReplyParser.h"
 #include "SerialControl.h"
 
 #include <QDateTime>
@@ -31,6 +32,7 @@ void mdlQZ415_Protocol::send(const QByteArray& frame)
     m_port->Output(frame);
     ++m_written;
     m_last = frame;
+    m_awaitedPasswordHead = passwordReplyHead(frame);
     if (m_recvErr)
         m_recvErr->start();
 }
@@ -125,16 +127,14 @@ std::vector<bool> passwordBytes(const QByteArray& all, bool frameSum)
     }
     return mask;
 }
-} // namespace
 
-QByteArray mdlQZ415_Protocol::traceText(const QByteArray& context, const QByteArray& bytes, bool frameSum)
+// The trace text of `bytes`: decimal values, "*" where mask (which starts `offset` bytes before them) is set.
+QByteArray traceBytes(const QByteArray& bytes, const std::vector<bool>& mask, qsizetype offset)
 {
-    const QByteArray all = context + bytes;
-    const std::vector<bool> mask = passwordBytes(all, frameSum);
     QByteArray text;
     text.reserve(bytes.size() * 4);
     for (qsizetype k = 0; k < bytes.size(); ++k) {
-        if (mask[size_t(context.size() + k)]) {
+        if (mask[size_t(offset + k)]) {
             text.append('*');
         } else {
             const int v = static_cast<quint8>(bytes[k]);
@@ -145,6 +145,81 @@ QByteArray mdlQZ415_Protocol::traceText(const QByteArray& context, const QByteAr
         text.append(',');
     }
     return text;
+}
+} // namespace
+
+QByteArray mdlQZ415_Protocol::traceText(const QByteArray& context, const QByteArray& bytes, bool frameSum)
+{
+    return traceBytes(bytes, passwordBytes(context + bytes, frameSum), context.size());
+}
+
+QByteArray mdlQZ415_Protocol::passwordReplyHead(const QByteArray& request)
+{
+    // STX ddd "RUP," nnnn: all user parameters (0000) or one of the password words.
+    if (request.size() < 12 || request.mid(4, 4) != "RUP,")
+        return {};
+    bool ok = false;
+    const int n = request.mid(8, 4).toInt(&ok);
+    if (!ok || (n != 0 && (n < kPasswordFirst || n > kPasswordLast)))
+        return {};
+    return request.left(4) + "RUP,OK,";
+}
+
+namespace {
+// Where the reply that starts at `all[h]` (an STX) ends: one past its last byte, all.size() while it is still
+// arriving; -1 when no reply can start there. A reply of a known layout ends where its layout says; any
+// other (",NG,", WHO) at its first ETX CR LF.
+qsizetype replyEnd(const QByteArray& all, qsizetype h, bool frameSum)
+{
+    const qsizetype size = all.size();
+    for (qsizetype k = h + 1; k < h + 4 && k < size; ++k)
+        if (!isDigit(all[k]))
+            return -1;
+    if (size < h + 11)
+        return size;
+    const QString cmd = QString::fromLatin1(all.mid(h + 4, 3));
+    const int tail = 3 + (frameSum ? 2 : 0);
+    const int nPos = ReplyParser::replyNPos(cmd);
+    if (all.mid(h + 7, 4) == ",OK," && ReplyParser::replyEtxPos(cmd, 1) > 0) {
+        int n = 1;
+        if (nPos > 0) {
+            if (size < h + nPos + 3)
+                return size;
+            n = all.mid(h + nPos - 1, 4).toInt();
+        }
+        return qMin(size, h + ReplyParser::replyEtxPos(cmd, n) - 1 + tail);
+    }
+    for (qsizetype k = h + 4; k < h + 7; ++k)
+        if (all[k] < 'A' || all[k] > 'Z')
+            return -1;
+    if (all.mid(h + 7, 4) != ",OK," && all.mid(h + 7, 4) != ",NG,")
+        return -1;
+    const qsizetype etx = all.indexOf(QByteArray("\x03\r\n", 3), h + 11);
+    return etx < 0 ? size : qMin(size, etx + tail);
+}
+} // namespace
+
+QByteArray mdlQZ415_Protocol::receivedTraceText(const QByteArray& held, const QByteArray& block,
+                                                const QByteArray& awaitedPasswordHead, bool frameSum)
+{
+    // Only bytes placed in a reply are shown (the password masked in it as in a request). Bytes that no reply
+    // head in the buffer accounts for, such as the rest of a reply whose head a time-out dropped, may carry the
+    // password and are masked; and while a reply that carries it is awaited, so is every byte outside that reply.
+    const QByteArray all = held + block;
+    std::vector<bool> mask(size_t(all.size()), true);
+    for (qsizetype h = all.indexOf(Frame::STX); h >= 0; h = all.indexOf(Frame::STX, h + 1)) {
+        const qsizetype end = replyEnd(all, h, frameSum);
+        if (end < 0)
+            continue;
+        const QByteArray frame = all.mid(h, end - h);
+        if (!awaitedPasswordHead.isEmpty() && !awaitedPasswordHead.startsWith(frame.left(awaitedPasswordHead.size())))
+            continue;
+        const std::vector<bool> inner = passwordBytes(frame, frameSum);
+        for (qsizetype k = 0; k < frame.size(); ++k)
+            mask[size_t(h + k)] = inner[size_t(k)];
+        h = end - 1;
+    }
+    return traceBytes(block, mask, held.size());
 }
 
 void mdlQZ415_Protocol::appendTraceLine(const QByteArray& text)
@@ -162,5 +237,5 @@ void mdlQZ415_Protocol::TraceFrame(const QByteArray& bytes)
 void mdlQZ415_Protocol::TraceReceived(const QByteArray& held, const QByteArray& block)
 {
     if (WriteLogOn)
-        appendTraceLine(traceText(held, block, UseFrameSum));
+        appendTraceLine(receivedTraceText(held, block, m_awaitedPasswordHead, UseFrameSum));
 }

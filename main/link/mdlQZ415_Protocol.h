@@ -45,12 +45,20 @@ public:
     // One trace line for a request frame.
     void TraceFrame(const QByteArray& bytes);
     // One trace line for a received block; `held` is what the receive buffer
-    // held before the block (it tells where a user-parameter reply stands).
+    // held before the block (it tells where a reply stands). Bytes that cannot
+    // be placed in a reply, and while a reply that can carry the password is
+    // awaited every byte outside it, are shown as "*".
     void TraceReceived(const QByteArray& held, const QByteArray& block);
 
     // The trace line body for bytes (with the password bytes masked, and with
     // frameSum the sum of every frame that carries one); public for tests.
     static QByteArray traceText(const QByteArray& context, const QByteArray& bytes, bool frameSum = false);
+    // The trace line body for a received block (see TraceReceived); awaitedPasswordHead is the head
+    // (STX ddd "RUP,OK,") of the reply awaited when it can carry the password, else empty.
+    static QByteArray receivedTraceText(const QByteArray& held, const QByteArray& block,
+                                        const QByteArray& awaitedPasswordHead, bool frameSum);
+    // The head of the reply to `request` when that reply can carry the password; empty otherwise.
+    static QByteArray passwordReplyHead(const QByteArray& request);
 
     // Counts frames written to the port; the engine learns from it that a
     // request is on its way.
@@ -66,4 +74,5 @@ private:
     QPointer<QTimer> m_recvErr;
     quint64 m_written = 0;
     QByteArray m_last;
+    QByteArray m_awaitedPasswordHead;
 };

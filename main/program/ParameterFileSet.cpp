@@ -125,6 +125,12 @@ Result load(ParameterStore& store, const QString& base)
     QStringList files;
     for (const char* suffix : Suffixes)
         files.append(fileOf(base, suffix));
+    if (recovered.busy) {
+        // Another program is saving in the folder: nothing is read until it is done.
+        r.failedFile = files.first();
+        r.reason = recovered.reason;
+        return r;
+    }
     if (recovered.holdsAny(files)) {
         r.failedFile = files.first();
         r.reason = recovered.reason;

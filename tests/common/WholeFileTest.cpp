@@ -1,11 +1,13 @@
 #include "WholeFile.h"
 
 #include "FaultInjection.h"
+#include "HeldFolder.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -379,3 +381,48 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TwoSavers>& i) { return std::string(i.param.name); });
 
 } // namespace
+
+// Another program stopped while it holds the folder's lock (a child process that takes it and waits): a save
+// there waits without stopping the program's event loop (its timers fire all along), then fails with the
+// reason that another program is saving in the folder; the earlier file stays, and a reader of a set is told
+// the same, not that a save could not be put back. Inside a PlainWait the wait sleeps.
+TEST(WholeFile, AFolderHeldByAnotherProgramKeepsTheLoopRunningAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Run.INI"));
+    ASSERT_TRUE(WholeFile::write(path, kOld));
+    testsupport::HeldFolder other(dir.path());
+    ASSERT_TRUE(other.held());
+
+    WholeFile::setLockWaitMs(1000);
+    int fired = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++fired; });
+    timer.start(50);
+    QString reason;
+    EXPECT_FALSE(WholeFile::write(path, kNew, &reason));
+    EXPECT_EQ(reason, WholeFile::busyReason());
+    EXPECT_GE(fired, 5);
+
+    WholeFile::Set set;
+    set.add(path, kNew);
+    const WholeFile::Set::Result r = set.commit();
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.reason, WholeFile::busyReason());
+    const WholeFile::Set::Recovery back = WholeFile::Set::recover(dir.path());
+    EXPECT_TRUE(back.busy);
+    EXPECT_EQ(back.reason, WholeFile::busyReason());
+    EXPECT_EQ(readFile(path), kOld);
+
+    fired = 0;
+    {
+        const WholeFile::PlainWait plain;
+        EXPECT_FALSE(WholeFile::write(path, kNew, &reason));
+    }
+    EXPECT_EQ(fired, 0);
+
+    WholeFile::setLockWaitMs(30000);
+    other.release();
+    EXPECT_TRUE(WholeFile::write(path, kNew));
+    EXPECT_EQ(readFile(path), kNew);
+}

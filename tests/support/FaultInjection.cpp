@@ -106,7 +106,11 @@ ChildResult Child::wait()
 {
     ChildResult r;
     QProcess& p = *m_process;
-    if (!p.waitForStarted(60000) || !p.waitForFinished(240000)) {
+    // The child may have ended already, while this process ran its event loop (a save waiting for the
+    // child's lock does): waitForFinished() would then report a failure.
+    const bool ended = p.state() == QProcess::NotRunning ? p.error() != QProcess::FailedToStart
+                                                         : p.waitForStarted(60000) && p.waitForFinished(240000);
+    if (!ended) {
         p.kill();
         p.waitForFinished();
         r.output = p.readAll();

@@ -532,7 +532,11 @@ void Qz415Simulator::sendReply(QByteArray reply, const QByteArray& cmd)
         enqueue(m_nextReplyPrefix, 0);
         m_nextReplyPrefix.clear();
     }
-    if (m_options.split && reply.size() >= 3) {
+    if (m_options.pauseAfter > 0 && reply.size() > m_options.pauseAfter && !m_pauseDone) {
+        m_pauseDone = true;
+        enqueue(reply.left(m_options.pauseAfter), 0);
+        enqueue(reply.mid(m_options.pauseAfter), m_options.pauseMs);
+    } else if (m_options.split && reply.size() >= 3) {
         const int a = int(reply.size()) / 3, b = 2 * int(reply.size()) / 3;
         enqueue(reply.left(a), 0);
         enqueue(reply.mid(a, b - a), m_options.splitGapMs);

@@ -136,6 +136,7 @@ private:
     qint64 m_headStartedAt = -1;
     int m_replyNo = 0;
     bool m_logoCopyIgnored = false;
+    bool m_pauseDone = false;
     QByteArray m_nextReplyPrefix;
     QRandomGenerator m_random{415};
 };

@@ -25,6 +25,8 @@ struct SimOptions {
     int logoAckDelayMs = 0;  // each logo block's acknowledgement leaves this long after its block arrived
     int logoIgnoreFirst = 0; // 1..300: the first copy of this logo block is neither stored nor acknowledged
     int pictureReplyCut = 0; // > 0: RLG, RCS and RSP replies break off after this many bytes
+    int pauseAfter = 0;      // > 0: the first reply longer than this stops after this many bytes ...
+    int pauseMs = 0;         // ... for this long, then the rest follows
 };
 
 // Applies one "--fault KIND[=ARG]" value; false (with a message) when it is not understood.

@@ -32,7 +32,7 @@ struct LoggerFixture {
     LoggerFixture()
     {
         logger.SaveDataOn = QStringLiteral("Yes");
-        logger.SaveInterval = 1;
+        logger.SaveInterval = 2; // the ticks below come one interval apart
         logger.SaveIntervalUnit = QStringLiteral("초");
         logger.LastSaveTime = kStart;
     }
@@ -157,21 +157,71 @@ TEST(DataLoggerTick, LoggingMomentsByTheSwitchAndTheInterval)
     }
 }
 
-// The main window's timer restarts after each pass, so its ticks come a
-// little more than a second apart, now and then much later: at "1 초" every
-// tick is a logging moment, none is skipped.
-TEST(DataLoggerTick, EveryTickASecondOrMoreAfterTheLastMomentLogs)
+// The main window's passes come late by a few milliseconds each (a timer armed again after each pass), now and
+// then by much more (a busy event loop), at intervals of 1, 2 and 5 s: every interval moment from the first line
+// on gets one line, stamped with its own second and numbered in turn; none is skipped, none written twice.
+TEST(DataLoggerTick, EveryIntervalMomentGetsOneLineWhateverThePassesTiming)
+{
+    const struct {
+        int interval;
+        int driftMs; // how much later than a second after the last pass each pass comes
+        int lateEvery; // every so many passes one comes this much later still
+        int lateMs;
+    } cases[] = {
+        {1, 4, 0, 0}, {1, 10, 0, 0}, {1, 4, 7, 900}, {1, 10, 13, 1950}, {2, 10, 5, 1500}, {5, 7, 11, 4000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.interval << " s, drift " << c.driftMs << ", late " << c.lateMs);
+        LoggerFixture f;
+        f.logger.SaveInterval = c.interval;
+        f.devices = {{7, true, true}};
+        f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
+        qint64 at = 0;
+        for (int pass = 1; pass <= 2000; ++pass) {
+            at += 1000 + c.driftMs + (c.lateEvery && pass % c.lateEvery == 0 ? c.lateMs : 0);
+            f.tickAtMs(at);
+        }
+        const QList<QByteArray> lines = testsupport::readFile(f.file(QStringLiteral("QZ415_007.DAT"))).split('\n');
+        ASSERT_GT(lines.size(), 10);
+        const QDateTime first = QDateTime::fromString(QString::fromLatin1(lines[0]).section(u'\t', 1, 2),
+                                                      QStringLiteral("yyyy/MM/dd\tHH:mm:ss"));
+        ASSERT_TRUE(first.isValid());
+        // The first line comes at the first pass an interval after the start.
+        const qint64 firstMs = qint64(((c.interval * 1000 + 999 + c.driftMs) / (1000 + c.driftMs))) * (1000 + c.driftMs);
+        EXPECT_EQ(first, kStart.addMSecs(firstMs).addMSecs(-kStart.addMSecs(firstMs).time().msec()));
+        const qint64 moments = (at - firstMs) / (c.interval * 1000) + 1;
+        ASSERT_EQ(lines.size() - 1, moments); // and a last, empty piece after the last CR LF
+        for (int k = 0; k < moments; ++k) {
+            const QString line = QString::fromLatin1(lines[k]);
+            ASSERT_EQ(line.left(8).toInt(), k + 1) << line.toStdString();
+            ASSERT_EQ(line.section(u'\t', 1, 2), first.addSecs(qint64(k) * c.interval).toString(QStringLiteral("yyyy/MM/dd\tHH:mm:ss")))
+                << line.toStdString();
+        }
+    }
+}
+
+// A pass so late that the clock must have been set forward (or the machine slept), logging switched on again,
+// or a changed interval: the schedule starts again at that pass, with one line, not a line for every moment
+// missed.
+TEST(DataLoggerTick, AJumpOrAChangeStartsTheScheduleAgain)
 {
     LoggerFixture f;
+    f.logger.SaveInterval = 1;
     f.devices = {{7, true, true}};
     f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
-    const int lateMs[] = {0, 3, 40, 950, 1, 999, 12, 500, 0, 7};
-    qint64 at = 0;
-    for (int k = 0; k < 30; ++k) {
-        at += 1000 + lateMs[k % 10];
-        EXPECT_EQ(f.tickAtMs(at), 1) << at;
-    }
-    EXPECT_EQ(testsupport::readFile(f.file(QStringLiteral("QZ415_007.DAT"))).count('\n'), 30);
+    EXPECT_EQ(f.tickAtMs(1500), 1);
+    EXPECT_EQ(f.tickAtMs(3700), 2);   // 2.5 and 3.5: both written
+    EXPECT_EQ(f.tickAtMs(3600500), 1); // an hour on: one line, at this pass
+    EXPECT_EQ(f.logger.LastSaveTime, kStart.addMSecs(3600500));
+    f.logger.SaveDataOn = QStringLiteral("No");
+    EXPECT_EQ(f.tickAtMs(3605000), 0);
+    f.logger.SaveDataOn = QStringLiteral("Yes");
+    EXPECT_EQ(f.tickAtMs(3610200), 1); // switched on again: one line, now
+    EXPECT_EQ(f.tickAtMs(3611250), 1);
+    f.logger.SaveInterval = 5;
+    EXPECT_EQ(f.tickAtMs(3620000), 1); // the new interval counts from the last moment, the schedule from now
+    EXPECT_EQ(f.tickAtMs(3625000), 1);
+    EXPECT_EQ(f.logger.LogCount, 8);
 }
 
 TEST(DataLoggerTick, PortClosedRenewsTheMomentButWritesNothing)
@@ -184,9 +234,9 @@ TEST(DataLoggerTick, PortClosedRenewsTheMomentButWritesNothing)
     EXPECT_EQ(f.logger.LogCount, 0);
     EXPECT_TRUE(f.dataFiles().isEmpty());
     // The interval counts from the renewed moment.
-    EXPECT_EQ(f.tickAtMs(2999), 0);
+    EXPECT_EQ(f.tickAtMs(3999), 0);
     EXPECT_EQ(f.logger.LogCount, 0);
-    EXPECT_EQ(f.tickAt(3), 1);
+    EXPECT_EQ(f.tickAt(4), 1);
     EXPECT_EQ(f.logger.LogCount, 1);
 }
 

@@ -7,12 +7,14 @@
 #include "LinkEngine.h"
 #include "ParameterStore.h"
 #include "Qz415Simulator.h"
+#include "Replies.h"
 #include "SerialControl.h"
 #include "SimLinkFixture.h"
 #include "TestSupport.h"
 
 #include "Cp949.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -289,6 +291,53 @@ TEST_F(EndToEnd, TwoSilencesThenAReply)
     EXPECT_EQ(engine->RetryCount, 0);
     EXPECT_TRUE(devices.DeviceOnline[0]);
     EXPECT_EQ(store.sprdStatus.text(2, 1), QStringLiteral("양호"));
+}
+
+// The controller sends the head of a full user-parameter reply, then pauses past the reply time-out: the
+// time-out ends what the buffer holds, and the rest, the password words among it, arrives without its head.
+// The trace shows neither the password's words as they go over the wire nor the frame's sum.
+TEST_F(EndToEnd, AReplyCutByATimeOutLeavesNoPasswordInTheTrace)
+{
+    SimOptions o;
+    o.frameSum = true;
+    o.pauseAfter = 300;
+    o.pauseMs = 3 * kShortReplyMs;
+    startSim(o);
+    SimDevice& dev = *sim->device(1);
+    const QByteArray password("4711");
+    for (int k = 0; k < 4; ++k)
+        dev.setUserParam(253 + k, quint16(password[k]));
+    startEngine({1}, sim->linkPath(), true, kShortReplyMs);
+    engine->protocol().WriteLogOn = true;
+    ASSERT_TRUE(waitFor([&] { return devices.DeviceOnline[0]; }, kWait));
+    engine->SettingsFormOpen = true;
+    // The cut reply's rest came before the reply to the resend, which then fills the store.
+    ASSERT_TRUE(waitFor([&] { return count(Frame::RUP(1, 0, true)) >= 2 && store.sprdUP.text(1, 256) == "49"; }, kWait));
+
+    // Every byte the trace shows, in order, lines joined.
+    QStringList shown;
+    const QString trace = QString::fromLatin1(testsupport::readFile(QDir(dir.path()).filePath("CommData.Mon")));
+    for (const QString& line : trace.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+        shown += line.mid(20).split(u',', Qt::SkipEmptyParts);
+    const auto holds = [&](const QStringList& bytes) {
+        for (qsizetype k = 0; k + bytes.size() <= shown.size(); ++k)
+            if (shown.mid(k, bytes.size()) == bytes)
+                return true;
+        return false;
+    };
+    QList<int> words;
+    for (int n = 1; n <= 392; ++n)
+        words << dev.userParam(n);
+    const QByteArray reply = replies::rup(1, words, true);
+    const auto tokens = [](const QByteArray& bytes) {
+        QStringList out;
+        for (const char c : bytes)
+            out << QStringLiteral("%1").arg(int(quint8(c)), 2, 10, QLatin1Char('0'));
+        return out;
+    };
+    ASSERT_TRUE(holds(tokens(reply.left(40)))); // the reply's head is traced
+    EXPECT_FALSE(holds(tokens(reply.mid(16 + 2 * 252, 6)))) << "the password's words 4, 7, 1";
+    EXPECT_FALSE(holds(tokens(reply.right(5)))) << "ETX CR LF and the sum";
 }
 
 TEST(SerialControlOpen, FailuresAreToldApart)

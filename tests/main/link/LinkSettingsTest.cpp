@@ -106,6 +106,12 @@ TEST(CommPortCfg, ReadsSixLinesOrFallsBackWhole)
         {"COM3\r\n38400\r\nE\r\n7\r\n2\r\n", "COM1", 1, "115200,N,8,1", false},
         {"CO\r\n38400\r\nE\r\n7\r\n2\r\nPC Link\r\n", "COM1", 1, "115200,N,8,1", false},
         {"COM99999\r\n38400\r\nE\r\n7\r\n2\r\nPC Link\r\n", "COM1", 1, "115200,N,8,1", false},
+        // Each text counts trimmed; one the port dialog would refuse gives the defaults.
+        {"COM3\r\n9600 \r\n E\r\n7 \r\n 2\r\nPC Link + crc\r\n", "COM3", 3, "9600,E,7,2", true},
+        {"COM3\r\n96OO\r\nE\r\n7\r\n2\r\nPC Link + crc\r\n", "COM1", 1, "115200,N,8,1", false},
+        {"COM3\r\n9600\r\nX\r\n7\r\n2\r\nPC Link + crc\r\n", "COM1", 1, "115200,N,8,1", false},
+        {"COM3\r\n9600\r\nE\r\n9\r\n2\r\nPC Link + crc\r\n", "COM1", 1, "115200,N,8,1", false},
+        {"COM3\r\n9600\r\nE\r\n7\r\n3\r\nPC Link + crc\r\n", "COM1", 1, "115200,N,8,1", false},
         {nullptr, "COM1", 1, "115200,N,8,1", false},
     };
     for (const auto& c : cases) {
@@ -224,7 +230,7 @@ TEST(SettingsFiles, ADamagedPortOrDeviceLineGivesTheDefaultsAndIsLogged)
         const char* port;
         const char* shown; // "": the defaults
     } ports[] = {
-        {"XYZ5", ""}, {"COM0", ""}, {"COM-3", ""}, {"COM2.5", ""},
+        {"XYZ5", ""}, {"COM0", ""}, {"COM-3", ""}, {"COM2.5", ""}, {"ttyUSB0", ""}, {"CO", ""},
         {"COM5", "COM5"}, {"COM 7", "COM7"}, {"COM007", "COM7"}, {"/dev/ttyUSB0", "/dev/ttyUSB0"},
         // Blanks around the line and the case of "COM" do not count, as in the port dialog.
         {"com5", "COM5"}, {"Com5 ", "COM5"}, {" /dev/ttyUSB0\t", "/dev/ttyUSB0"},

@@ -20,7 +20,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -408,52 +407,32 @@ struct LoggingRun {
 } // namespace
 
 // A logging run of more than 20 s at "1 초" while the simulated controller runs: every logging moment
-// gets its line (serial numbers without a gap), each about a second after the one before. A line's time
-// may move on by two seconds when its tick falls just past a second's boundary; a skipped interval would
-// put two seconds or more between two lines.
+// gets its line (serial numbers without a gap), each stamped one second after the one before, however late
+// a tick of the loaded machine comes.
 TEST(DataLogging, EverySecondGetsItsLineAtOneSecond)
 {
     LoggingRun run;
     ASSERT_TRUE(run.start());
-    ASSERT_TRUE(waitFor([&] { return run.lines() >= 1; }, 30000));
-
-    // Each line's arrival, seen from the event loop that writes it.
-    QElapsedTimer clock;
-    clock.start();
-    QList<qint64> arrivals{0};
-    for (int seen = run.lines(); seen < 22 && clock.elapsed() < 90000;) {
-        QTest::qWait(5);
-        for (const int now = run.lines(); seen < now; ++seen)
-            arrivals << clock.elapsed();
-    }
+    ASSERT_TRUE(waitFor([&] { return run.lines() >= 22; }, 120000));
     const QList<QByteArray> lines = testsupport::readFile(run.file()).split('\n');
     ASSERT_GE(lines.size() - 1, 22);
     const QRegularExpression shape(QStringLiteral(
         "^\\d{8}\\t\\d{4}/\\d{2}/\\d{2}\\t\\d{2}:\\d{2}:\\d{2}(\\t-?\\d{3,}\\.\\d{2}){3}"
         "(\\t\\d{2,}\\.\\d\\t\\d{2,}\\.\\d\\t\\d{3,}\\.\\d{2}|\\t\\*\\*\\.\\*\\t\\*\\*\\.\\*\\t\\*\\*\\*\\.\\*\\*)\\r$"));
-    QDateTime first;
     for (int k = 0; k < 22; ++k) {
         const QString line = QString::fromLatin1(lines[k]);
         SCOPED_TRACE(line.toStdString());
         EXPECT_TRUE(shape.match(line).hasMatch());
         const QDateTime time = QDateTime::fromString(line.section(u'\t', 1, 2), QStringLiteral("yyyy/MM/dd\tHH:mm:ss"));
         ASSERT_TRUE(time.isValid());
-        if (k == 0) {
-            first = time;
+        if (k == 0)
             continue;
-        }
         const QString before = QString::fromLatin1(lines[k - 1]);
         EXPECT_EQ(line.left(8).toInt(), before.left(8).toInt() + 1);
         const qint64 secs = QDateTime::fromString(before.section(u'\t', 1, 2), QStringLiteral("yyyy/MM/dd\tHH:mm:ss"))
                                 .secsTo(time);
-        EXPECT_GE(secs, 1);
-        EXPECT_LE(secs, 2);
-        EXPECT_LT(arrivals[k] - arrivals[k - 1], 2000);
+        EXPECT_EQ(secs, 1);
     }
-    // 21 intervals in about 21 seconds, not 40 or more.
-    EXPECT_LE(first.secsTo(QDateTime::fromString(QString::fromLatin1(lines[21]).section(u'\t', 1, 2),
-                                                 QStringLiteral("yyyy/MM/dd\tHH:mm:ss"))),
-              30);
 }
 
 // Panel 4 tells a data file that stops taking lines; once lines reach it again the panel says so, with the

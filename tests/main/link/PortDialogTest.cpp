@@ -8,6 +8,7 @@
 #include "WholeFile.h"
 #include "frmQZ415_Set_Port.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -143,7 +144,6 @@ TEST(SetPortDialog, OkWritesCommPortCfgAndHandsOverTheSettings)
         {"COM7", "4800", "E", "7", "2", "PC Link + crc", 7, true},
         {"/dev/ttyUSB0", "115200", "N", "8", "1", "pc link + crc", 0, false}, // case counts, also on Enter
         {"com5", "38400", "e", "8", "1", "PC Link  + crc", 5, false},
-        {"CO", "9600", "X", "9", "3", "PC Link", 0, false}, // stored as typed, no check
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.port);
@@ -189,6 +189,91 @@ TEST(SetPortDialog, OkWritesCommPortCfgAndHandsOverTheSettings)
         EXPECT_EQ(panels.panel1, QString::fromLatin1(c.port));
         EXPECT_EQ(panels.panel2, QStringLiteral("%1,%2,%3,%4").arg(c.baud, c.parity, c.data, c.stop));
         EXPECT_EQ(panels.panel6, QString::fromLatin1(c.protocol));
+    }
+}
+
+// The dialog saves only what the next start reads back as it was shown; anything else is refused with the
+// reason before a file is touched, and the dialog stays open on the box to mend.
+TEST(SetPortDialog, TakesExactlyWhatTheNextStartReads)
+{
+    const struct {
+        const char* port;
+        const char* baud;
+        const char* parity;
+        const char* data;
+        const char* stop;
+        const char* refusal;     // "": saved
+        const char* savedPort;   // line 1 of the file
+        const char* savedBaud;   // line 2
+        const char* readPort;    // panel 1 after the next start
+        int timeoutMs;           // the reply time-out of the next start
+    } cases[] = {
+        {"ttyUSB0", "9600", "N", "8", "1", "통신포트는", "", "", "", 0},
+        {"COM0", "9600", "N", "8", "1", "통신포트는", "", "", "", 0},
+        {"COM", "9600", "N", "8", "1", "통신포트는", "", "", "", 0},
+        {"COM3", "9600 ", "N", "8", "1", "", "COM3", "9600", "COM3", 1200},
+        {" /dev/ttyUSB0 ", " 4800", "E ", " 7", "2 ", "", "/dev/ttyUSB0", "4800", "/dev/ttyUSB0", 1000},
+        {"com12", "57600", "o", "8", "1.5", "", "com12", "57600", "COM12", 600},
+        {"COM3", "96OO", "N", "8", "1", "통신속도는", "", "", "", 0},
+        {"COM3", "", "N", "8", "1", "통신속도는", "", "", "", 0},
+        {"COM3", "9600", "X", "8", "1", "패리티비트는", "", "", "", 0},
+        {"COM3", "9600", "N", "9", "1", "데이터비트는", "", "", "", 0},
+        {"COM3", "9600", "N", "8", "3", "스톱비트는", "", "", "", 0},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "[" << c.port << "] [" << c.baud << "]");
+        QTemporaryDir dir;
+        const QString file = QDir(dir.path()).filePath(QStringLiteral("CommPort.CFG"));
+        MessageBoxes::TestAnswers answers;
+        int calls = 0;
+        frmQZ415_Set_Port dlg(LinkSettings::PortSettings{}, dir.path(), {},
+                              [&](const LinkSettings::PortSettings&, const frmQZ415_Set_Port::StatusPanels&) {
+                                  ++calls;
+                              });
+        dlg.show();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        const std::pair<QComboBox*, const char*> typed[] = {
+            {dlg.cmbPort, c.port}, {dlg.cmbBaud, c.baud}, {dlg.cmbParity, c.parity},
+            {dlg.cmbData, c.data}, {dlg.cmbStop, c.stop},
+        };
+        for (const auto& [box, text] : typed) {
+            box->lineEdit()->setFocus();
+            QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+            QTest::keyClicks(box->lineEdit(), QString::fromLatin1(text));
+        }
+        // 확인 by its access key (the button clicks a moment later), or by the mouse.
+        if (++k % 2)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
+        else
+            QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !answers.asked.empty() || !dlg.isVisible(); }, 5000));
+
+        if (*c.refusal) {
+            ASSERT_EQ(answers.asked.size(), 1u);
+            EXPECT_EQ(answers.asked[0].kind, MessageBoxes::Kind::Warning);
+            EXPECT_TRUE(answers.asked[0].text.startsWith(QString::fromUtf8(c.refusal)))
+                << answers.asked[0].text.toStdString();
+            EXPECT_TRUE(dlg.isVisible());
+            EXPECT_EQ(calls, 0);
+            EXPECT_FALSE(QFile::exists(file));
+            continue;
+        }
+        EXPECT_TRUE(answers.asked.empty());
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(testsupport::readFile(file), QByteArray(c.savedPort) + "\r\n" + c.savedBaud + "\r\n"
+                                                   + QByteArray(c.parity).trimmed() + "\r\n"
+                                                   + QByteArray(c.data).trimmed() + "\r\n"
+                                                   + QByteArray(c.stop).trimmed() + "\r\nPC Link\r\n");
+        // The next start reads back what was saved, and logs nothing.
+        const LinkSettings::PortSettings read = LinkSettings::LoadCommPortCfg(dir.path());
+        EXPECT_EQ(read.portPanelText(), QString::fromLatin1(c.readPort));
+        EXPECT_EQ(read.BaudText, QString::fromLatin1(c.savedBaud));
+        EXPECT_EQ(LinkSettings::replyTimeoutMs(read.BaudText, 0), c.timeoutMs);
+        EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("Err.LOG"))));
     }
 }
 

@@ -193,3 +193,36 @@ TEST_F(Protocol, FrameSumOfAFrameWithThePasswordIsMasked)
     EXPECT_EQ(lines[14].count(u'*'), 0);
     EXPECT_EQ(lines[14].split(u',', Qt::SkipEmptyParts).size(), 20);
 }
+
+// Received bytes are shown only where a reply head in the buffer places them. The rest of a reply whose head
+// is gone is masked, and while a reply that can carry the password is awaited, so is every byte outside it.
+TEST_F(Protocol, ReceivedBytesOutsideAPlacedReplyAreMasked)
+{
+    port.setPortOpen(true);
+    proto.WriteLogOn = true;
+    proto.UseFrameSum = true;
+    const QByteArray rrp = replies::rrp(1, {}, true);
+    const QByteArray noise("\x11\x7f", 2);
+    const auto shown = [](const QByteArray& bytes) { return mdlQZ415_Protocol::traceText({}, bytes, true); };
+    const auto masked = [](qsizetype n) {
+        QByteArray out;
+        for (qsizetype k = 0; k < n; ++k)
+            out += "*,";
+        return out;
+    };
+
+    proto.SendRRP(1, 0); // no password awaited: noise masked, the reply shown whole
+    proto.TraceReceived({}, noise + rrp + noise);
+    proto.SendRUP(1, 0);
+    const QByteArray rup = replies::rup(1, QList<int>(392, 0x0034), true);
+    proto.TraceReceived({}, rup.mid(300)); // a reply's rest without its head
+    proto.TraceReceived({}, rrp);          // another reply while the password may come
+    proto.TraceReceived({}, rup.left(20)); // the awaited reply's head
+
+    const QStringList lines = traceBodies();
+    ASSERT_EQ(lines.size(), 6);
+    EXPECT_EQ(lines[1].toLatin1(), masked(2) + shown(rrp) + masked(2));
+    EXPECT_EQ(lines[3].toLatin1(), masked(rup.size() - 300));
+    EXPECT_EQ(lines[4].toLatin1(), masked(rrp.size()));
+    EXPECT_EQ(lines[5].toLatin1(), shown(rup.left(20)));
+}

@@ -4,6 +4,8 @@
 
 #include "ErrLog.h"
 #include "FaultInjection.h"
+#include "HeldFolder.h"
+#include "Frame.h"
 #include "GradientLabel.h"
 #include "MessageBoxes.h"
 #include "ParameterFileSet.h"
@@ -595,3 +597,53 @@ TEST_F(ParameterFiles, AReceiveWhoseLineGoesAwayEndsAndRunsAgainOnceItIsBack)
 }
 
 } // namespace
+
+// Another program stopped while it holds the folder's save lock (a child process that takes it and waits):
+// a save and a load in that folder wait without stopping the window's event loop (the link polls on all
+// along), then say that another program is saving in that folder; the load does not say that a save could
+// not be put back, and nothing changed.
+TEST_F(ParameterFiles, AFolderHeldByAnotherProgramIsToldAndTheLinkRunsOnMeanwhile)
+{
+    startLink();
+    store.sprdUP.setText(1, 1, QStringLiteral("1001"));
+    saveSet(base() + ".UUP");
+    const QByteArray earlier = readFile(base() + ".UUP");
+    testsupport::HeldFolder other(files.path());
+    ASSERT_TRUE(other.held());
+    WholeFile::setLockWaitMs(1500);
+    const auto polls = [&] { return sim->receivedFrames().count(Frame::RCV(1)); };
+
+    store.sprdUP.setText(1, 1, QStringLiteral("2002"));
+    {
+        frmQZ415_P_Recv w(*ctx);
+        w.btnFileSave->setEnabled(true);
+        MessageBoxes::TestAnswers answers;
+        answers.paths << base() + ".UUP";
+        const qsizetype before = polls();
+        QTest::mouseClick(w.btnFileSave, Qt::LeftButton);
+        EXPECT_GT(polls(), before + 1);
+        ASSERT_FALSE(answers.asked.empty());
+        EXPECT_EQ(answers.asked.back().kind, MessageBoxes::Kind::Warning);
+        EXPECT_TRUE(answers.asked.back().text.startsWith(QStringLiteral("파일을 저장하지 못했습니다. 저장된 파일은 없습니다.")))
+            << answers.asked.back().text.toStdString();
+        EXPECT_TRUE(answers.asked.back().text.endsWith(WholeFile::busyReason()))
+            << answers.asked.back().text.toStdString();
+    }
+    {
+        frmQZ415_P_Send w(*ctx);
+        MessageBoxes::TestAnswers answers;
+        answers.paths << base() + ".UUP";
+        const qsizetype before = polls();
+        QTest::mouseClick(w.btnFileRead, Qt::LeftButton);
+        EXPECT_GT(polls(), before + 1);
+        ASSERT_FALSE(answers.asked.empty());
+        const QString told = answers.asked.back().text;
+        EXPECT_TRUE(told.contains(WholeFile::busyReason())) << told.toStdString();
+        EXPECT_FALSE(told.contains(QStringLiteral("되돌리지"))) << told.toStdString();
+        EXPECT_FALSE(w.btnSendALL->isEnabled());
+    }
+    WholeFile::setLockWaitMs(30000);
+    other.release();
+    EXPECT_EQ(readFile(base() + ".UUP"), earlier);
+    EXPECT_EQ(store.sprdUP.text(1, 1), QStringLiteral("2002"));
+}
