@@ -546,6 +546,62 @@ TEST_F(SysEditorEndToEnd, NoNumberOnACellWritesNothingAndClosingWritesAPendingBo
     EXPECT_EQ(dev.userParam(273), 123);
 }
 
+// "2.5", "5.5" and "1e2" in whole numbers, a cell (the wait of input 1) and a
+// box (응답시간): a half goes out rounded to the even number, "1e2" is no
+// number and writes nothing, and neither does an emptied box, which shows the
+// stored value again. The entry after them goes out alone.
+TEST_F(SysEditorEndToEnd, ADecimalInAWholeNumberIsRoundedNoNumberAndAnEmptiedBoxWriteNothing)
+{
+    start();
+    SimDevice& dev = *sim->device(1);
+    dev.setUserParam(161, 8 * 256 + 10);
+    dev.setUserParam(174, 100);
+    struct Case {
+        const char* typed;
+        int word; // -1: nothing written
+        const char* shown;
+    };
+    const Case cases[] = {{"2.5", 2, "2"}, {"5.5", 6, "6"}, {"1e2", -1, "6"}, {"7", 7, "7"}};
+    {
+        auto w = openEditor<frmQZ415SYS_DI>();
+        auto cell = [&] { return w->sprdDI->spread().text(3, 1); };
+        ASSERT_TRUE(waitFor([&] { return cell() == QStringLiteral("10"); }, kWait));
+        sim->clearReceivedFrames();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            Entry::editCell(w->sprdDI, 3, 1, QString::fromUtf8(c.typed));
+            EXPECT_EQ(cell(), QString::fromUtf8(c.shown));
+            Entry::goToCell(w->sprdDI, 3, 2);
+            if (c.word < 0)
+                continue;
+            ASSERT_TRUE(waitFor([&] { return dev.userParam(161) == 8 * 256 + c.word; }, kWait));
+            EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 161, two(8, c.word))});
+            sim->clearReceivedFrames();
+            Entry::goToCell(w->sprdDI, 3, 1);
+        }
+    }
+    auto w = openEditor<frmQZ415SYS_Comm>();
+    ASSERT_TRUE(waitFor([&] { return w->txtResTime->text() == QStringLiteral("100"); }, kWait));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    sim->clearReceivedFrames();
+    const Case boxCases[] = {{"2.5", 2, "2"}, {"", -1, "2"}, {"1e2", -1, "2"}, {"5.5", 6, "6"}};
+    for (const Case& c : boxCases) {
+        SCOPED_TRACE(c.typed);
+        Entry::type(w->txtResTime, QString::fromUtf8(c.typed));
+        if (!*c.typed)
+            QTest::keyClick(w->txtResTime->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClick(w->txtResTime->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(w->txtResTime->text(), QString::fromUtf8(c.shown));
+        if (c.word < 0)
+            continue;
+        ASSERT_TRUE(waitFor([&] { return dev.userParam(174) == c.word; }, kWait));
+        ASSERT_TRUE(waitFor([&] { return w->txtResTime->text() == QString::number(c.word); }, kWait));
+        EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 174, word(c.word))});
+        sim->clearReceivedFrames();
+    }
+}
+
 TEST_F(SysEditorEndToEnd, KeysOnACellThatTakesNoEntryWriteNothing)
 {
     start();
