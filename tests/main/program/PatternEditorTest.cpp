@@ -8,6 +8,7 @@
 #include "MessageBoxes.h"
 #include "PatternChart.h"
 #include "ProgramFixture.h"
+#include "../system/PointerClicks.h"
 #include "ProgramModel.h"
 #include "WholeFile.h"
 #include "frmQZ415Prg_PTN.h"
@@ -564,6 +565,65 @@ TEST_F(PatternWindows, ADecimalInAWholeNumberCellIsRoundedAndNoNumberWritesNothi
         EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 4, two(hours, c.minutes)), Frame::RPD(1, 5, 4)}));
         ASSERT_TRUE(idle());
     }
+}
+
+// The next entry after the gestures: the hysteresis of alarm 2, typed.
+void typeHysteresisOfAlarm2(frmQZ415Prg_PTN* w)
+{
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ProgramFixture::typeIn(w->sprdAlarm, 5, 2, "4.1");
+    ProgramFixture::moveTo(w->sprdAlarm, 4, 2);
+}
+
+// A double-click on a code cell at a person's pace: the picker opens under the
+// pointer after the first click, and the second click, on a picture, chooses
+// nothing. The next entry goes to the pattern chosen.
+TEST_F(PatternWindows, ACodeCellDoubleClickAtAPersonsPaceChoosesNothing)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    click(w->sprdPattern, 1, 5);
+    ASSERT_TRUE(idle());
+    sim->clearReceivedFrames();
+    const QPoint cell = syskit::cellOnScreen(w->sprdAlarm, 3, 2);
+    for (int gap : syskit::kGaps) {
+        SCOPED_TRACE(gap);
+        EXPECT_TRUE(syskit::pickerOutlivesADoubleClick(cell, w.get(), 1, 1, gap));
+    }
+    typeHysteresisOfAlarm2(w.get());
+    ASSERT_TRUE(sent(Frame::RPD(1, 5, 75)));
+    EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 75, two(0, 41)), Frame::RPD(1, 5, 75)}));
+}
+
+// A double-click on a picture that lies over another pattern's start-mode
+// button: the first click chooses, and none of the rest of the gesture reaches
+// the pattern grid beneath, at any pace. The next entry goes to the pattern chosen.
+TEST_F(PatternWindows, APictureDoubleClickReachesNothingBeneath)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    click(w->sprdPattern, 1, 5);
+    ASSERT_TRUE(idle());
+    const int channel = int(store.sprdPD.text(73, 5).toInt() / 256);
+    const QPoint code = syskit::cellOnScreen(w->sprdAlarm, 3, 2);
+    const QPoint beneath = syskit::cellOnScreen(w->sprdPattern, 10, 8);
+    int picture = 0;
+    for (int gap : syskit::kGaps) {
+        SCOPED_TRACE(gap);
+        sim->clearReceivedFrames();
+        picture = picture % 5 + 1;
+        syskit::doubleClickAPictureOver(code, beneath, w.get(), picture, 1, gap);
+        EXPECT_EQ(syskit::shownPicker(), nullptr);
+        EXPECT_EQ(w->lblPattern->text(), QStringLiteral("5"));
+        ASSERT_TRUE(sent(Frame::RPD(1, 5, 73)));
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 73, two(channel, picture)), Frame::RPD(1, 5, 73)}));
+    }
+    sim->clearReceivedFrames();
+    typeHysteresisOfAlarm2(w.get());
+    ASSERT_TRUE(sent(Frame::RPD(1, 5, 75)));
+    EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 75, two(0, 41)), Frame::RPD(1, 5, 75)}));
 }
 
 // The pattern cache on a full disk, with a refused rename or in a read-only folder, saved when the fetch
