@@ -220,6 +220,47 @@ TEST_F(RunSimpleSim, BoundedBoxesSendWhatWasTypedAndClampWhenTheEntryEnds)
     }
 }
 
+// Enter twice in a box, a person's 120 ms apart: the entry goes out once.
+TEST_F(RunSimpleSim, ADoubleEnterSendsTheEntryOnce)
+{
+    // The fixed run: the set-value boxes take entries.
+    sim->device(1)->setUserParam(1, 1);
+    ASSERT_TRUE(waitFor([&] { return store.sprdRCV.text(1, 13) == QStringLiteral("1"); }, kWait));
+    w->RefreshDisplay();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    struct Case {
+        MyText* box;
+        const char* typed;
+        int item;
+        int word;
+    };
+    const Case cases[] = {{w->txtTSV, "33.3", 12, 13330}, {w->txtHSV, "44.4", 13, 444}, {w->txtS_PTN, "5", 8, 5},
+                          {w->txtS_SEG, "7", 9, 7},        {w->txtPID_T, "3", 6, 3},     {w->txtPID_H, "4", 7, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sim->clearReceivedFrames();
+        QLineEdit* edit = c.box->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Return, {}, 120);
+        const QByteArray write = Frame::WRP(1, c.item, two(c.word / 256, c.word % 256));
+        ASSERT_TRUE(sent(write));
+        // Two polls after it: a second write would have gone out by then.
+        const QByteArray poll = Frame::RCV(1);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QList<QByteArray> f = sim->receivedFrames();
+                return f.mid(f.indexOf(write)).count(poll) >= 2;
+            },
+            kWait));
+        EXPECT_EQ(sim->receivedFrames().count(write), 1);
+    }
+}
+
 // A box entry not yet ended is sent when the screen closes by its close
 // event or by Alt+C, as by a click on 닫기.
 TEST_F(RunSimpleSim, ClosingSendsAPendingBoxEntry)
