@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "EntryValidator.h"
 
@@ -107,8 +108,11 @@ void MyText::commit()
     }
     emit checking();
     m_edited = false;
+    // A window may close itself on the entry.
+    const QPointer<MyText> self(this);
     emit committed(m_edit->text());
-    m_before = m_edit->text();
+    if (self)
+        m_before = m_edit->text();
 }
 
 bool MyText::eventFilter(QObject* watched, QEvent* event)

@@ -6,9 +6,9 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QMouseEvent>
 #include <QComboBox>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVariant>
