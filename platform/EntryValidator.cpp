@@ -1,5 +1,7 @@
 #include "EntryValidator.h"
 
+#include "LeadingNumber.h"
+
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -10,10 +12,7 @@ bool isControl(QChar c) { return c.category() == QChar::Other_Control; }
 
 EntryValidator::EntryValidator(QObject* parent) : QValidator(parent) {}
 
-EntryValidator::EntryValidator(int integerDigits, int decimals, QObject* parent)
-    : QValidator(parent), m_number(true), m_integerDigits(qMax(0, integerDigits)), m_decimals(decimals)
-{
-}
+EntryValidator::EntryValidator(int, int, QObject* parent) : QValidator(parent), m_number(true) {}
 
 QString EntryValidator::withoutControls(const QString& text)
 {
@@ -39,6 +38,24 @@ bool EntryValidator::isNumber(const QString& text)
     return number.match(text).hasMatch();
 }
 
+std::optional<QString> EntryValidator::settled(const QString& text, int decimals)
+{
+    if (!isNumber(text))
+        return std::nullopt;
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (decimals == AnyDecimals || point < 0)
+        return text;
+    if (text.size() - point - 1 <= decimals)
+        return point == text.size() - 1 ? text.left(point) : text; // "5." is 5
+    const std::optional<qint64> scaled = LeadingNumber(text).rounded(decimals);
+    if (!scaled)
+        return std::nullopt;
+    QString digits = QString::number(qAbs(*scaled)).rightJustified(decimals + 1, QLatin1Char('0'));
+    if (decimals > 0)
+        digits.insert(digits.size() - decimals, QLatin1Char('.'));
+    return (*scaled < 0 ? QStringLiteral("-") : QString()) + digits;
+}
+
 QValidator::State EntryValidator::validate(QString& input, int& pos) const
 {
     QString text = input;
@@ -53,14 +70,6 @@ QValidator::State EntryValidator::validate(QString& input, int& pos) const
         pos = qMin<int>(pos, int(text.size()));
         input = text;
     }
-    if (!m_number)
-        return Acceptable;
-    const QString ints = m_integerDigits > 0 ? QStringLiteral("\\d{0,%1}").arg(m_integerDigits) : QStringLiteral("\\d*");
-    QString decs;
-    if (m_decimals == AnyDecimals)
-        decs = QStringLiteral("(\\.\\d*)?");
-    else if (m_decimals > 0)
-        decs = QStringLiteral("(\\.\\d{0,%1})?").arg(m_decimals);
-    const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("-?") + ints + decs));
-    return pattern.match(input).hasMatch() ? Acceptable : Invalid;
+    // Every key stays; the entry is settled when it ends.
+    return Acceptable;
 }

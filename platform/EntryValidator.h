@@ -4,14 +4,21 @@
 //
 // Text: any text without control characters; a pasted TAB, CR, LF and the
 // like are dropped ("AB<TAB>CD<CR><LF>EF" becomes "ABCDEF").
-// Number: an optional minus, digits (at most integerDigits of them, 0 = any
-// number) and, where the value has decimals, one point and at most that
-// many decimals; nothing else. A pasted spreadsheet block keeps its first
-// cell (the text up to the first TAB or line end), blanks around it dropped.
-// While typing, "", "-" and "." are let through; isNumber() tells whether
-// an entry is a number to be taken.
+// Number: what the user types stays as typed, key by key: no key is dropped
+// (a dropped point would make "2.5" 25, a dropped "e" "1e2" 12). A pasted
+// spreadsheet block keeps its first cell (the text up to the first TAB or line
+// end), blanks around it dropped. When the entry ends, settled() gives what it
+// stands for; the one rule of every number entry:
+//   - a number (optional minus, digits, one point and decimals) is taken,
+//     rounded half to even to the decimals the value has ("2.5" in a whole
+//     number is 2, "5.5" is 6, "25.555" with two decimals 25.56);
+//   - anything else ("1e2", "-", a letter) is no number: it writes nothing
+//     and the entry shows its stored value again.
+// Bounds are the window's: they apply to the settled number.
 
 #include <QValidator>
+
+#include <optional>
 
 class QLineEdit;
 
@@ -23,7 +30,9 @@ public:
 
     // A text validator.
     explicit EntryValidator(QObject* parent = nullptr);
-    // A number validator.
+    // A number validator for a value with `decimals` decimals (AnyDecimals:
+    // as many as typed). integerDigits is the number of digits the value
+    // shows (0 = any); a longer entry is brought to the window's bound.
     EntryValidator(int integerDigits, int decimals, QObject* parent = nullptr);
 
     bool isNumberMode() const { return m_number; }
@@ -31,6 +40,10 @@ public:
 
     // True when text is a whole entry of a number: at least one digit.
     static bool isNumber(const QString& text);
+    // An ended entry as the number it stands for, rounded half to even to
+    // `decimals` decimals (AnyDecimals: unchanged); empty when it is no number.
+    // A text that needs no rounding is kept as typed ("007", "2.50").
+    static std::optional<QString> settled(const QString& text, int decimals);
     // text without its control characters.
     static QString withoutControls(const QString& text);
     // Shows text in the line edit as it is, whatever its validator takes
@@ -39,6 +52,4 @@ public:
 
 private:
     bool m_number = false;
-    int m_integerDigits = 0;
-    int m_decimals = 0;
 };

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 
 #include "EntryValidator.h"
 
@@ -36,6 +37,8 @@ void MyText::setText(const QString& text)
     // A rewrite during the user's entry (clamping) keeps the entry pending.
     if (!isEditing())
         m_edited = false;
+    if (!hasPendingEntry())
+        m_before = text;
     if (m_edit->text() != text)
         EntryValidator::setTextUnchecked(m_edit, text);
 }
@@ -60,6 +63,11 @@ void MyText::setNumberOnly(bool on)
     applyValidator();
 }
 
+std::optional<int> MyText::numberDecimals() const
+{
+    return m_numberOnly ? std::optional<int>(m_decimals) : std::nullopt;
+}
+
 void MyText::setMaxLength(int length) { m_edit->setMaxLength(length); }
 
 void MyText::setAlignment(Qt::Alignment alignment) { m_edit->setAlignment(alignment); }
@@ -74,6 +82,12 @@ void MyText::applyValidator()
     delete old;
 }
 
+void MyText::revertEntry()
+{
+    m_edited = false;
+    EntryValidator::setTextUnchecked(m_edit, m_before);
+}
+
 void MyText::commitPending()
 {
     if (m_edited)
@@ -82,9 +96,23 @@ void MyText::commitPending()
 
 void MyText::commit()
 {
+    if (m_numberOnly && !m_edit->text().isEmpty()) {
+        // The entry is settled as every number entry is (EntryValidator):
+        // rounded to the box's decimals, or, when it is no number, dropped
+        // for the text the box showed before it.
+        const std::optional<QString> number = EntryValidator::settled(m_edit->text(), m_decimals);
+        m_edited = false;
+        EntryValidator::setTextUnchecked(m_edit, number.value_or(m_before));
+        if (!number)
+            return;
+    }
     emit checking();
     m_edited = false;
+    // A window may close itself on the entry.
+    const QPointer<MyText> self(this);
     emit committed(m_edit->text());
+    if (self)
+        m_before = m_edit->text();
 }
 
 bool MyText::eventFilter(QObject* watched, QEvent* event)
@@ -92,6 +120,8 @@ bool MyText::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_edit) {
         if (event->type() == QEvent::FocusIn) {
             updateLook();
+            if (!m_edited)
+                m_before = m_edit->text();
             emit gotFocus();
         } else if (event->type() == QEvent::FocusOut) {
             updateLook();

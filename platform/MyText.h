@@ -14,13 +14,18 @@
 // first so that it never rewrites the box the user is typing in.
 // Return ends the entry and goes no further: the window never sees it, so it
 // cannot press a button of the window. Control characters (a pasted TAB or
-// line end) never get into the text; a number box takes only a number
-// (EntryValidator).
+// line end) never get into the text. A number box settles its entry when it
+// ends, as every number entry is settled (EntryValidator::settled): a number
+// is rounded to the box's decimals before checking(); a text that is no
+// number is dropped, the box shows what it showed before the entry, and
+// nothing is told. An emptied box is committed as empty: the window decides.
 //
 // Look: white, light yellow (255, 255, 192) while it has the focus, grey
 // (192, 192, 192) with dark grey text while disabled.
 
 #include <QWidget>
+
+#include <optional>
 
 class QLineEdit;
 
@@ -42,6 +47,9 @@ public:
     // is shown as it is.
     void setNumberFormat(int integerDigits, int decimals);
     void setNumberOnly(bool on);
+    // The decimals a number box takes (EntryValidator::AnyDecimals: any);
+    // empty for a text box.
+    std::optional<int> numberDecimals() const;
     void setMaxLength(int length);
     void setAlignment(Qt::Alignment alignment);
 
@@ -50,6 +58,9 @@ public:
     // True while the user has the box and has typed into it since the entry
     // was last ended: its text is the user's, not yet committed.
     bool hasPendingEntry() const { return isEditing() && m_edited; }
+    // Shows the text the box showed before the entry under way (a window
+    // that refuses the entry shows its stored value so again).
+    void revertEntry();
     // Ends an entry the user typed and has not ended yet, as Enter would
     // (also when the focus went to another window meanwhile); nothing when
     // there is none.
@@ -75,6 +86,7 @@ private:
 
     QLineEdit* m_edit;
     bool m_edited = false; // the user changed the text since the last commit
+    QString m_before;      // the text before the entry under way
     bool m_numberOnly = false;
     int m_integerDigits = 0;
     int m_decimals = 0;

@@ -4,32 +4,97 @@
 #include "SpreadWidget.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QVariant>
 
 namespace {
-const char* const kGuard = "inputRulesWheelGuard";
+const char* const kGuard = "inputRulesSetUp";
 const char* const kCommits = "commitsEntriesOnPress";
-const char* const kWheelGuarded = "wheelGuarded";
 
-// Eats the wheel over a list that does not have the focus.
-class WheelGuard : public QObject {
+// A list or spin box: it changes under the wheel.
+QWidget* wheelTaker(QObject* o)
+{
+    if (auto* list = qobject_cast<QComboBox*>(o))
+        return list;
+    return qobject_cast<QAbstractSpinBox*>(o);
+}
+
+// Takes the focus by click or Tab only (Qt gives a list or spin box the
+// focus under the wheel, and then turns it).
+void noWheelFocus(QWidget* w)
+{
+    if ((w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+        w->setFocusPolicy(Qt::StrongFocus);
+}
+
+// The rules that hold across all windows of the program, on one application
+// event filter: a list or spin box without the focus passes the wheel on to
+// its parent (a scroll area scrolls), and the last press of the mouse is
+// kept for a popup that opens under the pointer.
+class ApplicationRules : public QObject {
 public:
-    using QObject::QObject;
+    static ApplicationRules* instance()
+    {
+        static QPointer<ApplicationRules> rules;
+        if (!rules && qApp) {
+            rules = new ApplicationRules(qApp);
+            qApp->installEventFilter(rules);
+        }
+        return rules;
+    }
+
+    PushButtons::Press lastPress() const { return m_press; }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Wheel)
-            if (auto* list = qobject_cast<QComboBox*>(watched); list && !list->hasFocus())
+        switch (event->type()) {
+        case QEvent::Polish:
+            if (QWidget* w = wheelTaker(watched))
+                noWheelFocus(w);
+            break;
+        case QEvent::Wheel:
+            if (QWidget* w = wheelTaker(watched); w && !w->hasFocus()) {
+                event->ignore();
                 return true;
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: {
+            if (!watched->isWidgetType())
+                break;
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton)
+                break;
+            // A press that a control passes on to its parent is the same press.
+            if (event->type() != QEvent::MouseButtonRelease && mouse->timestamp() != m_press.time) {
+                m_press.time = mouse->timestamp();
+                m_press.at = mouse->globalPosition().toPoint();
+                m_press.released = 0;
+            } else if (event->type() == QEvent::MouseButtonRelease) {
+                m_press.released = mouse->timestamp();
+            }
+            break;
+        }
+        default:
+            break;
+        }
         return false;
     }
+
+private:
+    using QObject::QObject;
+    PushButtons::Press m_press;
 };
 
 // Clears auto-default, hooks the buttons and guards the lists made so far.
-void applyRules(QWidget* window, QObject* guard)
+void applyRules(QWidget* window)
 {
     for (QPushButton* b : window->findChildren<QPushButton*>())
         if (b->autoDefault())
@@ -45,47 +110,38 @@ void applyRules(QWidget* window, QObject* guard)
                 PushButtons::commitEntries(w);
         });
     }
-    for (QComboBox* list : window->findChildren<QComboBox*>()) {
-        if (list->property(kWheelGuarded).toBool())
-            continue;
-        list->setProperty(kWheelGuarded, true);
-        list->installEventFilter(guard);
-    }
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (wheelTaker(w))
+            noWheelFocus(w);
 }
 
 // Applies the rules again before each show, before a dialog picks its
 // default, and commits the entries when the window is asked to close.
 class WindowWatch : public QObject {
 public:
-    explicit WindowWatch(QWidget* window) : QObject(window), m_wheel(new WheelGuard(this)) {}
-    QObject* wheelGuard() const { return m_wheel; }
+    explicit WindowWatch(QWidget* window) : QObject(window) {}
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched != parent())
             return false;
         auto* window = static_cast<QWidget*>(watched);
         if (event->type() == QEvent::Show)
-            applyRules(window, m_wheel);
+            applyRules(window);
         else if (event->type() == QEvent::Close)
             PushButtons::commitEntries(window);
         return false;
     }
-
-private:
-    WheelGuard* m_wheel;
 };
 } // namespace
 
 void PushButtons::noAutoDefault(QWidget* window)
 {
-    auto* guard = window->property(kGuard).value<QObject*>();
-    if (!guard) {
-        auto* watch = new WindowWatch(window);
-        window->installEventFilter(watch);
-        guard = watch->wheelGuard();
-        window->setProperty(kGuard, QVariant::fromValue(guard));
+    ApplicationRules::instance();
+    if (!window->property(kGuard).toBool()) {
+        window->installEventFilter(new WindowWatch(window));
+        window->setProperty(kGuard, true);
     }
-    applyRules(window, guard);
+    applyRules(window);
 }
 
 void PushButtons::commitEntries(QWidget* window)
@@ -98,4 +154,16 @@ void PushButtons::commitEntries(QWidget* window)
     for (MyText* box : window->findChildren<MyText*>())
         if (box->window() == window)
             box->commitPending();
+}
+
+PushButtons::Press PushButtons::lastPress()
+{
+    const ApplicationRules* rules = ApplicationRules::instance();
+    return rules ? rules->lastPress() : Press();
+}
+
+void PushButtons::detachControls(QWidget* window)
+{
+    for (QObject* o : window->findChildren<QObject*>())
+        QObject::disconnect(o, nullptr, window, nullptr);
 }

@@ -14,8 +14,17 @@
 //    the button reads is what the user typed.
 //  - Closing the window by any path but Escape (its close box, a close
 //    button, Alt+C) commits them too; Escape drops them.
-//  - A list (combo box) changes under the mouse wheel only while it has the
-//    keyboard focus: a wheel over another list leaves it as it is.
+//  - Every list (combo box) and spin box of every window of the program
+//    changes under the mouse wheel only while it has the keyboard focus, given
+//    by a click or Tab; the wheel neither gives it the focus nor turns it, and
+//    goes on to the control beneath (a scroll area scrolls). This holds
+//    program-wide from the first window that sets up the rules.
+//  - A window whose controls tell it of an entry when they lose the focus
+//    (QLineEdit::editingFinished and the like) calls detachControls(this) in
+//    its destructor: the controls are destroyed after the window's own part,
+//    and the focus leaving them then would run a slot of a destroyed window.
+
+#include <QPoint>
 
 class QWidget;
 
@@ -24,4 +33,17 @@ void noAutoDefault(QWidget* window);
 // Commits the open editor of every grid of the window and every box entry
 // of the window the user has not ended yet.
 void commitEntries(QWidget* window);
+
+// The last press of the left mouse button in the program, with the event
+// times the system gave it and its release (0 while it is held). A popup that
+// opens under the pointer tells from it the gesture that opened it.
+struct Press {
+    quint64 time = 0;
+    QPoint at; // global position
+    quint64 released = 0;
+};
+Press lastPress();
+
+// Disconnects every signal of the window's controls from the window.
+void detachControls(QWidget* window);
 }

@@ -145,10 +145,15 @@ public:
         if (m_isHeader || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
             return false;
         const int col = m_widget->gridColumn(index.column()), row = gridRow(index.row());
-        const QString text = value.toString();
-        // A number cell takes a number only: an emptied or half entry changes nothing.
-        if (m_widget->numberDecimals(col, row) && !EntryValidator::isNumber(text))
-            return false;
+        QString text = value.toString();
+        // A number cell takes a number only, rounded to the cell's decimals
+        // (EntryValidator::settled): an emptied, half or other entry changes nothing.
+        if (const std::optional<int> decimals = m_widget->numberDecimals(col, row)) {
+            const std::optional<QString> number = EntryValidator::settled(text, *decimals);
+            if (!number)
+                return false;
+            text = *number;
+        }
         if (m_widget->spread().text(col, row) == text)
             return true;
         m_widget->spread().setText(col, row, text);

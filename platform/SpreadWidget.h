@@ -18,9 +18,10 @@
 // removed at the end keep them too (an editor on a removed row goes).
 //
 // Entries: a number cell (a column of kind Number or Integer, or a column or
-// cell given its decimals) takes only what a number can hold (EntryValidator);
-// an entry there that is not a number (an emptied editor, a lone "-") changes
-// nothing and the cell shows its text again. A text cell drops control
+// cell given its decimals) settles its entry as every number entry is settled
+// (EntryValidator): a number is rounded to the cell's decimals ("2.5" in a
+// whole-number cell is 2); an entry that is not a number (an emptied editor,
+// a lone "-", "1e2") changes nothing and the cell shows its text again. A text cell drops control
 // characters; a spreadsheet block pasted into a number cell keeps its first
 // cell.
 

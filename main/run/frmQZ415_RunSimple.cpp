@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 using namespace RunEntry;
 
@@ -606,13 +607,18 @@ void frmQZ415_RunSimple::connectCommands()
     connect(chbScroll, &MyCheck::changed, this, [this] { m_graph->toggleScrollBar(); });
 }
 
-void frmQZ415_RunSimple::bindBox(Box box)
+const Rule& frmQZ415_RunSimple::ruleOf(Box box)
 {
     static const Rule* const rules[BoxCount] = {&TemperatureSV(), &HumiditySV(), &StartPattern(),
                                                 &StartSegment(),  &PidGroup(),   &PidGroup()};
+    return *rules[box];
+}
+
+void frmQZ415_RunSimple::bindBox(Box box)
+{
     static const int items[BoxCount] = {12, 13, 8, 9, 6, 7};
     MyText* t = m_boxes[size_t(box)];
-    const Rule& rule = *rules[box];
+    const Rule& rule = ruleOf(box);
     connect(t, &MyText::gotFocus, this, [this, box] { EditingFlag[size_t(box)] = true; });
     connect(t, &MyText::checking, this, [t, &rule] {
         const QString clamped = clampOnChange(t->text(), rule);
@@ -629,7 +635,10 @@ void frmQZ415_RunSimple::bindBox(Box box)
         const QString clamped = clampOnChange(text, rule);
         if (clamped != t->text())
             t->setText(clamped);
-        post(101, items[box], *word);
+        // An entry that changes nothing sends nothing: a second Enter, or the
+        // value the box shows typed again.
+        if (std::exchange(m_shownWord[size_t(box)], *word) != *word)
+            post(101, items[box], *word);
     });
 }
 
@@ -747,7 +756,16 @@ QString frmQZ415_RunSimple::storedText(Box box) const
 void frmQZ415_RunSimple::showStored(Box box)
 {
     if (deviceKnown())
-        m_boxes[size_t(box)]->setText(storedText(box));
+        showInBox(box, storedText(box));
+}
+
+void frmQZ415_RunSimple::showInBox(Box box, const QString& text)
+{
+    m_boxes[size_t(box)]->setText(text);
+    // The word of the value shown, unclamped: an entry of a bound over a
+    // stored value outside the bounds is a change.
+    const Rule& rule = ruleOf(box);
+    m_shownWord[size_t(box)] = Num::Scaled(text, rule.scale, rule.offset);
 }
 
 void frmQZ415_RunSimple::tmrDisp_Timer()
@@ -867,7 +885,7 @@ void frmQZ415_RunSimple::RefreshDisplay()
     // 2-7. Set values, present values and outputs.
     const QString tsv = storedText(TSV);
     if (!entering(TSV))
-        txtTSV->setText(tsv);
+        showInBox(TSV, tsv);
     lblSV_T->setText(tsv);
     lblG_SV_T->setText(lblSV_T->text());
     const qint64 tpv = rcv(2);
@@ -878,7 +896,7 @@ void frmQZ415_RunSimple::RefreshDisplay()
     lblMV_T->setText(outputText(rcv(3)));
     const QString hsv = storedText(HSV);
     if (!entering(HSV))
-        txtHSV->setText(hsv);
+        showInBox(HSV, hsv);
     lblSV_H->setText(hsv);
     lblG_SV_H->setText(lblSV_H->text());
     const qint64 hpv = rcv(5);
@@ -920,15 +938,15 @@ void frmQZ415_RunSimple::RefreshDisplay()
     for (int k = 0; k < 4; ++k)
         BackColor::set(toggles[size_t(k)], rrp(k + 2) >= 1 ? BackColor::Red : QColor());
     if (!entering(PID_T))
-        txtPID_T->setText(storedText(PID_T));
+        showInBox(PID_T, storedText(PID_T));
     lblPID_T->setText(padded(rrp(6), 2));
     if (!entering(PID_H))
-        txtPID_H->setText(storedText(PID_H));
+        showInBox(PID_H, storedText(PID_H));
     lblPID_H->setText(padded(rrp(7), 2));
     if (!entering(S_PTN))
-        txtS_PTN->setText(storedText(S_PTN));
+        showInBox(S_PTN, storedText(S_PTN));
     if (!entering(S_SEG))
-        txtS_SEG->setText(storedText(S_SEG));
+        showInBox(S_SEG, storedText(S_SEG));
 
     // 15-17.
     applyVisibility(m);

@@ -10,6 +10,7 @@
 // a commit, is never rewritten by the redraw until its entry is committed.
 
 #include "RunContext.h"
+#include "RunEntry.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class GradientLabel;
@@ -176,6 +178,9 @@ private:
     // The text a box shows for the stored value.
     QString storedText(Box box) const;
     void showStored(Box box);
+    // Shows a text from the store in the box; the word it stands for is then unchanged.
+    void showInBox(Box box, const QString& text);
+    static const RunEntry::Rule& ruleOf(Box box);
     void drawBits(SpreadWidget* grid, qint64 raw, int cells, bool alsoHighNibble);
     void drawSegmentState(qint64 raw);
     void applyVisibility(qint64 mode);
@@ -189,6 +194,8 @@ private:
 
     RunContext m_ctx;
     std::array<MyText*, BoxCount> m_boxes{};
+    // The word each box's text stands for: shown from the store or sent last.
+    std::array<std::optional<qint64>, BoxCount> m_shownWord{};
     LiveGraph* m_graph = nullptr;
     int m_view = 0;
     int m_tab = 0;

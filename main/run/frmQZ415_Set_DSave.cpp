@@ -79,6 +79,7 @@ frmQZ415_Set_DSave::frmQZ415_Set_DSave(const QString& programFolder, DataLogger&
         "QLabel { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 rgb(255, 255, 0), stop:1 rgb(255, 255, 192));"
         " padding: 3px; }"));
     lblFolder->installEventFilter(this);
+    txtSaveInterval->installEventFilter(this);
     txtFName = new QLineEdit(this);
     txtFName->setObjectName(QStringLiteral("txtFName"));
 
@@ -146,25 +147,47 @@ void frmQZ415_Set_DSave::LoadSaveConfig()
     txtFName->setText(m_logger.SaveFilePrefix);
 }
 
+frmQZ415_Set_DSave::~frmQZ415_Set_DSave()
+{
+    // The box is destroyed after this part of the dialog; the focus leaving
+    // it then must not run the interval check.
+    PushButtons::detachControls(this);
+    txtSaveInterval->removeEventFilter(this);
+}
+
 void frmQZ415_Set_DSave::showInterval(qint64 interval)
 {
     // Shown as the whole number within 1..60 that the logger uses ("5.5" from
     // an old file is 6).
     txtSaveInterval->setText(QString::number(qBound(qint64(kMinInterval), interval, qint64(kMaxInterval))));
+    m_intervalText = txtSaveInterval->text();
 }
 
 void frmQZ415_Set_DSave::txtSaveInterval_Change()
 {
-    // An emptied box takes the lowest interval.
-    const double v = Num::Val(txtSaveInterval->text());
+    // The entry is settled as every number entry is: a whole number, rounded
+    // half to even ("5.5" is 6); a text that is no number ("1e2") is dropped
+    // for the interval shown before. An emptied box takes the lowest interval.
+    const QString text = txtSaveInterval->text();
+    const std::optional<QString> number = EntryValidator::settled(text, 0);
+    if (!number && !text.trimmed().isEmpty()) {
+        txtSaveInterval->setText(m_intervalText);
+        return;
+    }
+    const double v = Num::Val(number.value_or(QString()));
     if (v < kMinInterval)
         txtSaveInterval->setText(QString::number(kMinInterval));
     else if (v > kMaxInterval)
         txtSaveInterval->setText(QString::number(kMaxInterval));
+    else
+        txtSaveInterval->setText(*number);
+    m_intervalText = txtSaveInterval->text();
 }
 
 bool frmQZ415_Set_DSave::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == txtSaveInterval && event->type() == QEvent::FocusIn)
+        m_intervalText = txtSaveInterval->text();
     if (watched == lblFolder && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         lblFolder_Click();
@@ -225,6 +248,8 @@ void frmQZ415_Set_DSave::btnOK_Click()
         MessageBoxes::information(this, windowTitle(), refused);
         return;
     }
+    // An entry still in the box (an access key leaves the focus there) is settled first.
+    txtSaveInterval_Change();
     // With logging on the interval is at least 1: it must never log every tick.
     const auto rounded = LeadingNumber(txtSaveInterval->text()).rounded();
     int interval = rounded ? int(qBound(qint64(0), qint64(*rounded), qint64(kMaxInterval))) : 0;

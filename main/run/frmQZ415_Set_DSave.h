@@ -26,6 +26,7 @@ class frmQZ415_Set_DSave : public QDialog {
 public:
     frmQZ415_Set_DSave(const QString& programFolder, DataLogger& logger, QWidget* parent = nullptr);
     explicit frmQZ415_Set_DSave(frmQZ415_Main& main, QWidget* parent = nullptr);
+    ~frmQZ415_Set_DSave() override;
 
     // The run window that opened the dialog ("frmQZ415_RunSimple" or
     // "frmQZ415_RunMulti", kept in lblCallWin) and its tmrRefresh_CFG.
@@ -59,6 +60,7 @@ private:
     QString refusal() const;
 
     QString m_folder;
+    QString m_intervalText; // the interval the box showed before the entry
     DataLogger& m_logger;
     QPointer<QTimer> m_callerTimer;
 };

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QColor kPanelBlue(0, 0, 192);
@@ -349,6 +350,12 @@ void SysEditorFrame::boxChecked(MyText* box)
     if (!row)
         return;
     const QString text = box->text();
+    // An emptied box writes nothing and shows the stored value again.
+    if (text.trimmed().isEmpty()) {
+        box->revertEntry();
+        m_emptied = box;
+        return;
+    }
     const QString checked = ValueEncoding::checked(text, boundsOf(*row), row->encoding, decimalPlaces());
     if (checked != text)
         box->setText(checked);
@@ -358,7 +365,7 @@ void SysEditorFrame::boxCommitted(MyText* box, const QString& text)
 {
     // The parameter is chosen at the moment of the commit.
     const BoxRow* row = activeRow(box);
-    if (!row)
+    if (!row || std::exchange(m_emptied, nullptr) == box)
         return;
     const auto w = row->encoding.word(ValueEncoding::checked(text, boundsOf(*row), row->encoding, decimalPlaces()));
     // An entry that changes nothing shows the stored value again.

@@ -219,6 +219,7 @@ private:
     std::vector<ButtonCellRow> m_buttonCells;
     QHash<const SpreadWidget*, CellWrites> m_grids;
     QHash<int, int> m_shown; // parameter -> word shown or written last
+    const MyText* m_emptied = nullptr; // the box whose emptied entry was just set back
     bool m_loaded = false;
     bool m_refreshAfterTexts = false; // a text read was posted: its refresh asks for another
 };

@@ -30,29 +30,33 @@ constexpr int kRequestPatternWrite = 201;
 constexpr int kCellWidth = AlarmType::PictureWidth + 2;
 constexpr int kCellHeight = AlarmType::PictureHeight + 2;
 
-bool continuesClick(quint64 firstPress, const QPoint& firstAt, const QMouseEvent* press)
+// Whether a press continues a gesture whose last event came at `since`, with
+// its press at `firstAt`: it comes within the system's double-click interval
+// of that event and near the first press (the double-click distance). Timed
+// from the gesture's last event, not from its first press: a person's second
+// click of a slow double-click comes well after the picker appeared.
+bool continuesGesture(quint64 since, const QPoint& firstAt, const QMouseEvent* press)
 {
-    // The test by which the system makes a press the second of a double-click.
     const QStyleHints* hints = QGuiApplication::styleHints();
     const quint64 at = press->timestamp();
     const QPoint d = press->globalPosition().toPoint() - firstAt;
     const int near = hints->mouseDoubleClickDistance();
-    return press->button() == Qt::LeftButton && at >= firstPress
-           && at - firstPress < quint64(hints->mouseDoubleClickInterval()) && qAbs(d.x()) <= near
+    return press->button() == Qt::LeftButton && since != 0 && at >= since
+           && at - since <= quint64(hints->mouseDoubleClickInterval()) && qAbs(d.x()) <= near
            && qAbs(d.y()) <= near;
 }
 
-// Keeps the rest of a click whose first half closed the picker (the second
-// click of a double-click on a picture) from the window beneath: that press,
-// its double-click and its release reach no control. Any other press ends the
-// guard, and so does the end of the double-click interval.
+// Keeps the rest of a double-click whose first click closed the picker (a
+// click on a picture) from the window beneath: its second press, its
+// double-click, its moves and its release reach no control. Any other press
+// ends the guard; so does a pause well past the double-click interval.
 class ClosingClickGuard : public QObject {
 public:
-    ClosingClickGuard(quint64 pressTime, const QPoint& pressAt)
-        : QObject(qApp), m_pressTime(pressTime), m_pressAt(pressAt)
+    ClosingClickGuard(quint64 releaseTime, const QPoint& pressAt)
+        : QObject(qApp), m_releaseTime(releaseTime), m_pressAt(pressAt)
     {
         qApp->installEventFilter(this);
-        QTimer::singleShot(QGuiApplication::styleHints()->mouseDoubleClickInterval(), this, [this] {
+        QTimer::singleShot(2 * QGuiApplication::styleHints()->mouseDoubleClickInterval(), this, [this] {
             if (!m_swallowing)
                 finish();
         });
@@ -68,7 +72,7 @@ protected:
         case QEvent::MouseButtonDblClick: // a widget gets the second press as this
             if (m_swallowing)
                 return true;
-            if (!continuesClick(m_pressTime, m_pressAt, static_cast<QMouseEvent*>(event))) {
+            if (!continuesGesture(m_releaseTime, m_pressAt, static_cast<QMouseEvent*>(event))) {
                 finish();
                 return false;
             }
@@ -94,7 +98,7 @@ private:
         deleteLater();
     }
 
-    quint64 m_pressTime;
+    quint64 m_releaseTime;
     QPoint m_pressAt;
     bool m_swallowing = false;
     bool m_done = false;
@@ -159,8 +163,14 @@ void frmSys_AlarmCode::showEvent(QShowEvent* event)
     // Clicks are followed from the moment the picker is shown: a press made
     // before (the click that opened it) never counts as half of a choice.
     m_secondClick = false;
+    m_openingGesture = false;
     m_pressCol = m_pressRow = 0;
     m_pressTime = 0;
+    // The gesture that opened the picker: its press and its last event (the
+    // release of the click on the code cell).
+    const PushButtons::Press opening = PushButtons::lastPress();
+    m_openedAt = opening.released != 0 ? opening.released : opening.time;
+    m_openingAt = opening.at;
     if (!m_filtering) {
         qApp->installEventFilter(this);
         m_filtering = true;
@@ -174,7 +184,7 @@ void frmSys_AlarmCode::hideEvent(QHideEvent* event)
         m_filtering = false;
     }
     if (m_closedByClick)
-        new ClosingClickGuard(m_pressTime, m_pressAt);
+        new ClosingClickGuard(m_releaseTime, m_pressAt);
     m_closedByClick = false;
     QDialog::hideEvent(event);
 }
@@ -182,12 +192,25 @@ void frmSys_AlarmCode::hideEvent(QHideEvent* event)
 bool frmSys_AlarmCode::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (type == QEvent::MouseMove)
+        return m_openingGesture && widget && widget->window() == this;
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
         return QDialog::eventFilter(watched, event);
-    auto* widget = qobject_cast<QWidget*>(watched);
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (!widget || widget->window() != this || mouse->button() != Qt::LeftButton)
         return QDialog::eventFilter(watched, event);
+    // The rest of the double-click whose first click opened the picker: its
+    // second press, double-click, moves and release choose nothing.
+    if (m_openingGesture) {
+        if (type == QEvent::MouseButtonRelease)
+            m_openingGesture = false;
+        return true;
+    }
+    if (type == QEvent::MouseButtonPress && m_pressTime == 0 && continuesGesture(m_openedAt, m_openingAt, mouse)) {
+        m_openingGesture = true;
+        return true;
+    }
     QTableView* view = vaSpread1->dataView();
     const bool onPictures = watched == view->viewport();
     switch (type) {
@@ -214,6 +237,7 @@ bool frmSys_AlarmCode::eventFilter(QObject* watched, QEvent* event)
         btnAlarmOff->setDown(false);
         return true;
     case QEvent::MouseButtonRelease: {
+        m_releaseTime = mouse->timestamp();
         const bool second = m_secondClick;
         m_secondClick = false;
         if (second)

@@ -16,8 +16,12 @@
 //
 // A choice is a click made in the shown picker: press and release on the same
 // picture (or on the off button). The second click of a double-click chooses
-// nothing: neither the one whose first click opened the picker nor one after
-// a choice, which is kept from the window beneath once the picker has closed.
+// nothing, at a person's pace: a press within the system's double-click
+// interval of the picker being shown (the release of the click that opened
+// it), near that click, is the rest of that gesture. After a choice by click,
+// the rest of a double-click (a press within the interval of the choosing
+// release, near it) is kept from the window beneath once the picker has
+// closed: its press, double-click, moves and release reach no control.
 
 #include <QDialog>
 #include <QPoint>
@@ -69,6 +73,10 @@ private:
     // The click under way inside the picker.
     bool m_filtering = false;
     bool m_secondClick = false;   // its press was the second of a double-click
+    bool m_openingGesture = false; // its press continues the click that opened the picker
+    quint64 m_openedAt = 0;       // the last event of the click that opened the picker
+    QPoint m_openingAt;           // that click's press, global position
+    quint64 m_releaseTime = 0;    // the last release in the picker
     int m_pressCol = 0, m_pressRow = 0;
     quint64 m_pressTime = 0;      // its press, for the closing click's guard
     QPoint m_pressAt;             // global position

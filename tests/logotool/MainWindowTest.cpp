@@ -633,6 +633,7 @@ TEST_F(LumasendWindow, KeyboardSweepFindsNothing)
     ASSERT_TRUE(ok);
     EXPECT_TRUE(ok->isDefault());
     EXPECT_EQ(testsupport::defaultButtons(&options, {ok}), "");
+    EXPECT_EQ(testsupport::wheelOnEveryList(&options), "");
     TkwAboutForm about;
     about.show();
     about.activateWindow();

@@ -1,6 +1,7 @@
 #include "GradientLabel.h"
 #include "IconButton.h"
 #include "MyCheck.h"
+#include "EntryValidator.h"
 #include "MyText.h"
 #include "Contrast.h"
 
@@ -79,11 +80,38 @@ TEST_F(MyTextTest, TextSetFromCodeRaisesNothing)
     EXPECT_EQ(box->text(), "7");
 }
 
-TEST_F(MyTextTest, NumberFormatLimitsDigitsAndDecimals)
+// A number box keeps every key typed (a dropped point would make "2.5" 25, a
+// dropped "e" "1e2" 12) and settles the entry when it ends: a number is
+// rounded half to even to the box's decimals and committed; anything else is
+// dropped for the text shown before the entry, and nothing is committed.
+TEST_F(MyTextTest, NumberEntryIsSettledWhenItEnds)
 {
-    box->setNumberFormat(3, 1);
-    QTest::keyClicks(box->lineEdit(), "-1234.56x");
-    EXPECT_EQ(box->text(), "-123.5");
+    struct Case {
+        int decimals;
+        const char* typed;
+        const char* ended; // "" with commits false: the text before, "7"
+        bool commits;
+    };
+    const Case cases[] = {
+        {0, "2.5", "2", true},          {0, "5.5", "6", true},         {0, "1e2", "7", false},
+        {0, "x", "7", false},           {0, "-", "7", false},          {0, "5.", "5", true},
+        {1, "-1234.56", "-1234.6", true}, {2, "25.555", "25.56", true}, {2, "25.5", "25.5", true},
+        {EntryValidator::AnyDecimals, "2.505", "2.505", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        box->setNumberFormat(3, c.decimals);
+        box->setText(QStringLiteral("7"));
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        events.clear();
+        QTest::keyClicks(box->lineEdit(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.typed));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(box->text(), QString::fromUtf8(c.ended));
+        EXPECT_EQ(events.contains(QStringLiteral("committed ") + QString::fromUtf8(c.ended)), c.commits);
+        EXPECT_EQ(events.filter(QStringLiteral("committed")).size(), c.commits ? 1 : 0);
+    }
 
     box->setNumberOnly(false);
     box->setText("");
@@ -91,14 +119,9 @@ TEST_F(MyTextTest, NumberFormatLimitsDigitsAndDecimals)
     EXPECT_EQ(box->text(), "ab");
 }
 
-// A number box takes digits, one sign and a point where it has decimals,
-// nothing else ("1e2" is not 100); a text box drops pasted control characters.
-TEST_F(MyTextTest, NumberBoxTakesNoOtherTextAndTextsLoseControlCharacters)
+// A text box drops pasted control characters.
+TEST_F(MyTextTest, TextsLoseControlCharacters)
 {
-    box->setNumberFormat(3, 0);
-    QTest::keyClicks(box->lineEdit(), "1e2 .5");
-    EXPECT_EQ(box->text(), "125");
-
     QApplication::clipboard()->setText(QStringLiteral("AB\tCD\r\nEF"));
     other->setFocus();
     QTest::keyClick(other->lineEdit(), Qt::Key_V, Qt::ControlModifier);

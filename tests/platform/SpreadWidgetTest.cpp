@@ -462,8 +462,9 @@ struct EntryWindow {
 };
 } // namespace
 
-// A number cell takes only what a number can hold; an entry that is not a
-// number, or an emptied one, changes nothing and the cell shows its text again.
+// A number cell takes a number, rounded half to even to its decimals (one
+// here); an entry that is not a number ("1e2", "1 2"), or an emptied one,
+// changes nothing and the cell shows its text again.
 TEST(SpreadWidgetEntries, NumberCellTakesOnlyANumber)
 {
     struct Case {
@@ -472,7 +473,7 @@ TEST(SpreadWidgetEntries, NumberCellTakesOnlyANumber)
     };
     const Case cases[] = {
         {" ", "25.5"}, {"x", "25.5"}, {"\b", "25.5"}, {"-", "25.5"}, {".", "25.5"},
-        {"1e2", "12"}, {"12.55", "12.5"}, {"-3.5", "-3.5"}, {"7", "7"}, {"1 2", "12"},
+        {"1e2", "25.5"}, {"12.55", "12.6"}, {"2.25", "2.2"}, {"-3.5", "-3.5"}, {"7", "7"}, {"1 2", "25.5"},
     };
     for (const Case& c : cases) {
         EntryWindow w;

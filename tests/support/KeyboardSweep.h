@@ -8,7 +8,11 @@
 #include "SpreadWidget.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
+#include <QSpontaneKeyEvent>
+#include <QWheelEvent>
 #include <QScrollBar>
 #include <QDialog>
 #include <QLineEdit>
@@ -285,14 +289,134 @@ inline std::string tabReachesEveryControl(QWidget* window)
     return out.join(QStringLiteral("; ")).toStdString();
 }
 
+// Every number box of the shown window emptied and ended with Enter: the
+// boxes that then did not show their text again; empty when all did.
+inline std::string emptiedEveryBox(QWidget* window)
+{
+    QStringList out;
+    for (MyText* box : window->findChildren<MyText*>()) {
+        QLineEdit* edit = box->lineEdit();
+        if (box->window() != window || !box->isVisible() || !box->isEnabled() || edit->isReadOnly() ||
+            !box->numberDecimals())
+            continue;
+        edit->setFocus(Qt::TabFocusReason);
+        const QString before = box->text();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (box->text() != before)
+            out << QStringLiteral("emptied %1 showed \"%2\", not \"%3\"").arg(controlName(box), box->text(), before);
+    }
+    return out.join(QStringLiteral("; ")).toStdString();
+}
+
+// "2.5", "5.5" and "1e2" typed into every whole-number cell and box of the
+// shown window, each ended with Enter: the entries that then showed a number
+// the user did not type (a dropped point or letter: 25, 55, 12) or that showed
+// anything but the earlier text for "1e2", which is no number; empty when none.
+inline std::string pointInEveryWholeNumberEntry(QWidget* window)
+{
+    QStringList out;
+    const auto check = [&out](const QString& where, const QString& typed, const QString& before, const QString& shown) {
+        const double v = shown.toDouble();
+        const bool dropped = v == 25 || v == 55 || v == 12 || v == 100;
+        if (dropped || (typed == QLatin1String("1e2") && shown != before))
+            out << QStringLiteral("\"%1\" in %2 showed \"%3\"").arg(typed, where, shown);
+    };
+    const QStringList entries{QStringLiteral("2.5"), QStringLiteral("5.5"), QStringLiteral("1e2")};
+    forEveryCell(window, [&](SpreadWidget* grid, QTableView* view, const QModelIndex& cell, int col, int row) {
+        if (!(cell.flags() & Qt::ItemIsEditable) || grid->numberDecimals(col, row) != 0)
+            return;
+        for (const QString& typed : entries) {
+            view->setFocus(Qt::TabFocusReason);
+            view->setCurrentIndex(cell);
+            const QString before = grid->spread().text(col, row);
+            // The first key opens the cell's editor, the others go into it.
+            QTest::keyClicks(view, typed.left(1));
+            QTest::keyClicks(QApplication::focusWidget(), typed.mid(1));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCoreApplication::processEvents();
+            check(QStringLiteral("%1 cell %2,%3").arg(controlName(grid)).arg(col).arg(row), typed, before,
+                  grid->spread().text(col, row));
+        }
+    });
+    for (MyText* box : window->findChildren<MyText*>()) {
+        QLineEdit* edit = box->lineEdit();
+        if (box->window() != window || !box->isVisible() || !box->isEnabled() || edit->isReadOnly() ||
+            box->numberDecimals() != 0)
+            continue;
+        for (const QString& typed : entries) {
+            edit->setFocus(Qt::TabFocusReason);
+            const QString before = box->text();
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            check(controlName(box), typed, before, box->text());
+        }
+    }
+    return out.join(QStringLiteral("; ")).toStdString();
+}
+
+// One notch of the mouse wheel, both ways, over every list and spin box of
+// the shown window that does not have the keyboard focus (the focus is on
+// another control, as when the user typed there): the controls the wheel
+// changed or gave the focus; empty when it did neither anywhere.
+inline std::string wheelOnEveryList(QWidget* window)
+{
+    QList<QWidget*> lists;
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if ((qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) && w->window() == window &&
+            w->isVisible() && w->isEnabled())
+            lists << w;
+    const auto state = [](QWidget* w) {
+        if (auto* list = qobject_cast<QComboBox*>(w))
+            return QStringLiteral("%1 %2").arg(list->currentIndex()).arg(list->currentText());
+        return static_cast<QAbstractSpinBox*>(w)->text();
+    };
+    QStringList out;
+    for (QWidget* list : std::as_const(lists)) {
+        // The focus on another control of the window.
+        for (QWidget* other : window->findChildren<QWidget*>())
+            if (focusTaker(other) == other && other != list && !list->isAncestorOf(other) && other->isVisible() &&
+                other->isEnabled() && (other->focusPolicy() & Qt::ClickFocus)) {
+                other->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+        const QString before = state(list);
+        for (int notch : {-120, 120, -120}) {
+            // As the system delivers it: a spontaneous event to the control under
+            // the pointer (an editable list's text box), passed on to its parents,
+            // which also moves the focus to a control that takes it by the wheel.
+            const QPoint global = list->mapToGlobal(list->rect().center());
+            QWidget* under = list->childAt(list->rect().center());
+            if (!under)
+                under = list;
+            const QPoint at = under->mapFromGlobal(global);
+            QWheelEvent event(at, global, QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            qApp->notify(under, &event);
+            QCoreApplication::processEvents();
+        }
+        if (state(list) != before)
+            out << QStringLiteral("the wheel changed %1 from \"%2\" to \"%3\"").arg(controlName(list), before, state(list));
+        if (list->hasFocus())
+            out << QStringLiteral("the wheel gave the focus to ") + controlName(list);
+    }
+    return out.join(QStringLiteral("; ")).toStdString();
+}
+
 // The sweeps over a shown window, joined; empty when all pass: no default
 // button, Enter in each box, a key on each cell that takes no entry, Space
-// and a letter on each number cell, Tab reaching every control.
+// and a letter on each number cell, the wheel over each list and spin box
+// without the focus, Tab reaching every control.
 inline std::string keyboardSweep(QWidget* window, const std::vector<const QPushButton*>& namedDefaults = {})
 {
     std::string out = defaultButtons(window, namedDefaults);
     for (const std::string& part : {enterInEveryBox(window), keyOnEveryReadOnlyCell(window),
-                                    junkOnEveryNumberCell(window), tabReachesEveryControl(window)})
+                                    junkOnEveryNumberCell(window), wheelOnEveryList(window),
+                                    tabReachesEveryControl(window)})
         if (!part.empty())
             out += (out.empty() ? "" : "; ") + part;
     return out;

@@ -8,6 +8,7 @@
 #include "MessageBoxes.h"
 #include "PatternChart.h"
 #include "ProgramFixture.h"
+#include "../system/PointerClicks.h"
 #include "ProgramModel.h"
 #include "WholeFile.h"
 #include "frmQZ415Prg_PTN.h"
@@ -277,7 +278,7 @@ TEST_F(PatternWindows, EditedItemsAreWrittenAndReadBack)
         {"wait range", 3, 6, "2.5", 2, 25, "2.5"},
         {"repeat -1 is clamped", 8, 7, "-1", 5, 0, "0"},
         {"link 70000 is clamped", 9, 7, "70000", 6, 65535, "65535"},
-        {"repeat is whole: no decimal point", 8, 8, "2.5", 5, 25, "25"},
+        {"repeat is whole: rounded half to even", 8, 8, "2.5", 5, 2, "2"},
         {"start temperature above 200", 12, 9, "250", 8, 3000, "200.0"},
     };
     for (const ItemEdit& e : edits) {
@@ -492,8 +493,8 @@ TEST_F(PatternWindows, AlarmChannelSetValueAndRepeatRows)
     typeIn(w->sprdRepeat, 2, 2, "2.5");
     moveTo(w->sprdRepeat, 1, 2);
     ASSERT_TRUE(sent(Frame::RPD(1, 5, 14)));
-    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 5, 14, two(0, 25)));
-    ASSERT_TRUE(waitFor([&] { return w->sprdRepeat->spread().text(2, 2) == QStringLiteral("25"); }, kWait));
+    EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 5, 14, two(0, 2)));
+    ASSERT_TRUE(waitFor([&] { return w->sprdRepeat->spread().text(2, 2) == QStringLiteral("2"); }, kWait));
 }
 
 // Chooses in the alarm-type picker once it is up: a picture cell, or off (col 0).
@@ -535,6 +536,94 @@ TEST_F(PatternWindows, AlarmTypePickerPostsForTheChosenPatternAndKeepsTheChannel
     EXPECT_EQ(dev().patternItem(5, 73), 256);
     // The refresh after the read-back leaves the channel buttons as they were.
     EXPECT_EQ(w->sprdAlarm->spread().backColor(2, 2), QColor(0, 255, 0));
+}
+
+// "2.5", "5.5" and "1e2" in a whole-number cell (the minutes of the wait
+// time): a half goes out rounded to the even number, "1e2" is no number,
+// writes nothing and the cell shows the stored value.
+TEST_F(PatternWindows, ADecimalInAWholeNumberCellIsRoundedAndNoNumberWritesNothing)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    click(w->sprdPattern, 1, 5);
+    ASSERT_TRUE(idle());
+    const int hours = store.sprdPD.text(4, 5).toInt() / 256;
+    const struct {
+        const char* typed;
+        int minutes; // -1: nothing written
+        const char* shown;
+    } cases[] = {{"2.5", 2, "2"}, {"5.5", 6, "6"}, {"1e2", -1, "6"}, {"7", 7, "7"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sim->clearReceivedFrames();
+        typeIn(w->sprdPattern, 7, 5, QString::fromUtf8(c.typed));
+        EXPECT_EQ(w->sprdPattern->spread().text(7, 5), QString::fromUtf8(c.shown));
+        moveTo(w->sprdPattern, 6, 5);
+        if (c.minutes < 0)
+            continue;
+        ASSERT_TRUE(sent(Frame::RPD(1, 5, 4)));
+        EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 4, two(hours, c.minutes)), Frame::RPD(1, 5, 4)}));
+        ASSERT_TRUE(idle());
+    }
+}
+
+// The next entry after the gestures: the hysteresis of alarm 2, typed.
+void typeHysteresisOfAlarm2(frmQZ415Prg_PTN* w)
+{
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ProgramFixture::typeIn(w->sprdAlarm, 5, 2, "4.1");
+    ProgramFixture::moveTo(w->sprdAlarm, 4, 2);
+}
+
+// A double-click on a code cell at a person's pace: the picker opens under the
+// pointer after the first click, and the second click, on a picture, chooses
+// nothing. The next entry goes to the pattern chosen.
+TEST_F(PatternWindows, ACodeCellDoubleClickAtAPersonsPaceChoosesNothing)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    click(w->sprdPattern, 1, 5);
+    ASSERT_TRUE(idle());
+    sim->clearReceivedFrames();
+    const QPoint cell = syskit::cellOnScreen(w->sprdAlarm, 3, 2);
+    for (int gap : syskit::kGaps) {
+        SCOPED_TRACE(gap);
+        EXPECT_TRUE(syskit::pickerOutlivesADoubleClick(cell, w.get(), 1, 1, gap));
+    }
+    typeHysteresisOfAlarm2(w.get());
+    ASSERT_TRUE(sent(Frame::RPD(1, 5, 75)));
+    EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 75, two(0, 41)), Frame::RPD(1, 5, 75)}));
+}
+
+// A double-click on a picture that lies over another pattern's start-mode
+// button: the first click chooses, and none of the rest of the gesture reaches
+// the pattern grid beneath, at any pace. The next entry goes to the pattern chosen.
+TEST_F(PatternWindows, APictureDoubleClickReachesNothingBeneath)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    click(w->sprdPattern, 1, 5);
+    ASSERT_TRUE(idle());
+    const int channel = int(store.sprdPD.text(73, 5).toInt() / 256);
+    const QPoint code = syskit::cellOnScreen(w->sprdAlarm, 3, 2);
+    const QPoint beneath = syskit::cellOnScreen(w->sprdPattern, 10, 8);
+    int picture = 0;
+    for (int gap : syskit::kGaps) {
+        SCOPED_TRACE(gap);
+        sim->clearReceivedFrames();
+        picture = picture % 5 + 1;
+        syskit::doubleClickAPictureOver(code, beneath, w.get(), picture, 1, gap);
+        EXPECT_EQ(syskit::shownPicker(), nullptr);
+        EXPECT_EQ(w->lblPattern->text(), QStringLiteral("5"));
+        ASSERT_TRUE(sent(Frame::RPD(1, 5, 73)));
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 73, two(channel, picture)), Frame::RPD(1, 5, 73)}));
+    }
+    sim->clearReceivedFrames();
+    typeHysteresisOfAlarm2(w.get());
+    ASSERT_TRUE(sent(Frame::RPD(1, 5, 75)));
+    EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 75, two(0, 41)), Frame::RPD(1, 5, 75)}));
 }
 
 // The pattern cache on a full disk, with a refused rename or in a read-only folder, saved when the fetch

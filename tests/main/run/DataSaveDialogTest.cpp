@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
+#include <memory>
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -119,8 +120,12 @@ TEST(DataSaveDialog, IntervalIsAWholeNumberClampedWhenTheEntryEnds)
         const char* whileTyped;
         const char* ended;
     };
-    const Case cases[] = {{"10\b\b30", "30", "30"}, {"0", "0", "1"},  {"75", "75", "60"}, {"\babc", "", "1"},
-                          {"5.5", "55", "55"},        {"-3", "-3", "1"}, {"\b", "", "1"},   {"12", "12", "12"}};
+    // A decimal is rounded half to even; a text that is no number is dropped
+    // for the interval shown before it.
+    const Case cases[] = {{"10\b\b30", "30", "30"}, {"0", "0", "1"},     {"75", "75", "60"},
+                          {"\babc", "abc", "60"},     {"5.5", "5.5", "6"}, {"2.5", "2.5", "2"},
+                          {"1e2", "1e2", "2"},        {"-3", "-3", "1"},   {"\b", "", "1"},
+                          {"12", "12", "12"}};
     for (const Case& c : cases) {
         dlg.txtSaveInterval->setFocus();
         dlg.txtSaveInterval->selectAll();
@@ -134,6 +139,26 @@ TEST(DataSaveDialog, IntervalIsAWholeNumberClampedWhenTheEntryEnds)
         QTest::keyClick(dlg.txtSaveInterval, Qt::Key_Return);
         EXPECT_EQ(dlg.txtSaveInterval->text(), QString::fromUtf8(c.ended)) << c.keys;
     }
+}
+
+// The dialog destroyed while its interval box has the focus and an entry:
+// the interval check, a slot of the dialog, does not run on what is left of it.
+TEST(DataSaveDialog, DestroyedWithTheFocusInTheIntervalBoxRunsNoCheck)
+{
+    QTemporaryDir dir;
+    DataLogger logger(dir.path());
+    auto dlg = std::make_unique<frmQZ415_Set_DSave>(dir.path(), logger);
+    dlg->show();
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    QLineEdit* box = dlg->txtSaveInterval;
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("75"));
+    QStringList checked; // the check would clamp 75 to 60
+    QObject::connect(box, &QLineEdit::textChanged, [&checked](const QString& text) { checked << text; });
+    dlg.reset();
+    EXPECT_EQ(checked, QStringList());
 }
 
 // The mouse wheel over the unit list changes it only while it has the focus.

@@ -296,7 +296,7 @@ TEST_F(RunWindows, ValueEntryClampsAndEncodesByCaption)
         // A decimal point is kept; whole-number items round half to even on OK.
         {"시작 SEG", "2.5", "2.5", Bytes{0, 2}},    {"시작 SEG", "3.5", "3.5", Bytes{0, 4}},
         {"시작 SEG", "12.5", "12.5", Bytes{0, 12}}, {"온도 PID", "1.5", "1.5", Bytes{0, 2}},
-        {"시작 SEG", "100.5", "100", Bytes{0, 100}}, {"습도 SV", "55.55", "55.5", Bytes{2, 43}},
+        {"시작 SEG", "100.5", "100", Bytes{0, 100}}, {"습도 SV", "55.55", "55.55", Bytes{2, 44}},
         // Below a lower bound above zero the text stays while typed, OK brings it up.
         {"시작 PTN", "-5", "-5", Bytes{0, 1}},      {"시작 SEG", "0", "0", Bytes{0, 1}},
         {"온도 PID", "07", "07", Bytes{0, 7}},      {"온도 PID", "0.4", "0.4", Bytes{0, 1}},
@@ -860,10 +860,13 @@ TEST_F(RunWindows, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
         clearSlot();
         out += testsupport::keyOnEveryReadOnlyCell(&w);
         out += testsupport::junkOnEveryNumberCell(&w);
+        out += testsupport::wheelOnEveryList(&w);
         if (!engine.waitingRequests().isEmpty())
             out += " posted " + std::to_string(engine.lastWaiting().code);
         if (typedDigits)
             out += testsupport::backspaceInEveryBox(&w);
+        clearSlot();
+        out += testsupport::pointInEveryWholeNumberEntry(&w);
         clearSlot();
         out += testsupport::tabReachesEveryControl(&w);
         w.close();

@@ -170,8 +170,9 @@ TEST_F(RunSimpleSim, EnterPostsTheEntryOnlyAndASecondEntryOutlivesTheRedraw)
 
 // A bounded box takes what is typed and is clamped only when the entry ends:
 // Backspace leaves it empty (not at its lower bound) and the digits typed
-// next are the value sent; an emptied box sends its lowest value; a text
-// that is no number ("1e2") cannot be typed.
+// next are the value sent; an emptied box sends its lowest value; a decimal
+// in a whole number is rounded half to even; a text that is no number ("1e2")
+// sends nothing and the box shows the stored value again.
 TEST_F(RunSimpleSim, BoundedBoxesSendWhatWasTypedAndClampWhenTheEntryEnds)
 {
     w->show();
@@ -181,16 +182,18 @@ TEST_F(RunSimpleSim, BoundedBoxesSendWhatWasTypedAndClampWhenTheEntryEnds)
         MyText* box;
         const char* keys; // after Ctrl+A; "\b" is Backspace
         int item;
-        int word;
+        int word; // -1: nothing sent
     };
     const Case cases[] = {
-        {w->txtPID_T, "3\b5", 6, 5},   {w->txtS_PTN, "\b25", 8, 25}, {w->txtS_PTN, "\b", 8, 1},
-        {w->txtS_SEG, "1e2", 9, 12},   {w->txtPID_H, "99", 7, 16},     {w->txtS_PTN, "0", 8, 1},
+        {w->txtPID_T, "3\b5", 6, 5}, {w->txtS_PTN, "\b25", 8, 25}, {w->txtS_PTN, "\b", 8, 1},
+        {w->txtS_SEG, "1e2", 9, -1},  {w->txtPID_H, "99", 7, 16},    {w->txtS_PTN, "400", 8, 300},
+        {w->txtS_PTN, "0", 8, 1},     {w->txtPID_T, "2.5", 6, 2},    {w->txtS_SEG, "5.5", 9, 6},
     };
     for (const Case& c : cases) {
         sim->clearReceivedFrames();
         QLineEdit* edit = c.box->lineEdit();
         edit->setFocus();
+        const QString before = c.box->text();
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QString typed;
         for (QChar k : QString::fromUtf8(c.keys)) {
@@ -199,13 +202,62 @@ TEST_F(RunSimpleSim, BoundedBoxesSendWhatWasTypedAndClampWhenTheEntryEnds)
                 typed.chop(1);
             } else {
                 QTest::keyClicks(edit, QString(k));
-                if (k.isDigit())
-                    typed += k;
+                typed += k;
             }
         }
         EXPECT_EQ(c.box->text(), typed) << c.keys;
         QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_TRUE(sent(Frame::WRP(1, c.item, two(c.word / 256, c.word % 256)))) << c.keys;
+        if (c.word >= 0) {
+            EXPECT_TRUE(sent(Frame::WRP(1, c.item, two(c.word / 256, c.word % 256)))) << c.keys;
+            continue;
+        }
+        EXPECT_EQ(c.box->text(), before) << c.keys;
+        // What went out before the next poll's reply: no write of the item.
+        const QByteArray poll = Frame::RCV(1);
+        ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().count(poll) >= 2; }, kWait));
+        for (const QByteArray& f : sim->receivedFrames())
+            EXPECT_FALSE(f.contains("WRP")) << f.toStdString();
+    }
+}
+
+// Enter twice in a box, a person's 120 ms apart: the entry goes out once.
+TEST_F(RunSimpleSim, ADoubleEnterSendsTheEntryOnce)
+{
+    // The fixed run: the set-value boxes take entries.
+    sim->device(1)->setUserParam(1, 1);
+    ASSERT_TRUE(waitFor([&] { return store.sprdRCV.text(1, 13) == QStringLiteral("1"); }, kWait));
+    w->RefreshDisplay();
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    struct Case {
+        MyText* box;
+        const char* typed;
+        int item;
+        int word;
+    };
+    const Case cases[] = {{w->txtTSV, "33.3", 12, 13330}, {w->txtHSV, "44.4", 13, 444}, {w->txtS_PTN, "5", 8, 5},
+                          {w->txtS_SEG, "7", 9, 7},        {w->txtPID_T, "3", 6, 3},     {w->txtPID_H, "4", 7, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        sim->clearReceivedFrames();
+        QLineEdit* edit = c.box->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Return, {}, 120);
+        const QByteArray write = Frame::WRP(1, c.item, two(c.word / 256, c.word % 256));
+        ASSERT_TRUE(sent(write));
+        // Two polls after it: a second write would have gone out by then.
+        const QByteArray poll = Frame::RCV(1);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QList<QByteArray> f = sim->receivedFrames();
+                return f.mid(f.indexOf(write)).count(poll) >= 2;
+            },
+            kWait));
+        EXPECT_EQ(sim->receivedFrames().count(write), 1);
     }
 }
 

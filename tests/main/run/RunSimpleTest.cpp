@@ -159,6 +159,7 @@ TEST_F(RunSimple, EveryCommandPostsItsRequest)
 TEST_F(RunSimple, EveryEntryPostsItsWord)
 {
     rcv(13, 1); // fixed run: every box is enabled
+    rcv(1, 15000); // T.SV 50.00: no case enters the value shown
     rrp(1, 1);
     open();
     showActive();
@@ -177,7 +178,7 @@ TEST_F(RunSimple, EveryEntryPostsItsWord)
         {&frmQZ415_RunSimple::txtTSV, 1, "250", 12, {117, 48}, "200"},
         {&frmQZ415_RunSimple::txtTSV, 1, "-150", 12, {0, 0}, "-100"},
         {&frmQZ415_RunSimple::txtHSV, 1, "100", 13, {3, 232}, "100"},
-        {&frmQZ415_RunSimple::txtHSV, 1, "55.55", 13, {2, 43}, "55.5"}, // one decimal only
+        {&frmQZ415_RunSimple::txtHSV, 1, "55.55", 13, {2, 44}, "55.6"}, // rounded to one decimal
         {&frmQZ415_RunSimple::txtPID_T, 1, "2.5", 6, {0, 2}, "2.5"},
         {&frmQZ415_RunSimple::txtPID_H, 1, "3.5", 7, {0, 4}, "3.5"},
         {&frmQZ415_RunSimple::txtPID_H, 1, "17", 7, {0, 16}, "16"},
@@ -239,9 +240,12 @@ TEST_F(RunSimple, CommitClampsAgainAndRefusesNoNumber)
     expectPosted(101, 12, {117, 48}, "999");
 
     w->txtTSV->setFocus();
-    for (const char* text : {"", "-", "."}) {
+    w->RefreshDisplay();
+    for (const char* text : {"-", ".", "1e2", ""}) {
         clearSlot();
-        w->txtTSV->setText(QString::fromUtf8(text));
+        w->txtTSV->lineEdit()->selectAll();
+        QTest::keyClick(w->txtTSV->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(w->txtTSV->lineEdit(), QString::fromUtf8(text));
         QTest::keyClick(w->txtTSV->lineEdit(), Qt::Key_Return);
         EXPECT_EQ(engine.lastWaiting().code, 0) << text;
         EXPECT_EQ(w->txtTSV->text(), QStringLiteral("25.50")) << text;

@@ -106,7 +106,7 @@ TEST_F(RunWindowsSim, MultiGridValueDialogKeepsTheDecimalPoint)
     const Case cases[] = {
         {false, frmQZ415_RunMulti::ColStartSeg, "2.5", 9, 2}, {false, frmQZ415_RunMulti::ColStartSeg, "12.5", 9, 12},
         {false, frmQZ415_RunMulti::ColStartPtn, "-5", 8, 1},  {true, frmQZ415_RunMulti::ColTPID, "1.5", 6, 2},
-        {true, frmQZ415_RunMulti::ColHSV, "55.55", 13, 555},
+        {true, frmQZ415_RunMulti::ColHSV, "55.55", 13, 556}, // rounded half to even to one decimal
     };
     QTableView* view = w.sprdMulti->dataView();
     for (const Case& c : cases) {

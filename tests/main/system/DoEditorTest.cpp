@@ -127,7 +127,7 @@ TEST_F(DoEditor, AssignmentWordsFromTheRelayAndOcCells)
         {1, 1, "150", "99", "0", {104, 0, 99}},
         {2, 1, "300", "99", "9", {104, 9, 99}},
         {2, 1, "-3", "99", "0", {104, 0, 99}},
-        {1, 1, "7.5", "75", "0", {104, 0, 75}}, // a whole number: the point cannot be typed
+        {1, 1, "7.5", "8", "0", {104, 0, 8}}, // a whole number: rounded half to even
     };
     for (const Case& c : cases) {
         editCell(w->sprdDO, c.col, c.row, QString::fromUtf8(c.typed));

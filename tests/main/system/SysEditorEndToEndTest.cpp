@@ -340,6 +340,68 @@ TEST_F(SysEditorEndToEnd, AlarmCodeDoubleClicksWriteOnlyTheChosenType)
     EXPECT_EQ(dev.userParam(87), 0);
 }
 
+// A double-click on alarm 3's code cell at a person's pace: the picker opens
+// under the pointer and the second click, on a picture, chooses nothing. The
+// next choice, for alarm 1, goes to parameter 89 alone.
+TEST_F(SysEditorEndToEnd, AlarmCodeDoubleClickAtAPersonsPaceChoosesNothing)
+{
+    start();
+    SimDevice& dev = *sim->device(1);
+    dev.setUserParam(89, 3);
+    dev.setUserParam(97, 5);
+    auto w = openEditor<frmQZ415SYS_Alarm>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(waitFor([&] { return w->sprdSystem->spread().text(3, 3) == QStringLiteral("5"); }, kWait));
+    sim->clearReceivedFrames();
+    const QPoint cell = syskit::cellOnScreen(w->sprdSystem, 3, 3);
+    for (int gap : syskit::kGaps) {
+        SCOPED_TRACE(gap);
+        EXPECT_TRUE(syskit::pickerOutlivesADoubleClick(cell, w.get(), 3, 4, gap)); // code 18
+    }
+    // The next choice: alarm 1, code 7 by one click.
+    syskit::Pointer onCell{syskit::cellOnScreen(w->sprdSystem, 3, 1), w.get()};
+    QObject::connect(w.get(), &frmQZ415SYS_Alarm::pickerOpening, w.get(), [&](QDialog* d) {
+        auto* picker = static_cast<frmSys_AlarmCode*>(d);
+        QTimer::singleShot(0, picker, [&, picker] {
+            syskit::pictureUnder(picker, 2, 2, onCell.global);
+            onCell.time = QTest::lastMouseTimestamp + 1000;
+            onCell.click(0);
+        });
+    });
+    onCell.click(0);
+    ASSERT_TRUE(waitFor([&] { return w->sprdSystem->spread().text(3, 1) == QStringLiteral("7"); }, kWait));
+    EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 89, word(7))});
+    EXPECT_EQ(dev.userParam(97), 5);
+}
+
+// A double-click on a picture that lies over the activation button "FIX ON":
+// the first click chooses, and none of the rest of the gesture reaches the
+// editor beneath, at any pace.
+TEST_F(SysEditorEndToEnd, AlarmPictureDoubleClickReachesNothingBeneath)
+{
+    start();
+    SimDevice& dev = *sim->device(1);
+    dev.setUserParam(87, 0);
+    auto w = openEditor<frmQZ415SYS_Alarm>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(waitFor([&] { return !w->sprdSystem->spread().text(3, 3).isEmpty(); }, kWait));
+    const QPoint code = syskit::cellOnScreen(w->sprdSystem, 3, 3);
+    QWidget* fixOn = w->btnAlarmActive->button(2);
+    const QPoint beneath = fixOn->mapToGlobal(fixOn->rect().center());
+    int picture = 5;
+    for (int gap : syskit::kGaps) {
+        SCOPED_TRACE(gap);
+        sim->clearReceivedFrames();
+        picture = picture % 10 + 1; // codes 6 to 10: row 2 of the pictures
+        syskit::doubleClickAPictureOver(code, beneath, w.get(), picture - 5, 2, gap);
+        EXPECT_EQ(syskit::shownPicker(), nullptr);
+        ASSERT_TRUE(waitFor([&] { return dev.userParam(97) == picture; }, kWait));
+        QTest::qWait(300); // a write set off by the rest of the gesture would follow
+        EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 97, word(picture))});
+    }
+    EXPECT_EQ(dev.userParam(87), 0);
+}
+
 TEST_F(SysEditorEndToEnd, CommEditor)
 {
     start();
@@ -544,6 +606,62 @@ TEST_F(SysEditorEndToEnd, NoNumberOnACellWritesNothingAndClosingWritesAPendingBo
     ASSERT_TRUE(waitFor([&] { return !writes().isEmpty(); }, kWait));
     EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 67, word(150))});
     EXPECT_EQ(dev.userParam(273), 123);
+}
+
+// "2.5", "5.5" and "1e2" in whole numbers, a cell (the wait of input 1) and a
+// box (응답시간): a half goes out rounded to the even number, "1e2" is no
+// number and writes nothing, and neither does an emptied box, which shows the
+// stored value again. The entry after them goes out alone.
+TEST_F(SysEditorEndToEnd, ADecimalInAWholeNumberIsRoundedNoNumberAndAnEmptiedBoxWriteNothing)
+{
+    start();
+    SimDevice& dev = *sim->device(1);
+    dev.setUserParam(161, 8 * 256 + 10);
+    dev.setUserParam(174, 100);
+    struct Case {
+        const char* typed;
+        int word; // -1: nothing written
+        const char* shown;
+    };
+    const Case cases[] = {{"2.5", 2, "2"}, {"5.5", 6, "6"}, {"1e2", -1, "6"}, {"7", 7, "7"}};
+    {
+        auto w = openEditor<frmQZ415SYS_DI>();
+        auto cell = [&] { return w->sprdDI->spread().text(3, 1); };
+        ASSERT_TRUE(waitFor([&] { return cell() == QStringLiteral("10"); }, kWait));
+        sim->clearReceivedFrames();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            Entry::editCell(w->sprdDI, 3, 1, QString::fromUtf8(c.typed));
+            EXPECT_EQ(cell(), QString::fromUtf8(c.shown));
+            Entry::goToCell(w->sprdDI, 3, 2);
+            if (c.word < 0)
+                continue;
+            ASSERT_TRUE(waitFor([&] { return dev.userParam(161) == 8 * 256 + c.word; }, kWait));
+            EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 161, two(8, c.word))});
+            sim->clearReceivedFrames();
+            Entry::goToCell(w->sprdDI, 3, 1);
+        }
+    }
+    auto w = openEditor<frmQZ415SYS_Comm>();
+    ASSERT_TRUE(waitFor([&] { return w->txtResTime->text() == QStringLiteral("100"); }, kWait));
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    sim->clearReceivedFrames();
+    const Case boxCases[] = {{"2.5", 2, "2"}, {"", -1, "2"}, {"1e2", -1, "2"}, {"5.5", 6, "6"}};
+    for (const Case& c : boxCases) {
+        SCOPED_TRACE(c.typed);
+        Entry::type(w->txtResTime, QString::fromUtf8(c.typed));
+        if (!*c.typed)
+            QTest::keyClick(w->txtResTime->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClick(w->txtResTime->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(w->txtResTime->text(), QString::fromUtf8(c.shown));
+        if (c.word < 0)
+            continue;
+        ASSERT_TRUE(waitFor([&] { return dev.userParam(174) == c.word; }, kWait));
+        ASSERT_TRUE(waitFor([&] { return w->txtResTime->text() == QString::number(c.word); }, kWait));
+        EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 174, word(c.word))});
+        sim->clearReceivedFrames();
+    }
 }
 
 TEST_F(SysEditorEndToEnd, KeysOnACellThatTakesNoEntryWriteNothing)

@@ -29,8 +29,10 @@ protected:
 };
 
 // Keyboard sweep of every system editor: no default button, Enter in each
-// box stays in the box, a key on each cell that takes no entry and Space or
-// a letter on each number cell change nothing and post nothing, a box holds
+// box stays in the box, a key on each cell that takes no entry, Space or
+// a letter on each number cell, the wheel over each list without the focus
+// and an emptied box change nothing and post nothing (an emptied box shows
+// its stored value again), a box holds
 // the digits typed after a Backspace, and Tab reaches every control.
 TEST_F(SysEditorNames, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
 {
@@ -43,9 +45,13 @@ TEST_F(SysEditorNames, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
         posted();
         out += testsupport::keyOnEveryReadOnlyCell(&editor);
         out += testsupport::junkOnEveryNumberCell(&editor);
+        out += testsupport::wheelOnEveryList(&editor);
+        out += testsupport::emptiedEveryBox(&editor);
         if (!link.waitingRequests().isEmpty())
             out += " posted " + std::to_string(link.lastWaiting().code);
         out += testsupport::backspaceInEveryBox(&editor);
+        posted();
+        out += testsupport::pointInEveryWholeNumberEntry(&editor);
         posted();
         out += testsupport::tabReachesEveryControl(&editor);
         EXPECT_EQ(out, "") << editor.windowTitle().toStdString();

@@ -1,0 +1,102 @@
+#pragma once
+// A mouse held still at one place of the screen and clicked at a person's
+// pace: each press, release and small move is sent at its time, through the
+// system's event path, to the window under the pointer (a shown modal window
+// where it covers the place). Its timestamp is the time it was meant for, as
+// the system stamps a user's event when it happens, however late a loaded
+// machine delivers it.
+// Two clicks close in time make a double-click as they do for a user, and a
+// window that opens modally on a click (exec) is under the next click: the
+// events are sent from timers, so they go on inside its event loop.
+
+#include <QApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace testsupport {
+
+class PacedPointer {
+public:
+    PacedPointer(QPoint global, QWidget* base) : m_global(global), m_base(base) {}
+
+    // After `at` ms from the start of the gesture: a step of the script.
+    void press(int at) { m_steps.push_back({at, [this, at] { send(QEvent::MouseButtonPress, at); }}); }
+    void release(int at) { m_steps.push_back({at, [this, at] { send(QEvent::MouseButtonRelease, at); }}); }
+    void move(int at) { m_steps.push_back({at, [this, at] { send(QEvent::MouseMove, at); }}); }
+    void call(int at, std::function<void()> f) { m_steps.push_back({at, std::move(f)}); }
+    // Two clicks: each button held `hold` ms, `gap` ms from the first release
+    // to the second press, with a small move of the hand while it is held.
+    // `between` runs just after the first release.
+    void doubleClick(int hold, int gap, std::function<void()> between = {})
+    {
+        press(0);
+        release(hold);
+        if (between)
+            call(hold + 5, std::move(between));
+        press(hold + gap);
+        move(hold + gap + hold / 2);
+        release(2 * hold + gap);
+    }
+
+    // Runs the script and returns when its last step has run.
+    void run()
+    {
+        auto done = std::make_shared<bool>(false);
+        int last = 0;
+        m_origin = quint64(QTest::lastMouseTimestamp) + 1000;
+        for (const Step& s : m_steps) {
+            last = qMax(last, s.at);
+            QTimer::singleShot(s.at, Qt::PreciseTimer, qApp, s.what);
+        }
+        QTimer::singleShot(last + 1, Qt::PreciseTimer, qApp, [done] { *done = true; });
+        if (!QTest::qWaitFor([done] { return *done; }, last + 5000))
+            qWarning("paced pointer: the script did not end");
+        m_steps.clear();
+    }
+
+private:
+    struct Step {
+        int at;
+        std::function<void()> what;
+    };
+
+    QWidget* windowUnder() const
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->isVisible() && modal->geometry().contains(m_global))
+            return modal;
+        return m_base->window();
+    }
+    void send(QEvent::Type type, int at)
+    {
+        QWindow* window = windowUnder()->windowHandle();
+        m_sent = m_origin + quint64(at);
+        QTest::lastMouseTimestamp = int(m_sent + 1000); // clicks made after it are not its continuation
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                      : type == QEvent::MouseMove && m_down ? Qt::LeftButton
+                                                                            : Qt::NoButton;
+        if (type == QEvent::MouseButtonPress)
+            m_down = true;
+        if (type == QEvent::MouseButtonRelease)
+            m_down = false;
+        const QPoint place = type == QEvent::MouseMove ? m_global + QPoint(1, 0) : m_global;
+        qt_handleMouseEvent(window, window->mapFromGlobal(place), place, held,
+                            type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, type, {}, int(m_sent));
+    }
+
+    QPoint m_global;
+    QWidget* m_base;
+    std::vector<Step> m_steps;
+    quint64 m_origin = 0;
+    quint64 m_sent = 0;
+    bool m_down = false;
+};
+
+} // namespace testsupport
