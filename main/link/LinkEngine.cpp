@@ -4,12 +4,14 @@
 #include "Frame.h"
 #include "LinkSettings.h"
 #include "LinkStepView.h"
+#include "MessageBoxes.h"
 #include "ParameterStore.h"
 #include "RequestSteps.h"
 #include "SerialControl.h"
 #include "TransferView.h"
 
 #include <QColor>
+#include <QWidget>
 
 namespace {
 const QString kGood = QStringLiteral("양호");
@@ -145,16 +147,18 @@ void LinkEngine::installPollSteps()
             e.protocol().SendRUP(e.CurrentDevice, 0);
         },
         [](LinkEngine& e) {
-            // A write of user parameters from the store that waits for its
-            // turn (request 150) keeps its rows: they hold the words to send.
-            QList<std::pair<int, QString>> kept;
-            for (const LinkRequest& r : e.waitingRequests())
-                if (r.code == kWriteUserRange && r.device == e.CurrentDevice)
-                    for (int n = qMax(1, r.index); n <= r.endIndex && n <= ParameterStore::UserParams; ++n)
-                        kept.append({n, e.store().sprdUP.text(1, n)});
-            e.decoders().Disp_RUP(e.sprdCommD());
-            for (const auto& [n, text] : kept)
-                e.store().sprdUP.setText(1, n, text);
+            // A write of user parameters that waits for its turn (request
+            // 150) keeps its rows as posted, so the window goes on showing them.
+            if (e.replyLands()) {
+                QList<std::pair<int, QString>> kept;
+                for (const LinkRequest& r : e.waitingRequests())
+                    if (r.code == kWriteUserRange && r.device == e.CurrentDevice)
+                        for (int n = qMax(1, r.index); n <= r.endIndex && n <= ParameterStore::UserParams; ++n)
+                            kept.append({n, e.store().sprdUP.text(1, n)});
+                e.decoders().Disp_RUP(e.sprdCommD());
+                for (const auto& [n, text] : kept)
+                    e.store().sprdUP.setText(1, n, text);
+            }
             e.m_initialUserRead = false;
             e.applyRefreshRule(true);
             e.resumePolling();
@@ -330,6 +334,7 @@ bool LinkEngine::takesRequests() const
 void LinkEngine::takeRequest()
 {
     const LinkRequest r = m_waiting.takeFirst();
+    UnderWay = r;
     CommStep = r.code;
     ParamIndex = r.index;
     EndIndex = r.endIndex;
@@ -367,11 +372,18 @@ void LinkEngine::abandonWaiting()
     PollDevIndex = poll;
 }
 
+void LinkEngine::takeWrites(LinkRequest& request)
+{
+    const auto it = m_takers.constFind(request.code);
+    if (it != m_takers.constEnd() && *it)
+        (*it)(*this, request);
+}
+
 void LinkEngine::stopPosted()
 {
-    const bool polling = CommStep == StepReadRunParams || CommStep == StepReadCurrentValues
-                         || CommStep == StepReadUserParams || CommStep == StepLinkCheck;
-    if (polling)
+    // Only a transfer or the screen read is stopped; any other request under
+    // way goes on to its end.
+    if (!stoppable(CommStep))
         return;
     // The request under way is abandoned; polling goes on at the next tick.
     endAttempt();
@@ -383,11 +395,29 @@ void LinkEngine::stopPosted()
         tmrSend.start(m_timings.sendTickMs);
 }
 
-void LinkEngine::postRefused(const LinkRequest& request)
+QString LinkEngine::refusalText()
 {
-    Q_UNUSED(request);
-    emit message(QStringLiteral("통신 요청이 너무 많이 밀려 있어 방금 입력한 내용을 기기로 보내지 못했습니다. "
-                                "잠시 후 다시 입력해 주세요."));
+    return QStringLiteral("통신 요청이 너무 많이 밀려 있어 방금 입력한 내용을 기기로 보내지 못했습니다. "
+                          "잠시 후 다시 입력해 주세요.");
+}
+
+void LinkEngine::tellRefused(QWidget* window)
+{
+    static const char* const kShown = "qz415RefusalShown";
+    if (!window || window->property(kShown).toBool())
+        return;
+    window->setProperty(kShown, true);
+    QPointer<QWidget> w(window);
+    QMetaObject::invokeMethod(
+        window,
+        [w] {
+            if (!w)
+                return;
+            MessageBoxes::warning(w, w->windowTitle(), refusalText());
+            if (w)
+                w->setProperty(kShown, false);
+        },
+        Qt::QueuedConnection);
 }
 
 bool LinkEngine::sendSetHeld() const
@@ -417,19 +447,15 @@ void LinkEngine::portOpened()
     tmrSend.start(m_timings.sendTickMs);
 }
 
-void LinkEngine::portClosed()
+int LinkEngine::abandonAll()
 {
-    endAttempt();
-    m_readDelay.stop();
-}
-
-void LinkEngine::portLost()
-{
-    // The requests windows wait for: the one under way, and those posted and
-    // not yet taken.
     endAttempt();
     m_readDelay.stop();
     m_buffer.clear();
+    const bool polling = CommStep == StepReadRunParams || CommStep == StepReadCurrentValues
+                         || CommStep == StepReadUserParams || CommStep == StepLinkCheck;
+    const int count = int(m_waiting.size()) + (!polling && hasStep(CommStep) ? 1 : 0);
+    m_expectDevice = -1; // the port ended: says nothing about the device
     abandonStep(CommStep);
     abandonWaiting();
     // Whatever the give-ups armed is dropped with the rest.
@@ -437,6 +463,23 @@ void LinkEngine::portLost()
     m_waiting.clear();
     m_nextPollIndex = -1;
     RetryCount = 0;
+    CommStep = StepReadRunParams;
+    m_notSent = count;
+    return count;
+}
+
+int LinkEngine::portClosed() { return abandonAll(); }
+
+void LinkEngine::portLost()
+{
+    // The requests windows wait for: the one under way, and those posted and
+    // not yet taken.
+    abandonAll();
+}
+
+QString LinkEngine::notSentText(int count)
+{
+    return QStringLiteral("기기로 보내지 못한 요청 %1건이 취소되었습니다.").arg(count);
 }
 
 void LinkEngine::deviceListChanged(const QVector<int>& oldNumbers)
@@ -621,8 +664,50 @@ bool LinkEngine::acceptable(bool* stillArriving) const
     return check == m_replyChecks.constEnd() || !*check || (*check)(const_cast<LinkEngine&>(*this));
 }
 
+LinkEngine::Unknown LinkEngine::unknownReply() const
+{
+    // A reply head: STX, three address digits, three capitals, ",OK,".
+    const QByteArray& b = m_buffer.bytes();
+    auto headAt = [&b](qsizetype s) {
+        if (s + 11 > b.size() || b[s] != Frame::STX)
+            return false;
+        for (qsizetype k = 1; k <= 3; ++k)
+            if (b[s + k] < '0' || b[s + k] > '9')
+                return false;
+        for (qsizetype k = 4; k <= 6; ++k)
+            if (b[s + k] < 'A' || b[s + k] > 'Z')
+                return false;
+        return b.mid(s + 7, 4) == ",OK,";
+    };
+    const qsizetype s = b.indexOf(Frame::STX);
+    if (s < 0 || !headAt(s))
+        return Unknown::None;
+    const QString cmd = QString::fromLatin1(b.mid(s + 4, 3));
+    if (cmd == QLatin1String("WHO") || ReplyParser::replyEtxPos(cmd, 0) != 0)
+        return Unknown::None; // a command the parser knows: it finds the reply's end itself
+    const qsizetype tail = b.indexOf(QByteArray("\x03\r\n", 3), s + 11);
+    // Cut short by the next reply: noise, passed over by the parser.
+    for (qsizetype t = b.indexOf(Frame::STX, s + 1); t >= 0 && (tail < 0 || t < tail); t = b.indexOf(Frame::STX, t + 1))
+        if (headAt(t))
+            return Unknown::None;
+    return tail < 0 ? Unknown::Arriving : Unknown::Complete;
+}
+
 void LinkEngine::processBuffer()
 {
+    // A whole reply of a command no step awaits (a garbled command letter) is
+    // no answer: the frame is sent again at once, as for another address.
+    switch (m_attemptActive ? unknownReply() : Unknown::None) {
+    case Unknown::Complete:
+        m_buffer.clear();
+        attemptFailed();
+        return;
+    case Unknown::Arriving:
+        resumeSilence(); // it holds off no resend
+        return;
+    case Unknown::None:
+        break;
+    }
     const int result = m_parser.ParseReply(m_protocol.UseFrameSum);
     if (result == ReplyParser::Incomplete) {
         if (mayBeAwaited())

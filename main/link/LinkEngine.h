@@ -4,10 +4,14 @@
 // answer (link check, step 10), polls the good ones round robin (steps 1, 2, 3)
 // and carries out the requests windows post (LinkState::post), in the order
 // posted, each to the end of its steps, between its own polls. A request
-// addresses the device it was posted for; one posted during the link check
-// waits for its end. A stop drops what waits and abandons the request under
-// way at once. One request frame is outstanding at a time; everything runs on
-// the UI thread, sequenced by timers and the port's receive event.
+// addresses the device it was posted for and sends what it carries, taken
+// when it was posted, never what the store holds when it goes out; one posted
+// during the link check waits for its end. A reply changes the store and its
+// marks only when it comes from the device whose data the store holds (the
+// current device). A stop abandons the transfer or screen read, waiting and
+// under way, and nothing else. One request frame is outstanding at a time;
+// everything runs on the UI thread, sequenced by timers and the port's
+// receive event.
 //
 // Steps are a table over CommStep: each step code has a sender (builds and
 // sends its frame, naming the reply it awaits) and a reply handler; a step may
@@ -16,8 +20,9 @@
 //
 // Unanswered sends: a frame is sent at most three times. A send counts as
 // unanswered when no acceptable reply comes within the reply time-out, or
-// when a complete reply carries another command, another controller's address
-// or another length than the step awaits. Bytes that may still become the awaited reply restart the
+// when a complete reply carries another command (one of the protocol or an
+// unknown one), another controller's address or another length than the step
+// awaits. Bytes that may still become the awaited reply restart the
 // time-out, but no send waits longer than its attempt limit. A time-out ends
 // what the receive buffer holds, and a head that cannot start the awaited
 // reply is passed over at once, so a cut reply or line noise costs at most one
@@ -40,6 +45,7 @@
 class DeviceList;
 class HistoryWriter;
 class ParameterStore;
+class QWidget;
 #include "SerialControl.h"
 
 class LinkEngine : public QObject, public LinkState {
@@ -98,12 +104,23 @@ public:
     // the receive buffer and the reply time-out are cleared, the device grid's
     // link states painted white, no device is current, and the link check starts.
     void portOpened();
-    // The port was closed: the reply under way is no longer awaited.
-    void portClosed();
+    // The port was closed: the reply under way is no longer awaited, the
+    // request under way and the waiting ones are abandoned (the windows
+    // waiting for them are told). Returns how many were not sent.
+    int portClosed();
     // The port went away while open (raised by the port itself): the engine
     // stops (no timer runs, nothing is resent), the waiting requests are
     // dropped and the windows waiting for them are told they were abandoned.
     void portLost();
+    // A post refused because MaxWaiting requests wait: the window where the
+    // entry was made tells the user, once the entry's handling is over and
+    // once while its box is shown.
+    static void tellRefused(QWidget* window);
+    static QString refusalText();
+    // How many requests the last close or loss of the port left unsent.
+    int notSentAtPortEnd() const { return m_notSent; }
+    // What the user is told of them.
+    static QString notSentText(int count);
     // The device list was rebuilt (run-mode dialog). A waiting request keeps
     // its device and is dropped when that device is gone; with the port open
     // the reply under way is no longer awaited and the link check starts again
@@ -128,6 +145,10 @@ public:
 
     // Step table.
     void setStep(int code, Step step) { m_steps.insert(code, std::move(step)); }
+    // What a write posted without its words or text takes from the store
+    // when it is posted (request.carried is false).
+    using Taker = std::function<void(LinkEngine&, LinkRequest&)>;
+    void setTaker(int code, Taker taker) { m_takers.insert(code, std::move(taker)); }
     bool hasStep(int code) const { return m_steps.contains(code); }
     // An extra test of a complete reply of the awaited command and length
     // (echoed numbers, block contents): false makes it count as no reply.
@@ -154,6 +175,9 @@ public:
     void restartLinkCheck();
     // List index of the device the frame under way was addressed to (-1: none).
     int addressedIndex() const;
+    // The reply in hand came from the device whose data the store holds: only
+    // then does it change the store or the marks (PatternReceived, NameReceived).
+    bool replyLands() const { return CurrentDevice != 0 && m_expectDevice == CurrentDevice; }
 
     // Link-check lamp state for a window; true while lit.
     bool sendLampLit() const { return m_sendLamp; }
@@ -176,7 +200,8 @@ signals:
 
 protected:
     void stopPosted() override;
-    void postRefused(const LinkRequest& request) override;
+    bool knowsCode(int code) const override { return m_steps.contains(code); }
+    void takeWrites(LinkRequest& request) override;
 
 private:
     void installPollSteps();
@@ -184,6 +209,9 @@ private:
     void takeRequest();
     // Drops the waiting requests; each waiting window is told.
     void abandonWaiting();
+    // The end of the port: the request under way and the waiting ones are
+    // abandoned; returns how many.
+    int abandonAll();
     void abandonStep(int step);
     // The send window holds a parameter set loaded to be sent.
     bool sendSetHeld() const;
@@ -198,6 +226,11 @@ private:
     void restartSilence();
     void resumeSilence();
     bool mayBeAwaited() const;
+    // The buffer starts with a reply of a command the parser does not know:
+    // whole (head to ETX CR LF), still arriving, or none (or cut short by the
+    // next reply's head).
+    enum class Unknown { None, Arriving, Complete };
+    Unknown unknownReply() const;
     bool acceptable(bool* stillArriving) const;
     void linkCheckFound();
     void linkCheckTimedOut();
@@ -217,6 +250,7 @@ private:
     QPointer<QObject> m_stepView;
     QHash<int, Step> m_steps;
     QHash<int, std::function<bool(LinkEngine&)>> m_replyChecks;
+    QHash<int, Taker> m_takers;
 
     // The send under way.
     bool m_attemptActive = false;
@@ -231,4 +265,5 @@ private:
     int m_nextPollIndex = -1;      // device index the polling moves to; -1: stays
     int m_fetchedFor = 0;          // device NUMBER the pattern marks and store belong to
     bool m_initialUserRead = false; // the user parameters are read before polling starts
+    int m_notSent = 0;
 };

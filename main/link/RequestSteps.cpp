@@ -29,6 +29,34 @@ QByteArray sendData(const LinkEngine& e)
 }
 int sendWord(const LinkEngine& e) { return e.SendData[0] * 256 + e.SendData[1]; }
 bool within(int v, int lo, int hi) { return v >= lo && v <= hi; }
+// Word i of what the request under way carries; -1 when it holds none.
+int postedWord(const LinkEngine& e, int i) { return e.UnderWay.words.value(i, -1); }
+// Words of segments first..last of a pattern in the store, one segment after the other.
+QList<int> segmentWords(const ParameterStore& store, int pattern, int first, int last)
+{
+    QList<int> out;
+    if (!within(pattern, 1, ParameterStore::Patterns))
+        return out;
+    first = qMax(first, 1);
+    last = qMin(last, ParameterStore::Segments);
+    for (int s = first; s <= last; ++s)
+        out += StoreWriters::rowWords(store.sprdSD, pattern, (s - 1) * ParameterStore::SegmentItems + 1,
+                                      ParameterStore::SegmentItems);
+    return out;
+}
+QList<int> patternWords(const ParameterStore& store, int pattern)
+{
+    if (!within(pattern, 1, ParameterStore::Patterns))
+        return {};
+    return StoreWriters::rowWords(store.sprdPD, pattern, 1, ParameterStore::PatternItems);
+}
+// Rows first..last of a one-column grid, within 1..maxRow.
+QList<int> rowRange(const Spread& grid, int first, int last, int maxRow)
+{
+    if (first < 1 || last > maxRow || last < first)
+        return {};
+    return StoreWriters::columnWords(grid, 1, first, last - first + 1);
+}
 } // namespace
 
 RequestSteps* RequestSteps::install(LinkEngine& engine, mdlQZ415_Common& common)
@@ -118,7 +146,7 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) {
             // The store holds the current device's names: one read for a
             // device that stopped being current meanwhile is not kept.
-            if (e.RequestDevice == e.CurrentDevice)
+            if (e.replyLands())
                 e.decoders().Disp_RTD(e.sprdCommD(), e.ParamIndex);
             ++e.ParamIndex;
             if (e.ParamIndex <= e.EndIndex)
@@ -211,12 +239,13 @@ void RequestSteps::installSingleSteps()
             e.CommStep = kPoll;
         });
 
-    // 103: one text from the store, then read back as step 4.
+    // 103: one text as posted, then read back as step 4.
+    eng.setTaker(103, [](LinkEngine& e, LinkRequest& r) { r.text = e.store().sprdTD.text(1, r.index); });
     addStep(
         103,
         [this, W](LinkEngine& e) {
             e.expectReply(e.RequestDevice, "WTD", e.ParamIndex, W);
-            m_writers.SendTDFromGrid(e.RequestDevice, e.ParamIndex);
+            m_writers.SendTD(e.RequestDevice, e.ParamIndex, e.UnderWay.text);
         },
         [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
         [](LinkEngine& e) {
@@ -224,12 +253,17 @@ void RequestSteps::installSingleSteps()
             e.CommStep = 4;
         });
 
-    // 104: clock or reserved start, rows ParamIndex .. EndIndex of sprdUP_DT.
+    // 104: clock or reserved start, rows ParamIndex .. EndIndex of sprdUP_DT
+    // as posted.
+    eng.setTaker(104, [](LinkEngine& e, LinkRequest& r) {
+        r.words = rowRange(e.store().sprdUP_DT, r.index, r.endIndex, ParameterStore::UserParams);
+    });
     addStep(
         104,
         [this, W](LinkEngine& e) {
             e.expectReply(e.RequestDevice, "WUP", e.ParamIndex, W);
-            m_writers.SendUPDTFromGrid(e.RequestDevice, e.ParamIndex);
+            m_writers.SendUP(e.RequestDevice, e.ParamIndex, postedWord(e, e.ParamIndex - e.UnderWay.index),
+                             "sprdUP_DT", "SendUPDTFromGrid");
         },
         [](LinkEngine& e) {
             if (echo(e, 12) == e.ParamIndex)
@@ -253,14 +287,18 @@ void RequestSteps::installSingleSteps()
                 v->setMessage(kCommFault);
         });
 
-    // 150: user parameters ParamIndex .. EndIndex from the store, one frame each.
+    // 150: user parameters ParamIndex .. EndIndex as posted, one frame each.
+    eng.setTaker(150, [](LinkEngine& e, LinkRequest& r) {
+        r.words = rowRange(e.store().sprdUP, r.index, r.endIndex, ParameterStore::UserParams);
+    });
     addStep(
         150,
         [this, W](LinkEngine& e) {
             if (e.ParamIndex == 0)
                 return refuse(QStringLiteral("user parameter number"));
             e.expectReply(e.RequestDevice, "WUP", e.ParamIndex, W);
-            m_writers.SendUPFromGrid(e.RequestDevice, e.ParamIndex);
+            m_writers.SendUP(e.RequestDevice, e.ParamIndex, postedWord(e, e.ParamIndex - e.UnderWay.index), "sprdUP",
+                             "SendUPFromGrid");
         },
         [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
         [](LinkEngine& e) {
@@ -296,13 +334,24 @@ void RequestSteps::installSingleSteps()
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, e.ParamIndex); },
         [](LinkEngine& e) {
-            e.decoders().Disp_RPD_Reg(e.sprdCommD(), e.PatternNo, echo(e, 17));
+            if (e.replyLands())
+                e.decoders().Disp_RPD_Reg(e.sprdCommD(), e.PatternNo, echo(e, 17));
             e.applyRefreshRule();
             e.CommStep = kPoll;
         });
 
-    // 202: segment items ParamIndex .. EndIndex; the first with the
-    // posted word, the others from the store; the last read back (92).
+    // 202: segment items ParamIndex .. EndIndex as posted (the first with
+    // the posted word, the others taken from the store); the last read back (92).
+    eng.setTaker(202, [](LinkEngine& e, LinkRequest& r) {
+        r.words = {r.data[0] * 256 + r.data[1]};
+        if (within(r.pattern, 1, ParameterStore::Patterns) && within(r.segment, 1, ParameterStore::Segments)
+            && within(r.index, 1, ParameterStore::SegmentItems) && r.endIndex > r.index) {
+            const int last = qMin(r.endIndex, ParameterStore::SegmentItems);
+            r.words += StoreWriters::rowWords(e.store().sprdSD, r.pattern,
+                                              (r.segment - 1) * ParameterStore::SegmentItems + r.index + 1,
+                                              last - r.index);
+        }
+    });
     auto wsdEcho = [](LinkEngine& e, int segment, int item) {
         return echo(e, 12) == e.PatternNo && echo(e, 17) == segment && echo(e, 22) == item;
     };
@@ -324,8 +373,8 @@ void RequestSteps::installSingleSteps()
                 return;
             }
             const int col = (e.SegmentNo - 1) * ParameterStore::SegmentItems + e.ParamIndex;
-            const auto v = StoreWriters::cellWord(e.store().sprdSD.text(col, e.PatternNo));
-            if (!v) {
+            const int v = postedWord(e, e.ParamIndex - e.UnderWay.index);
+            if (v < 0) {
                 // Never wrapped into a word: the rest of the range is not written.
                 m_common.WriteErrLog(StoreWriters::ErrOverflow,
                                      QStringLiteral("Overflow: sprdSD (%1, %2) holds no word 0..65535, nothing sent")
@@ -335,7 +384,7 @@ void RequestSteps::installSingleSteps()
                 e.CommStep = kPoll;
                 return;
             }
-            e.SendData = {quint8(*v >> 8), quint8(*v & 0xFF)};
+            e.SendData = {quint8(v >> 8), quint8(v & 0xFF)};
         });
     addStep(
         92,
@@ -345,14 +394,18 @@ void RequestSteps::installSingleSteps()
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, e.ParamIndex); },
         [](LinkEngine& e) {
-            e.decoders().Disp_RSD_Reg(e.sprdCommD(), e.PatternNo, e.SegmentNo, echo(e, 22));
+            if (e.replyLands())
+                e.decoders().Disp_RSD_Reg(e.sprdCommD(), e.PatternNo, e.SegmentNo, echo(e, 22));
             e.applyRefreshRule();
             e.CommStep = kPoll;
         });
 
     // 203: a new segment count (item 1), then segments SegmentNo ..
-    // PatternSegCount from the store (204), then item 1 and the last segment
-    // read back (93, 94); a count of 0 reads back no segment.
+    // PatternSegCount as posted (204), then item 1 and the last segment read
+    // back (93, 94); a count of 0 reads back no segment.
+    eng.setTaker(203, [](LinkEngine& e, LinkRequest& r) {
+        r.words = segmentWords(e.store(), r.pattern, r.segment, r.segCount);
+    });
     addStep(
         203,
         [this, W](LinkEngine& e) {
@@ -378,7 +431,8 @@ void RequestSteps::installSingleSteps()
         204,
         [this, W](LinkEngine& e) {
             e.expectReply(e.RequestDevice, "WSD", 0, W);
-            m_writers.SendSDFromGrid(e.RequestDevice, e.PatternNo, e.SegmentNo);
+            m_writers.SendSD(e.RequestDevice, e.PatternNo, e.SegmentNo, e.UnderWay.words,
+                             (e.SegmentNo - qMax(1, e.UnderWay.segment)) * ParameterStore::SegmentItems);
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
         [](LinkEngine& e) {
@@ -397,6 +451,11 @@ void RequestSteps::installSingleSteps()
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, 1) && within(word(e, 22), 0, ParameterStore::Segments); },
         [](LinkEngine& e) {
+            if (!e.replyLands()) {
+                // Written on its device; the store holds another's patterns.
+                e.CommStep = kPoll;
+                return;
+            }
             e.decoders().Disp_RPD_Reg(e.sprdCommD(), e.PatternNo, 1);
             if (e.SegmentNo >= 1) {
                 e.CommStep = 94;
@@ -414,17 +473,19 @@ void RequestSteps::installSingleSteps()
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
         [](LinkEngine& e) {
-            e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
+            if (e.replyLands())
+                e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
             e.applyRefreshRule();
             e.CommStep = kPoll;
         });
 
-    // 205: a whole pattern from the store (pattern reset).
+    // 205: a whole pattern as posted (pattern reset).
+    eng.setTaker(205, [](LinkEngine& e, LinkRequest& r) { r.words = patternWords(e.store(), r.pattern); });
     addStep(
         205,
         [this, W](LinkEngine& e) {
             e.expectReply(e.RequestDevice, "WPD", 0, W);
-            m_writers.SendPDFromGrid(e.RequestDevice, e.PatternNo);
+            m_writers.SendPD(e.RequestDevice, e.PatternNo, e.UnderWay.words, 0);
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, 0); },
         [](LinkEngine& e) {
@@ -432,15 +493,20 @@ void RequestSteps::installSingleSteps()
             e.CommStep = kPoll;
         });
 
-    // 211, 212: a copied pattern and its segments 1 .. PatternSegCount from
-    // the store; 61, 62: the whole pattern read back (segment 1 at least).
+    // 211, 212: a copied pattern and its segments 1 .. PatternSegCount as
+    // posted (the pattern's words, then a segment's words each); 61, 62: the whole
+    // pattern read back (segment 1 at least), into the store when it holds
+    // that device's patterns.
+    eng.setTaker(211, [](LinkEngine& e, LinkRequest& r) {
+        r.words = patternWords(e.store(), r.pattern) + segmentWords(e.store(), r.pattern, 1, r.segCount);
+    });
     addStep(
         211,
         [this, W](LinkEngine& e) {
             if (!within(e.PatternSegCount, 0, ParameterStore::Segments))
                 return refuse(QStringLiteral("segment count"));
             e.expectReply(e.RequestDevice, "WPD", 0, W);
-            m_writers.SendPDFromGrid(e.RequestDevice, e.PatternNo);
+            m_writers.SendPD(e.RequestDevice, e.PatternNo, e.UnderWay.words, 0);
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, 0); },
         [](LinkEngine& e) {
@@ -455,7 +521,8 @@ void RequestSteps::installSingleSteps()
         212,
         [this, W](LinkEngine& e) {
             e.expectReply(e.RequestDevice, "WSD", 0, W);
-            m_writers.SendSDFromGrid(e.RequestDevice, e.PatternNo, e.SegmentNo);
+            m_writers.SendSD(e.RequestDevice, e.PatternNo, e.SegmentNo, e.UnderWay.words,
+                             ParameterStore::PatternItems + (e.SegmentNo - 1) * ParameterStore::SegmentItems);
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
         [](LinkEngine& e) {
@@ -473,6 +540,11 @@ void RequestSteps::installSingleSteps()
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, 0) && within(word(e, 22), 0, ParameterStore::Segments); },
         [](LinkEngine& e) {
+            if (!e.replyLands()) {
+                // Written on its device; the store holds another's patterns.
+                e.CommStep = kPoll;
+                return;
+            }
             e.decoders().Disp_RPD(e.sprdCommD(), e.PatternNo);
             e.SegmentNo = 1;
             e.CommStep = 62;
@@ -485,6 +557,10 @@ void RequestSteps::installSingleSteps()
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
         [](LinkEngine& e) {
+            if (!e.replyLands()) {
+                e.CommStep = kPoll;
+                return;
+            }
             e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
             ++e.SegmentNo;
             if (e.SegmentNo <= e.PatternSegCount)

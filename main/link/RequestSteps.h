@@ -11,8 +11,12 @@
 // and item), and a whole pattern must hold a segment count of 0..100. A reply
 // that fails is not decoded and counts as no reply: the frame is sent again,
 // at most three times in all. After the third unanswered send, or when a
-// write is refused because the store holds no word to send, the step is
+// write is refused because what it carries holds no word to send, the step is
 // abandoned, the waiting window is told and polling goes on.
+//
+// A write sends what it carries: the words and texts taken when it was posted
+// (from the store, for a write posted without them). A read-back or read
+// changes the store and the marks only when its device is the current one.
 
 #include "StoreWriters.h"
 

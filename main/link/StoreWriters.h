@@ -10,6 +10,7 @@
 // cell, never its value) and the writer returns false.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -23,6 +24,19 @@ public:
     StoreWriters(ParameterStore& store, mdlQZ415_Protocol& protocol, const mdlQZ415_Common& common);
 
     bool SendUPFromGrid(int device, int n);
+    // The same writes from what a request carries (its words taken when it
+    // was posted; -1 a cell that held no word): a refusal names the store
+    // cell the word was taken from, as above.
+    bool SendUP(int device, int n, int word, const char* gridName, const char* proc);
+    bool SendTD(int device, int n, const QString& text);
+    bool SendPD(int device, int p, const QList<int>& words, int from);
+    bool SendSD(int device, int p, int s, const QList<int>& words, int from);
+
+    // Words of the cells of a grid for a request, taken when it is posted:
+    // cells (firstCol .. firstCol + count - 1, row), or (col, firstRow ..);
+    // -1 for a cell that holds no word 0..65535.
+    static QList<int> rowWords(const Spread& grid, int row, int firstCol, int count);
+    static QList<int> columnWords(const Spread& grid, int col, int firstRow, int count);
     bool SendUPDTFromGrid(int device, int n);
     bool SendTDFromGrid(int device, int n);
     bool SendPDFromGrid(int device, int p);
@@ -42,6 +56,8 @@ private:
     // the first cell outside 0..65535.
     bool appendWord(QByteArray& data, const Spread& grid, const char* gridName, int col, int row,
                     const char* proc) const;
+    // Appends a posted word; false (logged as the cell (col, row) of gridName) when it is -1.
+    bool appendPosted(QByteArray& data, int word, const char* gridName, int col, int row, const char* proc) const;
 
     ParameterStore& m_store;
     mdlQZ415_Protocol& m_protocol;

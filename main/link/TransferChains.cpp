@@ -21,7 +21,7 @@ const QString kCommFault = QStringLiteral("통신불량");
 bool within(int v, int lo, int hi) { return v >= lo && v <= hi; }
 void markPattern(LinkEngine& e)
 {
-    if (within(e.PatternNo, 1, ParameterStore::Patterns))
+    if (e.replyLands() && within(e.PatternNo, 1, ParameterStore::Patterns))
         e.PatternReceived[size_t(e.PatternNo - 1)] = true;
 }
 // Segment count of a pattern in the store; -1 when it is not 0..100.
@@ -155,7 +155,8 @@ void TransferChains::installReceive()
         },
         [](E& e) { return RequestSteps::echo(e, 12) == 0; },
         [this](E& e) {
-            e.decoders().Disp_RUP(e.sprdCommD());
+            if (e.replyLands())
+                e.decoders().Disp_RUP(e.sprdCommD());
             TransferView* v = RequestSteps::view(e, RequestSteps::RecvForm);
             if (v)
                 v->setStatusText(0, kReceived);
@@ -184,9 +185,11 @@ void TransferChains::installReceive()
                 e.CommStep = kPoll;
                 return;
             }
-            e.decoders().Disp_RTD(e.sprdCommD(), e.ParamIndex);
-            if (within(e.ParamIndex, kFirstNameRow, ParameterStore::Texts))
-                e.NameReceived[size_t(e.ParamIndex - kFirstNameRow)] = true;
+            if (e.replyLands()) {
+                e.decoders().Disp_RTD(e.sprdCommD(), e.ParamIndex);
+                if (within(e.ParamIndex, kFirstNameRow, ParameterStore::Texts))
+                    e.NameReceived[size_t(e.ParamIndex - kFirstNameRow)] = true;
+            }
             if (to == RequestSteps::FetchForm) {
                 if (TransferView* v = RequestSteps::view(e, to))
                     v->setMessage(QStringLiteral("패턴명 수신 중 ... [%1/300]").arg(e.ParamIndex - 11));
@@ -233,7 +236,10 @@ void TransferChains::installReceive()
                 e.CommStep = kPoll;
                 return;
             }
-            e.decoders().Disp_RPD(e.sprdCommD(), e.PatternNo);
+            if (e.replyLands())
+                e.decoders().Disp_RPD(e.sprdCommD(), e.PatternNo);
+            else
+                e.PatternSegCount = RequestSteps::word(e, 22);
             TransferView* v = RequestSteps::view(e, to);
             if (to == RequestSteps::FetchForm) {
                 if (v)
@@ -275,7 +281,8 @@ void TransferChains::installReceive()
                 e.CommStep = kPoll;
                 return;
             }
-            e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
+            if (e.replyLands())
+                e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
             if (to == RequestSteps::RecvForm) {
                 if (TransferView* v = RequestSteps::view(e, to))
                     v->setStatusText(3, QStringLiteral("%1/%2").arg(e.SegmentNo).arg(e.PatternSegCount));

@@ -526,8 +526,10 @@ void frmQZ415_Main::mOnlinePortOpen_Click()
     }
     if (!CloseCommPort())
         return;
-    m_engine->portClosed();
+    const int notSent = m_engine->portClosed();
     showPortClosed();
+    if (notSent > 0)
+        setPanelText(4, LinkEngine::notSentText(notSent));
 }
 
 void frmQZ415_Main::MSComm1_PortLost()
@@ -536,7 +538,9 @@ void frmQZ415_Main::MSComm1_PortLost()
     // the closed port as the menu's close does, and says why.
     ErrLog::write(m_folder, m_port.lastErrorNumber(), m_port.lastErrorDescription(), QStringLiteral("MSComm1_OnComm"));
     showPortClosed();
-    setPanelText(4, QStringLiteral("통신포트 [%1] 연결이 끊어졌습니다.").arg(m_port.portName()));
+    const int notSent = m_engine->notSentAtPortEnd();
+    setPanelText(4, QStringLiteral("통신포트 [%1] 연결이 끊어졌습니다.").arg(m_port.portName())
+                        + (notSent > 0 ? QLatin1Char(' ') + LinkEngine::notSentText(notSent) : QString()));
 }
 
 void frmQZ415_Main::showPortClosed()

@@ -63,9 +63,10 @@ void ParameterTransferWindow::startTransfer(int code)
 void ParameterTransferWindow::done(int result)
 {
     if (!m_closed) {
-        // A running chain stops at its next step, as the stop button does.
+        // A running transfer is abandoned, as the stop button does; with none
+        // under way or waiting the stop changes nothing.
         m_closed = true;
-        m_ctx.post(1);
+        m_ctx.engine.post(LinkRequest::stop());
         m_ctx.engine.registerStepView(nullptr);
     }
     QDialog::done(result);

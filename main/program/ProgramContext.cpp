@@ -7,6 +7,7 @@
 #include "frmQZ415_PTN_Recv.h"
 #include "mdlQZ415_Common.h"
 
+#include <QApplication>
 #include <QWidget>
 
 namespace PM = ProgramModel;
@@ -17,6 +18,15 @@ std::array<quint8, 2> wordData(int word) { return {quint8(PM::hi(word)), quint8(
 
 ProgramContext::ProgramContext(ParameterStore& s, LinkEngine& e, mdlQZ415_Common& c) : store(s), engine(e), common(c)
 {
+}
+
+bool ProgramContext::postEntry(const LinkRequest& request)
+{
+    if (engine.post(request))
+        return true;
+    // Posted from the editor the user works in.
+    LinkEngine::tellRefused(QApplication::activeWindow());
+    return false;
 }
 
 bool ProgramContext::loadPatterns(QWidget* parent)
@@ -52,20 +62,12 @@ void ProgramContext::postPatternItem(int pattern, int item)
                            QStringLiteral("PostPatternItem"));
         return;
     }
-    LinkRequest r;
-    r.code = 201;
-    r.index = item;
-    r.data = wordData(word);
-    r.pattern = pattern;
-    engine.post(r);
+    postEntry(LinkRequest::patternItemWrite(pattern, item, word));
 }
 
 void ProgramContext::postName(int row)
 {
-    LinkRequest r;
-    r.code = 103;
-    r.index = row;
-    engine.post(r);
+    postEntry(LinkRequest::nameWrite(row, store.sprdTD.text(1, row)));
 }
 
 void ProgramContext::postSegmentItems(int pattern, int segment, int first, int last, int word)
@@ -77,7 +79,7 @@ void ProgramContext::postSegmentItems(int pattern, int segment, int first, int l
     r.data = wordData(word);
     r.pattern = pattern;
     r.segment = segment;
-    engine.post(r);
+    postEntry(r);
 }
 
 void ProgramContext::postSegmentCount(int pattern, int fromSegment, int lastSegment, int count)
@@ -89,7 +91,7 @@ void ProgramContext::postSegmentCount(int pattern, int fromSegment, int lastSegm
     r.pattern = pattern;
     r.segment = fromSegment;
     r.segCount = lastSegment;
-    engine.post(r);
+    postEntry(r);
 }
 
 void ProgramContext::postPatternRecord(int pattern)
@@ -97,7 +99,7 @@ void ProgramContext::postPatternRecord(int pattern)
     LinkRequest r;
     r.code = 205;
     r.pattern = pattern;
-    engine.post(r);
+    postEntry(r);
 }
 
 void ProgramContext::postPatternCopy(int pattern, int segCount)
@@ -107,12 +109,10 @@ void ProgramContext::postPatternCopy(int pattern, int segCount)
     r.pattern = pattern;
     r.segment = 1;
     r.segCount = segCount;
-    engine.post(r);
+    postEntry(r);
 }
 
 void ProgramContext::post(int code)
 {
-    LinkRequest r;
-    r.code = code;
-    engine.post(r);
+    postEntry(LinkRequest::of(code));
 }

@@ -3,12 +3,14 @@
 // routines, and the two flags that pass between the windows
 // (PtnFetchStopped: the fetch box was stopped; SegFromPtn: the segment editor
 // was opened by the pattern editor). The post* routines post a request with
-// the fields each request code expects, for the current device.
+// the fields each request code expects, for the current device; what it
+// writes is taken from the store as the routine is called.
 
 #include <QPointer>
 #include <QString>
 
 class LinkEngine;
+struct LinkRequest;
 class ParameterStore;
 class QWidget;
 class mdlQZ415_Common;
@@ -37,7 +39,7 @@ public:
     void postPatternItem(int pattern, int item);
     // 103: one text row, then read back.
     void postName(int row);
-    // 202: segment items first..last, the first with `word`, the rest from the store.
+    // 202: segment items first..last, the first with `word`, the rest as the store holds them now.
     void postSegmentItems(int pattern, int segment, int first, int last, int word);
     // 203: pattern item 1 := count, then segments fromSegment..lastSegment.
     void postSegmentCount(int pattern, int fromSegment, int lastSegment, int count);
@@ -47,4 +49,8 @@ public:
     void postPatternCopy(int pattern, int segCount);
     // Any code without arguments (1, 51, 151, ...).
     void post(int code);
+
+private:
+    // Posts a request of the user's entry; a refusal is told in the active window.
+    bool postEntry(const LinkRequest& request);
 };

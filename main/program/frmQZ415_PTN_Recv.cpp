@@ -153,7 +153,7 @@ void frmQZ415_PTN_Recv::btnStop_Click()
 {
     tmrEnd.stop();
     m_ctx.PtnFetchStopped = true;
-    m_ctx.post(1);
+    m_ctx.engine.post(LinkRequest::stop());
     QDialog::reject();
 }
 

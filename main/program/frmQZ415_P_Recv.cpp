@@ -1,6 +1,7 @@
 #include "frmQZ415_P_Recv.h"
 
 #include "ErrLog.h"
+#include "LinkEngine.h"
 #include "MessageBoxes.h"
 #include "ParameterFileSet.h"
 #include "ProgramContext.h"
@@ -37,7 +38,7 @@ frmQZ415_P_Recv::frmQZ415_P_Recv(ProgramContext& context, QWidget* parent)
     connect(btnRecvStop, &QPushButton::clicked, this, [this] {
         btnRecvStop->setEnabled(false);
         btnRecvALL->setEnabled(true);
-        m_ctx.post(1);
+        m_ctx.engine.post(LinkRequest::stop());
     });
     connect(btnFileSave, &QPushButton::clicked, this, &frmQZ415_P_Recv::btnFileSave_Click);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,6 +1,7 @@
 #include "frmQZ415_P_Send.h"
 
 #include "ErrLog.h"
+#include "LinkEngine.h"
 #include "MessageBoxes.h"
 #include "ParameterFileSet.h"
 #include "ProgramContext.h"
@@ -47,7 +48,7 @@ frmQZ415_P_Send::frmQZ415_P_Send(ProgramContext& context, QWidget* parent)
     connect(btnSendStop, &QPushButton::clicked, this, [this] {
         btnSendStop->setEnabled(false);
         btnSendALL->setEnabled(true);
-        m_ctx.post(1);
+        m_ctx.engine.post(LinkRequest::stop());
     });
 }
 

@@ -191,12 +191,15 @@ void FuncSettingsFrame::redraw()
 
 void FuncSettingsFrame::post(int param, qint64 word)
 {
-    m_ctx.store.sprdUP.setText(1, param, QString::number(word));
     LinkRequest r;
     r.code = 102;
     r.index = param;
     r.data = RunEntry::wordBytes(word);
-    m_ctx.engine.post(r);
+    if (!m_ctx.engine.post(r)) {
+        LinkEngine::tellRefused(window());
+        return; // the store keeps the controller's value; the next redraw shows it
+    }
+    m_ctx.store.sprdUP.setText(1, param, QString::number(word));
 }
 
 void FuncSettingsFrame::choiceClicked(BoundChoice& c, int index)

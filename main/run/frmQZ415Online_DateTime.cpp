@@ -233,7 +233,8 @@ void frmQZ415Online_DateTime::post(int first, int last)
     r.code = 104;
     r.index = first;
     r.endIndex = last;
-    m_ctx.engine.post(r);
+    if (!m_ctx.engine.post(r))
+        LinkEngine::tellRefused(this);
 }
 
 bool frmQZ415Online_DateTime::deviceRunning() const

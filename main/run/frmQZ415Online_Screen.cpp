@@ -95,9 +95,7 @@ void frmQZ415Online_Screen::btnRead_Click()
 {
     ProgressBar1->setValue(0);
     m_ctx.engine.registerStepView(this);
-    LinkRequest read;
-    read.code = 11;
-    m_ctx.engine.post(read);
+    m_ctx.engine.post(LinkRequest::of(11));
     btnStop->setEnabled(true);
     btnRead->setEnabled(false);
     btnSave->setEnabled(false);
@@ -115,9 +113,7 @@ void frmQZ415Online_Screen::btnStop_Click()
     btnSave->setEnabled(false);
     // The screen read is abandoned at once, without waiting for its reply or
     // its time-out.
-    LinkRequest stop;
-    stop.code = LinkState::StopCode;
-    m_ctx.engine.post(stop);
+    m_ctx.engine.post(LinkRequest::stop());
 }
 
 void frmQZ415Online_Screen::btnSave_Click()

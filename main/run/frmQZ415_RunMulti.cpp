@@ -376,7 +376,8 @@ void frmQZ415_RunMulti::sprdMulti_ButtonClicked(int col, int row)
         r.index = 1;
     r.device = m_ctx.devices.DeviceNumbers[row - 1];
     r.data = {0, quint8(value)};
-    m_ctx.engine.post(r);
+    if (!m_ctx.engine.post(r))
+        LinkEngine::tellRefused(this);
 }
 
 void frmQZ415_RunMulti::sprdMulti_Click(int col, int row)
@@ -427,5 +428,6 @@ void frmQZ415_RunMulti::tmrNextCMD_Timer()
     r.code = NextCommand;
     r.device = m_ctx.devices.DeviceNumbers[NextDeviceIndex];
     r.data = MultiInputValue;
-    m_ctx.engine.post(r);
+    if (!m_ctx.engine.post(r))
+        LinkEngine::tellRefused(this);
 }

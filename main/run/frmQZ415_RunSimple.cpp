@@ -656,7 +656,8 @@ void frmQZ415_RunSimple::post(int code, int index, qint64 word)
     r.code = code;
     r.index = index;
     r.data = wordBytes(word);
-    m_ctx.engine.post(r);
+    if (!m_ctx.engine.post(r))
+        LinkEngine::tellRefused(this);
 }
 
 void frmQZ415_RunSimple::toggle(QPushButton* button, int item)

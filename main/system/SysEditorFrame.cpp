@@ -5,7 +5,7 @@
 #include "EntryValidator.h"
 #include "GradientLabel.h"
 #include "LeadingNumber.h"
-#include "LinkState.h"
+#include "LinkEngine.h"
 #include "MyText.h"
 #include "ParameterStore.h"
 #include "SpreadWidget.h"
@@ -142,13 +142,16 @@ void SysEditorFrame::PostParamWrite(int n, const QString& text, int raw)
 {
     if (raw < 0 || raw > kMaxWord)
         return; // no word to send; the checks keep every entry inside
-    LinkState& link = m_context.link;
+    if (!m_context.link.post(LinkRequest::userWrite(n, raw))) {
+        // Not sent: the window shows the controller's value again and says why.
+        const auto shown = m_shown.constFind(n);
+        if (shown != m_shown.constEnd())
+            m_context.store.sprdUP.setText(1, n, QString::number(*shown));
+        QMetaObject::invokeMethod(this, &SysEditorFrame::redraw, Qt::QueuedConnection);
+        LinkEngine::tellRefused(this);
+        return;
+    }
     m_context.store.sprdUP.setText(1, n, text);
-    LinkRequest r;
-    r.code = RequestUserWrite;
-    r.index = n;
-    r.data = {quint8(raw / 256), quint8(raw % 256)};
-    link.post(r);
     m_shown.insert(n, raw);
 }
 
@@ -164,11 +167,7 @@ bool SysEditorFrame::writeIfChanged(int n, int raw)
 void SysEditorFrame::postTextRead(int first, int last)
 {
     LinkState& link = m_context.link;
-    LinkRequest r;
-    r.code = 4;
-    r.index = first;
-    r.endIndex = last;
-    link.post(r);
+    link.post(LinkRequest::textRead(first, last));
     m_refreshAfterTexts = true;
 }
 
@@ -177,11 +176,11 @@ QString SysEditorFrame::writeTextIfChanged(int row, const QString& text)
     const QString cut = Cp949::cutToBytes(text, 29);
     Spread& texts = m_context.store.sprdTD;
     if (texts.text(1, row) != cut) {
+        if (!m_context.link.post(LinkRequest::nameWrite(row, cut))) {
+            LinkEngine::tellRefused(this);
+            return texts.text(1, row);
+        }
         texts.setText(1, row, cut);
-        LinkRequest r;
-        r.code = 103;
-        r.index = row;
-        m_context.link.post(r);
     }
     return cut;
 }

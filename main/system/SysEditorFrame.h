@@ -120,7 +120,9 @@ public:
 
     // The stored word of user parameter n (its leading number; empty 0).
     int word(int n) const;
-    // sprdUP row n := text, then request 102 for n with the two bytes of raw.
+    // Request 102 for n with the two bytes of raw, then sprdUP row n := text.
+    // A refused post (too many wait) changes nothing: the window says so and
+    // shows the value it showed before.
     void PostParamWrite(int n, const QString& text, int raw);
     // PostParamWrite of the word's decimal text, when the word differs from
     // the one last shown or written for n; true when it posted.
@@ -128,7 +130,8 @@ public:
     // Texts (sprdTD): a read of rows first..last (request 4; the refresh that
     // ends it requests one more, for the user parameters), and a write of
     // one row (request 103) of the text cut to 29 bytes at a whole character,
-    // when it differs from the stored one. Returns the text as written.
+    // when it differs from the stored one. Returns the text as written (the
+    // stored one when the post was refused).
     void postTextRead(int first, int last);
     QString writeTextIfChanged(int row, const QString& text);
     // The word the window shows for parameter n, as the redraw found it.

@@ -2,7 +2,7 @@
 
 #include "Cp949.h"
 #include "LeadingNumber.h"
-#include "LinkState.h"
+#include "LinkEngine.h"
 #include "MessageBoxes.h"
 #include "MyText.h"
 #include "ParameterStore.h"
@@ -118,12 +118,23 @@ void frmQZ415SYS_ETC::txtUserPass_Commit(const QString& text)
     const QString digits = QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0'));
     if (digits == m_shownPassword)
         return;
-    m_shownPassword = digits;
-    for (int i = 0; i < 4; ++i)
-        context().store.sprdUP.setText(1, kPasswordFirst + i, QString::number(digits.at(i).unicode()));
+    Spread& up = context().store.sprdUP;
+    QStringList before;
+    for (int i = 0; i < 4; ++i) {
+        before.append(up.text(1, kPasswordFirst + i));
+        up.setText(1, kPasswordFirst + i, QString::number(digits.at(i).unicode()));
+    }
     LinkRequest r;
     r.code = kRequestUserRange;
     r.index = kPasswordFirst;
     r.endIndex = kPasswordLast;
-    context().link.post(r);
+    if (!context().link.post(r)) {
+        // Not sent: the controller's password stays in the store and the box.
+        for (int i = 0; i < 4; ++i)
+            up.setText(1, kPasswordFirst + i, before.at(i));
+        QMetaObject::invokeMethod(this, &SysEditorFrame::redraw, Qt::QueuedConnection);
+        LinkEngine::tellRefused(this);
+        return;
+    }
+    m_shownPassword = digits;
 }

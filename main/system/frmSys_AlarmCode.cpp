@@ -3,6 +3,7 @@
 
 #include "AlarmType.h"
 #include "LeadingNumber.h"
+#include "LinkEngine.h"
 #include "LinkState.h"
 #include "ParameterStore.h"
 #include "SpreadWidget.h"
@@ -305,7 +306,8 @@ bool frmSys_AlarmCode::applySystemAlarm(int row, int code)
     r.code = kRequestUserWrite;
     r.index = param;
     r.data = {0, quint8(code)};
-    m_link.post(r);
+    if (!m_link.post(r))
+        LinkEngine::tellRefused(this);
     return true;
 }
 
@@ -326,6 +328,7 @@ bool frmSys_AlarmCode::applyPatternAlarm(int row, int code)
     r.index = item;
     r.pattern = pattern;
     r.data = {quint8(high), quint8(code)};
-    m_link.post(r);
+    if (!m_link.post(r))
+        LinkEngine::tellRefused(this);
     return true;
 }

@@ -491,6 +491,11 @@ void Qz415Simulator::sendReply(QByteArray reply, const QByteArray& cmd)
     auto nth = [n](int every) { return every > 0 && n % every == 0; };
     if (nth(m_options.dropEvery))
         return;
+    if (!m_nextReplyReplacement.isEmpty()) {
+        enqueue(m_nextReplyReplacement, 0);
+        m_nextReplyReplacement.clear();
+        return;
+    }
     if (nth(m_options.ngEvery))
         reply.replace(7, 4, ",NG,");
     if (nth(m_options.wrongCmdEvery))

@@ -80,6 +80,9 @@ public:
     // Bytes put on the line once, just before the next reply (a cut reply,
     // line noise), paced like the reply.
     void prefixNextReply(const QByteArray& bytes) { m_nextReplyPrefix = bytes; }
+    // Bytes put on the line once in place of the next reply (a garbled
+    // reply), paced like it.
+    void replaceNextReply(const QByteArray& bytes) { m_nextReplyReplacement = bytes; }
     // Replies produced so far (the count the "every Nth" faults go by).
     int replyCount() const { return m_replyNo; }
 
@@ -124,6 +127,7 @@ private:
     QString m_slavePath;
     QSocketNotifier* m_readNotifier = nullptr;
     QByteArray m_in;
+    QByteArray m_nextReplyReplacement;
     QList<QByteArray> m_frames;
     QFile m_log;
     QElapsedTimer m_clock;

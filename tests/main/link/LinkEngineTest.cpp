@@ -469,7 +469,7 @@ TEST_F(Engine, AnUnansweredRequestIsAbandonedAndTheWindowTold)
     ASSERT_TRUE(waitFor([&] { return port.countOf("RRP") >= rrp + 4; }, kWait));
 }
 
-TEST_F(Engine, ACodeWithoutAStepGoesBackToPolling)
+TEST_F(Engine, ACodeWithoutAStepIsRefusedAndPollingGoesOn)
 {
     build({1});
     port.responder = goodReply;
@@ -477,7 +477,7 @@ TEST_F(Engine, ACodeWithoutAStepGoesBackToPolling)
     ASSERT_TRUE(waitFor([&] { return port.countOf("RCV") >= 1; }, kWait));
     LinkRequest r;
     r.code = 999;
-    engine->post(r);
+    EXPECT_FALSE(engine->post(r));
     const int rcv = port.countOf("RCV");
     ASSERT_TRUE(waitFor([&] { return port.countOf("RCV") >= rcv + 2; }, kWait));
     EXPECT_TRUE(engine->waitingRequests().isEmpty());

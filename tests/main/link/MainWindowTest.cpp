@@ -407,4 +407,30 @@ TEST(MainWindowKeyboard, KeyboardSweepFindsNothing)
     EXPECT_EQ(testsupport::keyboardSweep(&w), "");
 }
 
+// 통신포트 닫기 while entries wait: the status bar says how many were not
+// sent, and none of them goes out after the port is opened again.
+TEST(MainWindow, ClosingThePortWithEntriesWaitingSaysHowManyWereNotSent)
+{
+    QTemporaryDir dir;
+    SimulatedController sim(dir);
+    ASSERT_TRUE(sim.isRunning());
+    frmQZ415_Main w(dir.path(), fast());
+    w.engine().setReplyTimeoutMs(15000);
+    w.show();
+    QTest::mouseClick(w.btnMenu[0], Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return sim.receivedFrames().count(Frame::RCV(5)) >= 2; }, kWait));
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(w.engine().post(LinkRequest::userWrite(30 + i, 100 + i)));
+    QTest::mouseClick(w.btnMenu[0], Qt::LeftButton);
+    EXPECT_FALSE(w.portIsOpen());
+    EXPECT_EQ(w.panelText(4), LinkEngine::notSentText(40));
+    EXPECT_TRUE(w.panelText(4).contains(QStringLiteral("40건")));
+
+    sim.clearReceivedFrames();
+    QTest::mouseClick(w.btnMenu[0], Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return sim.receivedFrames().count(Frame::RCV(5)) >= 2; }, kWait));
+    for (const QByteArray& f : sim.receivedFrames())
+        EXPECT_NE(f.mid(4, 3), QByteArray("WUP")) << f.toStdString();
+}
+
 } // namespace

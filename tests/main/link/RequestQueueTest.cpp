@@ -11,6 +11,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 using testsupport::two;
 using testsupport::waitFor;
@@ -295,6 +298,191 @@ TEST_F(RequestQueue, ANameReadForTheDeviceLeftIsNotKept)
     EXPECT_TRUE(store.sprdTD.text(1, 12).isEmpty());
 }
 
+// ---------------------------------------------------------------------------
+// What a write sends is fixed when it is posted, and a reply lands only in
+// the data of the device the store holds.
+
+// The store as another device's data would leave it: every cell a write of
+// the table below might take.
+void scribble(ParameterStore& s)
+{
+    for (int n = 1; n <= ParameterStore::Texts; ++n)
+        s.sprdTD.setText(1, n, QStringLiteral("OTHER"));
+    for (int n = 1; n <= ParameterStore::UserParams; ++n) {
+        s.sprdUP.setText(1, n, QStringLiteral("1"));
+        s.sprdUP_DT.setText(1, n, QStringLiteral("1"));
+    }
+    for (int p : {4, 5, 7}) {
+        for (int k = 1; k <= ParameterStore::PatternItems; ++k)
+            s.sprdPD.setText(k, p, QStringLiteral("1"));
+        for (int c = 1; c <= 10 * ParameterStore::SegmentItems; ++c)
+            s.sprdSD.setText(c, p, QStringLiteral("1"));
+    }
+}
+bool scribbled(const ParameterStore& s)
+{
+    bool same = s.sprdTD.text(1, 16) == QStringLiteral("OTHER") && s.sprdTD.text(1, 3) == QStringLiteral("OTHER");
+    for (int p : {4, 5, 7}) {
+        for (int k = 1; k <= ParameterStore::PatternItems; ++k)
+            same = same && s.sprdPD.text(k, p) == QStringLiteral("1");
+        for (int c = 1; c <= 10 * ParameterStore::SegmentItems; ++c)
+            same = same && s.sprdSD.text(c, p) == QStringLiteral("1");
+    }
+    return same;
+}
+QString seg(int p, int s, int k) { return QString::number(p * 1000 + s * 40 + k); }
+
+struct PostedWriteCase {
+    const char* what;
+    std::function<void(ParameterStore&)> fill; // the values posted, in the store of device 1
+    LinkRequest request;
+    std::function<void(SimDevice&)> check; // device 1 holds them afterwards
+};
+
+// Devices 1 and 2. Each write is posted for device 1, then device 2 is
+// picked before it is sent, and the store takes other values: the frames
+// carry what was posted to device 1, and device 2's store and marks keep
+// what they hold.
+TEST_F(RequestQueue, AWriteSendsWhatWasPostedToItsDeviceWhateverTheStoreHoldsLater)
+{
+    start({1, 2});
+    auto req = [](int code, int index, int endIndex, int pattern, int segment, int segCount, int word = 0) {
+        LinkRequest r = request(code, index, {quint8(word >> 8), quint8(word & 0xFF)});
+        r.endIndex = endIndex;
+        r.pattern = pattern;
+        r.segment = segment;
+        r.segCount = segCount;
+        return r;
+    };
+    auto fillPattern = [](ParameterStore& s, int p, int segments) {
+        s.sprdPD.setText(1, p, QString::number(segments));
+        for (int k = 2; k <= ParameterStore::PatternItems; ++k)
+            s.sprdPD.setText(k, p, QString::number(p * 100 + k));
+        for (int sg = 1; sg <= segments; ++sg)
+            for (int k = 1; k <= ParameterStore::SegmentItems; ++k)
+                s.sprdSD.setText((sg - 1) * ParameterStore::SegmentItems + k, p, seg(p, sg, k));
+    };
+    auto checkPattern = [](SimDevice& d, int p, int segments) {
+        EXPECT_EQ(d.patternItem(p, 1), segments);
+        for (int k = 2; k <= ParameterStore::PatternItems; ++k)
+            EXPECT_EQ(d.patternItem(p, k), p * 100 + k) << p << " item " << k;
+        for (int sg = 1; sg <= segments; ++sg)
+            for (int k = 1; k <= ParameterStore::SegmentItems; ++k)
+                EXPECT_EQ(QString::number(d.segmentItem(p, sg, k)), seg(p, sg, k)) << p << "/" << sg << "/" << k;
+    };
+    const QList<PostedWriteCase> cases = {
+        {"a name (103)", [](ParameterStore& s) { s.sprdTD.setText(1, 16, QStringLiteral("NEW5")); }, req(103, 16, 0, 0, 0, 0),
+         [](SimDevice& d) { EXPECT_EQ(d.text(16).left(5), QByteArray("NEW5\0", 5)); }},
+        {"a D/I name, as the editor posts it", {}, LinkRequest::nameWrite(3, QStringLiteral("PUMP")),
+         [](SimDevice& d) { EXPECT_EQ(d.text(3).left(5), QByteArray("PUMP\0", 5)); }},
+        {"the clock rows (104)",
+         [](ParameterStore& s) {
+             const int v[] = {2026, 5, 6, 7, 8, 9};
+             for (int k = 0; k < 6; ++k)
+                 s.sprdUP_DT.setText(1, 12 + k, QString::number(v[k]));
+         },
+         req(104, 12, 17, 0, 0, 0),
+         [](SimDevice& d) {
+             EXPECT_EQ(d.userParam(12), 2026);
+             EXPECT_EQ(d.userParam(17), 9);
+         }},
+        {"a set of user parameters (150)",
+         [](ParameterStore& s) {
+             for (int n = 30; n <= 33; ++n)
+                 s.sprdUP.setText(1, n, QString::number(n + 50));
+         },
+         req(150, 30, 33, 0, 0, 0),
+         [](SimDevice& d) {
+             for (int n = 30; n <= 33; ++n)
+                 EXPECT_EQ(d.userParam(n), n + 50) << n;
+         }},
+        {"a pattern item (201)", {}, LinkRequest::patternItemWrite(4, 9, 321),
+         [](SimDevice& d) { EXPECT_EQ(d.patternItem(4, 9), 321); }},
+        {"the rest of a segment range (202)", [&](ParameterStore& s) { fillPattern(s, 5, 2); }, req(202, 3, 6, 5, 2, 0, 777),
+         [](SimDevice& d) {
+             EXPECT_EQ(d.segmentItem(5, 2, 3), 777);
+             for (int k = 4; k <= 6; ++k)
+                 EXPECT_EQ(QString::number(d.segmentItem(5, 2, k)), seg(5, 2, k)) << k;
+         }},
+        {"an append (203, 204)", [&](ParameterStore& s) { fillPattern(s, 5, 3); }, req(203, 1, 0, 5, 2, 3, 3),
+         [&](SimDevice& d) {
+             EXPECT_EQ(d.patternItem(5, 1), 3);
+             for (int sg = 2; sg <= 3; ++sg)
+                 for (int k = 1; k <= ParameterStore::SegmentItems; ++k)
+                     EXPECT_EQ(QString::number(d.segmentItem(5, sg, k)), seg(5, sg, k)) << sg << "/" << k;
+         }},
+        {"a pattern reset (205)", [&](ParameterStore& s) { fillPattern(s, 4, 0); }, req(205, 0, 0, 4, 0, 0),
+         [&](SimDevice& d) { checkPattern(d, 4, 0); }},
+        {"a pattern copy (211, 212)", [&](ParameterStore& s) { fillPattern(s, 7, 3); }, req(211, 0, 0, 7, 1, 3),
+         [&](SimDevice& d) { checkPattern(d, 7, 3); }},
+    };
+    for (const PostedWriteCase& c : cases) {
+        ASSERT_TRUE(waitFor([&] { return idle(); }, kWait)) << c.what;
+        engine->setCurrentDevice(1);
+        if (c.fill)
+            c.fill(store);
+        const qsizetype from = sim->receivedFrames().size();
+        ASSERT_TRUE(engine->post(c.request)) << c.what;
+        engine->setCurrentDevice(2);
+        scribble(store);
+        ASSERT_TRUE(settled()) << c.what;
+        const QList<QByteArray> heads = requestHeads(from);
+        EXPECT_FALSE(heads.isEmpty()) << c.what;
+        for (const QByteArray& h : heads)
+            EXPECT_TRUE(h.startsWith("001")) << c.what << ": " << h.toStdString();
+        c.check(*sim->device(1));
+        EXPECT_TRUE(scribbled(store)) << c.what;
+        EXPECT_EQ(std::count(engine->PatternReceived.begin(), engine->PatternReceived.end(), true), 0) << c.what;
+        EXPECT_EQ(std::count(engine->NameReceived.begin(), engine->NameReceived.end(), true), 0) << c.what;
+    }
+}
+
+// Devices 1 and 2. Pattern 3 of device 1 (12 segments) is copied to pattern
+// 7; device 2 is picked when 4 of the 12 segments are written. Device 1's
+// pattern 7 ends equal to pattern 3; its read-backs are not kept as device
+// 2's pattern.
+TEST_F(RequestQueue, ACopyUnderWayWhenAnotherDeviceIsPickedEndsWholeOnItsOwn)
+{
+    start({1, 2});
+    SimDevice& one = *sim->device(1);
+    one.setPatternItem(3, 1, 12);
+    for (int k = 2; k <= ParameterStore::PatternItems; ++k)
+        one.setPatternItem(3, k, quint16(300 + k));
+    for (int sg = 1; sg <= 12; ++sg)
+        for (int k = 1; k <= ParameterStore::SegmentItems; ++k)
+            one.setSegmentItem(3, sg, k, quint16(3000 + sg * 40 + k));
+    // The window's copy in the store: pattern 3's values as pattern 7.
+    for (int k = 1; k <= ParameterStore::PatternItems; ++k)
+        store.sprdPD.setText(k, 7, QString::number(one.patternItem(3, k)));
+    for (int sg = 1; sg <= 12; ++sg)
+        for (int k = 1; k <= ParameterStore::SegmentItems; ++k)
+            store.sprdSD.setText((sg - 1) * ParameterStore::SegmentItems + k, 7,
+                                 QString::number(one.segmentItem(3, sg, k)));
+    int segmentsWritten = 0;
+    auto c = QObject::connect(sim.get(), &Qz415Simulator::frameReceived, [&](const QByteArray& f) {
+        if (f.mid(1, 6) == "001WSD" && ++segmentsWritten == 4)
+            QTimer::singleShot(0, [&] { engine->setCurrentDevice(2); });
+    });
+    LinkRequest copy = request(211);
+    copy.pattern = 7;
+    copy.segment = 1;
+    copy.segCount = 12;
+    ASSERT_TRUE(engine->post(copy));
+    ASSERT_TRUE(waitFor([&] { return engine->CurrentDevice == 2; }, kWait));
+    ASSERT_TRUE(settled());
+    QObject::disconnect(c);
+    for (int k = 1; k <= ParameterStore::PatternItems; ++k)
+        EXPECT_EQ(one.patternItem(7, k), one.patternItem(3, k)) << k;
+    for (int sg = 1; sg <= 12; ++sg)
+        for (int k = 1; k <= ParameterStore::SegmentItems; ++k)
+            EXPECT_EQ(one.segmentItem(7, sg, k), one.segmentItem(3, sg, k)) << sg << "/" << k;
+    EXPECT_FALSE(engine->PatternReceived[6]);
+    EXPECT_TRUE(store.sprdPD.text(1, 7).isEmpty());
+    EXPECT_TRUE(store.sprdSD.text(1, 7).isEmpty());
+    for (const QByteArray& f : sim->receivedFrames())
+        EXPECT_FALSE(f.mid(1, 3) == "002" && !isPoll(f)) << f.toStdString();
+}
+
 // A reserved start waits (run parameter 14 above 0): the polling reads the
 // user parameters every cycle. A set loaded into the send window goes out as loaded.
 TEST_F(RequestQueue, ASetSentWhileAReservedStartWaitsIsTheSetLoaded)
@@ -366,30 +554,93 @@ TEST_F(RequestQueue, ARequestPostedDuringTheLinkCheckWaitsForIt)
     EXPECT_EQ(frames.count(Frame::WUP(1, 40, two(0, 9))), 1);
 }
 
-// A stop abandons the screen read under way at once and drops what waits;
-// past the bound a post is refused and the user told.
-TEST_F(RequestQueue, AStopDropsWhatWaitsAndTheQueueIsBounded)
+// A stop abandons the screen read under way at once and drops what of it
+// waits, and nothing else: entries given before and after it go out.
+TEST_F(RequestQueue, AStopAbandonsOnlyTheReadItStops)
 {
     start();
     ASSERT_TRUE(engine->post(request(11)));
     ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().contains(Frame::RCS(1)); }, kWait));
     ASSERT_TRUE(engine->post(request(102, 41, {0, 1})));
-    LinkRequest stop;
-    stop.code = LinkState::StopCode;
-    ASSERT_TRUE(engine->post(stop));
-    EXPECT_TRUE(engine->waitingRequests().isEmpty());
+    ASSERT_TRUE(engine->post(request(11))); // asked again, not yet sent
+    const qsizetype reads = sim->receivedFrames().count(Frame::RCS(1));
+    ASSERT_TRUE(engine->post(LinkRequest::stop()));
+    EXPECT_EQ(engine->waitingRequests().size(), 1);
     const qsizetype n = sim->receivedFrames().size();
-    EXPECT_TRUE(waitFor([&] { return sim->receivedFrames().mid(n).contains(Frame::RRP(1, 0)); }, kWait));
-    EXPECT_EQ(sim->device(1)->userParam(41), 0);
+    EXPECT_TRUE(waitFor([&] { return sim->device(1)->userParam(41) == 1; }, kWait));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(sim->receivedFrames().count(Frame::RCS(1)), reads);
+    // The stop did not wait for the screen's reply: the write came next.
+    EXPECT_EQ(requestHeads(n).value(0), QByteArray("001WUP,0041"));
 
-    QSignalSpy told(engine.get(), &LinkEngine::message);
+    // Entries wait behind a read that is stopped before it is sent.
+    const qsizetype from = sim->receivedFrames().size();
+    for (int i = 0; i < 24; ++i)
+        ASSERT_TRUE(engine->post(request(102, 30 + i, {0, quint8(100 + i)})));
+    ASSERT_TRUE(engine->post(request(11)));
+    ASSERT_TRUE(engine->post(LinkRequest::stop()));
+    ASSERT_TRUE(settled());
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(sim->device(1)->userParam(30 + i), 100 + i) << i;
+    EXPECT_FALSE(sim->receivedFrames().mid(from).contains(Frame::RCS(1)));
+}
+
+// Past the bound a post is refused: nothing of it waits.
+TEST_F(RequestQueue, TheQueueIsBounded)
+{
+    start();
     for (int i = 0; i < LinkState::MaxWaiting; ++i)
-        engine->post(request(102, 42, {0, quint8(i)}));
+        ASSERT_TRUE(engine->post(request(102, 42, {0, quint8(i)})));
     EXPECT_FALSE(engine->post(request(102, 43, {0, 1})));
     EXPECT_EQ(engine->waitingRequests().size(), LinkState::MaxWaiting);
-    ASSERT_FALSE(told.isEmpty());
-    EXPECT_TRUE(told.last()[0].toString().contains(QStringLiteral("보내지 못했습니다")));
-    engine->post(stop);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(sim->device(1)->userParam(43), 0);
+}
+
+// A code that no step carries out is refused at the post.
+TEST_F(RequestQueue, ACodeNoStepKnowsIsRefused)
+{
+    start();
+    EXPECT_FALSE(engine->post(request(999)));
+    EXPECT_FALSE(engine->post(request(105, 1, {0, 1})));
+    EXPECT_TRUE(engine->waitingRequests().isEmpty());
+}
+
+// The port is closed while entries wait: they are counted as not sent, and
+// none goes out after the port is opened again.
+TEST_F(RequestQueue, ClosingThePortCountsWhatWasNotSent)
+{
+    start();
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(engine->post(request(102, 30 + i, {0, quint8(100 + i)})));
+    port.setPortOpen(false);
+    EXPECT_EQ(engine->portClosed(), 40);
+    EXPECT_TRUE(engine->waitingRequests().isEmpty());
+    openPort(sim->linkPath());
+    engine->BaudText = QStringLiteral("9600");
+    const qsizetype from = sim->receivedFrames().size();
+    ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().mid(from).count(Frame::RCV(1)) >= 2; }, kWait));
+    EXPECT_TRUE(requestHeads(from).isEmpty());
+}
+
+// A whole reply whose command no step awaits (a garbled letter: RCP for RRP)
+// counts as no answer at once, as one from another address does: the poll
+// goes out again without waiting for the reply time-out.
+TEST_F(RequestQueue, AReplyOfAnUnknownCommandIsNoAnswerAtOnce)
+{
+    start({1}, programTimings(60000));
+    ASSERT_TRUE(waitFor([&] { return idle(); }, kWait));
+    const QByteArray garbled = Frame::RRP(1, 0);
+    QByteArray reply = QByteArray(1, Frame::STX) + "001RCP,OK," + QByteArray(40, '\x01') + "\x03\r\n";
+    int sends = 0;
+    auto c = QObject::connect(sim.get(), &Qz415Simulator::frameReceived, [&](const QByteArray& f) {
+        if (f == garbled && ++sends == 1)
+            sim->replaceNextReply(reply);
+    });
+    // Sent again long before the reply time-out of a minute would end.
+    EXPECT_TRUE(waitFor([&] { return sends >= 2; }, 10000));
+    QObject::disconnect(c);
+    EXPECT_TRUE(devices.DeviceOnline[0]);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "frmQZ415Prg_PTN.h"
 #include "frmQZ415Prg_SEG.h"
 #include "frmQZ415Prg_Managemen.h"
+#include "frmQZ415_P_Recv.h"
+#include "frmQZ415_P_Send.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -143,6 +145,52 @@ TEST_F(QueueGesture, PatternEditorSendsATypedNameBeforeOpeningTheSegmentEditor)
           [&](int) { return QByteArray("\x02" "001WTD,0016"); }, [&](int) { return w->btnGo_Segment; }, QByteArray(),
           [&](int) { return dev().text(16).startsWith("SWEPT"); }}},
         link);
+}
+
+// 24 entries of another window wait (as a settings editor closed at once
+// leaves them) while a transfer window is opened and closed, or its receive
+// is started and stopped: the transfer's stop abandons only the transfer, and
+// every entry reaches the controller.
+TEST_F(QueueGesture, ATransferWindowClosedOrStoppedLeavesOtherEntriesToGoOut)
+{
+    startPaced();
+    struct Case {
+        const char* what;
+        std::function<void()> gesture;
+    };
+    const Case cases[] = {
+        {"파라메터 수신 opened and closed",
+         [&] {
+             frmQZ415_P_Recv w(*ctx);
+             w.show();
+             QTest::mouseClick(w.btnClose, Qt::LeftButton);
+         }},
+        {"파라메터 송신 opened and closed",
+         [&] {
+             frmQZ415_P_Send w(*ctx);
+             w.show();
+             QTest::mouseClick(w.btnClose, Qt::LeftButton);
+         }},
+        {"수신, then 수신 중지",
+         [&] {
+             frmQZ415_P_Recv w(*ctx);
+             w.show();
+             QTest::mouseClick(w.btnRecvALL, Qt::LeftButton);
+             QTest::mouseClick(w.btnRecvStop, Qt::LeftButton);
+             QTest::mouseClick(w.btnClose, Qt::LeftButton);
+         }},
+    };
+    int base = 100;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(idle()) << c.what;
+        for (int i = 0; i < 24; ++i)
+            ASSERT_TRUE(engine->post(LinkRequest::userWrite(30 + i, base + i))) << c.what;
+        c.gesture();
+        ASSERT_TRUE(idle()) << c.what;
+        for (int i = 0; i < 24; ++i)
+            EXPECT_EQ(dev().userParam(30 + i), base + i) << c.what << " " << i;
+        base += 100;
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "FaultInjection.h"
 #include "HistoryWriter.h"
 #include "LinkEngine.h"
+#include "RequestSteps.h"
 #include "MessageBoxes.h"
 #include "MyText.h"
 #include "ParameterStore.h"
@@ -62,6 +63,8 @@ protected:
     LinkEngine engine{dir.path(), store, devices, history};
     mdlQZ415_Common common{dir.path(), store, engine};
     DataLogger logger{dir.path()};
+    // The engine the windows post to carries out every request code.
+    RequestSteps* steps = RequestSteps::install(engine, common);
 
     RunContext ctx() { return RunContext{dir.path(), store, devices, engine, common, logger}; }
     void setDevices(const QList<int>& numbers, bool online = true)

@@ -13,6 +13,7 @@
 #include "IconButton.h"
 #include "HistoryWriter.h"
 #include "LinkEngine.h"
+#include "RequestSteps.h"
 #include "LiveGraph.h"
 #include "MessageBoxes.h"
 #include "MyCheck.h"
@@ -54,6 +55,7 @@ protected:
 
     void SetUp() override
     {
+        RequestSteps::install(engine, common); // the engine the window posts to knows every request
         DeviceList::RunMode mode;
         mode.devices.append({1, QStringLiteral("1"), QString()});
         devices.apply(mode, store.sprdStatus);

@@ -6,6 +6,7 @@
 
 #include "EntryButtonSweep.h"
 #include "Frame.h"
+#include "MessageBoxes.h"
 #include "MyText.h"
 #include "OptionButtons.h"
 #include "SimLinkFixture.h"
@@ -22,6 +23,8 @@
 #include "frmQZ415SYS_Sensor.h"
 
 #include <QLineEdit>
+#include <QPointer>
+#include <QTableView>
 #include <QPushButton>
 #include <QTest>
 
@@ -168,6 +171,104 @@ TEST_F(SysQueueGesture, EveryEditorSendsATypedEntryBeforeTheButtonPressedNext)
           [&](int) { return etc.btnLanguage->button(1); }, head("WUP", 79),
           [&](int) { return dev->text(frmQZ415SYS_ETC::FirstInfoText).startsWith(lines[0]); }}},
         link);
+}
+
+// The DI editor reads its eight names when it opens. A name typed and ended
+// while that read is under way goes out as typed, not as the name the read
+// brings back, and the window shows it once the link is quiet.
+TEST_F(SysQueueGesture, ANameEndedDuringTheEditorsFirstReadGoesOutAndStays)
+{
+    startPacedLink({1});
+    SimDevice* dev = sim->device(1);
+    for (int n = 1; n <= 8; ++n)
+        dev->setText(n, "OLDNAME" + QByteArray::number(n));
+    ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
+
+    const qsizetype from = sim->receivedFrames().size();
+    engine->RefreshRequested = true; // as the System menu item does
+    frmQZ415SYS_DI editor(SysEditorContext{*engine, store, dir.path()});
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().mid(from).contains(Frame::RTD(1, 1)); }, kWait));
+
+    // Name 8 typed, ended with Enter and left, while names 1..8 are read.
+    QTableView* view = editor.sprdDI->dataView();
+    const QModelIndex name8 = view->model()->index(7, 1);
+    view->setFocus();
+    view->setCurrentIndex(name8);
+    view->edit(name8);
+    QPointer<QLineEdit> box = view->viewport()->findChild<QLineEdit*>();
+    ASSERT_TRUE(box);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("NEWNAME8"));
+    QTest::keyClick(box, Qt::Key_Return);
+    // The delegate commits, then closes the editor and deletes it later.
+    for (int i = 0; i < 1000 && box; ++i)
+        QTest::qWait(5);
+    ASSERT_FALSE(box);
+    view->setCurrentIndex(view->model()->index(7, 3));
+
+    ASSERT_TRUE(waitFor([&] { return dev->text(8).startsWith("NEWNAME8"); }, kWait)) << dev->text(8).constData();
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep >= 1 && engine->CommStep <= 3
+                                     && !editor.tmrRefresh.isActive(); },
+                        kWait));
+    QCoreApplication::processEvents();
+    QList<QByteArray> writes;
+    for (const QByteArray& f : sim->receivedFrames().mid(from))
+        if (f.mid(4, 3) == "WTD")
+            writes.append(f.mid(1, 20));
+    EXPECT_EQ(writes, (QList<QByteArray>{QByteArray("001WTD,0008,NEWNAME8")}));
+    EXPECT_EQ(store.sprdTD.text(1, 8), QStringLiteral("NEWNAME8"));
+    EXPECT_EQ(editor.sprdDI->spread().text(1, 8), QStringLiteral("NEWNAME8"));
+}
+
+// Entries typed faster than the line takes them, past the 64 that may wait:
+// the refusal is said in the editor, and the box then shows the value the
+// controller ends with, not the entry that was not sent.
+TEST_F(SysQueueGesture, AnEntryPastTheBoundIsRefusedInItsEditorWhichShowsTheStoredValue)
+{
+    startPacedLink({1});
+    SimDevice* dev = sim->device(1);
+    dev->setUserParam(25, 10);
+    dev->setUserParam(38, 10);
+    ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
+    std::vector<MessageBoxes::Request> told;
+    MessageBoxes::setHandler([&](const MessageBoxes::Request& r) {
+        told.push_back(r);
+        return MessageBoxes::Reply{};
+    });
+
+    engine->RefreshRequested = true;
+    frmQZ415SYS_Sensor editor(SysEditorContext{*engine, store, dir.path()});
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_TRUE(waitFor([&] { return editor.txtLPF1->text() == QStringLiteral("10"); }, kWait));
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty(); }, kWait));
+
+    // Each move to the other box commits the one left.
+    for (int i = 0; i < 100; ++i) {
+        testsupport::typeIntoBox(editor.txtLPF1, QString::number(20 + i));
+        testsupport::typeIntoBox(editor.txtLPF2, QString::number(20 + i));
+    }
+    const QString lastTyped = QString::number(20 + 99);
+    editor.txtLPF1->setFocus(); // the last entry of LPF 2 is committed too
+    ASSERT_TRUE(waitFor([&] { return !told.empty(); }, kWait));
+    EXPECT_EQ(told.front().kind, MessageBoxes::Kind::Warning);
+    EXPECT_EQ(told.front().title, editor.windowTitle());
+    EXPECT_TRUE(told.front().text.contains(QStringLiteral("보내지 못했습니다")));
+
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep >= 1 && engine->CommStep <= 3; },
+                        kWait));
+    ASSERT_TRUE(waitFor([&] { return !editor.tmrRefresh.isActive(); }, kWait));
+    QCoreApplication::processEvents();
+    // The last entries were refused: each box shows what the controller holds.
+    EXPECT_NE(editor.txtLPF2->text(), lastTyped);
+    EXPECT_EQ(editor.txtLPF1->text(), QString::number(dev->userParam(25)));
+    EXPECT_EQ(editor.txtLPF2->text(), QString::number(dev->userParam(38)));
+    EXPECT_EQ(store.sprdUP.text(1, 38), QString::number(dev->userParam(38)));
+    MessageBoxes::setHandler({});
 }
 
 } // namespace
