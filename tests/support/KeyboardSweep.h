@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -314,7 +315,8 @@ inline std::string emptiedEveryBox(QWidget* window)
 // shown window, each ended with Enter: the entries that then showed a number
 // the user did not type (a dropped point or letter: 25, 55, 12) or that showed
 // anything but the earlier text for "1e2", which is no number; empty when none.
-inline std::string pointInEveryWholeNumberEntry(QWidget* window)
+// afterEntry runs after each entry (a test drains what the entry posted there).
+inline std::string pointInEveryWholeNumberEntry(QWidget* window, const std::function<void()>& afterEntry = {})
 {
     QStringList out;
     const auto check = [&out](const QString& where, const QString& typed, const QString& before, const QString& shown) {
@@ -338,6 +340,8 @@ inline std::string pointInEveryWholeNumberEntry(QWidget* window)
             QCoreApplication::processEvents();
             check(QStringLiteral("%1 cell %2,%3").arg(controlName(grid)).arg(col).arg(row), typed, before,
                   grid->spread().text(col, row));
+            if (afterEntry)
+                afterEntry();
         }
     });
     for (MyText* box : window->findChildren<MyText*>()) {
@@ -353,6 +357,8 @@ inline std::string pointInEveryWholeNumberEntry(QWidget* window)
             QTest::keyClick(edit, Qt::Key_Return);
             QCoreApplication::processEvents();
             check(controlName(box), typed, before, box->text());
+            if (afterEntry)
+                afterEntry();
         }
     }
     return out.join(QStringLiteral("; ")).toStdString();

@@ -51,8 +51,7 @@ TEST_F(SysEditorNames, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
             out += " posted " + std::to_string(link.lastWaiting().code);
         out += testsupport::backspaceInEveryBox(&editor);
         posted();
-        out += testsupport::pointInEveryWholeNumberEntry(&editor);
-        posted();
+        out += testsupport::pointInEveryWholeNumberEntry(&editor, [this] { posted(); });
         out += testsupport::tabReachesEveryControl(&editor);
         EXPECT_EQ(out, "") << editor.windowTitle().toStdString();
     };
