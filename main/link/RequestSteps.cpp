@@ -9,6 +9,8 @@
 #include "mdlQZ415_Common.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QTimer>
 
 const QString RequestSteps::ScreenForm = QStringLiteral("frmQZ415Online_Screen");
 const QString RequestSteps::DateTimeForm = QStringLiteral("frmQZ415Online_DateTime");
@@ -50,6 +52,13 @@ QList<int> patternWords(const ParameterStore& store, int pattern)
         return {};
     return StoreWriters::rowWords(store.sprdPD, pattern, 1, ParameterStore::PatternItems);
 }
+// The screen window after a read ended: a new read or closing it is allowed again.
+void screenIdle(TransferView* v)
+{
+    v->setButtonEnabled(TransferView::Read, true);
+    v->setButtonEnabled(TransferView::Close, true);
+    v->setButtonEnabled(TransferView::Stop, false);
+}
 // Rows first..last of a one-column grid, within 1..maxRow.
 QList<int> rowRange(const Spread& grid, int first, int last, int maxRow)
 {
@@ -86,6 +95,27 @@ int RequestSteps::echo(LinkEngine& e, int col)
 }
 
 int RequestSteps::word(LinkEngine& e, int col) { return e.sprdCommD().at(col) * 256 + e.sprdCommD().at(col + 1); }
+
+void RequestSteps::saveScreen(const QByteArray& picture)
+{
+    const QString folder = m_common.programFolder();
+    const QString path = m_common.screenBmpPath();
+    const QPointer<RequestSteps> alive(this);
+    QString reason;
+    const bool written = m_common.SaveScreenBmp(picture, path, &reason);
+    if (!written)
+        ErrLog::writeFileFailure(folder, path, reason, QStringLiteral("SaveScreenBmp"));
+    if (!alive)
+        return;
+    if (TransferView* v = view(m_engine, ScreenForm)) {
+        screenIdle(v);
+        if (written)
+            v->showPicture(path);
+        v->setButtonEnabled(TransferView::Save, written);
+        v->setMessage(written ? QStringLiteral("수신 완료")
+                              : QStringLiteral("파일 저장 실패: %1 (%2)").arg(QDir::toNativeSeparators(path), reason));
+    }
+}
 
 TransferView* RequestSteps::view(LinkEngine& e, const QString& formName)
 {
@@ -159,12 +189,8 @@ void RequestSteps::installSingleSteps()
             e.CommStep = kPoll;
         });
 
-    // 11: the current screen, written as DispScr.BMP.
-    auto screenIdle = [](TransferView* v) {
-        v->setButtonEnabled(TransferView::Read, true);
-        v->setButtonEnabled(TransferView::Close, true);
-        v->setButtonEnabled(TransferView::Stop, false);
-    };
+    // 11: the current screen. The step ends with the reply; the picture is
+    // written as DispScr.BMP and shown afterwards (saveScreen).
     addStep(
         11,
         [](LinkEngine& e) {
@@ -172,28 +198,15 @@ void RequestSteps::installSingleSteps()
             e.protocol().SendRCS(e.RequestDevice);
         },
         {},
-        [this, screenIdle](LinkEngine& e) {
+        [this](LinkEngine& e) {
             const QByteArray picture = e.sprdCommD().mid(12, e.sprdCommD().count() - 14);
-            const QString path = m_common.screenBmpPath();
-            QString reason;
-            const bool written = m_common.SaveScreenBmp(picture, path, &reason);
-            if (!written)
-                ErrLog::writeFileFailure(m_common.programFolder(), path, reason, QStringLiteral("SaveScreenBmp"));
-            if (TransferView* v = view(e, ScreenForm)) {
-                screenIdle(v);
-                if (written)
-                    v->showPicture(path);
-                v->setButtonEnabled(TransferView::Save, written);
-                v->setMessage(written ? QStringLiteral("수신 완료")
-                                      : QStringLiteral("파일 저장 실패: %1 (%2)")
-                                            .arg(QDir::toNativeSeparators(path), reason));
-            }
+            QTimer::singleShot(0, this, [this, picture] { saveScreen(picture); });
             const int good = e.NextGoodDevIndex(0);
             if (good >= 0)
                 e.PollDevIndex = good;
             e.CommStep = kPoll;
         },
-        [screenIdle](LinkEngine& e) {
+        [](LinkEngine& e) {
             if (TransferView* v = view(e, ScreenForm)) {
                 screenIdle(v);
                 v->setButtonEnabled(TransferView::Save, false);

@@ -20,6 +20,7 @@
 
 #include "StoreWriters.h"
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -74,6 +75,11 @@ private:
     void installSingleSteps();
     void giveUp(LinkEngine& e, const Handler& failed);
     void refuse(const QString& what);
+    // Writes a received screen picture as DispScr.BMP and tells the screen
+    // window (when still open) the picture or the failure. Run after the
+    // step has ended, so that a wait for another program's save in the folder
+    // runs the event loop (the link polls on) like every other save.
+    void saveScreen(const QByteArray& picture);
 
     LinkEngine& m_engine;
     mdlQZ415_Common& m_common;

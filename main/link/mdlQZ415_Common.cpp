@@ -41,8 +41,6 @@ int mdlQZ415_Common::NextMissingNo(const QString& mode, int start) const
 
 bool mdlQZ415_Common::SaveScreenBmp(const QByteArray& picture, const QString& path, QString* reason) const
 {
-    // Called inside a step of the serial link: a wait for the folder must not run the link again meanwhile.
-    const WholeFile::PlainWait plain;
     return Rgb332::SaveScreenBmp(picture, path, reason);
 }
 

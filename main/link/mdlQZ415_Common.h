@@ -34,6 +34,8 @@ public:
 
     // The screen picture as DispScr.BMP (or any path); false when the picture
     // is not 76,800 bytes or the file could not be written (the last good file stays).
+    // A wait for another program's save in the folder runs the event loop: never
+    // called inside a step of the serial link.
     bool SaveScreenBmp(const QByteArray& picture, const QString& path, QString* reason = nullptr) const;
     QString screenBmpPath() const;
 

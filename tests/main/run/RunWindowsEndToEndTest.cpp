@@ -4,6 +4,7 @@
 #include "DataLogger.h"
 #include "Frame.h"
 #include "GradientLabel.h"
+#include "HeldFolder.h"
 #include "MessageBoxes.h"
 #include "MyText.h"
 #include "RequestSteps.h"
@@ -11,6 +12,7 @@
 #include "SimLinkFixture.h"
 #include "SpreadWidget.h"
 #include "TestSupport.h"
+#include "WholeFile.h"
 #include "frmQZ415Online_DateTime.h"
 #include "frmQZ415Online_Screen.h"
 #include "frmQZ415_DataInput.h"
@@ -273,6 +275,68 @@ TEST_F(RunWindowsSim, ScreenReadShowsAndSavesTheBitmap)
     answers.paths = {copy};
     QTest::mouseClick(w.btnSave, Qt::LeftButton);
     EXPECT_EQ(readFile(copy), bmp);
+}
+
+// Another program holds the program folder's save lock when the screen reply is complete: the read's step has
+// ended and the link polls on while the bitmap waits for the folder (a timer fires meanwhile, the window still
+// reads). Let go during the wait, the picture is saved and shown; held past the wait, the window says that
+// another program is saving, and the earlier DispScr.BMP stays.
+TEST_F(RunWindowsSim, ScreenReadWhileAnotherProgramHoldsTheFolderKeepsTheLinkRunning)
+{
+    struct Case {
+        const char* name;
+        bool letGo;
+    };
+    start({1});
+    QByteArray& screen = sim->device(1)->screen();
+    for (int i = 0; i < screen.size(); ++i)
+        screen[i] = char((i / 320 * 3 + i % 320) & 0xff);
+    const QByteArray earlier = Rgb332::toBmp(QByteArray(Rgb332::PictureBytes, '\x11'));
+    const auto polls = [&] { return sim->receivedFrames().count(Frame::RCV(1)); };
+    for (const Case& c : {Case{"held past the wait", false}, Case{"let go during the wait", true}}) {
+        ASSERT_TRUE(WholeFile::write(common->screenBmpPath(), earlier)) << c.name;
+        testsupport::HeldFolder other(dir.path());
+        ASSERT_TRUE(other.held()) << c.name;
+        WholeFile::setLockWaitMs(c.letGo ? 20000 : 3000);
+        frmQZ415Online_Screen w(ctx());
+        // Ticks while the reply is in and the picture waits for the folder.
+        int ticks = 0;
+        qsizetype pollsAtFirstTick = -1, pollsMeanwhile = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!w.reading() || engine->CommStep == 11 || !sim->receivedFrames().contains(Frame::RCS(1)))
+                return;
+            ++ticks;
+            if (pollsAtFirstTick < 0)
+                pollsAtFirstTick = polls();
+            pollsMeanwhile = polls() - pollsAtFirstTick;
+            if (c.letGo && ticks >= 3 && pollsMeanwhile >= 2)
+                other.release();
+        });
+        sim->clearReceivedFrames();
+        timer.start(20);
+        QTest::mouseClick(w.btnRead, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return !w.reading(); }, kWait)) << c.name;
+        timer.stop();
+        EXPECT_GE(ticks, 3) << c.name;
+        EXPECT_GE(pollsMeanwhile, 2) << c.name;
+        if (c.letGo) {
+            EXPECT_EQ(w.lblMsg->text(), QStringLiteral("수신 완료")) << c.name;
+            EXPECT_TRUE(w.btnSave->isEnabled()) << c.name;
+            EXPECT_EQ(readFile(common->screenBmpPath()), Rgb332::toBmp(screen)) << c.name;
+            EXPECT_FALSE(w.picture().isNull()) << c.name;
+        } else {
+            EXPECT_TRUE(w.lblMsg->text().contains(WholeFile::busyReason())) << c.name << w.lblMsg->text().toStdString();
+            EXPECT_TRUE(w.lblMsg->text().contains(QDir::toNativeSeparators(common->screenBmpPath()))) << c.name;
+            EXPECT_FALSE(w.btnSave->isEnabled()) << c.name;
+            EXPECT_TRUE(w.picture().isNull()) << c.name;
+            EXPECT_EQ(readFile(common->screenBmpPath()), earlier) << c.name;
+        }
+        EXPECT_TRUE(w.btnRead->isEnabled()) << c.name;
+        EXPECT_TRUE(w.btnClose->isEnabled()) << c.name;
+        EXPECT_FALSE(w.btnStop->isEnabled()) << c.name;
+    }
+    WholeFile::setLockWaitMs(30000);
 }
 
 // Stop during a slow screen read ends it; polling goes on and the late
