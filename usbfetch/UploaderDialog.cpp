@@ -344,6 +344,7 @@ void UploaderDialog::AbandonAfterTimeout()
     JoinWorker();
     app_.DiscardOutputFile();
     app_.CloseReadPipe();
+    app_.Usb().ReleaseDevice();
     MessageBoxes::critical(this, tr8(CaptionFailed), tr8(TextTimeout));
     uploading_ = false;
     done(QDialog::Rejected);
@@ -359,9 +360,15 @@ void UploaderDialog::OnStartUpload()
     int failedAttempts = 0;
     const std::string total = TotalFileName.toStdString();
 
+    // Another program (another Logfetch) uploading from the controller is told here, before anything is sent:
+    // its transfer and its file are left alone.
+    if (app_.Usb().HoldDevice() == UsbLink::Hold::Busy) {
+        app_.UploadStatus = UploaderApp::StatusDeviceBusy;
+        FinishUpload(false);
+        return;
+    }
     for (;;) {
         if (SendUploadCommand() == UploaderApp::CommandResult::DeviceBusy) {
-            // Another program is uploading from the controller: its transfer and its file are left alone.
             app_.UploadStatus = UploaderApp::StatusDeviceBusy;
             FinishUpload(false);
             return;
@@ -409,6 +416,7 @@ void UploaderDialog::OnStartUpload()
 
 void UploaderDialog::FinishUpload(bool ok)
 {
+    app_.Usb().ReleaseDevice();
     if (ok && !app_.CommitOutputFile()) {
         // The lines could not be written whole, or the day's file not replaced.
         app_.UploadStatus = UploaderApp::StatusFileFailed;

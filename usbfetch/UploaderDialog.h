@@ -6,7 +6,9 @@
 // closing message.
 //
 // While it uploads, the dialog runs local event loops that paint but take no
-// user input, and it cannot be closed; the button stays disabled. A block that
+// user input, and it cannot be closed; the button stays disabled. It holds the
+// controller from the press to the end of the upload, so a second Logfetch is
+// told busy at any moment of it. A block that
 // does not come in time ends the program after its message, once the worker's
 // transfer is cancelled and the worker has ended.
 

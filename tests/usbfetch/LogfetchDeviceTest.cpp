@@ -15,6 +15,7 @@
 #include "UploadTestData.h"
 #include "UploaderApp.h"
 #include "UploaderDialog.h"
+#include "UsbLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -50,6 +52,8 @@ const QString TextNoData = QStringLiteral("QZ415에 데이터가 존재하지 �
                                           "메시지가 나타날 경우\n다시 시도해 보십시오.");
 const QString TextReadFailed = QStringLiteral("QZ415으로부터 데이터를 읽는데 실패하였습니다.\n다시 시도해 보세요.");
 const QString TextFileFailed = QStringLiteral("파일 생성에 실패하였습니다.");
+const QString TextDeviceBusy = QStringLiteral("다른 프로그램이 QZ415의 USB 장치를 사용하고 있습니다.\n"
+                                              "그 전송이 끝난 후 다시 시도해 보십시오.");
 
 QList<QByteArray> lines(const QByteArray& file)
 {
@@ -84,13 +88,31 @@ protected:
     // Destroyed in reverse order: the dialog, the app, then the bus.
     std::unique_ptr<ScriptedUsbDevice> bus = std::make_unique<ScriptedUsbDevice>();
     QTemporaryDir programDir;
+    // The user's runtime folder, where a controller's hold lives: one per test, as tests run side by side.
+    QTemporaryDir runtimeDir;
+    QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
     QTemporaryDir home;
     std::unique_ptr<UploaderApp> app;
     std::unique_ptr<UploaderDialog> dialog;
+    // A second Logfetch on the same controller and data folder.
+    std::unique_ptr<UploaderApp> secondApp;
+    std::unique_ptr<UploaderDialog> second;
     MessageBoxes::TestAnswers answers;
 
     // Short poll and retry pauses; a block wait long enough for a loaded
     // machine unless a test sets its own.
+    void SetUp() override { qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit()); }
+    void TearDown() override
+    {
+        second.reset();
+        secondApp.reset();
+        dialog.reset();
+        app.reset();
+        if (runtimeBefore.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+    }
     void start(int blockMs = 10000)
     {
         app = std::make_unique<UploaderApp>(programDir.path().toStdString());
@@ -113,6 +135,59 @@ protected:
         QTest::mouseClick(dialog->btnStartUpload, Qt::LeftButton);
     }
     QString dayFile() const { return dialog->TotalFileName; }
+    // Starts the second Logfetch; true once its poll has enabled its button.
+    bool showSecond()
+    {
+        secondApp = std::make_unique<UploaderApp>(programDir.path().toStdString());
+        UploaderDialog::Timing timing;
+        timing.pollMs = 20;
+        timing.retryMs = 10;
+        second = std::make_unique<UploaderDialog>(*secondApp, home.filePath(QStringLiteral("QZ415_DATA")), timing);
+        second->show();
+        return testsupport::waitFor([&] { return second->btnStartUpload->isEnabled(); }, 5000);
+    }
+    // Presses the first one's button and, once it waits for its second block (in that wait's event loop), runs
+    // `meanwhile`; true when it ran.
+    bool duringBlock2(const std::function<void()>& meanwhile)
+    {
+        if (!testsupport::waitFor([&] { return dialog->btnStartUpload->isEnabled(); }, 5000))
+            return false;
+        bool ran = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, dialog.get(), [&] {
+            if (bus->inTransfers() < 2 || ran)
+                return;
+            poll.stop();
+            ran = true;
+            meanwhile();
+        });
+        poll.start(10);
+        QTest::mouseClick(dialog->btnStartUpload, Qt::LeftButton);
+        return ran;
+    }
+    // The second Logfetch was told busy first and sent nothing; the first one's upload ended whole: `count`
+    // lines, its last block's samples last, no temporary left.
+    void secondToldBusyFirstWhole(int count)
+    {
+        ASSERT_EQ(answers.asked.size(), 2u);
+        EXPECT_EQ(answers.asked[0].title, QStringLiteral("전송 실패"));
+        EXPECT_EQ(answers.asked[0].text, TextDeviceBusy);
+        EXPECT_EQ(commandsSent(), 1);
+        EXPECT_EQ(lastMessage(), TextDone);
+        const QList<QByteArray> file = lines(testsupport::readFile(dayFile()));
+        ASSERT_EQ(file.size(), count);
+        EXPECT_TRUE(file.first().startsWith("00000001\t 2026/03/01\t 00:00:00\t"));
+        EXPECT_TRUE(file.last().startsWith(QStringLiteral("%1\t 2026/03/02\t 00:00:04\t").arg(count, 8, 10, QLatin1Char('0')).toLatin1()));
+        EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".qz415-part")));
+    }
+    // Five samples of 2026-03-02 and the end mark.
+    static std::vector<unsigned char> lastBlock()
+    {
+        std::vector<std::vector<unsigned char>> last;
+        for (int s = 0; s < 5; ++s)
+            last.push_back(record(pack(26, 3, 2, 0, 0, s)));
+        return block(last);
+    }
     void uploadAfterAStall(bool clearRefused);
     QString lastMessage() const { return answers.asked.empty() ? QString() : answers.asked.back().text; }
     QString lastTitle() const { return answers.asked.empty() ? QString() : answers.asked.back().title; }
@@ -419,53 +494,60 @@ TEST_F(LogfetchDevice, DiskFullDuringTheUploadStopsAtOnceKeepsTheEarlierFileAndS
 TEST_F(LogfetchDevice, ASecondLogfetchFindsTheControllerBusyAndLeavesTheFirstUploadWhole)
 {
     plugInAndStart(60000);
-    std::vector<std::vector<unsigned char>> last;
-    for (int s = 0; s < 5; ++s)
-        last.push_back(record(pack(26, 3, 2, 0, 0, s)));
     bus->script({Reply{Reply::Bytes, fullBlock(0)}, ScriptedUsbDevice::never()});
     const QString part = QString::fromStdString(UploaderApp::PartFileName(dayFile().toStdString()));
 
-    std::unique_ptr<UploaderApp> secondApp;
-    std::unique_ptr<UploaderDialog> second;
-    bool secondDone = false;
-    QByteArray partBefore;
-    ASSERT_TRUE(testsupport::waitFor([&] { return dialog->btnStartUpload->isEnabled(); }, 5000));
-    // Once the first one waits for its second block (in that wait's event loop):
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, dialog.get(), [&] {
-        if (bus->inTransfers() < 2 || secondDone)
-            return;
-        poll.stop();
-        partBefore = testsupport::readFile(part);
-        secondApp = std::make_unique<UploaderApp>(programDir.path().toStdString());
-        UploaderDialog::Timing timing;
-        timing.pollMs = 20;
-        timing.retryMs = 10;
-        second = std::make_unique<UploaderDialog>(*secondApp, home.filePath(QStringLiteral("QZ415_DATA")), timing);
-        second->show();
-        ASSERT_TRUE(testsupport::waitFor([&] { return second->btnStartUpload->isEnabled(); }, 5000));
+    ASSERT_TRUE(duringBlock2([&] {
+        const QByteArray partBefore = testsupport::readFile(part);
+        ASSERT_TRUE(showSecond());
         QTest::mouseClick(second->btnStartUpload, Qt::LeftButton);
-        secondDone = true;
         EXPECT_TRUE(QFile::exists(part));
         EXPECT_EQ(testsupport::readFile(part), partBefore);
-        ASSERT_TRUE(bus->completePending(block(last)));
-    });
-    poll.start(10);
-    QTest::mouseClick(dialog->btnStartUpload, Qt::LeftButton);
+        ASSERT_TRUE(bus->completePending(lastBlock()));
+    }));
+    secondToldBusyFirstWhole(3605);
+}
 
-    ASSERT_TRUE(secondDone);
-    ASSERT_EQ(answers.asked.size(), 2u);
-    EXPECT_EQ(answers.asked[0].title, QStringLiteral("전송 실패"));
-    EXPECT_EQ(answers.asked[0].text, QStringLiteral("다른 프로그램이 QZ415의 USB 장치를 사용하고 있습니다.\n"
-                                                    "그 전송이 끝난 후 다시 시도해 보십시오."));
-    EXPECT_GT(bus->claimsRefused(), 0);
-    EXPECT_EQ(commandsSent(), 1);
+// The second Logfetch pressed exactly between two blocks of the first one's upload: the first one's read pipe
+// is closed (the interface free) and its next one not yet opened. The second is still told busy before it sends
+// anything, and the first one's upload ends whole.
+TEST_F(LogfetchDevice, ASecondLogfetchPressedBetweenTwoBlocksOfTheFirstIsToldBusyAndSendsNothing)
+{
+    plugInAndStart(60000);
+    bus->script({Reply{Reply::Bytes, fullBlock(0)}, ScriptedUsbDevice::never()});
+
+    bool inTheGap = false;
+    ASSERT_TRUE(duringBlock2([&] {
+        // Block 2 comes in; the first one's worker closes its read pipe and ends. Its dialog goes on to block 3
+        // only when this returns.
+        ASSERT_TRUE(bus->completePending(fullBlock(3600)));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !bus->claimed(); }, 10000));
+        bus->script({Reply{Reply::Bytes, lastBlock()}});
+        ASSERT_TRUE(showSecond());
+        inTheGap = !bus->claimed() && bus->inTransfers() == 2;
+        QTest::mouseClick(second->btnStartUpload, Qt::LeftButton);
+    }));
+    EXPECT_TRUE(inTheGap);
+    secondToldBusyFirstWhole(7205);
+    // The first one has let go of the controller: a new upload goes through.
+    bus->script({Reply{Reply::Bytes, lastBlock()}});
+    QTest::mouseClick(second->btnStartUpload, Qt::LeftButton);
     EXPECT_EQ(lastMessage(), TextDone);
-    const QList<QByteArray> file = lines(testsupport::readFile(dayFile()));
-    ASSERT_EQ(file.size(), 3605);
-    EXPECT_TRUE(file.first().startsWith("00000001\t 2026/03/01\t 00:00:00\t"));
-    EXPECT_TRUE(file.last().startsWith("00003605\t 2026/03/02\t 00:00:04\t"));
-    EXPECT_FALSE(QFile::exists(part));
+    EXPECT_EQ(commandsSent(), 2);
+}
+
+// A program other than Logfetch holds the controller's interface: the press is told busy and sends nothing.
+TEST_F(LogfetchDevice, AnotherProgramHoldingTheControllersInterfaceIsToldBusy)
+{
+    plugInAndStart();
+    UsbLink other(programDir.path().toStdString());
+    const std::unique_ptr<UsbPipe> held = other.OpenPipe("PIPE00", nullptr);
+    ASSERT_TRUE(held);
+    pressUpload();
+
+    EXPECT_EQ(lastMessage(), TextDeviceBusy);
+    EXPECT_EQ(commandsSent(), 0);
+    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".qz415-part")));
 }
 
 TEST_F(LogfetchDevice, ControllerGoneAtThePressFailsAfterThreeAttempts)
