@@ -9,6 +9,7 @@
 #include "DataFile.h"
 #include "DataFileSort.h"
 #include "FaultInjection.h"
+#include "HeldFolder.h"
 #include "MessageBoxes.h"
 #include "ScriptedUsbDevice.h"
 #include "TestSupport.h"
@@ -16,6 +17,7 @@
 #include "UploaderApp.h"
 #include "UploaderDialog.h"
 #include "UsbLink.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,20 +115,21 @@ protected:
         else
             qputenv("XDG_RUNTIME_DIR", runtimeBefore);
     }
-    void start(int blockMs = 10000)
+    void start(int blockMs = 10000, int folderWaitMs = 30000)
     {
         app = std::make_unique<UploaderApp>(programDir.path().toStdString());
         UploaderDialog::Timing timing;
         timing.pollMs = 20;
         timing.retryMs = 10;
         timing.blockMs = blockMs;
+        timing.folderWaitMs = folderWaitMs;
         dialog = std::make_unique<UploaderDialog>(*app, home.filePath(QStringLiteral("QZ415_DATA")), timing);
         dialog->show();
     }
-    void plugInAndStart(int blockMs = 10000)
+    void plugInAndStart(int blockMs = 10000, int folderWaitMs = 30000)
     {
         bus->plugIn(0x1234, 0xAB01);
-        start(blockMs);
+        start(blockMs, folderWaitMs);
     }
     // Waits for the poll to see the controller, then presses the button.
     void pressUpload()
@@ -548,6 +551,80 @@ TEST_F(LogfetchDevice, AnotherProgramHoldingTheControllersInterfaceIsToldBusy)
     EXPECT_EQ(lastMessage(), TextDeviceBusy);
     EXPECT_EQ(commandsSent(), 0);
     EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".qz415-part")));
+}
+
+// Another program is stopped while it holds the data folder's save lock. While Logfetch waits for it the window
+// keeps answering (its timers fire, the button stays off); when the lock is not let go the user is told that
+// another program is saving in that folder, nothing is asked of the controller and the day's earlier file
+// stays; when it is let go during the wait, the upload goes through.
+TEST_F(LogfetchDevice, AHeldDataFolderIsWaitedForWithTheWindowAnswering)
+{
+    plugInAndStart(10000, 1500);
+    WholeFile::setLockWaitMs(1500); // a wait that never ends in the window would not end the test either
+    const QByteArray earlier("an earlier upload of today\r\n");
+    ASSERT_TRUE(testsupport::writeFile(dayFile(), earlier));
+    bus->script({Reply{Reply::Bytes, block({record(pack(26, 3, 1, 0, 0, 2)), record(pack(26, 3, 1, 0, 0, 1))})}});
+    auto held = std::make_unique<testsupport::HeldFolder>(QFileInfo(dayFile()).absolutePath());
+    ASSERT_TRUE(held->held());
+
+    int ticks = 0;
+    int ticksWithTheButtonOn = 0;
+    int letGoAfter = -1;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!dialog->Uploading())
+            return;
+        ++ticks;
+        if (dialog->btnStartUpload->isEnabled())
+            ++ticksWithTheButtonOn;
+        if (ticks == letGoAfter)
+            held->release();
+    });
+    tick.start(10);
+    pressUpload();
+
+    EXPECT_GT(ticks, 20);
+    EXPECT_EQ(ticksWithTheButtonOn, 0);
+    EXPECT_EQ(lastMessage(), TextFileFailed + QStringLiteral("\n\n") + QDir::toNativeSeparators(dayFile())
+                                 + QStringLiteral("\n(") + WholeFile::busyReason()
+                                 + QStringLiteral(")\n\n이전에 받은 파일은 바뀌지 않았습니다."));
+    EXPECT_EQ(commandsSent(), 0);
+    EXPECT_EQ(bus->inTransfers(), 0);
+    EXPECT_EQ(testsupport::readFile(dayFile()), earlier);
+
+    ticks = 0;
+    letGoAfter = 20;
+    pressUpload();
+    EXPECT_GE(ticks, 20);
+    EXPECT_EQ(lastMessage(), TextDone);
+    EXPECT_EQ(commandsSent(), 1);
+    EXPECT_EQ(testsupport::readFile(dayFile()),
+              QByteArray("00000002\t 2026/03/01\t 00:00:01\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\r\n"
+                         "00000001\t 2026/03/01\t 00:00:02\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\r\n"));
+    WholeFile::setLockWaitMs(30000);
+}
+
+// The folder is taken by another program while the upload runs and not let go: the day's file is there, with
+// every line, and the user is told that it could not be sorted because another program is saving there.
+TEST_F(LogfetchDevice, AFolderHeldAtTheSortLeavesTheUploadUnsortedAndSaysWhy)
+{
+    plugInAndStart(60000, 1500);
+    WholeFile::setLockWaitMs(1500);
+    bus->script({Reply{Reply::Bytes, fullBlock(3599, -1)}, ScriptedUsbDevice::never()});
+    std::unique_ptr<testsupport::HeldFolder> held;
+    ASSERT_TRUE(duringBlock2([&] {
+        held = std::make_unique<testsupport::HeldFolder>(QFileInfo(dayFile()).absolutePath());
+        ASSERT_TRUE(held->held());
+        ASSERT_TRUE(bus->completePending(lastBlock()));
+    }));
+
+    EXPECT_EQ(lastMessage(), TextDone + QStringLiteral("\n데이터 파일을 시간 순으로 정렬하지 못했습니다.\n(")
+                                 + WholeFile::busyReason() + QStringLiteral(")"));
+    const QList<QByteArray> file = lines(testsupport::readFile(dayFile()));
+    ASSERT_EQ(file.size(), 3605);
+    EXPECT_TRUE(file.first().startsWith("00000001\t 2026/03/01\t 00:59:59\t"));
+    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".qz415-part")));
+    WholeFile::setLockWaitMs(30000);
 }
 
 TEST_F(LogfetchDevice, ControllerGoneAtThePressFailsAfterThreeAttempts)
