@@ -5,7 +5,6 @@
 #include "WriteAll.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <new>
@@ -61,7 +60,6 @@ bool UploaderApp::CreateOutputFile(const std::string& totalFileName)
     writeError_ = 0;
     totalFileName_ = totalFileName;
     const QString part = QFile::decodeName(PartFileName(totalFileName).c_str());
-    RemoveLeftovers(QFile::encodeName(QFileInfo(part).absolutePath()).toStdString());
     // Held while it is written: another Logfetch's start never takes it for a killed run's.
     const int fd = WholeFile::openHeld(part);
     OutputFile = fd < 0 ? nullptr : ::fdopen(fd, "wb");

@@ -14,8 +14,10 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -335,6 +337,21 @@ bool UploaderDialog::RunBlockRead()
     return true;
 }
 
+std::unique_ptr<WholeFile::FolderLock> UploaderDialog::HoldDataFolder()
+{
+    const QString folder = QFileInfo(TotalFileName).absolutePath();
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        auto lock = std::make_unique<WholeFile::FolderLock>(folder, WholeFile::FolderLock::Shared, 0);
+        if (lock->locked())
+            return lock;
+        if (waited.elapsed() >= timing_.folderWaitMs)
+            return nullptr;
+        Wait(20);
+    }
+}
+
 void UploaderDialog::AbandonAfterTimeout()
 {
     // The worker may still wait in the device read: stop its transfer and let
@@ -344,6 +361,7 @@ void UploaderDialog::AbandonAfterTimeout()
     JoinWorker();
     app_.DiscardOutputFile();
     app_.CloseReadPipe();
+    app_.Usb().ReleaseDevice();
     MessageBoxes::critical(this, tr8(CaptionFailed), tr8(TextTimeout));
     uploading_ = false;
     done(QDialog::Rejected);
@@ -356,12 +374,29 @@ void UploaderDialog::OnStartUpload()
     uploading_ = true;
     timer_.stop();
     EnableControls(false);
+    fileFailReason_.clear();
     int failedAttempts = 0;
     const std::string total = TotalFileName.toStdString();
 
+    // Another program (another Logfetch) uploading from the controller is told here, before anything is sent:
+    // its transfer and its file are left alone.
+    if (app_.Usb().HoldDevice() == UsbLink::Hold::Busy) {
+        app_.UploadStatus = UploaderApp::StatusDeviceBusy;
+        FinishUpload(false);
+        return;
+    }
     for (;;) {
+        // What a killed run left goes first; then, held by the folder, the controller is asked for its data
+        // only when the file for it can be made at once.
+        UploaderApp::RemoveLeftovers(QFile::encodeName(QFileInfo(TotalFileName).absolutePath()).toStdString());
+        std::unique_ptr<WholeFile::FolderLock> folder = HoldDataFolder();
+        if (!folder) {
+            fileFailReason_ = WholeFile::busyReason();
+            app_.UploadStatus = UploaderApp::StatusFileFailed;
+            FinishUpload(false);
+            return;
+        }
         if (SendUploadCommand() == UploaderApp::CommandResult::DeviceBusy) {
-            // Another program is uploading from the controller: its transfer and its file are left alone.
             app_.UploadStatus = UploaderApp::StatusDeviceBusy;
             FinishUpload(false);
             return;
@@ -371,6 +406,7 @@ void UploaderDialog::OnStartUpload()
             FinishUpload(false);
             return;
         }
+        folder.reset();
         bool retry = false;
         for (int block = 1; block <= 24 && !retry; ++block) {
             SetPanelText(1, QStringLiteral("%1번째 블럭 전송중").arg(block));
@@ -409,6 +445,7 @@ void UploaderDialog::OnStartUpload()
 
 void UploaderDialog::FinishUpload(bool ok)
 {
+    app_.Usb().ReleaseDevice();
     if (ok && !app_.CommitOutputFile()) {
         // The lines could not be written whole, or the day's file not replaced.
         app_.UploadStatus = UploaderApp::StatusFileFailed;
@@ -417,14 +454,19 @@ void UploaderDialog::FinishUpload(bool ok)
     if (ok) {
         SetPanelText(1, QStringLiteral("데이터 정렬중"));
         int error = 0;
-        const bool sorted = DataFileSort::SortDataFile(TotalFileName.toStdString(), &error);
+        bool sorted = false;
+        QString reason = WholeFile::busyReason();
+        if (const std::unique_ptr<WholeFile::FolderLock> folder = HoldDataFolder()) {
+            sorted = DataFileSort::SortDataFile(TotalFileName.toStdString(), &error);
+            reason = error ? WholeFile::systemReason(error) : QString();
+        }
         SetPanelText(1, tr8(CaptionDone));
         if (sorted)
             MessageBoxes::information(this, tr8(CaptionDone), tr8(TextDone));
         else
             MessageBoxes::warning(this, tr8(CaptionDone),
                                   tr8(TextDone) + QLatin1Char('\n') + tr8(TextNotSorted)
-                                      + (error ? QStringLiteral("\n(%1)").arg(WholeFile::systemReason(error)) : QString()));
+                                      + (reason.isEmpty() ? QString() : QStringLiteral("\n(%1)").arg(reason)));
     } else {
         app_.DiscardOutputFile();
         SetPanelText(1, tr8(CaptionFailed));
@@ -449,7 +491,9 @@ QString UploaderDialog::FileFailedText() const
 {
     // Which file, why, and that the day's earlier file is untouched.
     QString text = tr8(TextFileFailed) + QStringLiteral("\n\n") + QDir::toNativeSeparators(TotalFileName);
-    if (app_.WriteError())
+    if (!fileFailReason_.isEmpty())
+        text += QStringLiteral("\n(%1)").arg(fileFailReason_);
+    else if (app_.WriteError())
         text += QStringLiteral("\n(%1)").arg(WholeFile::systemReason(app_.WriteError()));
     if (QFile::exists(TotalFileName))
         text += QStringLiteral("\n\n이전에 받은 파일은 바뀌지 않았습니다.");

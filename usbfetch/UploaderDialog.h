@@ -6,9 +6,14 @@
 // closing message.
 //
 // While it uploads, the dialog runs local event loops that paint but take no
-// user input, and it cannot be closed; the button stays disabled. A block that
-// does not come in time ends the program after its message, once the worker's
-// transfer is cancelled and the worker has ended.
+// user input, and it cannot be closed; the button stays disabled. It holds the
+// controller from the press to the end of the upload, so a second Logfetch is
+// told busy at any moment of it. Before each attempt and before the sort it
+// waits, in such a loop, while another program saves in the data folder, so
+// that the upload's and the sort's temporaries are then made at once: the
+// window never freezes. A block that does not come in time ends the program
+// after its message, once the worker's transfer is cancelled and the worker
+// has ended.
 
 #include "UploaderApp.h"
 
@@ -18,7 +23,12 @@
 #include <QTimer>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+
+namespace WholeFile {
+class FolderLock;
+}
 
 class QLabel;
 class QLineEdit;
@@ -33,6 +43,7 @@ public:
         int pollMs = 1000;  // presence poll
         int blockMs = 1000; // wait for one block
         int retryMs = 500;  // pause after a failed command or attempt
+        int folderWaitMs = 30000; // wait for another program's save in the data folder
     };
 
     UploaderDialog(UploaderApp& app, const QString& dataFolder, QWidget* parent = nullptr);
@@ -80,6 +91,10 @@ private:
     // whether an earlier file of the day was kept.
     QString FileFailedText() const;
     void AbandonAfterTimeout();
+    // A shared hold on the data folder: at once, or after another program's
+    // save there, waited for painting and with the timers running, up to
+    // timing_.folderWaitMs. Null when the folder stayed busy.
+    std::unique_ptr<WholeFile::FolderLock> HoldDataFolder();
     // Waits ms milliseconds painting, without user input.
     void Wait(int ms);
     void WaitForWorker(int timeoutMs);
@@ -91,6 +106,7 @@ private:
     QTimer timer_;
     QPixmap linked_, notLinked_;
     bool uploading_ = false;
+    QString fileFailReason_; // why the file was not made, when not the system's error
     std::thread worker_;
     std::atomic<bool> workerDone_{true};
 };

@@ -2,9 +2,16 @@
 
 #include <libusb.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // ---- pipe ----
 
@@ -93,6 +100,7 @@ UsbLink::UsbLink(const std::string& programFolder)
 
 UsbLink::~UsbLink()
 {
+    ReleaseDevice();
     if (ctx_)
         libusb_exit(ctx_);
 }
@@ -252,4 +260,51 @@ std::unique_ptr<UsbPipe> UsbLink::OpenPipe(const std::string& name, std::string*
             new UsbPipe(ctx_, handle, match.interfaceNumber, isWrite ? match.out : match.in));
     }
     return nullptr;
+}
+
+UsbLink::Hold UsbLink::HoldDevice()
+{
+    ReleaseDevice();
+    Match match;
+    libusb_device* device = find(&match);
+    if (!device)
+        return Hold::NotHeld;
+    libusb_device_descriptor desc{};
+    libusb_get_device_descriptor(device, &desc);
+    char name[64];
+    std::snprintf(name, sizeof name, "%04x-%04x-%03u-%03u.lock", desc.idVendor, desc.idProduct,
+                  libusb_get_bus_number(device), libusb_get_device_address(device));
+    libusb_unref_device(device);
+
+    std::string path;
+    struct stat st {};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode))
+        path = std::string(runtime) + "/qz415-logfetch-" + name;
+    else
+        path = "/tmp/qz415-logfetch-" + std::to_string(::getuid()) + "-" + name;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Hold::NotHeld;
+    // Only a file of this user's counts (in /tmp another user may have made one of that name).
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid()) {
+        ::close(fd);
+        return Hold::NotHeld;
+    }
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        const bool busy = errno == EWOULDBLOCK;
+        ::close(fd);
+        return busy ? Hold::Busy : Hold::NotHeld;
+    }
+    holdFd_ = fd;
+    return Hold::Held;
+}
+
+void UsbLink::ReleaseDevice()
+{
+    if (holdFd_ >= 0)
+        ::close(holdFd_); // closing the file ends the lock
+    holdFd_ = -1;
 }

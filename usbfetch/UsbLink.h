@@ -8,6 +8,8 @@
 // class. Its interface is the first one with exactly one bulk IN and one bulk
 // OUT endpoint. Each pipe opens the device on its own and claims that
 // interface, as the pipes of the controller's driver are files of their own.
+// An upload holds the controller from its start to its end (HoldDevice), so
+// that a second Logfetch finds it busy also between two of its pipes.
 //
 // A pipe read runs on a worker thread and can be cancelled from another
 // thread: cancel() stops the transfer in flight, and the read returns as
@@ -82,6 +84,17 @@ public:
     std::unique_ptr<UsbPipe> OpenPipe(const std::string& name, std::string* devicePath,
                                       const std::atomic<bool>* stop = nullptr, bool* busy = nullptr);
 
+    // Holds the controller for this program until ReleaseDevice(), or until
+    // the program ends (also by a kill): an advisory lock (flock) on a file
+    // named for the controller (vendor:product, bus and address) in the user's
+    // runtime folder ($XDG_RUNTIME_DIR, else /tmp with the user's id in the
+    // name). Busy when another program holds it; NotHeld when no controller is
+    // there or the lock file cannot be had (the claim of the interface is then
+    // the only guard).
+    enum class Hold { Held, Busy, NotHeld };
+    Hold HoldDevice();
+    void ReleaseDevice();
+
 private:
     struct Match {
         libusb_device* device = nullptr;
@@ -94,4 +107,5 @@ private:
 
     libusb_context* ctx_ = nullptr;
     std::vector<std::pair<std::uint16_t, std::uint16_t>> ids_;
+    int holdFd_ = -1;
 };

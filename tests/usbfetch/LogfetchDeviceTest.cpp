@@ -9,12 +9,15 @@
 #include "DataFile.h"
 #include "DataFileSort.h"
 #include "FaultInjection.h"
+#include "HeldFolder.h"
 #include "MessageBoxes.h"
 #include "ScriptedUsbDevice.h"
 #include "TestSupport.h"
 #include "UploadTestData.h"
 #include "UploaderApp.h"
 #include "UploaderDialog.h"
+#include "UsbLink.h"
+#include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +31,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <sys/stat.h>
@@ -50,6 +54,8 @@ const QString TextNoData = QStringLiteral("QZ415에 데이터가 존재하지 �
                                           "메시지가 나타날 경우\n다시 시도해 보십시오.");
 const QString TextReadFailed = QStringLiteral("QZ415으로부터 데이터를 읽는데 실패하였습니다.\n다시 시도해 보세요.");
 const QString TextFileFailed = QStringLiteral("파일 생성에 실패하였습니다.");
+const QString TextDeviceBusy = QStringLiteral("다른 프로그램이 QZ415의 USB 장치를 사용하고 있습니다.\n"
+                                              "그 전송이 끝난 후 다시 시도해 보십시오.");
 
 QList<QByteArray> lines(const QByteArray& file)
 {
@@ -84,27 +90,46 @@ protected:
     // Destroyed in reverse order: the dialog, the app, then the bus.
     std::unique_ptr<ScriptedUsbDevice> bus = std::make_unique<ScriptedUsbDevice>();
     QTemporaryDir programDir;
+    // The user's runtime folder, where a controller's hold lives: one per test, as tests run side by side.
+    QTemporaryDir runtimeDir;
+    QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
     QTemporaryDir home;
     std::unique_ptr<UploaderApp> app;
     std::unique_ptr<UploaderDialog> dialog;
+    // A second Logfetch on the same controller and data folder.
+    std::unique_ptr<UploaderApp> secondApp;
+    std::unique_ptr<UploaderDialog> second;
     MessageBoxes::TestAnswers answers;
 
     // Short poll and retry pauses; a block wait long enough for a loaded
     // machine unless a test sets its own.
-    void start(int blockMs = 10000)
+    void SetUp() override { qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit()); }
+    void TearDown() override
+    {
+        second.reset();
+        secondApp.reset();
+        dialog.reset();
+        app.reset();
+        if (runtimeBefore.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+    }
+    void start(int blockMs = 10000, int folderWaitMs = 30000)
     {
         app = std::make_unique<UploaderApp>(programDir.path().toStdString());
         UploaderDialog::Timing timing;
         timing.pollMs = 20;
         timing.retryMs = 10;
         timing.blockMs = blockMs;
+        timing.folderWaitMs = folderWaitMs;
         dialog = std::make_unique<UploaderDialog>(*app, home.filePath(QStringLiteral("QZ415_DATA")), timing);
         dialog->show();
     }
-    void plugInAndStart(int blockMs = 10000)
+    void plugInAndStart(int blockMs = 10000, int folderWaitMs = 30000)
     {
         bus->plugIn(0x1234, 0xAB01);
-        start(blockMs);
+        start(blockMs, folderWaitMs);
     }
     // Waits for the poll to see the controller, then presses the button.
     void pressUpload()
@@ -113,6 +138,59 @@ protected:
         QTest::mouseClick(dialog->btnStartUpload, Qt::LeftButton);
     }
     QString dayFile() const { return dialog->TotalFileName; }
+    // Starts the second Logfetch; true once its poll has enabled its button.
+    bool showSecond()
+    {
+        secondApp = std::make_unique<UploaderApp>(programDir.path().toStdString());
+        UploaderDialog::Timing timing;
+        timing.pollMs = 20;
+        timing.retryMs = 10;
+        second = std::make_unique<UploaderDialog>(*secondApp, home.filePath(QStringLiteral("QZ415_DATA")), timing);
+        second->show();
+        return testsupport::waitFor([&] { return second->btnStartUpload->isEnabled(); }, 5000);
+    }
+    // Presses the first one's button and, once it waits for its second block (in that wait's event loop), runs
+    // `meanwhile`; true when it ran.
+    bool duringBlock2(const std::function<void()>& meanwhile)
+    {
+        if (!testsupport::waitFor([&] { return dialog->btnStartUpload->isEnabled(); }, 5000))
+            return false;
+        bool ran = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, dialog.get(), [&] {
+            if (bus->inTransfers() < 2 || ran)
+                return;
+            poll.stop();
+            ran = true;
+            meanwhile();
+        });
+        poll.start(10);
+        QTest::mouseClick(dialog->btnStartUpload, Qt::LeftButton);
+        return ran;
+    }
+    // The second Logfetch was told busy first and sent nothing; the first one's upload ended whole: `count`
+    // lines, its last block's samples last, no temporary left.
+    void secondToldBusyFirstWhole(int count)
+    {
+        ASSERT_EQ(answers.asked.size(), 2u);
+        EXPECT_EQ(answers.asked[0].title, QStringLiteral("전송 실패"));
+        EXPECT_EQ(answers.asked[0].text, TextDeviceBusy);
+        EXPECT_EQ(commandsSent(), 1);
+        EXPECT_EQ(lastMessage(), TextDone);
+        const QList<QByteArray> file = lines(testsupport::readFile(dayFile()));
+        ASSERT_EQ(file.size(), count);
+        EXPECT_TRUE(file.first().startsWith("00000001\t 2026/03/01\t 00:00:00\t"));
+        EXPECT_TRUE(file.last().startsWith(QStringLiteral("%1\t 2026/03/02\t 00:00:04\t").arg(count, 8, 10, QLatin1Char('0')).toLatin1()));
+        EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".qz415-part")));
+    }
+    // Five samples of 2026-03-02 and the end mark.
+    static std::vector<unsigned char> lastBlock()
+    {
+        std::vector<std::vector<unsigned char>> last;
+        for (int s = 0; s < 5; ++s)
+            last.push_back(record(pack(26, 3, 2, 0, 0, s)));
+        return block(last);
+    }
     void uploadAfterAStall(bool clearRefused);
     QString lastMessage() const { return answers.asked.empty() ? QString() : answers.asked.back().text; }
     QString lastTitle() const { return answers.asked.empty() ? QString() : answers.asked.back().title; }
@@ -419,53 +497,134 @@ TEST_F(LogfetchDevice, DiskFullDuringTheUploadStopsAtOnceKeepsTheEarlierFileAndS
 TEST_F(LogfetchDevice, ASecondLogfetchFindsTheControllerBusyAndLeavesTheFirstUploadWhole)
 {
     plugInAndStart(60000);
-    std::vector<std::vector<unsigned char>> last;
-    for (int s = 0; s < 5; ++s)
-        last.push_back(record(pack(26, 3, 2, 0, 0, s)));
     bus->script({Reply{Reply::Bytes, fullBlock(0)}, ScriptedUsbDevice::never()});
     const QString part = QString::fromStdString(UploaderApp::PartFileName(dayFile().toStdString()));
 
-    std::unique_ptr<UploaderApp> secondApp;
-    std::unique_ptr<UploaderDialog> second;
-    bool secondDone = false;
-    QByteArray partBefore;
-    ASSERT_TRUE(testsupport::waitFor([&] { return dialog->btnStartUpload->isEnabled(); }, 5000));
-    // Once the first one waits for its second block (in that wait's event loop):
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, dialog.get(), [&] {
-        if (bus->inTransfers() < 2 || secondDone)
-            return;
-        poll.stop();
-        partBefore = testsupport::readFile(part);
-        secondApp = std::make_unique<UploaderApp>(programDir.path().toStdString());
-        UploaderDialog::Timing timing;
-        timing.pollMs = 20;
-        timing.retryMs = 10;
-        second = std::make_unique<UploaderDialog>(*secondApp, home.filePath(QStringLiteral("QZ415_DATA")), timing);
-        second->show();
-        ASSERT_TRUE(testsupport::waitFor([&] { return second->btnStartUpload->isEnabled(); }, 5000));
+    ASSERT_TRUE(duringBlock2([&] {
+        const QByteArray partBefore = testsupport::readFile(part);
+        ASSERT_TRUE(showSecond());
         QTest::mouseClick(second->btnStartUpload, Qt::LeftButton);
-        secondDone = true;
         EXPECT_TRUE(QFile::exists(part));
         EXPECT_EQ(testsupport::readFile(part), partBefore);
-        ASSERT_TRUE(bus->completePending(block(last)));
-    });
-    poll.start(10);
-    QTest::mouseClick(dialog->btnStartUpload, Qt::LeftButton);
+        ASSERT_TRUE(bus->completePending(lastBlock()));
+    }));
+    secondToldBusyFirstWhole(3605);
+}
 
-    ASSERT_TRUE(secondDone);
-    ASSERT_EQ(answers.asked.size(), 2u);
-    EXPECT_EQ(answers.asked[0].title, QStringLiteral("전송 실패"));
-    EXPECT_EQ(answers.asked[0].text, QStringLiteral("다른 프로그램이 QZ415의 USB 장치를 사용하고 있습니다.\n"
-                                                    "그 전송이 끝난 후 다시 시도해 보십시오."));
-    EXPECT_GT(bus->claimsRefused(), 0);
-    EXPECT_EQ(commandsSent(), 1);
+// The second Logfetch pressed exactly between two blocks of the first one's upload: the first one's read pipe
+// is closed (the interface free) and its next one not yet opened. The second is still told busy before it sends
+// anything, and the first one's upload ends whole.
+TEST_F(LogfetchDevice, ASecondLogfetchPressedBetweenTwoBlocksOfTheFirstIsToldBusyAndSendsNothing)
+{
+    plugInAndStart(60000);
+    bus->script({Reply{Reply::Bytes, fullBlock(0)}, ScriptedUsbDevice::never()});
+
+    bool inTheGap = false;
+    ASSERT_TRUE(duringBlock2([&] {
+        // Block 2 comes in; the first one's worker closes its read pipe and ends. Its dialog goes on to block 3
+        // only when this returns.
+        ASSERT_TRUE(bus->completePending(fullBlock(3600)));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !bus->claimed(); }, 10000));
+        bus->script({Reply{Reply::Bytes, lastBlock()}});
+        ASSERT_TRUE(showSecond());
+        inTheGap = !bus->claimed() && bus->inTransfers() == 2;
+        QTest::mouseClick(second->btnStartUpload, Qt::LeftButton);
+    }));
+    EXPECT_TRUE(inTheGap);
+    secondToldBusyFirstWhole(7205);
+    // The first one has let go of the controller: a new upload goes through.
+    bus->script({Reply{Reply::Bytes, lastBlock()}});
+    QTest::mouseClick(second->btnStartUpload, Qt::LeftButton);
     EXPECT_EQ(lastMessage(), TextDone);
+    EXPECT_EQ(commandsSent(), 2);
+}
+
+// A program other than Logfetch holds the controller's interface: the press is told busy and sends nothing.
+TEST_F(LogfetchDevice, AnotherProgramHoldingTheControllersInterfaceIsToldBusy)
+{
+    plugInAndStart();
+    UsbLink other(programDir.path().toStdString());
+    const std::unique_ptr<UsbPipe> held = other.OpenPipe("PIPE00", nullptr);
+    ASSERT_TRUE(held);
+    pressUpload();
+
+    EXPECT_EQ(lastMessage(), TextDeviceBusy);
+    EXPECT_EQ(commandsSent(), 0);
+    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".qz415-part")));
+}
+
+// Another program is stopped while it holds the data folder's save lock. While Logfetch waits for it the window
+// keeps answering (its timers fire, the button stays off); when the lock is not let go the user is told that
+// another program is saving in that folder, nothing is asked of the controller and the day's earlier file
+// stays; when it is let go during the wait, the upload goes through.
+TEST_F(LogfetchDevice, AHeldDataFolderIsWaitedForWithTheWindowAnswering)
+{
+    plugInAndStart(10000, 1500);
+    WholeFile::setLockWaitMs(1500); // a wait that never ends in the window would not end the test either
+    const QByteArray earlier("an earlier upload of today\r\n");
+    ASSERT_TRUE(testsupport::writeFile(dayFile(), earlier));
+    bus->script({Reply{Reply::Bytes, block({record(pack(26, 3, 1, 0, 0, 2)), record(pack(26, 3, 1, 0, 0, 1))})}});
+    auto held = std::make_unique<testsupport::HeldFolder>(QFileInfo(dayFile()).absolutePath());
+    ASSERT_TRUE(held->held());
+
+    int ticks = 0;
+    int ticksWithTheButtonOn = 0;
+    int letGoAfter = -1;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!dialog->Uploading())
+            return;
+        ++ticks;
+        if (dialog->btnStartUpload->isEnabled())
+            ++ticksWithTheButtonOn;
+        if (ticks == letGoAfter)
+            held->release();
+    });
+    tick.start(10);
+    pressUpload();
+
+    EXPECT_GT(ticks, 20);
+    EXPECT_EQ(ticksWithTheButtonOn, 0);
+    EXPECT_EQ(lastMessage(), TextFileFailed + QStringLiteral("\n\n") + QDir::toNativeSeparators(dayFile())
+                                 + QStringLiteral("\n(") + WholeFile::busyReason()
+                                 + QStringLiteral(")\n\n이전에 받은 파일은 바뀌지 않았습니다."));
+    EXPECT_EQ(commandsSent(), 0);
+    EXPECT_EQ(bus->inTransfers(), 0);
+    EXPECT_EQ(testsupport::readFile(dayFile()), earlier);
+
+    ticks = 0;
+    letGoAfter = 20;
+    pressUpload();
+    EXPECT_GE(ticks, 20);
+    EXPECT_EQ(lastMessage(), TextDone);
+    EXPECT_EQ(commandsSent(), 1);
+    EXPECT_EQ(testsupport::readFile(dayFile()),
+              QByteArray("00000002\t 2026/03/01\t 00:00:01\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\r\n"
+                         "00000001\t 2026/03/01\t 00:00:02\t 25.50\t25.00\t42.1\t60.0\t59.5\t10.0\r\n"));
+    WholeFile::setLockWaitMs(30000);
+}
+
+// The folder is taken by another program while the upload runs and not let go: the day's file is there, with
+// every line, and the user is told that it could not be sorted because another program is saving there.
+TEST_F(LogfetchDevice, AFolderHeldAtTheSortLeavesTheUploadUnsortedAndSaysWhy)
+{
+    plugInAndStart(60000, 1500);
+    WholeFile::setLockWaitMs(1500);
+    bus->script({Reply{Reply::Bytes, fullBlock(3599, -1)}, ScriptedUsbDevice::never()});
+    std::unique_ptr<testsupport::HeldFolder> held;
+    ASSERT_TRUE(duringBlock2([&] {
+        held = std::make_unique<testsupport::HeldFolder>(QFileInfo(dayFile()).absolutePath());
+        ASSERT_TRUE(held->held());
+        ASSERT_TRUE(bus->completePending(lastBlock()));
+    }));
+
+    EXPECT_EQ(lastMessage(), TextDone + QStringLiteral("\n데이터 파일을 시간 순으로 정렬하지 못했습니다.\n(")
+                                 + WholeFile::busyReason() + QStringLiteral(")"));
     const QList<QByteArray> file = lines(testsupport::readFile(dayFile()));
     ASSERT_EQ(file.size(), 3605);
-    EXPECT_TRUE(file.first().startsWith("00000001\t 2026/03/01\t 00:00:00\t"));
-    EXPECT_TRUE(file.last().startsWith("00003605\t 2026/03/02\t 00:00:04\t"));
-    EXPECT_FALSE(QFile::exists(part));
+    EXPECT_TRUE(file.first().startsWith("00000001\t 2026/03/01\t 00:59:59\t"));
+    EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".qz415-part")));
+    WholeFile::setLockWaitMs(30000);
 }
 
 TEST_F(LogfetchDevice, ControllerGoneAtThePressFailsAfterThreeAttempts)

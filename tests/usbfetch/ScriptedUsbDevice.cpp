@@ -135,6 +135,12 @@ int ScriptedUsbDevice::claimsRefused() const
     return claimsRefused_;
 }
 
+bool ScriptedUsbDevice::claimed() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return claimed_;
+}
+
 int ScriptedUsbDevice::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, void* self)
 {
     return static_cast<ScriptedUsbDevice*>(self)->handle(client) ? TRUE : FALSE;

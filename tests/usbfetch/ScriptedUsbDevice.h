@@ -53,6 +53,8 @@ public:
     bool completePending(const std::vector<unsigned char>& bytes);
     // Claims refused because another one held the interface.
     int claimsRefused() const;
+    // Whether the interface is claimed now.
+    bool claimed() const;
 
     // The device node's file in the testbed.
     std::string nodeFile() const;
