@@ -298,6 +298,11 @@ int openHeld(const QString& path, unsigned mode)
     // Made inside the steps of an upload or a sort, which the event loop must not enter again meanwhile.
     const PlainWait plain;
     const FolderLock folder(fi.absolutePath(), FolderLock::Shared, lockWaitMs);
+    if (!folder.locked()) {
+        // Another program kept the folder to itself for the whole wait: nothing is made in it.
+        errno = folder.error();
+        return -1;
+    }
     const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, mode_t(mode));
     if (fd < 0)
         return -1;

@@ -414,6 +414,13 @@ TEST(WholeFile, AFolderHeldByAnotherProgramKeepsTheLoopRunningAndSaysWhy)
     EXPECT_EQ(back.reason, WholeFile::busyReason());
     EXPECT_EQ(readFile(path), kOld);
 
+    // A temporary of one's own is not made in the held folder either: busy, and no file appears.
+    const QString part = dir.filePath(QStringLiteral("A.DAT.qz415-part"));
+    errno = 0;
+    EXPECT_EQ(WholeFile::openHeld(part), -1);
+    EXPECT_EQ(errno, EBUSY);
+    EXPECT_FALSE(QFile::exists(part));
+
     fired = 0;
     {
         const WholeFile::PlainWait plain;
