@@ -22,6 +22,15 @@
 
 namespace testsupport {
 
+// The window a click at `global` lands in: a shown modal window where it covers the place, else base's window.
+inline QWidget* windowUnder(QPoint global, QWidget* base)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->isVisible() && modal->geometry().contains(global))
+        return modal;
+    return base->window();
+}
+
 class PacedPointer {
 public:
     PacedPointer(QPoint global, QWidget* base) : m_global(global), m_base(base) {}
@@ -67,16 +76,9 @@ private:
         std::function<void()> what;
     };
 
-    QWidget* windowUnder() const
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && modal->geometry().contains(m_global))
-            return modal;
-        return m_base->window();
-    }
     void send(QEvent::Type type, int at)
     {
-        QWindow* window = windowUnder()->windowHandle();
+        QWindow* window = windowUnder(m_global, m_base)->windowHandle();
         m_sent = m_origin + quint64(at);
         QTest::lastMouseTimestamp = int(m_sent + 1000); // clicks made after it are not its continuation
         const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton

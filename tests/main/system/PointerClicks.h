@@ -21,16 +21,9 @@ struct Pointer {
     QWidget* base;
     int time = QTest::lastMouseTimestamp + 1000;
 
-    QWidget* windowUnder() const
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && modal->geometry().contains(global))
-            return modal;
-        return base->window();
-    }
     void send(QEvent::Type type, int after)
     {
-        QWindow* window = windowUnder()->windowHandle();
+        QWindow* window = testsupport::windowUnder(global, base)->windowHandle();
         time += after;
         QTest::lastMouseTimestamp = time + 1000; // QTest's own clicks afterwards make no double-click
         qt_handleMouseEvent(window, window->mapFromGlobal(global), global,
