@@ -103,21 +103,27 @@ int DataLogger::tick(const QDateTime& now, bool portOpen, const QVector<Device>&
         LastSaveTime = now;
         return 0;
     }
-    // Moments fall every interval after the last one, on the clock's reading, whatever the passes' timing: a
-    // late pass writes each moment that fell due since, stamped with its own time, so none is skipped and none
-    // written twice. A clock set back gives no moment until it has passed the last moment again by the
-    // interval. When logging was just switched on, the interval changed, or the pass is more than a minute
-    // late (the clock set forward, the machine asleep), the schedule starts again from this pass.
+    // Moments fall every interval after the last one, on the clock's reading. A pass writes the moments up to
+    // the one nearest to it, each stamped with its own time: a pass a little before a moment writes that
+    // moment, so passes that come once an interval, early or late by less than half of it, write one line
+    // each, with values read within half an interval of the line's time. A pass late by more writes the
+    // moments it missed as well (none skipped, none written twice). A clock set back gives no moment until it
+    // is again within half an interval of the next one. When logging was just switched on or the interval
+    // changed, the first moment comes once the interval has passed since the last one, and the schedule
+    // starts again from that pass; so it does after a pass more than a minute late (the clock set forward,
+    // the machine asleep).
     const qint64 interval = intervalMs();
     const qint64 since = LastSaveTime.msecsTo(now);
-    if (since < interval)
-        return 0;
     QList<QDateTime> moments;
     if (m_scheduleInterval != interval || since > interval + kLateLimitMs) {
+        if (since < interval)
+            return 0;
         moments << now;
     } else {
-        for (qint64 k = 1; k * interval <= since; ++k)
+        for (qint64 k = 1; k * interval - interval / 2 <= since; ++k)
             moments << LastSaveTime.addMSecs(k * interval);
+        if (moments.isEmpty())
+            return 0;
     }
     m_scheduleInterval = interval;
     LastSaveTime = moments.last();

@@ -1,10 +1,9 @@
 #pragma once
 // Data logging: the logging settings (CFG/SaveData.INI) and the pass that the
 // main window's one-second timer Timer1 runs. Logging moments fall on a fixed
-// schedule, one interval apart from the first; a pass writes every moment due
-// since the last one (see tick). At every logging moment LastSaveTime is
-// renewed; while the
-// port is open LogCount rises once and every linked and running controller
+// schedule, one interval apart from the first; a pass writes the moments since
+// the last one up to the one nearest to it (see tick). At every logging moment
+// LastSaveTime is renewed; while the port is open LogCount rises once and every linked and running controller
 // whose current values have been read since the port opened gets one
 // DataLine appended to "<SaveFolder>/<prefix>_NNN.DAT". Each line is
 // appended and the file closed at once; a line that cannot be written is lost
@@ -87,8 +86,9 @@ public:
     // The data file of a controller number in the data folder.
     QString dataFilePath(int deviceNumber) const;
 
-    // One Timer1 pass at the clock reading `now`: the moments due since the
-    // last one, each with its lines stamped with the moment's time.
+    // One Timer1 pass at the clock reading `now`: the moments since the last
+    // one up to the one nearest to `now`, each with its lines stamped with the
+    // moment's time.
     // decimalPlaces is the controller's DecimalPlaces, used for every device.
     // Returns the number of lines written.
     int tick(const QDateTime& now, bool portOpen, const QVector<Device>& devices, const CurrentValues& currentValues,

@@ -72,6 +72,19 @@ constexpr int kPasswordLast = 256;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The four-digit item number at `at`. One that cannot be read (a byte spoilt on the line) is taken for 0, all
+// items: a reply that may carry the password, both where a reply is placed and where the password is masked.
+int itemNumber(const QByteArray& all, qsizetype at)
+{
+    int n = 0;
+    for (qsizetype k = at; k < at + 4; ++k) {
+        if (!isDigit(all[k]))
+            return 0;
+        n = n * 10 + (all[k] - '0');
+    }
+    return n;
+}
+
 // Marks the bytes of `all` that carry user parameters 253..256: the data of
 // WUP requests (STX ddd "WUP," nnnn "," data) and the body of RUP replies
 // (STX ddd "RUP,OK," nnnn "," data). With the frame sum on, the two sum bytes
@@ -97,15 +110,7 @@ std::vector<bool> passwordBytes(const QByteArray& all, bool frameSum)
                 mask[size_t(k)] = true;
             continue;
         }
-        int n = 0;
-        bool digits = true;
-        for (int k = 0; k < 4; ++k) {
-            if (!isDigit(all[nAt + k]))
-                digits = false;
-            n = n * 10 + (all[nAt + k] - '0');
-        }
-        if (!digits)
-            continue;
+        const int n = itemNumber(all, nAt);
         const qsizetype data = nAt + 5;
         qsizetype from = -1, to = -1;
         const qsizetype words = n == 0 ? 392 : 1;
@@ -167,8 +172,9 @@ QByteArray mdlQZ415_Protocol::passwordReplyHead(const QByteArray& request)
 
 namespace {
 // Where the reply that starts at `all[h]` (an STX) ends: one past its last byte, all.size() while it is still
-// arriving; -1 when no reply can start there. A reply of a known layout ends where its layout says; any
-// other (",NG,", WHO) at its first ETX CR LF.
+// arriving; -1 when no reply can start there. A reply of a known layout ends where its layout says; the
+// identity (WHO) and a refusal (",NG,") at their first ETX CR LF. An ",OK," reply of a command that no layout
+// knows (its command spoilt on the line) is placed nowhere: what it carries cannot be told.
 qsizetype replyEnd(const QByteArray& all, qsizetype h, bool frameSum)
 {
     const qsizetype size = all.size();
@@ -185,14 +191,14 @@ qsizetype replyEnd(const QByteArray& all, qsizetype h, bool frameSum)
         if (nPos > 0) {
             if (size < h + nPos + 3)
                 return size;
-            n = all.mid(h + nPos - 1, 4).toInt();
+            n = itemNumber(all, h + nPos - 1);
         }
         return qMin(size, h + ReplyParser::replyEtxPos(cmd, n) - 1 + tail);
     }
     for (qsizetype k = h + 4; k < h + 7; ++k)
         if (all[k] < 'A' || all[k] > 'Z')
             return -1;
-    if (all.mid(h + 7, 4) != ",OK," && all.mid(h + 7, 4) != ",NG,")
+    if (all.mid(h + 7, 4) == ",OK," ? cmd != QLatin1String("WHO") : all.mid(h + 7, 4) != ",NG,")
         return -1;
     const qsizetype etx = all.indexOf(QByteArray("\x03\r\n", 3), h + 11);
     return etx < 0 ? size : qMin(size, etx + tail);

@@ -47,7 +47,9 @@ public:
     // One trace line for a received block; `held` is what the receive buffer
     // held before the block (it tells where a reply stands). Bytes that cannot
     // be placed in a reply, and while a reply that can carry the password is
-    // awaited every byte outside it, are shown as "*".
+    // awaited every byte outside it, are shown as "*". A reply whose item
+    // number cannot be read is taken for all parameters, the password masked
+    // in it; an ",OK," reply of an unknown command is placed nowhere.
     void TraceReceived(const QByteArray& held, const QByteArray& block);
 
     // The trace line body for bytes (with the password bytes masked, and with

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 const QDateTime kStart(QDate(2024, 3, 5), QTime(10, 0, 0));
@@ -189,13 +191,61 @@ TEST(DataLoggerTick, EveryIntervalMomentGetsOneLineWhateverThePassesTiming)
         // The first line comes at the first pass an interval after the start.
         const qint64 firstMs = qint64(((c.interval * 1000 + 999 + c.driftMs) / (1000 + c.driftMs))) * (1000 + c.driftMs);
         EXPECT_EQ(first, kStart.addMSecs(firstMs).addMSecs(-kStart.addMSecs(firstMs).time().msec()));
-        const qint64 moments = (at - firstMs) / (c.interval * 1000) + 1;
+        // The last pass writes the moments up to the one nearest to it.
+        const qint64 moments = (at - firstMs + c.interval * 500) / (c.interval * 1000) + 1;
         ASSERT_EQ(lines.size() - 1, moments); // and a last, empty piece after the last CR LF
         for (int k = 0; k < moments; ++k) {
             const QString line = QString::fromLatin1(lines[k]);
             ASSERT_EQ(line.left(8).toInt(), k + 1) << line.toStdString();
             ASSERT_EQ(line.section(u'\t', 1, 2), first.addSecs(qint64(k) * c.interval).toString(QStringLiteral("yyyy/MM/dd\tHH:mm:ss")))
                 << line.toStdString();
+        }
+    }
+}
+
+// The main window's passes come every second, each a few milliseconds before or after its moment: each pass
+// writes the moment nearest to it, so at 1 s every pass writes one line, and each line's values are read within
+// half an interval of its moment; at 2 s every other pass writes. No second is written twice or left out.
+TEST(DataLoggerTick, JitteredPassesWriteTheMomentNearestToThem)
+{
+    const struct {
+        int interval;
+        int jitterMs; // each pass comes up to this much before or after its second
+    } cases[] = {{1, 3}, {1, 8}, {1, 40}, {2, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.interval << " s, jitter " << c.jitterMs);
+        LoggerFixture f;
+        f.logger.SaveInterval = c.interval;
+        f.devices = {{7, true, true}};
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> jitter(-c.jitterMs, c.jitterMs);
+        QList<qint64> passAt{0}; // the clock reading of each pass, by the pass number in the set value
+        int lines = 0;
+        for (int pass = 1; pass <= 600; ++pass) {
+            // The first line's pass sets the moments; the passes after it fall on either side of theirs.
+            passAt << qint64(pass) * 1000 + 200 + (lines > 0 ? jitter(random) : 0);
+            f.raw[0] = QStringList{QString::number(10000 + pass), "12537", "5000", "500", "498", "2500"};
+            const int written = f.tickAtMs(passAt.last());
+            if (lines > 0 && c.interval == 1) {
+                ASSERT_EQ(written, 1) << "pass " << pass;
+            }
+            lines += written;
+        }
+        const QList<QByteArray> file = testsupport::readFile(f.file(QStringLiteral("QZ415_007.DAT"))).split('\n');
+        ASSERT_EQ(file.size() - 1, lines);
+        ASSERT_GE(lines, 600 / c.interval - 2);
+        // The first line's moment is its pass; each later one an interval after the one before.
+        qint64 moment = 0;
+        for (int k = 0; k < lines; ++k) {
+            const QString line = QString::fromLatin1(file[k]);
+            const int pass = qRound(line.section(u'\t', 3, 3).toDouble() * 100);
+            ASSERT_GE(pass, 1) << line.toStdString();
+            ASSERT_LE(pass, 600) << line.toStdString();
+            moment = k == 0 ? passAt[pass] : moment + c.interval * 1000;
+            EXPECT_EQ(line.left(8).toInt(), k + 1) << line.toStdString();
+            const QDateTime at = kStart.addMSecs(moment);
+            EXPECT_EQ(line.section(u'\t', 1, 2), at.toString(QStringLiteral("yyyy/MM/dd\tHH:mm:ss"))) << line.toStdString();
+            EXPECT_LE(qAbs(passAt[pass] - moment), c.interval * 500) << line.toStdString();
         }
     }
 }
@@ -233,8 +283,8 @@ TEST(DataLoggerTick, PortClosedRenewsTheMomentButWritesNothing)
     EXPECT_EQ(f.logger.LastSaveTime, kStart.addSecs(2));
     EXPECT_EQ(f.logger.LogCount, 0);
     EXPECT_TRUE(f.dataFiles().isEmpty());
-    // The interval counts from the renewed moment.
-    EXPECT_EQ(f.tickAtMs(3999), 0);
+    // The interval counts from the renewed moment: a pass nearer to it than to the next writes nothing.
+    EXPECT_EQ(f.tickAtMs(2999), 0);
     EXPECT_EQ(f.logger.LogCount, 0);
     EXPECT_EQ(f.tickAt(4), 1);
     EXPECT_EQ(f.logger.LogCount, 1);

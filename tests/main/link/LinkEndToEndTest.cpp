@@ -15,12 +15,14 @@
 #include "Cp949.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <stdlib.h>
 #include <termios.h>
@@ -46,6 +48,36 @@ protected:
     }
     const QList<QByteArray>& frames() const { return sim->receivedFrames(); }
     int count(const QByteArray& frame) const { return int(frames().count(frame)); }
+    // The user password 4711 in user parameters 253..256 of a controller.
+    static void setPassword(SimDevice& dev)
+    {
+        const QByteArray password("4711");
+        for (int k = 0; k < 4; ++k)
+            dev.setUserParam(253 + k, quint16(password[k]));
+    }
+    // The controller's reply to the read of all user parameters.
+    static QByteArray userParamReply(const SimDevice& dev, bool sum)
+    {
+        QList<int> words;
+        for (int n = 1; n <= 392; ++n)
+            words << dev.userParam(n);
+        return replies::rup(1, words, sum);
+    }
+    // Whether the trace shows these bytes in a row (its lines joined).
+    bool traceShows(const QByteArray& bytes) const
+    {
+        QStringList shown;
+        const QString trace = QString::fromLatin1(testsupport::readFile(QDir(dir.path()).filePath("CommData.Mon")));
+        for (const QString& line : trace.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            shown += line.mid(20).split(u',', Qt::SkipEmptyParts);
+        QStringList tokens;
+        for (const char c : bytes)
+            tokens << QStringLiteral("%1").arg(int(quint8(c)), 2, 10, QLatin1Char('0'));
+        for (qsizetype k = 0; k + tokens.size() <= shown.size(); ++k)
+            if (shown.mid(k, tokens.size()) == tokens)
+                return true;
+        return false;
+    }
     bool storeMatches(int index, int device) const
     {
         const SimDevice* d = sim->device(device);
@@ -217,10 +249,11 @@ TEST_F(EndToEnd, HistoryOfARunStartAndASensorBreak)
 }
 
 // A pseudo-terminal whose far side answers with the simulator's replies, but
-// keeps silent for the first sends of a command.
+// keeps silent for the first sends of a command; a test may change the replies.
 class SilentFirst : public QObject {
 public:
-    SilentFirst(const QByteArray& cmd, int silences) : m_cmd(cmd), m_left(silences)
+    SilentFirst(const QByteArray& cmd, int silences, const SimOptions& options = {})
+        : m_cmd(cmd), m_left(silences), m_sim(options)
     {
         m_fd = posix_openpt(O_RDWR | O_NOCTTY);
         grantpt(m_fd);
@@ -236,7 +269,10 @@ public:
     }
     ~SilentFirst() override { ::close(m_fd); }
     QString slave() const { return m_slave; }
+    Qz415Simulator& sim() { return m_sim; }
     QList<QByteArray> frames;
+    // Changes a reply on its way (a byte damaged on the line); given the request it answers.
+    std::function<void(const QByteArray& request, QByteArray& reply)> change;
 
 private:
     void readable()
@@ -266,7 +302,9 @@ private:
                 --m_left;
                 continue;
             }
-            const QByteArray reply = m_sim.replyFor(frame);
+            QByteArray reply = m_sim.replyFor(frame);
+            if (change)
+                change(frame, reply);
             ::write(m_fd, reply.constData(), size_t(reply.size()));
         }
     }
@@ -304,9 +342,7 @@ TEST_F(EndToEnd, AReplyCutByATimeOutLeavesNoPasswordInTheTrace)
     o.pauseMs = 3 * kShortReplyMs;
     startSim(o);
     SimDevice& dev = *sim->device(1);
-    const QByteArray password("4711");
-    for (int k = 0; k < 4; ++k)
-        dev.setUserParam(253 + k, quint16(password[k]));
+    setPassword(dev);
     startEngine({1}, sim->linkPath(), true, kShortReplyMs);
     engine->protocol().WriteLogOn = true;
     ASSERT_TRUE(waitFor([&] { return devices.DeviceOnline[0]; }, kWait));
@@ -314,30 +350,56 @@ TEST_F(EndToEnd, AReplyCutByATimeOutLeavesNoPasswordInTheTrace)
     // The cut reply's rest came before the reply to the resend, which then fills the store.
     ASSERT_TRUE(waitFor([&] { return count(Frame::RUP(1, 0, true)) >= 2 && store.sprdUP.text(1, 256) == "49"; }, kWait));
 
-    // Every byte the trace shows, in order, lines joined.
-    QStringList shown;
-    const QString trace = QString::fromLatin1(testsupport::readFile(QDir(dir.path()).filePath("CommData.Mon")));
-    for (const QString& line : trace.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        shown += line.mid(20).split(u',', Qt::SkipEmptyParts);
-    const auto holds = [&](const QStringList& bytes) {
-        for (qsizetype k = 0; k + bytes.size() <= shown.size(); ++k)
-            if (shown.mid(k, bytes.size()) == bytes)
-                return true;
-        return false;
-    };
-    QList<int> words;
-    for (int n = 1; n <= 392; ++n)
-        words << dev.userParam(n);
-    const QByteArray reply = replies::rup(1, words, true);
-    const auto tokens = [](const QByteArray& bytes) {
-        QStringList out;
-        for (const char c : bytes)
-            out << QStringLiteral("%1").arg(int(quint8(c)), 2, 10, QLatin1Char('0'));
-        return out;
-    };
-    ASSERT_TRUE(holds(tokens(reply.left(40)))); // the reply's head is traced
-    EXPECT_FALSE(holds(tokens(reply.mid(16 + 2 * 252, 6)))) << "the password's words 4, 7, 1";
-    EXPECT_FALSE(holds(tokens(reply.right(5)))) << "ETX CR LF and the sum";
+    const QByteArray reply = userParamReply(dev, true);
+    ASSERT_TRUE(traceShows(reply.left(40))); // the reply's head is traced
+    EXPECT_FALSE(traceShows(reply.mid(16 + 2 * 252, 6))) << "the password's words 4, 7, 1";
+    EXPECT_FALSE(traceShows(reply.right(5))) << "ETX CR LF and the sum";
+}
+
+// The first two full user-parameter replies come with their item number damaged on the line ("0p00", "_000"
+// for "0000"), with the frame sum on and off: the trace shows neither the password's words nor a reply's sum.
+TEST_F(EndToEnd, AReplyWithADamagedNumberLeavesNoPasswordInTheTrace)
+{
+    const struct {
+        bool sum;
+        int at; // from 0
+        char value;
+    } cases[] = {{false, 12, 'p'}, {true, 12, 'p'}, {false, 11, '_'}, {true, 11, '_'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "sum " << c.sum << ", byte " << c.at + 1 << " " << c.value);
+        SimOptions o;
+        o.frameSum = c.sum;
+        SilentFirst line("RUP", 0, o);
+        SimDevice& dev = *line.sim().device(1);
+        setPassword(dev);
+        int damaged = 0;
+        line.change = [&](const QByteArray& request, QByteArray& reply) {
+            if (c.sum)
+                reply = Frame::withSum(reply);
+            if (request.mid(4, 3) == "RUP" && damaged < 2) {
+                reply[c.at] = c.value;
+                ++damaged;
+            }
+        };
+        QFile::remove(QDir(dir.path()).filePath(QStringLiteral("CommData.Mon")));
+        store.sprdUP.setText(1, 256, QString());
+        startEngine({1}, line.slave(), c.sum, kComparedTimeoutMs);
+        engine->protocol().WriteLogOn = true;
+        ASSERT_TRUE(waitFor([&] { return devices.DeviceOnline[0]; }, kWait));
+        engine->SettingsFormOpen = true;
+        // Two damaged replies, then a good one that fills the store.
+        ASSERT_TRUE(waitFor([&] { return line.frames.count(Frame::RUP(1, 0)) >= 3 && store.sprdUP.text(1, 256) == "49"; },
+                            kWait));
+        port.setPortOpen(false);
+        engine.reset();
+
+        const QByteArray reply = userParamReply(dev, c.sum);
+        ASSERT_TRUE(traceShows(reply.left(11))) << "the replies' heads are traced";
+        EXPECT_FALSE(traceShows(reply.mid(16 + 2 * 252, 6))) << "the password's words 4, 7, 1";
+        if (c.sum) {
+            EXPECT_FALSE(traceShows(reply.right(5))) << "ETX CR LF and the sum";
+        }
+    }
 }
 
 TEST(SerialControlOpen, FailuresAreToldApart)

@@ -226,3 +226,49 @@ TEST_F(Protocol, ReceivedBytesOutsideAPlacedReplyAreMasked)
     EXPECT_EQ(lines[4].toLatin1(), masked(rrp.size()));
     EXPECT_EQ(lines[5].toLatin1(), shown(rup.left(20)));
 }
+
+// A full user-parameter reply with one byte of its head changed on the line (STX, the address, the command,
+// ",OK,", the item number or the comma after it), each bit in turn and "_": whether the reply comes while it
+// is awaited or late (another reply awaited), in one block or in several, with the frame sum on or off, the
+// password's words and the reply's sum are never shown. A number that cannot be read ("0p00", "_000") is
+// taken for all parameters both where the reply is placed and where the password in it is masked.
+TEST(ProtocolTrace, AReplyWithOneByteOfItsHeadDamagedShowsNoPassword)
+{
+    QList<int> w(392, 0x0101);
+    const QByteArray password("4711");
+    for (int k = 0; k < 4; ++k)
+        w[252 + k] = password[k];
+    const qsizetype passwordAt = 16 + 2 * 252;
+    for (const bool sum : {false, true}) {
+        const QByteArray good = replies::rup(1, w, sum);
+        for (const bool late : {false, true}) {
+            const QByteArray awaited = late ? QByteArray() : mdlQZ415_Protocol::passwordReplyHead(Frame::RUP(1, 0, sum));
+            for (qsizetype at = 0; at < 16; ++at) {
+                QList<char> values{'_'};
+                for (int bit = 0; bit < 8; ++bit)
+                    values << char(good[at] ^ (1 << bit));
+                for (const char v : values) {
+                    QByteArray reply = good;
+                    reply[at] = v;
+                    for (const bool cut : {false, true}) {
+                        SCOPED_TRACE(::testing::Message() << "sum " << sum << ", late " << late << ", byte " << at + 1
+                                                          << " = " << int(quint8(v)) << ", cut " << cut);
+                        const QList<qsizetype> cuts = cut ? QList<qsizetype>{0, 9, 14, 520, reply.size() - 1, reply.size()}
+                                                          : QList<qsizetype>{0, reply.size()};
+                        QStringList shown;
+                        for (qsizetype k = 0; k + 1 < cuts.size(); ++k)
+                            shown += QString::fromLatin1(mdlQZ415_Protocol::receivedTraceText(
+                                                             reply.left(cuts[k]), reply.mid(cuts[k], cuts[k + 1] - cuts[k]),
+                                                             awaited, sum))
+                                         .split(u',', Qt::SkipEmptyParts);
+                        ASSERT_EQ(shown.size(), reply.size());
+                        EXPECT_EQ(shown.mid(passwordAt, 8), QStringList(8, QStringLiteral("*")));
+                        if (sum) {
+                            EXPECT_EQ(shown.mid(reply.size() - 2), QStringList(2, QStringLiteral("*")));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
