@@ -2,6 +2,7 @@
 #include "PushButtons.h"
 
 #include "BackColor.h"
+#include "EntryHold.h"
 #include "GradientLabel.h"
 #include "LinkEngine.h"
 #include "MyText.h"
@@ -54,6 +55,14 @@ FuncSettingsFrame::FuncSettingsFrame(const RunContext& context, const QString& n
     tmrRefresh.setInterval(50);
     tmrRefresh.setSingleShot(true);
     connect(&tmrRefresh, &QTimer::timeout, this, &FuncSettingsFrame::redraw);
+
+    // A committed entry read back: the box shows the controller's value.
+    m_hold = new EntryHold(m_ctx.engine, this);
+    connect(m_hold, &EntryHold::released, this, [this](int param) {
+        for (const BoundEntry& e : m_entries)
+            if (e.row.param == param)
+                drawEntry(e);
+    });
 }
 
 FuncSettingsFrame::~FuncSettingsFrame() { m_ctx.engine.SettingsFormOpen = false; }
@@ -122,6 +131,7 @@ void FuncSettingsFrame::addEntry(QGridLayout* panel, const Entry& entry)
         addLabel(panel, entry.unit, row, col + 1);
     m_entries.append({entry, t});
     const qsizetype at = m_entries.size() - 1;
+    EntryHold::enterEndsTypedEntriesOnly(t);
     // Bounds apply when the entry ends, never while the user types.
     connect(t, &MyText::checking, this, [this, at] { entryChecked(m_entries[at]); });
     connect(t, &MyText::committed, this, [this, at](const QString& text) { entryCommitted(m_entries[at], text); });
@@ -166,8 +176,10 @@ MyText* FuncSettingsFrame::box(int param) const
 
 void FuncSettingsFrame::drawEntry(const BoundEntry& e)
 {
-    if (e.box->hasPendingEntry())
-        return; // the user's text stays until it is committed
+    // The user's text stays until it is committed, and the committed entry
+    // until the controller's value is read back.
+    if (e.box->hasPendingEntry() || m_hold->holds(e.row.param))
+        return;
     const QString cell = m_ctx.store.sprdUP.text(1, e.row.param);
     if (e.row.decimals == 0)
         e.box->setText(cell);
@@ -189,13 +201,10 @@ void FuncSettingsFrame::redraw()
     redrawExtra();
 }
 
-void FuncSettingsFrame::post(int param, qint64 word)
+void FuncSettingsFrame::post(int param, qint64 word, bool holdBox)
 {
-    LinkRequest r;
-    r.code = 102;
-    r.index = param;
-    r.data = RunEntry::wordBytes(word);
-    if (!m_ctx.engine.post(r)) {
+    const LinkRequest r = LinkRequest::userWrite(param, int(word));
+    if (!(holdBox ? m_hold->post(param, r, EntryHold::Read::UserParams) : m_ctx.engine.post(r))) {
         LinkEngine::tellRefused(window());
         return; // the store keeps the controller's value; the next redraw shows it
     }
@@ -206,7 +215,7 @@ void FuncSettingsFrame::choiceClicked(BoundChoice& c, int index)
 {
     for (int i = 0; i < c.buttons.size(); ++i)
         BackColor::set(c.buttons[i], i == index ? kGreen : QColor());
-    post(c.row.param, c.row.values.value(index));
+    post(c.row.param, c.row.values.value(index), false);
 }
 
 void FuncSettingsFrame::entryChecked(BoundEntry& e)
@@ -223,5 +232,5 @@ void FuncSettingsFrame::entryCommitted(BoundEntry& e, const QString& text)
         drawEntry(e); // nothing sent: the box shows the store again
         return;
     }
-    post(e.row.param, *word);
+    post(e.row.param, *word, true);
 }

@@ -5,11 +5,13 @@
 // frame binds:
 //   Choice  a group of buttons; the chosen one is green; a click writes the
 //           button's value into sprdUP and posts it;
-//   Entry   a number box; it clamps while typed and, on commit, writes the
-//           word actually sent (clamped, scaled, rounded) into sprdUP and posts
-//           it; a text without a number sends nothing and shows the store again.
-// The redraw never rewrites the box the user is typing in. The engine fires
-// tmrRefresh after a read-back; the window then redraws.
+//   Entry   a number box; it clamps when the entry ends and, on commit, writes
+//           the word actually sent (clamped, scaled, rounded) into sprdUP and
+//           posts it; a text without a number sends nothing and shows the
+//           store again. Enter sends only an entry typed since the last commit.
+// The redraw never rewrites the box the user is typing in, nor a committed
+// entry before the controller's value is read back (EntryHold). The engine
+// fires tmrRefresh after a read-back; the window then redraws.
 
 #include "RunContext.h"
 #include "RunEntry.h"
@@ -19,6 +21,7 @@
 #include <QVector>
 #include <functional>
 
+class EntryHold;
 class MyText;
 class QGridLayout;
 class QPushButton;
@@ -93,8 +96,10 @@ private:
     void entryChecked(BoundEntry& e);
     void entryCommitted(BoundEntry& e, const QString& text);
     void drawEntry(const BoundEntry& e);
-    void post(int param, qint64 word);
+    // Posts a write of user parameter `param`; an entry's box holds it until read back.
+    void post(int param, qint64 word, bool holdBox);
 
+    EntryHold* m_hold = nullptr;
     QWidget* m_panels = nullptr;
     QVector<BoundChoice> m_choices;
     QVector<BoundEntry> m_entries;

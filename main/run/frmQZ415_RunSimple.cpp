@@ -14,6 +14,7 @@
 #include "LiveGraph.h"
 #include "MessageBoxes.h"
 #include "MyCheck.h"
+#include "EntryHold.h"
 #include "EntryValidator.h"
 #include "MyText.h"
 #include "ParameterStore.h"
@@ -35,7 +36,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <utility>
 
 using namespace RunEntry;
 
@@ -179,6 +179,7 @@ frmQZ415_RunSimple::frmQZ415_RunSimple(const RunContext& context, QWidget* paren
     buildStatusView();
     buildGraphView();
     buildBottomRow();
+    m_hold = new EntryHold(m_ctx.engine, this);
     connectCommands();
 
     connect(tmrDisp, &QTimer::timeout, this, &frmQZ415_RunSimple::tmrDisp_Timer);
@@ -589,8 +590,14 @@ void frmQZ415_RunSimple::connectCommands()
     });
     for (int b = 0; b < BoxCount; ++b)
         bindBox(Box(b));
+    // A committed entry read back: the box shows the controller's value.
+    connect(m_hold, &EntryHold::released, this, [this](int key) {
+        if (deviceLinked() && !entering(Box(key)))
+            showStored(Box(key));
+    });
 
     // The graph's controls.
+    EntryHold::enterEndsTypedEntriesOnly(txtGrpInterval);
     // Bounds apply when the entry ends, never while the user types.
     connect(txtGrpInterval, &MyText::checking, this, [this] {
         const QString clamped = clampOnChange(txtGrpInterval->text(), GraphPeriod());
@@ -619,6 +626,7 @@ void frmQZ415_RunSimple::bindBox(Box box)
     static const int items[BoxCount] = {12, 13, 8, 9, 6, 7};
     MyText* t = m_boxes[size_t(box)];
     const Rule& rule = ruleOf(box);
+    EntryHold::enterEndsTypedEntriesOnly(t);
     connect(t, &MyText::gotFocus, this, [this, box] { EditingFlag[size_t(box)] = true; });
     connect(t, &MyText::checking, this, [t, &rule] {
         const QString clamped = clampOnChange(t->text(), rule);
@@ -635,17 +643,22 @@ void frmQZ415_RunSimple::bindBox(Box box)
         const QString clamped = clampOnChange(text, rule);
         if (clamped != t->text())
             t->setText(clamped);
-        // An entry that changes nothing sends nothing: a second Enter, or the
-        // value the box shows typed again.
-        if (std::exchange(m_shownWord[size_t(box)], *word) != *word)
-            post(101, items[box], *word);
+        // Every entry typed is sent, also one equal to the value shown (the
+        // set values show the current set value and write the fixed run's);
+        // the box shows it until the controller's value is read back.
+        if (!deviceKnown())
+            return;
+        const EntryHold::Read read = box == TSV || box == HSV ? EntryHold::Read::CurrentValues : EntryHold::Read::RunItems;
+        if (!m_hold->post(box, LinkRequest::runWrite(items[box], int(*word)), read))
+            LinkEngine::tellRefused(this);
     });
 }
 
 bool frmQZ415_RunSimple::entering(Box box) const
 {
-    // The flag of the box's first focus, and any entry typed after a commit.
-    return EditingFlag[size_t(box)] || m_boxes[size_t(box)]->hasPendingEntry();
+    // The flag of the box's first focus, any entry typed after a commit, and
+    // a committed entry whose value is not read back yet.
+    return EditingFlag[size_t(box)] || m_boxes[size_t(box)]->hasPendingEntry() || m_hold->holds(box);
 }
 
 void frmQZ415_RunSimple::post(int code, int index, qint64 word)
@@ -757,16 +770,7 @@ QString frmQZ415_RunSimple::storedText(Box box) const
 void frmQZ415_RunSimple::showStored(Box box)
 {
     if (deviceKnown())
-        showInBox(box, storedText(box));
-}
-
-void frmQZ415_RunSimple::showInBox(Box box, const QString& text)
-{
-    m_boxes[size_t(box)]->setText(text);
-    // The word of the value shown, unclamped: an entry of a bound over a
-    // stored value outside the bounds is a change.
-    const Rule& rule = ruleOf(box);
-    m_shownWord[size_t(box)] = Num::Scaled(text, rule.scale, rule.offset);
+        m_boxes[size_t(box)]->setText(storedText(box));
 }
 
 void frmQZ415_RunSimple::tmrDisp_Timer()
@@ -886,7 +890,7 @@ void frmQZ415_RunSimple::RefreshDisplay()
     // 2-7. Set values, present values and outputs.
     const QString tsv = storedText(TSV);
     if (!entering(TSV))
-        showInBox(TSV, tsv);
+        txtTSV->setText(tsv);
     lblSV_T->setText(tsv);
     lblG_SV_T->setText(lblSV_T->text());
     const qint64 tpv = rcv(2);
@@ -897,7 +901,7 @@ void frmQZ415_RunSimple::RefreshDisplay()
     lblMV_T->setText(outputText(rcv(3)));
     const QString hsv = storedText(HSV);
     if (!entering(HSV))
-        showInBox(HSV, hsv);
+        txtHSV->setText(hsv);
     lblSV_H->setText(hsv);
     lblG_SV_H->setText(lblSV_H->text());
     const qint64 hpv = rcv(5);
@@ -939,15 +943,15 @@ void frmQZ415_RunSimple::RefreshDisplay()
     for (int k = 0; k < 4; ++k)
         BackColor::set(toggles[size_t(k)], rrp(k + 2) >= 1 ? BackColor::Red : QColor());
     if (!entering(PID_T))
-        showInBox(PID_T, storedText(PID_T));
+        txtPID_T->setText(storedText(PID_T));
     lblPID_T->setText(padded(rrp(6), 2));
     if (!entering(PID_H))
-        showInBox(PID_H, storedText(PID_H));
+        txtPID_H->setText(storedText(PID_H));
     lblPID_H->setText(padded(rrp(7), 2));
     if (!entering(S_PTN))
-        showInBox(S_PTN, storedText(S_PTN));
+        txtS_PTN->setText(storedText(S_PTN));
     if (!entering(S_SEG))
-        showInBox(S_SEG, storedText(S_SEG));
+        txtS_SEG->setText(storedText(S_SEG));
 
     // 15-17.
     applyVisibility(m);

@@ -7,7 +7,9 @@
 // The window shows one device only, CurrentDevice; when that number is not
 // in the device list the window shows the not-linked state and posts
 // nothing. A box the user has entered (EditingFlag), or typed into again after
-// a commit, is never rewritten by the redraw until its entry is committed.
+// a commit, is never rewritten by the redraw until its entry is committed;
+// a committed entry stays in its box until the controller's value is read
+// back (EntryHold). Enter sends only an entry typed since the last commit.
 
 #include "RunContext.h"
 #include "RunEntry.h"
@@ -19,9 +21,9 @@
 
 #include <array>
 #include <functional>
-#include <optional>
 #include <vector>
 
+class EntryHold;
 class GradientLabel;
 class IconButton;
 class LiveGraph;
@@ -166,7 +168,8 @@ private:
     void buildBottomRow();
     void connectCommands();
     void bindBox(Box box);
-    // The redraw leaves the box alone: entered (EditingFlag) or holding an uncommitted entry.
+    // The redraw leaves the box alone: entered (EditingFlag), holding an
+    // uncommitted entry, or a committed one not read back yet.
     bool entering(Box box) const;
     void showTab(int index);
     void restack();
@@ -178,8 +181,6 @@ private:
     // The text a box shows for the stored value.
     QString storedText(Box box) const;
     void showStored(Box box);
-    // Shows a text from the store in the box; the word it stands for is then unchanged.
-    void showInBox(Box box, const QString& text);
     static const RunEntry::Rule& ruleOf(Box box);
     void drawBits(SpreadWidget* grid, qint64 raw, int cells, bool alsoHighNibble);
     void drawSegmentState(qint64 raw);
@@ -194,8 +195,8 @@ private:
 
     RunContext m_ctx;
     std::array<MyText*, BoxCount> m_boxes{};
-    // The word each box's text stands for: shown from the store or sent last.
-    std::array<std::optional<qint64>, BoxCount> m_shownWord{};
+    // Enter in a box sends only a typed entry; a sent entry stays until read back.
+    EntryHold* m_hold = nullptr;
     LiveGraph* m_graph = nullptr;
     int m_view = 0;
     int m_tab = 0;

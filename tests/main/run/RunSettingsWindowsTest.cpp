@@ -33,6 +33,7 @@
 #include "frmSelectFolder.h"
 #include "mdlQZ415_Common.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -281,6 +282,49 @@ TEST_F(RunWindows, ClosingSendsAPendingBoxEntryEscapeDropsIt)
             EXPECT_EQ(engine.lastWaiting().code, 0) << c.typed;
         }
         QTRY_VERIFY(!w.isVisible());
+    }
+}
+
+// A value pasted over the same value shown is an entry and is sent; Enter
+// again with nothing typed since sends nothing, in the run screen and the
+// settings windows alike.
+TEST_F(RunWindows, APastedEntryIsSentOnceEvenWhenItEqualsTheValueShown)
+{
+    setDevices({1});
+    up(1, "1");
+    up(2, "17");
+    up(76, "60");
+    store.sprdRCV.setText(1, 13, QStringLiteral("1"));
+    store.sprdRRP.setText(1, 6, QStringLiteral("3"));
+    frmQZ415Func_Run run(ctx());
+    frmQZ415Func_GrpSave save(ctx());
+    frmQZ415_RunSimple simple(ctx());
+    struct Case {
+        QWidget* window;
+        MyText* box;
+        const char* pasted;
+        int code, index;
+        Bytes data;
+    };
+    const Case cases[] = {{&run, run.box(2), "17", 102, 2, {0, 17}},
+                          {&save, save.box(76), "60", 102, 76, {0, 60}},
+                          {&simple, simple.txtPID_T, "3", 101, 6, {0, 3}}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.box->text(), QString::fromLatin1(c.pasted));
+        showActive(c.window);
+        clearSlot();
+        c.box->setFocus();
+        QTest::keyClick(c.box->lineEdit(), Qt::Key_Return); // nothing typed
+        EXPECT_EQ(engine.lastWaiting().code, 0) << c.pasted;
+        QApplication::clipboard()->setText(QString::fromLatin1(c.pasted));
+        c.box->lineEdit()->selectAll();
+        QTest::keyClick(c.box->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(c.box->lineEdit(), Qt::Key_Return);
+        expectPosted(c.code, c.index, c.data, c.pasted);
+        clearSlot();
+        QTest::keyClick(c.box->lineEdit(), Qt::Key_Return, {}, 150);
+        EXPECT_EQ(engine.lastWaiting().code, 0) << c.pasted;
+        c.window->hide();
     }
 }
 

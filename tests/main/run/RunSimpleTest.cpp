@@ -226,21 +226,16 @@ TEST_F(RunSimple, BoxesClampWhenTheEntryEnds)
     expectPosted(101, 6, {0, 1}, "emptied");
 }
 
-// Ruling: a committed entry is clamped again however it got into the box;
-// an empty or non-numeric box commits nothing and shows the stored value.
-TEST_F(RunSimple, CommitClampsAgainAndRefusesNoNumber)
+// An empty or non-numeric box commits nothing and shows the stored value.
+// A text the user did not type (set, then Enter) is no entry: Enter sends
+// nothing.
+TEST_F(RunSimple, EnterSendsOnlyTypedEntriesAndRefusesNoNumber)
 {
     rcv(13, 1);
     rcv(1, 12550);
     rrp(6, 3);
     open();
     showActive();
-    // A text that never raised a change event (set, then Enter).
-    w->txtTSV->setFocus();
-    w->txtTSV->setText(QStringLiteral("999"));
-    QTest::keyClick(w->txtTSV->lineEdit(), Qt::Key_Return);
-    expectPosted(101, 12, {117, 48}, "999");
-
     w->txtTSV->setFocus();
     w->RefreshDisplay();
     for (const char* text : {"-", ".", "1e2", ""}) {
@@ -253,6 +248,10 @@ TEST_F(RunSimple, CommitClampsAgainAndRefusesNoNumber)
         EXPECT_EQ(w->txtTSV->text(), QStringLiteral("25.50")) << text;
     }
     EXPECT_FALSE(w->EditingFlag[0]);
+
+    w->txtTSV->setText(QStringLiteral("999"));
+    QTest::keyClick(w->txtTSV->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(engine.lastWaiting().code, 0);
 }
 
 // ---------------------------------------------------------------------------

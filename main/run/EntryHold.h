@@ -1,0 +1,75 @@
+#pragma once
+// The one Enter rule of the run windows' entry boxes, and the hold of a
+// committed entry until the controller's value is read back.
+//
+// Enter ends an entry only when the user typed or pasted into the box since
+// its last commit (MyText::hasPendingEntry); with nothing typed since, Enter
+// does nothing. So a second Enter, or Enter on a box nobody changed, sends
+// nothing, whatever the box shows, and a typed entry is sent even when it
+// equals the value shown.
+//
+// After a commit the box keeps the entered value until the controller's value
+// is read back. A read whose frame went out before the write (a poll under
+// way when Enter was pressed, or one run while the write waits its turn)
+// still brings the old value, so the window's redraw leaves a held box alone
+// until the engine has sent, after the write's last frame, the read that
+// brings the box's value back (run items, current values or user parameters
+// of the write's device) and has had its reply. The hold follows the frames
+// the engine sends at its send ticks; with the port closed nothing is held.
+
+#include "LinkState.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <optional>
+
+class LinkEngine;
+class MyText;
+
+class EntryHold : public QObject {
+    Q_OBJECT
+public:
+    // The poll that reads a box's value back.
+    enum class Read { RunItems, CurrentValues, UserParams };
+
+    explicit EntryHold(LinkEngine& engine, QObject* parent = nullptr);
+
+    // Enter in the box ends an entry only when one was typed or pasted since
+    // the last commit.
+    static void enterEndsTypedEntriesOnly(MyText* box);
+
+    // Posts the write of the box `key`; false when the engine refused it.
+    // A posted write holds the box until its value is read back.
+    bool post(int key, const LinkRequest& request, Read read);
+    // The box shows its committed entry: the redraw leaves it alone.
+    bool holds(int key) const;
+
+signals:
+    // The controller's value of the box is in the store: the window shows it.
+    void released(int key);
+
+private:
+    struct Held {
+        LinkRequest request; // as the engine keeps it
+        Read read;
+        bool written = false; // the write's last frame was answered or given up
+        bool reading = false; // the read that brings the value back went out after it
+    };
+    // A frame the engine sent: its step and the device it went to.
+    struct Sent {
+        int step = 0;
+        int device = 0;
+        bool operator==(const Sent& o) const { return step == o.step && device == o.device; }
+    };
+    void frameSent();
+    Sent sentNow() const;
+    bool pending(const LinkRequest& request) const;
+    bool portOpen() const;
+    static int readStep(Read read);
+
+    LinkEngine& m_engine;
+    QHash<int, Held> m_held;
+    quint64 m_frames = 0;
+    std::optional<Sent> m_last;
+};

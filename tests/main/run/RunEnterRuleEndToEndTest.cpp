@@ -1,0 +1,308 @@
+// The Enter rule of the run windows' boxes (단독운전, 운전설정, 그래프/저장
+// 설정), with the program's own timings against two simulated controllers on
+// a line paced at 9600 baud: an entry typed or pasted since the last commit
+// is sent, also when it equals the value shown; an Enter with nothing typed
+// since sends nothing; after a commit the box shows the entered value until
+// the controller's value is read back, whatever the window redraws meanwhile.
+
+#include "DataLogger.h"
+#include "Frame.h"
+#include "MyText.h"
+#include "SimLinkFixture.h"
+#include "TestSupport.h"
+#include "frmQZ415Func_GrpSave.h"
+#include "frmQZ415Func_Run.h"
+#include "frmQZ415_RunSimple.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using testsupport::two;
+using testsupport::waitFor;
+
+namespace {
+
+constexpr int kWait = 60000;
+
+enum class Window { Run, FuncRun, GrpSave };
+
+// One box of a run window and what the controller holds before the entry.
+struct BoxCase {
+    const char* name;
+    Window window;
+    int item;      // run item (운전) or user parameter (settings) the box writes
+    int runMethod; // user parameter 1: 0 program run, 1 fixed run
+    bool running;  // a fixed run shows the set values it runs with
+    int inside, outside; // the controller's word before the entry, in and out of the box's bounds
+    const char* typed;
+    int word;       // the word the entry writes
+    int enterGapMs; // between the two Enters with the word inside; 400 - it with the one outside
+};
+
+class RunEnterSim : public SimLinkFixture {
+protected:
+    std::unique_ptr<DataLogger> logger;
+    std::unique_ptr<QDialog> window;
+    MyText* box = nullptr;
+    std::function<void()> redraw;
+
+    void SetUp() override
+    {
+        startPacedLink({1, 2});
+        logger = std::make_unique<DataLogger>(dir.path());
+        ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2 && !devices.DeviceOnline.contains(false); }, kWait));
+        ASSERT_EQ(engine->CurrentDevice, 1);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        SimLinkFixture::TearDown();
+    }
+    RunContext context() { return RunContext{dir.path(), store, devices, *engine, *common, *logger}; }
+
+    void open(const BoxCase& c)
+    {
+        window.reset();
+        if (c.window == Window::Run) {
+            auto* w = new frmQZ415_RunSimple(context());
+            window.reset(w);
+            static const std::map<int, MyText* frmQZ415_RunSimple::*> boxes{
+                {12, &frmQZ415_RunSimple::txtTSV},  {13, &frmQZ415_RunSimple::txtHSV},
+                {8, &frmQZ415_RunSimple::txtS_PTN}, {9, &frmQZ415_RunSimple::txtS_SEG},
+                {6, &frmQZ415_RunSimple::txtPID_T}, {7, &frmQZ415_RunSimple::txtPID_H}};
+            box = w->*boxes.at(c.item);
+            redraw = [w] { w->tmrDisp_Timer(); };
+        } else {
+            FuncSettingsFrame* w = c.window == Window::FuncRun ? static_cast<FuncSettingsFrame*>(new frmQZ415Func_Run(context()))
+                                                               : new frmQZ415Func_GrpSave(context());
+            window.reset(w);
+            box = w->box(c.item);
+            redraw = [w] { w->redraw(); };
+        }
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    // The store cell that shows the box's value, as the engine reads it.
+    QString storedCell(const BoxCase& c) const
+    {
+        if (c.window != Window::Run)
+            return store.sprdUP.text(1, c.item);
+        if (c.item == 12 || c.item == 13)
+            return store.sprdRCV.text(1, c.item == 12 ? 1 : 4);
+        return store.sprdRRP.text(1, c.item);
+    }
+    // The frame that reads the box's value back from controller 1.
+    static QByteArray readFrame(const BoxCase& c)
+    {
+        if (c.window != Window::Run)
+            return Frame::RUP(1, 0);
+        return c.item == 12 || c.item == 13 ? Frame::RCV(1) : Frame::RRP(1, 0);
+    }
+    // The poll step under way while the value the box shows is being read.
+    static int readStep(const BoxCase& c)
+    {
+        if (c.window != Window::Run)
+            return LinkEngine::StepReadUserParams;
+        return c.item == 12 || c.item == 13 ? LinkEngine::StepReadCurrentValues : LinkEngine::StepReadRunParams;
+    }
+    static QByteArray head(const BoxCase& c, int item)
+    {
+        return QByteArray("001") + (c.window == Window::Run ? "WRP," : "WUP,") + Frame::digits(item, 4) + ",";
+    }
+    static QByteArray write(const BoxCase& c, int item)
+    {
+        const QByteArray data = two(c.word / 256, c.word % 256);
+        return c.window == Window::Run ? Frame::WRP(1, item, data) : Frame::WUP(1, item, data);
+    }
+    int held(const BoxCase& c)
+    {
+        SimDevice& d = *sim->device(1);
+        return c.window == Window::Run ? d.runParam(c.item) : d.userParam(c.item);
+    }
+    // The controller in the case's state, the window open on it and showing it.
+    void prepare(const BoxCase& c, int stored)
+    {
+        SimDevice& d = *sim->device(1);
+        d.setRunParam(1, 0);
+        d.setUserParam(1, quint16(c.runMethod));
+        if (c.window == Window::Run)
+            d.setRunParam(c.item, quint16(stored));
+        else
+            d.setUserParam(c.item, quint16(stored));
+        if (c.running)
+            d.setRunParam(1, 1);
+        ASSERT_NO_FATAL_FAILURE(open(c));
+        const QString raw = QString::number(stored);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                redraw();
+                return storedCell(c) == raw && store.sprdRCV.text(1, 13) == QString::number(c.runMethod)
+                       && box->isVisible() && box->isEnabled() && engine->waitingRequests().isEmpty();
+            },
+            kWait));
+    }
+
+    // Enter on the untouched box, then the entry typed and Enter pressed
+    // twice, the first while the read of the value shown is under way: one
+    // write of the typed value; the box never shows the old value again
+    // before the controller's value is read back, and shows that after.
+    void enterTwice(const BoxCase& c, bool outside)
+    {
+        const int stored = outside ? c.outside : c.inside;
+        SCOPED_TRACE(std::string(c.name) + " stored " + std::to_string(stored));
+        ASSERT_NO_FATAL_FAILURE(prepare(c, stored));
+        const double typed = QString::fromLatin1(c.typed).toDouble();
+        QLineEdit* edit = box->lineEdit();
+        // The read of user parameters is always of the current device; a poll of the one polled.
+        ASSERT_TRUE(waitFor(
+            [&] { return engine->CommStep == readStep(c) && (c.window != Window::Run || engine->PollDevIndex == 0); },
+            kWait));
+        const qsizetype from = sim->receivedFrames().size();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(box->isEditing());
+        QTest::keyClick(edit, Qt::Key_Return); // nothing typed: nothing sent
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::qWait(outside ? 400 - c.enterGapMs : c.enterGapMs);
+        QTest::keyClick(edit, Qt::Key_Return);
+
+        // The last frame of the write: 12 and 13 are written again to 10 and 11.
+        const int lastItem = c.window == Window::Run && c.item >= 12 ? c.item - 2 : c.item;
+        const QByteArray last = write(c, lastItem);
+        const QByteArray read = readFrame(c);
+        // Until a frame follows the read after the write (its reply is then in).
+        const auto readBack = [&] {
+            const QList<QByteArray> f = sim->receivedFrames().mid(from);
+            const qsizetype w = f.indexOf(last);
+            const qsizetype r = w < 0 ? -1 : f.indexOf(read, w + 1);
+            return r >= 0 && r + 1 < f.size();
+        };
+        bool flipped = false;
+        ASSERT_TRUE(waitFor(
+            [&] {
+                redraw();
+                if (box->text().toDouble() != typed && !flipped) {
+                    flipped = true;
+                    ADD_FAILURE() << "the box shows " << box->text().toStdString() << " before the read-back";
+                }
+                return readBack();
+            },
+            kWait));
+        // Two polls of the controller after it: a second write would be out by then.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                const QList<QByteArray> f = sim->receivedFrames().mid(from);
+                return f.mid(f.indexOf(last)).count(Frame::RCV(1)) >= 2;
+            },
+            kWait));
+        const QList<QByteArray> frames = sim->receivedFrames().mid(from);
+        QList<QByteArray> writes;
+        for (const QByteArray& f : frames)
+            if (f.mid(1, 12) == head(c, c.item))
+                writes << f;
+        EXPECT_EQ(writes, QList<QByteArray>{write(c, c.item)});
+        EXPECT_EQ(held(c), c.word);
+        redraw();
+        EXPECT_EQ(box->text().toDouble(), typed) << box->text().toStdString();
+    }
+};
+
+// Every box of the run screen and of the two settings windows, with the
+// controller's value inside and outside the box's bounds.
+const BoxCase kRunScreen[] = {
+    {"온도SV", Window::Run, 12, 1, true, 12550, 40000, "33.3", 13330, 100},
+    {"습도SV", Window::Run, 13, 1, true, 555, 1500, "44.4", 444, 200},
+    {"시작패턴", Window::Run, 8, 0, false, 5, 0, "11", 11, 300},
+    {"시작SEG", Window::Run, 9, 0, false, 2, 0, "7", 7, 150},
+    {"T.PID", Window::Run, 6, 1, false, 9, 0, "3", 3, 250},
+    {"H.PID", Window::Run, 7, 1, false, 10, 20, "4", 4, 100},
+};
+const BoxCase kSettings[] = {
+    {"정치운전시간", Window::FuncRun, 2, 1, false, 17, 10000, "25", 25, 150},
+    {"분", Window::FuncRun, 3, 1, false, 30, 75, "45", 45, 100},
+    {"T.SV 변화율", Window::FuncRun, 4, 1, false, 125, 65000, "33.3", 333, 300},
+    {"H.SV 변화율", Window::FuncRun, 5, 1, false, 50, 61000, "44.4", 444, 200},
+    {"화면자동꺼짐", Window::FuncRun, 11, 1, false, 5, 150, "12", 12, 250},
+    {"저장 주기", Window::GrpSave, 76, 1, false, 60, 0, "90", 90, 100},
+};
+
+TEST_F(RunEnterSim, RunScreenBoxesWithTheValueInBounds)
+{
+    for (const BoxCase& c : kRunScreen)
+        enterTwice(c, false);
+}
+
+TEST_F(RunEnterSim, RunScreenBoxesWithTheValueOutOfBounds)
+{
+    for (const BoxCase& c : kRunScreen)
+        enterTwice(c, true);
+}
+
+TEST_F(RunEnterSim, SettingsBoxesWithTheValueInBounds)
+{
+    for (const BoxCase& c : kSettings)
+        enterTwice(c, false);
+}
+
+TEST_F(RunEnterSim, SettingsBoxesWithTheValueOutOfBounds)
+{
+    for (const BoxCase& c : kSettings)
+        enterTwice(c, true);
+}
+
+// 온도SV and 습도SV show the controller's current set value and write the
+// fixed run's: the value shown, typed again, is written (the controller
+// held another fixed-run value).
+TEST_F(RunEnterSim, ASetValueTypedAsShownIsWritten)
+{
+    struct Case {
+        MyText* frmQZ415_RunSimple::*box;
+        int row;  // current-value row the box shows
+        int item; // run item written, then item - 2
+        int word;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {&frmQZ415_RunSimple::txtTSV, 1, 12, 12550, "25.5", "25.50"},
+        {&frmQZ415_RunSimple::txtHSV, 4, 13, 555, "55.5", "55.5"},
+    };
+    SimDevice& d = *sim->device(1);
+    d.setUserParam(1, 1); // a fixed run, stopped: the boxes show the current set values
+    d.setUserParam(80, 2); // two decimals: 25.50
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        d.setRunParam(c.item, 0);
+        d.setCurrentValue(c.row, quint32(c.word));
+        auto w = std::make_unique<frmQZ415_RunSimple>(context());
+        MyText* box = w.get()->*c.box;
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                w->tmrDisp_Timer();
+                return box->text() == QString::fromUtf8(c.shown) && box->isVisible() && box->isEnabled();
+            },
+            kWait))
+            << box->text().toStdString();
+        const qsizetype from = sim->receivedFrames().size();
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+        QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box->lineEdit(), QString::fromLatin1(c.typed));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        const QByteArray data = two(c.word / 256, c.word % 256);
+        EXPECT_TRUE(waitFor([&] { return sim->receivedFrames().mid(from).contains(Frame::WRP(1, c.item - 2, data)); },
+                            kWait));
+        EXPECT_TRUE(sim->receivedFrames().mid(from).contains(Frame::WRP(1, c.item, data)));
+        EXPECT_EQ(d.runParam(c.item), c.word);
+        EXPECT_EQ(d.runParam(c.item - 2), c.word);
+    }
+}
+
+} // namespace
