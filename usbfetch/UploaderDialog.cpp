@@ -445,12 +445,16 @@ void UploaderDialog::OnStartUpload()
 
 void UploaderDialog::FinishUpload(bool ok)
 {
-    app_.Usb().ReleaseDevice();
     if (ok && !app_.CommitOutputFile()) {
         // The lines could not be written whole, or the day's file not replaced.
         app_.UploadStatus = UploaderApp::StatusFileFailed;
         ok = false;
     }
+    if (!ok)
+        app_.DiscardOutputFile();
+    // The controller is let go only now that the day's file is in place (or the attempt's file is gone): a
+    // second Logfetch pressed during the final sync and rename is told busy before it sends anything.
+    app_.Usb().ReleaseDevice();
     if (ok) {
         SetPanelText(1, QStringLiteral("데이터 정렬중"));
         int error = 0;
@@ -468,7 +472,6 @@ void UploaderDialog::FinishUpload(bool ok)
                                   tr8(TextDone) + QLatin1Char('\n') + tr8(TextNotSorted)
                                       + (reason.isEmpty() ? QString() : QStringLiteral("\n(%1)").arg(reason)));
     } else {
-        app_.DiscardOutputFile();
         SetPanelText(1, tr8(CaptionFailed));
         QString text = tr8(TextUnknown);
         switch (app_.UploadStatus) {

@@ -539,6 +539,49 @@ TEST_F(LogfetchDevice, ASecondLogfetchPressedBetweenTwoBlocksOfTheFirstIsToldBus
     EXPECT_EQ(commandsSent(), 2);
 }
 
+// Two Logfetch programs on one controller and data folder: the first (a process of its own) has read all its
+// data and is in the final sync of its file, slowed; the second, pressed in that moment, is told busy before it
+// sends anything, and the first one's file comes into place whole.
+TEST_F(LogfetchDevice, ASecondLogfetchPressedWhileTheFirstSyncsItsFileIsToldBusyAndSendsNothing)
+{
+    if (faultfs::inChild()) {
+        // The first Logfetch, on the parent's controller, runtime folder and data folder.
+        bus.reset();
+        qputenv("UMOCKDEV_DIR", faultfs::childValue("UMOCKDEV").toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", faultfs::childValue("RUNTIME").toLocal8Bit());
+        app = std::make_unique<UploaderApp>(programDir.path().toStdString());
+        UploaderDialog::Timing timing;
+        timing.pollMs = 20;
+        dialog = std::make_unique<UploaderDialog>(*app, faultfs::childValue("DATA"), timing);
+        dialog->show();
+        pressUpload();
+        EXPECT_EQ(lastMessage(), TextDone);
+        return;
+    }
+    plugInAndStart();
+    bus->script({Reply{Reply::Bytes, lastBlock()}});
+    const QString part = QString::fromStdString(UploaderApp::PartFileName(dayFile().toStdString()));
+    faultfs::Fault slowSync("fdatasync", ".qz415-part");
+    slowSync.stallMs = 3000;
+    faultfs::Child first(slowSync, {{"UMOCKDEV", QString::fromStdString(bus->rootDir())},
+                                    {"RUNTIME", runtimeDir.path()},
+                                    {"DATA", QFileInfo(dayFile()).absolutePath()}});
+    // The first one has written all its lines; a little later it is in its sync.
+    ASSERT_TRUE(testsupport::waitFor([&] { return lines(testsupport::readFile(part)).size() == 5; }, 30000));
+    QTest::qWait(500);
+    pressUpload();
+    EXPECT_TRUE(QFile::exists(part) && !QFile::exists(dayFile())) << "pressed after the first one's sync";
+    EXPECT_EQ(lastMessage().toStdString(), TextDeviceBusy.toStdString());
+    EXPECT_EQ(commandsSent(), 1);
+
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(dayFile()) && !QFile::exists(part); }, 30000));
+    const faultfs::ChildResult r = first.wait();
+    EXPECT_EQ(r.exitCode, 0) << r.output.constData();
+    const QList<QByteArray> file = lines(testsupport::readFile(dayFile()));
+    ASSERT_EQ(file.size(), 5);
+    EXPECT_TRUE(file.last().startsWith("00000005\t 2026/03/02\t 00:00:04\t"));
+}
+
 // A program other than Logfetch holds the controller's interface: the press is told busy and sends nothing.
 TEST_F(LogfetchDevice, AnotherProgramHoldingTheControllersInterfaceIsToldBusy)
 {
