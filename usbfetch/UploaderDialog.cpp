@@ -452,18 +452,21 @@ void UploaderDialog::FinishUpload(bool ok)
     }
     if (!ok)
         app_.DiscardOutputFile();
-    // The controller is let go only now that the day's file is in place (or the attempt's file is gone): a
-    // second Logfetch pressed during the final sync and rename is told busy before it sends anything.
-    app_.Usb().ReleaseDevice();
+    int error = 0;
+    bool sorted = false;
+    QString reason = WholeFile::busyReason();
     if (ok) {
         SetPanelText(1, QStringLiteral("데이터 정렬중"));
-        int error = 0;
-        bool sorted = false;
-        QString reason = WholeFile::busyReason();
         if (const std::unique_ptr<WholeFile::FolderLock> folder = HoldDataFolder()) {
             sorted = DataFileSort::SortDataFile(TotalFileName.toStdString(), &error);
             reason = error ? WholeFile::systemReason(error) : QString();
         }
+    }
+    // The controller is let go only now that the day's file is in place, synced, renamed and sorted (or the
+    // attempt's file is gone): a second Logfetch pressed before is told busy before it sends anything, and
+    // its upload is never replaced by this one's sort. The closing message does not hold it.
+    app_.Usb().ReleaseDevice();
+    if (ok) {
         SetPanelText(1, tr8(CaptionDone));
         if (sorted)
             MessageBoxes::information(this, tr8(CaptionDone), tr8(TextDone));

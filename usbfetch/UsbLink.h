@@ -9,8 +9,8 @@
 // OUT endpoint. Each pipe opens the device on its own and claims that
 // interface, as the pipes of the controller's driver are files of their own.
 // An upload holds the controller from its start until its file is in place
-// (HoldDevice), so that a second Logfetch finds it busy also between two of
-// its pipes and while the file is synced and renamed.
+// and sorted (HoldDevice), so that a second Logfetch finds it busy also
+// between two of its pipes and while the file is synced, renamed and sorted.
 //
 // A pipe read runs on a worker thread and can be cancelled from another
 // thread: cancel() stops the transfer in flight, and the read returns as

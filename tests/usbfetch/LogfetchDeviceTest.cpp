@@ -540,8 +540,8 @@ TEST_F(LogfetchDevice, ASecondLogfetchPressedBetweenTwoBlocksOfTheFirstIsToldBus
 }
 
 // Two Logfetch programs on one controller and data folder: the first (a process of its own) has read all its
-// data and is in the final sync of its file, slowed; the second, pressed in that moment, is told busy before it
-// sends anything, and the first one's file comes into place whole.
+// data and is in the final sync of its file, or in that of its sort, slowed; the second, pressed in that
+// moment, is told busy before it sends anything, and the first one's file comes into place whole and sorted.
 TEST_F(LogfetchDevice, ASecondLogfetchPressedWhileTheFirstSyncsItsFileIsToldBusyAndSendsNothing)
 {
     if (faultfs::inChild()) {
@@ -559,27 +559,37 @@ TEST_F(LogfetchDevice, ASecondLogfetchPressedWhileTheFirstSyncsItsFileIsToldBusy
         return;
     }
     plugInAndStart();
-    bus->script({Reply{Reply::Bytes, lastBlock()}});
     const QString part = QString::fromStdString(UploaderApp::PartFileName(dayFile().toStdString()));
-    faultfs::Fault slowSync("fdatasync", ".qz415-part");
-    slowSync.stallMs = 3000;
-    faultfs::Child first(slowSync, {{"UMOCKDEV", QString::fromStdString(bus->rootDir())},
-                                    {"RUNTIME", runtimeDir.path()},
-                                    {"DATA", QFileInfo(dayFile()).absolutePath()}});
-    // The first one has written all its lines; a little later it is in its sync.
-    ASSERT_TRUE(testsupport::waitFor([&] { return lines(testsupport::readFile(part)).size() == 5; }, 30000));
-    QTest::qWait(500);
-    pressUpload();
-    EXPECT_TRUE(QFile::exists(part) && !QFile::exists(dayFile())) << "pressed after the first one's sync";
-    EXPECT_EQ(lastMessage().toStdString(), TextDeviceBusy.toStdString());
-    EXPECT_EQ(commandsSent(), 1);
+    const QString sort = QString::fromStdString(DataFileSort::SortTempName(dayFile().toStdString()));
+    int firsts = 0;
+    for (const QString& slowed : {part, sort}) {
+        SCOPED_TRACE(slowed.toStdString());
+        QFile::remove(dayFile());
+        // The first one's data, and (should the second one be let through) the second one's.
+        bus->script({Reply{Reply::Bytes, lastBlock()}, Reply{Reply::Bytes, lastBlock()}});
+        faultfs::Fault slowSync("fdatasync", QFileInfo(slowed).suffix().prepend('.').toLatin1());
+        slowSync.stallMs = 3000;
+        faultfs::Child first(slowSync, {{"UMOCKDEV", QString::fromStdString(bus->rootDir())},
+                                        {"RUNTIME", runtimeDir.path()},
+                                        {"DATA", QFileInfo(dayFile()).absolutePath()}});
+        ++firsts;
+        // The first one has written all the file's lines; a little later it is in that file's sync.
+        ASSERT_TRUE(testsupport::waitFor([&] { return lines(testsupport::readFile(slowed)).size() == 5; }, 30000));
+        QTest::qWait(500);
+        pressUpload();
+        EXPECT_TRUE(QFile::exists(slowed)) << "pressed after the first one's sync";
+        EXPECT_EQ(lastMessage().toStdString(), TextDeviceBusy.toStdString());
+        EXPECT_EQ(commandsSent(), firsts);
 
-    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(dayFile()) && !QFile::exists(part); }, 30000));
-    const faultfs::ChildResult r = first.wait();
-    EXPECT_EQ(r.exitCode, 0) << r.output.constData();
-    const QList<QByteArray> file = lines(testsupport::readFile(dayFile()));
-    ASSERT_EQ(file.size(), 5);
-    EXPECT_TRUE(file.last().startsWith("00000005\t 2026/03/02\t 00:00:04\t"));
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return QFile::exists(dayFile()) && !QFile::exists(part) && !QFile::exists(sort); }, 30000));
+        const faultfs::ChildResult r = first.wait();
+        EXPECT_EQ(r.exitCode, 0) << r.output.constData();
+        const QByteArray file = testsupport::readFile(dayFile());
+        ASSERT_EQ(lines(file).size(), 5);
+        EXPECT_EQ(file.count("\r\n"), 5) << "sorted";
+        EXPECT_TRUE(lines(file).last().startsWith("00000005\t 2026/03/02\t 00:00:04\t"));
+    }
 }
 
 // A program other than Logfetch holds the controller's interface: the press is told busy and sends nothing.
