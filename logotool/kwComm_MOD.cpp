@@ -379,16 +379,16 @@ void TkwCommModule::WLGPacketPacket(const QByteArray& packet)
     const int block = AckBlockNo(packet, m_deviceNo);
     if (block < 0)
         return; // counts as none: the writer sends the block again
-    // A block that went twice is acknowledged twice; the second answer may
-    // come after the next block is on the line, and a stopped write's answers
-    // may come while a new write's first blocks are. Digits naming any other
-    // block than the one last sent are such an answer and are passed over, as
-    // is a second acknowledgement before the next block went (tag not yet moved
-    // on); the packet waits for the answer to the block last sent. Digits
-    // naming no block (0000) count: such a controller does not echo the number.
+    // Only the number of the block last sent counts, or 0000 from a controller
+    // that does not echo block numbers. A block that went twice is acknowledged
+    // twice; the second answer may come after the next block is on the line,
+    // and a stopped write's answers may come while a new write's first blocks
+    // are: such an answer, digits naming no block (0301, 9999) and a second
+    // acknowledgement before the next block went (tag not yet moved on) are
+    // passed over, and the packet waits for the answer to the block last sent.
+    // Without it the block goes again.
     const int tag = m_logoThread->Tag();
-    const bool namesABlock = block >= 1 && block <= TkwWLGThread::BlockCount;
-    if (tag != m_expectedBlock || (namesABlock && block != tag)) {
+    if (tag != m_expectedBlock || (block != tag && block != 0)) {
         m_wlgPacket.arm();
         return;
     }

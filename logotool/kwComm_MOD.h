@@ -16,10 +16,11 @@
 // - A WHO reply without ",OK," is a failure, never an identified device.
 // - A device number changed while a request or a logo write runs takes effect
 //   at the next request; the running one keeps its number.
-// - A logo write is done only when every block was acknowledged. An
-//   acknowledgement whose digits name an earlier block (the late answer to a
-//   block that went twice) is passed over; one naming the block last sent, or
-//   no block at all (a controller that does not echo), counts.
+// - A logo write is done only when every block was acknowledged. Only an
+//   acknowledgement naming the block last sent counts, or one of 0000 (a
+//   controller that does not echo block numbers); any other digits (the late
+//   answer to a block that went twice, 0301, 9999) are passed over, and the
+//   block goes again.
 // - The acknowledgement packet is armed only while a write runs: it is
 //   disarmed when the write ends and when a request starts.
 // Lumasend keeps no settings: each start uses COM1, 115200 baud, 8N1, device 1.

@@ -445,21 +445,28 @@ void UploaderDialog::OnStartUpload()
 
 void UploaderDialog::FinishUpload(bool ok)
 {
-    app_.Usb().ReleaseDevice();
     if (ok && !app_.CommitOutputFile()) {
         // The lines could not be written whole, or the day's file not replaced.
         app_.UploadStatus = UploaderApp::StatusFileFailed;
         ok = false;
     }
+    if (!ok)
+        app_.DiscardOutputFile();
+    int error = 0;
+    bool sorted = false;
+    QString reason = WholeFile::busyReason();
     if (ok) {
         SetPanelText(1, QStringLiteral("데이터 정렬중"));
-        int error = 0;
-        bool sorted = false;
-        QString reason = WholeFile::busyReason();
         if (const std::unique_ptr<WholeFile::FolderLock> folder = HoldDataFolder()) {
             sorted = DataFileSort::SortDataFile(TotalFileName.toStdString(), &error);
             reason = error ? WholeFile::systemReason(error) : QString();
         }
+    }
+    // The controller is let go only now that the day's file is in place, synced, renamed and sorted (or the
+    // attempt's file is gone): a second Logfetch pressed before is told busy before it sends anything, and
+    // its upload is never replaced by this one's sort. The closing message does not hold it.
+    app_.Usb().ReleaseDevice();
+    if (ok) {
         SetPanelText(1, tr8(CaptionDone));
         if (sorted)
             MessageBoxes::information(this, tr8(CaptionDone), tr8(TextDone));
@@ -468,7 +475,6 @@ void UploaderDialog::FinishUpload(bool ok)
                                   tr8(TextDone) + QLatin1Char('\n') + tr8(TextNotSorted)
                                       + (reason.isEmpty() ? QString() : QStringLiteral("\n(%1)").arg(reason)));
     } else {
-        app_.DiscardOutputFile();
         SetPanelText(1, tr8(CaptionFailed));
         QString text = tr8(TextUnknown);
         switch (app_.UploadStatus) {

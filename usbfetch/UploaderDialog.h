@@ -7,8 +7,9 @@
 //
 // While it uploads, the dialog runs local event loops that paint but take no
 // user input, and it cannot be closed; the button stays disabled. It holds the
-// controller from the press to the end of the upload, so a second Logfetch is
-// told busy at any moment of it. Before each attempt and before the sort it
+// controller from the press until the day's file is in place (after its final
+// sync and rename, and its sort), so a second Logfetch is told busy at any
+// moment of it. Before each attempt and before the sort it
 // waits, in such a loop, while another program saves in the data folder, so
 // that the upload's and the sort's temporaries are then made at once: the
 // window never freezes. A block that does not come in time ends the program

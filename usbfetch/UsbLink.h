@@ -8,8 +8,9 @@
 // class. Its interface is the first one with exactly one bulk IN and one bulk
 // OUT endpoint. Each pipe opens the device on its own and claims that
 // interface, as the pipes of the controller's driver are files of their own.
-// An upload holds the controller from its start to its end (HoldDevice), so
-// that a second Logfetch finds it busy also between two of its pipes.
+// An upload holds the controller from its start until its file is in place
+// and sorted (HoldDevice), so that a second Logfetch finds it busy also
+// between two of its pipes and while the file is synced, renamed and sorted.
 //
 // A pipe read runs on a worker thread and can be cancelled from another
 // thread: cancel() stops the transfer in flight, and the read returns as

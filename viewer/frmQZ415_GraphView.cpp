@@ -35,9 +35,11 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cmath>
 #include <limits>
@@ -105,25 +107,57 @@ frmQZ415_GraphView::~frmQZ415_GraphView()
 
 void frmQZ415_GraphView::showCentred(const QRect& available)
 {
-    // The controls need more room than the design's width: the layout decides the window's real size, and
-    // the frame is known once the window is shown. Both are placed: the window as large as it is asked to
-    // be, within the area with its frame (never below what the controls need), and centred in it.
+    // The controls need more room than the design's width: the layout decides the window's own size. The
+    // frame is known once the window is shown, under some window managers only a little later: until then
+    // the window is placed as if it had none, and placed again once, when its frame comes.
+    m_placeArea = available;
     layout()->activate();
     show();
-    const QRect frame = frameGeometry();
-    const QRect inner = geometry();
-    const QSize frameExtra(frame.width() - inner.width(), frame.height() - inner.height());
-    resize(size().boundedTo(available.size() - frameExtra).expandedTo(minimumSize()));
-    const QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size() + frameExtra, available);
-    // Too large for the area: its top left corner (the title bar, the file list) stays on the screen.
-    move(qMax(placed.left(), available.left()), qMax(placed.top(), available.top()));
+    placeOnArea();
+    m_awaitingFrame = windowHandle()->frameMargins().isNull();
+}
+
+QSize frmQZ415_GraphView::ownSize() const
+{
+    return QSize(1016, 690).expandedTo(m_content->minimumSizeHint());
+}
+
+void frmQZ415_GraphView::placeOnArea()
+{
+    // The frame as the system knows it now (the widget's own note of it may be older).
+    const QMargins frame = windowHandle()->frameMargins();
+    const QSize frameExtra(frame.left() + frame.right(), frame.top() + frame.bottom());
+    const QSize room = m_placeArea.size() - frameExtra;
+    const QSize own = ownSize();
+    // Too large for the area: the window takes the area's size, and its content scrolls.
+    const QSize size = own.width() <= room.width() && own.height() <= room.height() ? own : room;
+    const QRect placed = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size + frameExtra, m_placeArea);
+    const QPoint corner(qMax(placed.left(), m_placeArea.left()), qMax(placed.top(), m_placeArea.top()));
+    setGeometry(QRect(corner + QPoint(frame.left(), frame.top()), size));
+}
+
+bool frmQZ415_GraphView::event(QEvent* event)
+{
+    // The first event after the window manager's frame came (a move, a resize, the window drawn again): the
+    // window is placed again, with its frame, once. Whatever the user does with it afterwards stays.
+    const bool handled = QMainWindow::event(event);
+    if (m_awaitingFrame && windowHandle() && !windowHandle()->frameMargins().isNull()) {
+        m_awaitingFrame = false;
+        QTimer::singleShot(0, this, [this] { placeOnArea(); });
+    }
+    return handled;
 }
 
 void frmQZ415_GraphView::buildControls()
 {
     setWindowTitle(Caption);
-    auto* central = new QWidget(this);
-    setCentralWidget(central);
+    // On a screen smaller than the window the content scrolls; where the window has its own size, nothing does.
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from control to control, and the view follows the focus
+    auto* central = new QWidget(scroll);
+    m_content = central;
 
     // Left: the file list, the folder and the buttons.
     fraFiles = frame(QStringLiteral("파일 목록"), central);
@@ -320,7 +354,9 @@ void frmQZ415_GraphView::buildControls()
     auto* page = new QVBoxLayout(central);
     page->addLayout(top);
     page->addWidget(m_chartArea, 1);
-    resize(1016, 690); // with a title bar, within a 720 pixel high screen
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
+    resize(ownSize()); // 690 high: with a title bar, within a 720 pixel high screen
 
     for (QWidget* w : std::initializer_list<QWidget*>{File1, lblFolder, Command2, Command1, btnToExcel, btnExit, chb3D,
                                                       chbScroll, chbZoom, chbBorder, chbYaxis, btnPrint})
@@ -359,6 +395,13 @@ void frmQZ415_GraphView::buildControls()
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
         if (within(old, sprdMargin) && !within(now, sprdMargin))
             sprdMargin_LostFocus();
+        // Where the content scrolls, the control that takes the focus (by Tab, also inside a grid) comes into
+        // view whole, where it fits, not only its text cursor.
+        if (now && m_content->isAncestorOf(now))
+            if (auto* scroll = qobject_cast<QScrollArea*>(centralWidget())) {
+                const QRect r(now->mapTo(m_content, QPoint(0, 0)), now->size());
+                scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 4, r.height() / 2 + 4);
+            }
     });
     // A typed limit holds from then on; the axis is no longer fitted to the data.
     const struct {

@@ -39,8 +39,9 @@ public:
     frmQZ415_GraphView(const QString& programFolder, const QString& defaultDataFolder, QWidget* parent = nullptr);
     ~frmQZ415_GraphView() override;
 
-    // Shows the window, frame included, centred in `available` (a screen's available area), at its own
-    // laid-out size, within that area where the controls leave room.
+    // Shows the window, frame included, centred in `available` (a screen's available area) at its own
+    // laid-out size; where it does not fit, at the size of that area, its content scrolling. A window manager
+    // that frames the window only after it is shown gets it placed again, once, when the frame is known.
     void showCentred(const QRect& available);
 
     // Seams for tests: the colour dialog (returns an invalid colour on
@@ -104,6 +105,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildControls();
@@ -135,6 +137,10 @@ private:
     // A settings file that could not be written: its path and the system's reason.
     void tellSettingsFailure(const QString& path, const QString& reason);
     void placeChartOverlays();
+    // The window's size as laid out: the design's size, or more where the controls need it.
+    QSize ownSize() const;
+    // Sizes and places the window with its frame (as far as it is known) in m_placeArea.
+    void placeOnArea();
 
     QString m_programFolder;
     QString m_defaultDataFolder;
@@ -149,6 +155,9 @@ private:
     // A limit was typed for the left or right axis: it keeps what was typed.
     std::array<bool, 2> m_typedLimits{};
     QWidget* m_chartArea = nullptr;
+    QWidget* m_content = nullptr; // everything in the window, in a scroll area
+    QRect m_placeArea;            // where showCentred placed the window
+    bool m_awaitingFrame = false; // shown with no frame known yet: placed again when it comes
     ColorChooser m_chooseColor;
     PrintDialog m_printDialog;
 };

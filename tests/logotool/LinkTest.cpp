@@ -162,9 +162,9 @@ TEST_F(LumasendLink, WritesTheLogoInThreeHundredBlocks)
     EXPECT_EQ(frames.last().mid(8, 4), QByteArray("0300"));
 }
 
-TEST_F(LumasendLink, AcknowledgementsCountWhateverBlockDigitsTheyCarry)
+TEST_F(LumasendLink, AcknowledgementsOf0000CountForAControllerThatDoesNotEchoTheBlock)
 {
-    // A controller that does not echo the block number still gets the whole logo.
+    // A controller that does not echo the block number (0000) still gets the whole logo.
     SimOptions o;
     o.logoAckDigits = 0;
     startSim(o);
@@ -173,6 +173,27 @@ TEST_F(LumasendLink, AcknowledgementsCountWhateverBlockDigitsTheyCarry)
     ASSERT_TRUE(idle(30000));
     EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 완료")}}));
     EXPECT_EQ(sim->device(1)->logo(), testPicture(4));
+}
+
+// A controller that missed a block and answers it with digits that name no block (0301, 9999): that is no
+// acknowledgement, so the block goes again and is stored, and the write is done only once it is.
+TEST_F(LumasendLink, AcknowledgementsNamingNoBlockGetTheBlockSentAgain)
+{
+    startSim();
+    sim->setLogoMissFirst(5, 301);
+    sim->setLogoMissFirst(150, 9999);
+    openModule();
+    module->StartLogoWrite(LogoPictures::decodeScreenPicture(testPicture(16)), TestBlockWaitMs, TestMaxSends);
+    ASSERT_TRUE(idle(30000));
+    EXPECT_EQ(finishes, (QList<std::pair<int, QString>>{{16, QStringLiteral("로고 보내기 완료")}}));
+    EXPECT_EQ(responses.size(), 300);
+    EXPECT_EQ(sim->device(1)->logo(), testPicture(16));
+    for (const char* block : {"0005", "0150"}) {
+        int sends = 0;
+        for (const QByteArray& f : framesOf("WLG"))
+            sends += f.mid(8, 4) == block;
+        EXPECT_GE(sends, 2) << block;
+    }
 }
 
 TEST_F(LumasendLink, ReceivedLogoGoesBackByteForByte)

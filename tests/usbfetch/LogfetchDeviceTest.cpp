@@ -539,6 +539,59 @@ TEST_F(LogfetchDevice, ASecondLogfetchPressedBetweenTwoBlocksOfTheFirstIsToldBus
     EXPECT_EQ(commandsSent(), 2);
 }
 
+// Two Logfetch programs on one controller and data folder: the first (a process of its own) has read all its
+// data and is in the final sync of its file, or in that of its sort, slowed; the second, pressed in that
+// moment, is told busy before it sends anything, and the first one's file comes into place whole and sorted.
+TEST_F(LogfetchDevice, ASecondLogfetchPressedWhileTheFirstSyncsItsFileIsToldBusyAndSendsNothing)
+{
+    if (faultfs::inChild()) {
+        // The first Logfetch, on the parent's controller, runtime folder and data folder.
+        bus.reset();
+        qputenv("UMOCKDEV_DIR", faultfs::childValue("UMOCKDEV").toLocal8Bit());
+        qputenv("XDG_RUNTIME_DIR", faultfs::childValue("RUNTIME").toLocal8Bit());
+        app = std::make_unique<UploaderApp>(programDir.path().toStdString());
+        UploaderDialog::Timing timing;
+        timing.pollMs = 20;
+        dialog = std::make_unique<UploaderDialog>(*app, faultfs::childValue("DATA"), timing);
+        dialog->show();
+        pressUpload();
+        EXPECT_EQ(lastMessage(), TextDone);
+        return;
+    }
+    plugInAndStart();
+    const QString part = QString::fromStdString(UploaderApp::PartFileName(dayFile().toStdString()));
+    const QString sort = QString::fromStdString(DataFileSort::SortTempName(dayFile().toStdString()));
+    int firsts = 0;
+    for (const QString& slowed : {part, sort}) {
+        SCOPED_TRACE(slowed.toStdString());
+        QFile::remove(dayFile());
+        // The first one's data, and (should the second one be let through) the second one's.
+        bus->script({Reply{Reply::Bytes, lastBlock()}, Reply{Reply::Bytes, lastBlock()}});
+        faultfs::Fault slowSync("fdatasync", QFileInfo(slowed).suffix().prepend('.').toLatin1());
+        slowSync.stallMs = 3000;
+        faultfs::Child first(slowSync, {{"UMOCKDEV", QString::fromStdString(bus->rootDir())},
+                                        {"RUNTIME", runtimeDir.path()},
+                                        {"DATA", QFileInfo(dayFile()).absolutePath()}});
+        ++firsts;
+        // The first one has written all the file's lines; a little later it is in that file's sync.
+        ASSERT_TRUE(testsupport::waitFor([&] { return lines(testsupport::readFile(slowed)).size() == 5; }, 30000));
+        QTest::qWait(500);
+        pressUpload();
+        EXPECT_TRUE(QFile::exists(slowed)) << "pressed after the first one's sync";
+        EXPECT_EQ(lastMessage().toStdString(), TextDeviceBusy.toStdString());
+        EXPECT_EQ(commandsSent(), firsts);
+
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return QFile::exists(dayFile()) && !QFile::exists(part) && !QFile::exists(sort); }, 30000));
+        const faultfs::ChildResult r = first.wait();
+        EXPECT_EQ(r.exitCode, 0) << r.output.constData();
+        const QByteArray file = testsupport::readFile(dayFile());
+        ASSERT_EQ(lines(file).size(), 5);
+        EXPECT_EQ(file.count("\r\n"), 5) << "sorted";
+        EXPECT_TRUE(lines(file).last().startsWith("00000005\t 2026/03/02\t 00:00:04\t"));
+    }
+}
+
 // A program other than Logfetch holds the controller's interface: the press is told busy and sends nothing.
 TEST_F(LogfetchDevice, AnotherProgramHoldingTheControllersInterfaceIsToldBusy)
 {

@@ -72,12 +72,17 @@ void ScriptedUsbDevice::script(std::vector<Reply> replies)
     replies_.assign(replies.begin(), replies.end());
 }
 
-std::string ScriptedUsbDevice::nodeFile() const
+std::string ScriptedUsbDevice::rootDir() const
 {
     gchar* root = umockdev_testbed_get_root_dir(testbed_);
-    const std::string file = std::string(root) + DevNode;
+    const std::string dir(root);
     g_free(root);
-    return file;
+    return dir;
+}
+
+std::string ScriptedUsbDevice::nodeFile() const
+{
+    return rootDir() + DevNode;
 }
 
 std::vector<std::vector<unsigned char>> ScriptedUsbDevice::outTransfers() const

@@ -58,6 +58,9 @@ public:
 
     // The device node's file in the testbed.
     std::string nodeFile() const;
+    // The testbed's folder: another process with UMOCKDEV_DIR set to it (and the preload library) sees this
+    // controller, and its transfers are answered here.
+    std::string rootDir() const;
 
     std::vector<std::vector<unsigned char>> outTransfers() const;
     int inTransfers() const;

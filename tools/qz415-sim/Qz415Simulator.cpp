@@ -345,6 +345,11 @@ void Qz415Simulator::setLogoIgnoreFirst(int block)
     m_logoCopyIgnored = false;
 }
 
+void Qz415Simulator::setLogoMissFirst(int block, int ackDigits)
+{
+    m_logoMisses[block] = ackDigits;
+}
+
 QByteArray Qz415Simulator::replyFor(const QByteArray& frame)
 {
     const int dev = numberAt(frame, 1, 3);
@@ -463,9 +468,13 @@ QByteArray Qz415Simulator::replyFor(const QByteArray& frame)
             m_logoCopyIgnored = true;
             return {};
         }
-        body = d4(m_options.logoAckDigits >= 0 ? m_options.logoAckDigits : b);
+        const auto miss = m_logoMisses.find(b);
+        const bool missed = miss != m_logoMisses.end();
+        body = d4(missed ? miss->second : m_options.logoAckDigits >= 0 ? m_options.logoAckDigits : b);
+        if (missed)
+            m_logoMisses.erase(miss);
         good = b >= 1 && b <= 300;
-        if (good)
+        if (good && !missed)
             d->logo().replace((b - 1) * 256, 256, frame.mid(13, 256));
     } else {
         return {};

@@ -54,6 +54,9 @@ public:
     void setSilent(int device, bool silent);
     // From now on the first copy of this logo block (1..300, 0 none) is neither stored nor acknowledged.
     void setLogoIgnoreFirst(int block);
+    // From now on the first copy of this logo block (1..300) is not stored and is answered with an
+    // acknowledgement whose block digits are ackDigits (a controller that missed the block and names another).
+    void setLogoMissFirst(int block, int ackDigits);
 
     // Opens the pseudo-terminal and links linkPath to it. An existing symbolic
     // link at linkPath is replaced; any other file there is left alone and fails.
@@ -140,6 +143,7 @@ private:
     qint64 m_headStartedAt = -1;
     int m_replyNo = 0;
     bool m_logoCopyIgnored = false;
+    std::map<int, int> m_logoMisses; // block -> digits of the acknowledgement of its missed first copy
     bool m_pauseDone = false;
     QByteArray m_nextReplyPrefix;
     QRandomGenerator m_random{415};
