@@ -15,10 +15,12 @@
 //  - Closing the window by any path but Escape (its close box, a close
 //    button, Alt+C) commits them too; Escape drops them.
 //  - Every list (combo box) and spin box of every window of the program
-//    changes under the mouse wheel only while it has the keyboard focus, given
-//    by a click or Tab; the wheel neither gives it the focus nor turns it, and
-//    goes on to the control beneath (a scroll area scrolls). This holds
-//    program-wide from the first window that sets up the rules.
+//    changes under the mouse wheel only while it has the keyboard focus that
+//    the user gave it by a click, Tab or its access key (the focus a window
+//    gives when it opens, or code gives, does not count); else the wheel
+//    neither gives it the focus nor turns it, and goes on to the control
+//    beneath (a scroll area scrolls). This holds program-wide from the first
+//    window that sets up the rules.
 //  - A window whose controls tell it of an entry when they lose the focus
 //    (QLineEdit::editingFinished and the like) calls detachControls(this) in
 //    its destructor: the controls are destroyed after the window's own part,
