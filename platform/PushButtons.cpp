@@ -1,6 +1,7 @@
 #include "PushButtons.h"
 
 #include "MyText.h"
+#include "NumberSpinBox.h"
 #include "SpreadWidget.h"
 
 #include <QAbstractButton>
@@ -197,6 +198,9 @@ void PushButtons::commitEntries(QWidget* window)
     for (MyText* box : window->findChildren<MyText*>())
         if (box->window() == window)
             box->commitPending();
+    for (NumberSpinBox* box : window->findChildren<NumberSpinBox*>())
+        if (box->window() == window && box->hasFocus())
+            box->interpretText();
 }
 
 PushButtons::Press PushButtons::lastPress()
