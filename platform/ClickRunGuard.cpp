@@ -20,14 +20,14 @@ void ClickRunGuard::startFromLastPress()
     start(last.released != 0 ? last.released : last.time, last.at);
 }
 
-bool ClickRunGuard::continues(quint64 lastEvent, const QPoint& pressAt, const QMouseEvent* press)
+bool ClickRunGuard::continues(const QMouseEvent* press) const
 {
     const QStyleHints* hints = QGuiApplication::styleHints();
     const quint64 at = press->timestamp();
-    const QPoint d = press->globalPosition().toPoint() - pressAt;
+    const QPoint d = press->globalPosition().toPoint() - m_pressAt;
     const int near = hints->mouseDoubleClickDistance();
-    return press->button() == Qt::LeftButton && lastEvent != 0 && at >= lastEvent
-           && at - lastEvent <= quint64(hints->mouseDoubleClickInterval()) && qAbs(d.x()) <= near
+    return press->button() == Qt::LeftButton && at >= m_lastEvent
+           && at - m_lastEvent <= quint64(hints->mouseDoubleClickInterval()) && qAbs(d.x()) <= near
            && qAbs(d.y()) <= near;
 }
 
@@ -55,7 +55,7 @@ bool ClickRunGuard::eventFilter(QObject* watched, QEvent* event)
         if (m_swallowing)
             return true;
         const auto* press = static_cast<QMouseEvent*>(event);
-        if (!continues(m_lastEvent, m_pressAt, press)) {
+        if (!continues(press)) {
             finish();
             return false;
         }

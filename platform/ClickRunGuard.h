@@ -25,16 +25,14 @@ public:
     // Guards the run of the program's last press of the left button.
     static void startFromLastPress();
 
-    // Whether a press continues a run whose last event came at `lastEvent`
-    // with its last press at `pressAt`.
-    static bool continues(quint64 lastEvent, const QPoint& pressAt, const QMouseEvent* press);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
     ClickRunGuard(quint64 lastEvent, const QPoint& pressAt);
+    // Whether a press belongs to the run.
+    bool continues(const QMouseEvent* press) const;
     void restartPause();
     void finish();
 
