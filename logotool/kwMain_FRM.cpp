@@ -1,4 +1,5 @@
 #include "kwMain_FRM.h"
+#include "NumberSpinBox.h"
 
 #include "LogoPictures.h"
 #include "MessageBoxes.h"
@@ -15,7 +16,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -184,7 +184,11 @@ void TkwMainForm::BuildLayout()
     panDevNo = new QToolBar(QStringLiteral("기기 번호"));
     panDevNo->setObjectName(QStringLiteral("panDevNo"));
     auto* devLabel = new QLabel(QStringLiteral(" 기기 번호 "));
-    seDevNo = new QSpinBox;
+    // The number in use changes when an entry ends (or an arrow steps it),
+    // as every number entry is settled: an emptied box is device 1.
+    auto* devNo = new NumberSpinBox;
+    devNo->setEmptyValue(1);
+    seDevNo = devNo;
     seDevNo->setObjectName(QStringLiteral("seDevNo"));
     seDevNo->setRange(1, 999);
     seDevNo->setValue(1);
@@ -192,14 +196,7 @@ void TkwMainForm::BuildLayout()
     devLabel->setBuddy(seDevNo);
     panDevNo->addWidget(devLabel);
     panDevNo->addWidget(seDevNo);
-    // The spin box reports no change while its text is empty: its editor does.
-    connect(seDevNo, &QSpinBox::textChanged, this, [this] { seDevNoChange(); });
-    if (auto* editor = seDevNo->findChild<QLineEdit*>())
-        connect(editor, &QLineEdit::textChanged, this, [this] { seDevNoChange(); });
-    connect(seDevNo, &QSpinBox::editingFinished, this, [this] {
-        if (seDevNo->cleanText().trimmed().isEmpty())
-            seDevNo->setValue(1);
-    });
+    connect(seDevNo, &QSpinBox::valueChanged, this, [this] { seDevNoChange(); });
 
     auto* bandRow = new QWidget;
     auto* bands = new QHBoxLayout(bandRow);
@@ -459,16 +456,7 @@ void TkwMainForm::ClearMemoExecute()
         MemoStat->clear();
 }
 
-void TkwMainForm::seDevNoChange()
-{
-    // An emptied box counts as device 1; the box is set to 1 when it loses the focus.
-    // Read from the text: the box's value follows its editor only afterwards.
-    const QString text = seDevNo->cleanText().trimmed();
-    bool ok = false;
-    const int n = text.isEmpty() ? 1 : text.toInt(&ok);
-    if (text.isEmpty() || (ok && n >= 1 && n <= 999))
-        m_module.SetDeviceNo(n);
-}
+void TkwMainForm::seDevNoChange() { m_module.SetDeviceNo(seDevNo->value()); }
 
 void TkwMainForm::ShowGauge()
 {

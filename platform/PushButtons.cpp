@@ -1,6 +1,7 @@
 #include "PushButtons.h"
 
 #include "MyText.h"
+#include "NumberSpinBox.h"
 #include "SpreadWidget.h"
 
 #include <QAbstractButton>
@@ -8,6 +9,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -25,12 +28,44 @@ QWidget* wheelTaker(QObject* o)
     return qobject_cast<QAbstractSpinBox*>(o);
 }
 
+// A list or spin box, or the text box inside an editable one.
+QWidget* wheelTakerOf(QObject* o)
+{
+    if (QWidget* w = wheelTaker(o))
+        return w;
+    return qobject_cast<QLineEdit*>(o) ? wheelTaker(o->parent()) : nullptr;
+}
+
 // Takes the focus by click or Tab only (Qt gives a list or spin box the
 // focus under the wheel, and then turns it).
 void noWheelFocus(QWidget* w)
 {
     if ((w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
         w->setFocusPolicy(Qt::StrongFocus);
+}
+
+// Whether the user gave a list the focus: by a click, Tab or its access key.
+// The focus a window gives when it opens, or code gives, does not count; a
+// return to the list (the window active again, its popup closed) keeps what
+// the focus was. The user taking the focus elsewhere ends it.
+const char* const kWheelGranted = "wheelFocusByUser";
+void followFocus(QWidget* list, const QFocusEvent* focus)
+{
+    switch (focus->reason()) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ShortcutFocusReason:
+        list->setProperty(kWheelGranted, focus->gotFocus());
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break;
+    default:
+        if (focus->gotFocus())
+            list->setProperty(kWheelGranted, false);
+        break;
+    }
 }
 
 // The rules that hold across all windows of the program, on one application
@@ -58,8 +93,17 @@ public:
             if (QWidget* w = wheelTaker(watched))
                 noWheelFocus(w);
             break;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            if (QWidget* w = wheelTakerOf(watched))
+                followFocus(w, static_cast<QFocusEvent*>(event));
+            break;
+        case QEvent::Hide:
+            if (QWidget* w = wheelTaker(watched))
+                w->setProperty(kWheelGranted, false);
+            break;
         case QEvent::Wheel:
-            if (QWidget* w = wheelTaker(watched); w && !w->hasFocus()) {
+            if (QWidget* w = wheelTaker(watched); w && !(w->hasFocus() && w->property(kWheelGranted).toBool())) {
                 event->ignore();
                 return true;
             }
@@ -154,6 +198,9 @@ void PushButtons::commitEntries(QWidget* window)
     for (MyText* box : window->findChildren<MyText*>())
         if (box->window() == window)
             box->commitPending();
+    for (NumberSpinBox* box : window->findChildren<NumberSpinBox*>())
+        if (box->window() == window && box->hasFocus())
+            box->interpretText();
 }
 
 PushButtons::Press PushButtons::lastPress()

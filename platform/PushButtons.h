@@ -10,15 +10,17 @@
 //    the default.
 //  - A button ends the entry under way before it acts: pressing any button
 //    of the window, by mouse or access key, first commits the window's open
-//    cell editor and a box entry not yet ended (commitEntries), so that what
-//    the button reads is what the user typed.
+//    cell editor and a box or spin box entry not yet ended (commitEntries),
+//    so that what the button reads is what the user typed.
 //  - Closing the window by any path but Escape (its close box, a close
 //    button, Alt+C) commits them too; Escape drops them.
 //  - Every list (combo box) and spin box of every window of the program
-//    changes under the mouse wheel only while it has the keyboard focus, given
-//    by a click or Tab; the wheel neither gives it the focus nor turns it, and
-//    goes on to the control beneath (a scroll area scrolls). This holds
-//    program-wide from the first window that sets up the rules.
+//    changes under the mouse wheel only while it has the keyboard focus that
+//    the user gave it by a click, Tab or its access key (the focus a window
+//    gives when it opens, or code gives, does not count); else the wheel
+//    neither gives it the focus nor turns it, and goes on to the control
+//    beneath (a scroll area scrolls). This holds program-wide from the first
+//    window that sets up the rules.
 //  - A window whose controls tell it of an entry when they lose the focus
 //    (QLineEdit::editingFinished and the like) calls detachControls(this) in
 //    its destructor: the controls are destroyed after the window's own part,
@@ -30,8 +32,8 @@ class QWidget;
 
 namespace PushButtons {
 void noAutoDefault(QWidget* window);
-// Commits the open editor of every grid of the window and every box entry
-// of the window the user has not ended yet.
+// Commits the open editor of every grid of the window and every box and
+// number spin box entry of the window the user has not ended yet.
 void commitEntries(QWidget* window);
 
 // The last press of the left mouse button in the program, with the event

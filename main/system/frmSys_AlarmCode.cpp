@@ -1,4 +1,5 @@
 #include "frmSys_AlarmCode.h"
+#include "ClickRunGuard.h"
 #include "PushButtons.h"
 
 #include "AlarmType.h"
@@ -9,16 +10,14 @@
 #include "SpreadWidget.h"
 #include "StoreWriters.h"
 
+#include <QApplication>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QStyleHints>
 #include <QTableView>
-#include <QTimer>
 
 const QString frmSys_AlarmCode::SystemAlarmForm = QStringLiteral("frmQZ415SYS_Alarm");
 const QString frmSys_AlarmCode::PatternForm = QStringLiteral("frmQZ415Prg_PTN");
@@ -31,79 +30,6 @@ constexpr int kRequestPatternWrite = 201;
 constexpr int kCellWidth = AlarmType::PictureWidth + 2;
 constexpr int kCellHeight = AlarmType::PictureHeight + 2;
 
-// Whether a press continues a gesture whose last event came at `since`, with
-// its press at `firstAt`: it comes within the system's double-click interval
-// of that event and near the first press (the double-click distance). Timed
-// from the gesture's last event, not from its first press: a person's second
-// click of a slow double-click comes well after the picker appeared.
-bool continuesGesture(quint64 since, const QPoint& firstAt, const QMouseEvent* press)
-{
-    const QStyleHints* hints = QGuiApplication::styleHints();
-    const quint64 at = press->timestamp();
-    const QPoint d = press->globalPosition().toPoint() - firstAt;
-    const int near = hints->mouseDoubleClickDistance();
-    return press->button() == Qt::LeftButton && since != 0 && at >= since
-           && at - since <= quint64(hints->mouseDoubleClickInterval()) && qAbs(d.x()) <= near
-           && qAbs(d.y()) <= near;
-}
-
-// Keeps the rest of a double-click whose first click closed the picker (a
-// click on a picture) from the window beneath: its second press, its
-// double-click, its moves and its release reach no control. Any other press
-// ends the guard; so does a pause well past the double-click interval.
-class ClosingClickGuard : public QObject {
-public:
-    ClosingClickGuard(quint64 releaseTime, const QPoint& pressAt)
-        : QObject(qApp), m_releaseTime(releaseTime), m_pressAt(pressAt)
-    {
-        qApp->installEventFilter(this);
-        QTimer::singleShot(2 * QGuiApplication::styleHints()->mouseDoubleClickInterval(), this, [this] {
-            if (!m_swallowing)
-                finish();
-        });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (m_done || !watched->isWidgetType())
-            return false;
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: // a widget gets the second press as this
-            if (m_swallowing)
-                return true;
-            if (!continuesGesture(m_releaseTime, m_pressAt, static_cast<QMouseEvent*>(event))) {
-                finish();
-                return false;
-            }
-            m_swallowing = true;
-            return true;
-        case QEvent::MouseMove:
-            return m_swallowing;
-        case QEvent::MouseButtonRelease:
-            if (!m_swallowing)
-                return false;
-            finish();
-            return true;
-        default:
-            return false;
-        }
-    }
-
-private:
-    void finish()
-    {
-        m_done = true;
-        qApp->removeEventFilter(this);
-        deleteLater();
-    }
-
-    quint64 m_releaseTime;
-    QPoint m_pressAt;
-    bool m_swallowing = false;
-    bool m_done = false;
-};
 } // namespace
 
 frmSys_AlarmCode::frmSys_AlarmCode(LinkState& link, ParameterStore& store, QWidget* parent)
@@ -164,18 +90,16 @@ void frmSys_AlarmCode::showEvent(QShowEvent* event)
     // Clicks are followed from the moment the picker is shown: a press made
     // before (the click that opened it) never counts as half of a choice.
     m_secondClick = false;
-    m_openingGesture = false;
     m_pressCol = m_pressRow = 0;
     m_pressTime = 0;
-    // The gesture that opened the picker: its press and its last event (the
-    // release of the click on the code cell).
-    const PushButtons::Press opening = PushButtons::lastPress();
-    m_openedAt = opening.released != 0 ? opening.released : opening.time;
-    m_openingAt = opening.at;
     if (!m_filtering) {
         qApp->installEventFilter(this);
         m_filtering = true;
     }
+    // The rest of the click run that opened the picker (the code cell's
+    // double- or triple-click) chooses nothing. Started after the picker's
+    // own filter, so that it sees each press first.
+    ClickRunGuard::startFromLastPress();
 }
 
 void frmSys_AlarmCode::hideEvent(QHideEvent* event)
@@ -184,8 +108,9 @@ void frmSys_AlarmCode::hideEvent(QHideEvent* event)
         qApp->removeEventFilter(this);
         m_filtering = false;
     }
+    // The rest of the run whose click chose reaches no window beneath.
     if (m_closedByClick)
-        new ClosingClickGuard(m_releaseTime, m_pressAt);
+        ClickRunGuard::start(m_releaseTime, m_pressAt);
     m_closedByClick = false;
     QDialog::hideEvent(event);
 }
@@ -194,24 +119,11 @@ bool frmSys_AlarmCode::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (type == QEvent::MouseMove)
-        return m_openingGesture && widget && widget->window() == this;
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
         return QDialog::eventFilter(watched, event);
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (!widget || widget->window() != this || mouse->button() != Qt::LeftButton)
         return QDialog::eventFilter(watched, event);
-    // The rest of the double-click whose first click opened the picker: its
-    // second press, double-click, moves and release choose nothing.
-    if (m_openingGesture) {
-        if (type == QEvent::MouseButtonRelease)
-            m_openingGesture = false;
-        return true;
-    }
-    if (type == QEvent::MouseButtonPress && m_pressTime == 0 && continuesGesture(m_openedAt, m_openingAt, mouse)) {
-        m_openingGesture = true;
-        return true;
-    }
     QTableView* view = vaSpread1->dataView();
     const bool onPictures = watched == view->viewport();
     switch (type) {

@@ -15,13 +15,12 @@
 // a pattern outside 1..300.
 //
 // A choice is a click made in the shown picker: press and release on the same
-// picture (or on the off button). The second click of a double-click chooses
-// nothing, at a person's pace: a press within the system's double-click
-// interval of the picker being shown (the release of the click that opened
-// it), near that click, is the rest of that gesture. After a choice by click,
-// the rest of a double-click (a press within the interval of the choosing
-// release, near it) is kept from the window beneath once the picker has
-// closed: its press, double-click, moves and release reach no control.
+// picture (or on the off button). The rest of the click run that opened the
+// picker (the second and third click of a double- or triple-click on the code
+// cell, at a person's pace) chooses nothing, and the rest of the run whose
+// click chose reaches no window beneath once the picker has closed
+// (ClickRunGuard). The second click of a double-click made in the picker
+// chooses nothing either.
 
 #include <QDialog>
 #include <QPoint>
@@ -73,9 +72,6 @@ private:
     // The click under way inside the picker.
     bool m_filtering = false;
     bool m_secondClick = false;   // its press was the second of a double-click
-    bool m_openingGesture = false; // its press continues the click that opened the picker
-    quint64 m_openedAt = 0;       // the last event of the click that opened the picker
-    QPoint m_openingAt;           // that click's press, global position
     quint64 m_releaseTime = 0;    // the last release in the picker
     int m_pressCol = 0, m_pressRow = 0;
     quint64 m_pressTime = 0;      // its press, for the closing click's guard

@@ -341,13 +341,76 @@ TEST_F(LumasendWindow, DeviceNumberBoxDuringAWriteAppliesToTheNextRequest)
     ASSERT_EQ(framesOf("WHO").size(), 1);
     EXPECT_EQ(framesOf("WHO").first().mid(1, 3), QByteArray("002"));
 
-    // An emptied box counts as device 1.
+    // An emptied box counts as device 1 when the entry ends.
     auto* edit = window->seDevNo->findChild<QLineEdit*>();
     ASSERT_TRUE(edit);
-    edit->clear();
+    window->seDevNo->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(module->DeviceNo(), 1);
-    emit window->seDevNo->editingFinished();
     EXPECT_EQ(window->seDevNo->value(), 1);
+}
+
+// The device number box follows the one number rule: the keys stay as typed,
+// and when the entry ends (Tab) a number is rounded half to even, one outside
+// 1..999 is brought to the bound, anything else is refused and the earlier
+// number shown again; an emptied box is device 1. What the box shows after Tab
+// is the device WHO goes to.
+TEST_F(LumasendWindow, DeviceNumberBoxFollowsTheNumberRule)
+{
+    SimOptions o;
+    o.devices = {1, 2, 3, 4, 6, 7, 42, 999};
+    startSim(o);
+    connectWindow(sim->linkPath());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QLineEdit* edit = window->seDevNo->findChild<QLineEdit*>();
+    ASSERT_TRUE(edit);
+    const auto typeThenTab = [&](const QString& text) {
+        window->seDevNo->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    };
+    const struct {
+        const char* typed;
+        int device;
+    } cases[] = {{"2.5", 2}, {"3.5", 4}, {"1e2", 3}, {"-5", 1}, {"123456789012345678901234567890", 999},
+                 {"0", 1},   {"1000", 999}, {"42", 42}, {"7.", 7}, {"", 1}, {"x", 3}, {"5.51", 6}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        typeThenTab(QStringLiteral("3"));
+        ASSERT_EQ(module->DeviceNo(), 3);
+        const QString typed = QString::fromLatin1(c.typed);
+        window->seDevNo->setFocus(Qt::TabFocusReason);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, typed);
+        EXPECT_EQ(edit->text(), typed) << "a key was dropped";
+        EXPECT_EQ(module->DeviceNo(), 3) << "the device changed before the entry ended";
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(window->seDevNo->text(), QString::number(c.device));
+        EXPECT_EQ(module->DeviceNo(), c.device);
+        sim->clearReceivedFrames();
+        window->CommandWHO->trigger();
+        ASSERT_TRUE(idle());
+        ASSERT_EQ(framesOf("WHO").size(), 1);
+        EXPECT_EQ(framesOf("WHO").first().mid(1, 3), QByteArray::number(c.device).rightJustified(3, '0'));
+    }
+    // An entry not ended yet is ended by the command's button, which then asks the number typed.
+    window->seDevNo->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("6.5"));
+    sim->clearReceivedFrames();
+    QWidget* who = window->tbrCommand->widgetForAction(window->CommandWHO);
+    ASSERT_TRUE(who);
+    QTest::mouseClick(who, Qt::LeftButton);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(window->seDevNo->text(), QStringLiteral("6"));
+    ASSERT_EQ(framesOf("WHO").size(), 1);
+    EXPECT_EQ(framesOf("WHO").first().mid(1, 3), QByteArray("006"));
+    EXPECT_TRUE(answers.asked.empty());
 }
 
 TEST_F(LumasendWindow, OpeningPicturesAsksOrTakesThemAsTheyAre)
@@ -625,6 +688,7 @@ TEST_F(LumasendWindow, KeyboardSweepFindsNothing)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_EQ(testsupport::keyboardSweep(window.get()), "");
+    EXPECT_EQ(testsupport::pointInEveryWholeNumberEntry(window.get()), "");
     TkwComPortOptionForm options;
     options.show();
     options.activateWindow();
@@ -632,6 +696,7 @@ TEST_F(LumasendWindow, KeyboardSweepFindsNothing)
     const auto* ok = options.findChild<QPushButton*>(QStringLiteral("OK"));
     ASSERT_TRUE(ok);
     EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(testsupport::wheelAtOnceOverEveryList(&options), "");
     EXPECT_EQ(testsupport::defaultButtons(&options, {ok}), "");
     EXPECT_EQ(testsupport::wheelOnEveryList(&options), "");
     TkwAboutForm about;

@@ -100,9 +100,11 @@ TEST(InputRules, ClosingCommitsPendingEntriesEscapeDropsThem)
     }
 }
 
-// The wheel over a list without the focus leaves it as it is; with the
-// focus it changes it.
-TEST(InputRules, WheelChangesOnlyTheFocusedList)
+// The wheel over a list without the focus leaves it as it is, and so does
+// the wheel over a list that holds the focus a window gives when it opens or
+// that code gives; with the focus the user gave it by a click or Tab it
+// changes it, also once the window is active again.
+TEST(InputRules, WheelChangesOnlyTheListTheUserFocused)
 {
     RulesDialog d;
     ASSERT_TRUE(d.active);
@@ -115,11 +117,25 @@ TEST(InputRules, WheelChangesOnlyTheFocusedList)
     };
     wheel(d.list);
     EXPECT_EQ(d.list->currentIndex(), 0);
-    d.list->setFocus();
+    for (Qt::FocusReason notByUser : {Qt::ActiveWindowFocusReason, Qt::OtherFocusReason}) {
+        d.list->setFocus(notByUser);
+        ASSERT_TRUE(d.list->hasFocus());
+        wheel(d.list);
+        EXPECT_EQ(d.list->currentIndex(), 0) << notByUser;
+    }
+    d.box->setFocus();
+    d.list->setFocus(Qt::TabFocusReason);
     wheel(d.list);
     EXPECT_EQ(d.list->currentIndex(), 1);
     wheel(d.other);
     EXPECT_EQ(d.other->currentIndex(), 0);
+    d.box->setFocus();
+    QTest::mouseClick(d.list, Qt::LeftButton); // opens its popup
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
+    ASSERT_TRUE(d.list->hasFocus());
+    wheel(d.list);
+    EXPECT_EQ(d.list->currentIndex(), 2);
 }
 
 } // namespace

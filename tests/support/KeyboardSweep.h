@@ -14,6 +14,7 @@
 #include <QSpontaneKeyEvent>
 #include <QWheelEvent>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -312,7 +313,7 @@ inline std::string emptiedEveryBox(QWidget* window)
 }
 
 // "2.5", "5.5" and "1e2" typed into every whole-number cell and box of the
-// shown window, each ended with Enter: the entries that then showed a number
+// shown window, each ended with Enter (a spin box's with Tab): the entries that then showed a number
 // the user did not type (a dropped point or letter: 25, 55, 12) or that showed
 // anything but the earlier text for "1e2", which is no number; empty when none.
 // afterEntry runs after each entry (a test drains what the entry posted there).
@@ -361,65 +362,136 @@ inline std::string pointInEveryWholeNumberEntry(QWidget* window, const std::func
                 afterEntry();
         }
     }
+    // Whole-number spin boxes, the entry ended by Tab.
+    for (QSpinBox* box : window->findChildren<QSpinBox*>()) {
+        QLineEdit* edit = box->findChild<QLineEdit*>();
+        if (box->window() != window || !box->isVisible() || !box->isEnabled() || box->isReadOnly() || !edit)
+            continue;
+        for (const QString& typed : entries) {
+            box->setFocus(Qt::TabFocusReason);
+            const QString before = box->text();
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+            if (edit->text() != typed)
+                out << QStringLiteral("\"%1\" in %2 was typed as \"%3\"").arg(typed, controlName(box), edit->text());
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+            check(controlName(box), typed, before, box->text());
+            if (afterEntry)
+                afterEntry();
+        }
+    }
     return out.join(QStringLiteral("; ")).toStdString();
 }
 
-// One notch of the mouse wheel, both ways, over every list and spin box of
-// the shown window that does not have the keyboard focus (the focus is on
-// another control, as when the user typed there): the controls the wheel
-// changed or gave the focus; empty when it did neither anywhere.
-inline std::string wheelOnEveryList(QWidget* window)
+// One notch of the mouse wheel over the middle of a list or spin box, as the
+// system delivers it: a spontaneous event to the control under the pointer
+// (an editable list's text box), passed on to its parents, which also moves
+// the focus to a control that takes it by the wheel.
+inline void wheelOver(QWidget* list, int notch)
+{
+    const QPoint global = list->mapToGlobal(list->rect().center());
+    QWidget* under = list->childAt(list->rect().center());
+    if (!under)
+        under = list;
+    const QPoint at = under->mapFromGlobal(global);
+    QWheelEvent event(at, global, QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    qApp->notify(under, &event);
+    QCoreApplication::processEvents();
+}
+
+// What a list or spin box shows.
+inline QString listState(QWidget* w)
+{
+    if (auto* list = qobject_cast<QComboBox*>(w))
+        return QStringLiteral("%1 %2").arg(list->currentIndex()).arg(list->currentText());
+    return static_cast<QAbstractSpinBox*>(w)->text();
+}
+
+// The lists and spin boxes of the shown window that a user can reach.
+inline QList<QWidget*> listsOf(QWidget* window)
 {
     QList<QWidget*> lists;
     for (QWidget* w : window->findChildren<QWidget*>())
         if ((qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) && w->window() == window &&
             w->isVisible() && w->isEnabled())
             lists << w;
-    const auto state = [](QWidget* w) {
-        if (auto* list = qobject_cast<QComboBox*>(w))
-            return QStringLiteral("%1 %2").arg(list->currentIndex()).arg(list->currentText());
-        return static_cast<QAbstractSpinBox*>(w)->text();
-    };
+    return lists;
+}
+
+// A window just opened, the focus where it put it, and the wheel turned at
+// once over each of its lists and spin boxes: the controls it changed; empty
+// when none. Call it before anything else touches the window.
+inline std::string wheelAtOnceOverEveryList(QWidget* window)
+{
     QStringList out;
-    for (QWidget* list : std::as_const(lists)) {
-        // The focus on another control of the window.
-        for (QWidget* other : window->findChildren<QWidget*>())
-            if (focusTaker(other) == other && other != list && !list->isAncestorOf(other) && other->isVisible() &&
-                other->isEnabled() && (other->focusPolicy() & Qt::ClickFocus)) {
-                other->setFocus(Qt::MouseFocusReason);
-                break;
-            }
-        const QString before = state(list);
-        for (int notch : {-120, 120, -120}) {
-            // As the system delivers it: a spontaneous event to the control under
-            // the pointer (an editable list's text box), passed on to its parents,
-            // which also moves the focus to a control that takes it by the wheel.
-            const QPoint global = list->mapToGlobal(list->rect().center());
-            QWidget* under = list->childAt(list->rect().center());
-            if (!under)
-                under = list;
-            const QPoint at = under->mapFromGlobal(global);
-            QWheelEvent event(at, global, QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                              false);
-            QSpontaneKeyEvent::setSpontaneous(&event);
-            qApp->notify(under, &event);
-            QCoreApplication::processEvents();
-        }
-        if (state(list) != before)
-            out << QStringLiteral("the wheel changed %1 from \"%2\" to \"%3\"").arg(controlName(list), before, state(list));
-        if (list->hasFocus())
-            out << QStringLiteral("the wheel gave the focus to ") + controlName(list);
+    for (QWidget* list : listsOf(window)) {
+        const QString before = listState(list);
+        for (int notch : {-120, -120, 120, -120})
+            wheelOver(list, notch);
+        if (listState(list) != before)
+            out << QStringLiteral("the wheel at once changed %1 from \"%2\" to \"%3\"")
+                       .arg(controlName(list), before, listState(list));
     }
     return out.join(QStringLiteral("; ")).toStdString();
 }
 
-// The sweeps over a shown window, joined; empty when all pass: no default
-// button, Enter in each box, a key on each cell that takes no entry, Space
-// and a letter on each number cell, the wheel over each list and spin box
-// without the focus, Tab reaching every control.
+// One notch of the mouse wheel, both ways, over every list and spin box of
+// the shown window that the user did not give the focus: first while the
+// focus is on another control (as when the user typed there), then while the
+// list holds the focus a window gives when it opens or that code gives it.
+// The controls the wheel changed or gave the focus; empty when it did neither
+// anywhere.
+inline std::string wheelOnEveryList(QWidget* window)
+{
+    const QList<QWidget*> lists = listsOf(window);
+    QStringList out;
+    const auto turn = [&out](QWidget* list, const QString& how) {
+        const QString before = listState(list);
+        for (int notch : {-120, 120, -120})
+            wheelOver(list, notch);
+        if (listState(list) != before)
+            out << QStringLiteral("the wheel changed %1 from \"%2\" to \"%3\"%4")
+                       .arg(controlName(list), before, listState(list), how);
+    };
+    for (QWidget* list : std::as_const(lists)) {
+        // The user clicks another control of the window.
+        const auto clickElsewhere = [&] {
+            for (QWidget* other : window->findChildren<QWidget*>())
+                if (focusTaker(other) == other && other != list && !list->isAncestorOf(other) && other->isVisible() &&
+                    other->isEnabled() && (other->focusPolicy() & Qt::ClickFocus)) {
+                    other->setFocus(Qt::MouseFocusReason);
+                    return;
+                }
+        };
+        // The user was in the list and then clicked elsewhere.
+        list->setFocus(Qt::TabFocusReason);
+        clickElsewhere();
+        turn(list, QString());
+        if (list->hasFocus())
+            out << QStringLiteral("the wheel gave the focus to ") + controlName(list);
+        // The focus a window gives when it opens, and the focus code gives.
+        list->setFocus(Qt::ActiveWindowFocusReason);
+        turn(list, QStringLiteral(" with the window's first focus"));
+        clickElsewhere();
+        list->setFocus(Qt::OtherFocusReason);
+        turn(list, QStringLiteral(" with the focus given by code"));
+    }
+    return out.join(QStringLiteral("; ")).toStdString();
+}
+
+// The sweeps over a shown window that was just opened, joined; empty when
+// all pass: the wheel at once over each list and spin box, no default button,
+// Enter in each box, a key on each cell that takes no entry, Space and a
+// letter on each number cell, the wheel over each list and spin box the user
+// did not give the focus, Tab reaching every control.
 inline std::string keyboardSweep(QWidget* window, const std::vector<const QPushButton*>& namedDefaults = {})
 {
-    std::string out = defaultButtons(window, namedDefaults);
+    std::string out = wheelAtOnceOverEveryList(window);
+    const std::string defaults = defaultButtons(window, namedDefaults);
+    if (!defaults.empty())
+        out += (out.empty() ? "" : "; ") + defaults;
     for (const std::string& part : {enterInEveryBox(window), keyOnEveryReadOnlyCell(window),
                                     junkOnEveryNumberCell(window), wheelOnEveryList(window),
                                     tabReachesEveryControl(window)})

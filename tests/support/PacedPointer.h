@@ -41,18 +41,25 @@ public:
     void move(int at) { m_steps.push_back({at, [this, at] { send(QEvent::MouseMove, at); }}); }
     void call(int at, std::function<void()> f) { m_steps.push_back({at, std::move(f)}); }
     // Two clicks: each button held `hold` ms, `gap` ms from the first release
-    // to the second press, with a small move of the hand while it is held.
-    // `between` runs just after the first release.
-    void doubleClick(int hold, int gap, std::function<void()> between = {})
+    // to the second press, with a small move of the hand while the second is
+    // held. `between` runs just after the first release.
+    void doubleClick(int hold, int gap, std::function<void()> between = {}) { clicks(2, hold, gap, std::move(between)); }
+    // A run of `count` clicks (3: a triple-click) at that pace; `between`
+    // runs just after the first release.
+    void clicks(int count, int hold, int gap, std::function<void()> between = {})
     {
-        press(0);
-        release(hold);
+        for (int i = 0; i < count; ++i) {
+            const int at = i * (hold + gap);
+            press(at);
+            if (i > 0)
+                move(at + hold / 2);
+            release(at + hold);
+        }
         if (between)
             call(hold + 5, std::move(between));
-        press(hold + gap);
-        move(hold + gap + hold / 2);
-        release(2 * hold + gap);
     }
+    // When the last release of such a run comes.
+    static int runLength(int count, int hold, int gap) { return count * hold + (count - 1) * gap; }
 
     // Runs the script and returns when its last step has run.
     void run()

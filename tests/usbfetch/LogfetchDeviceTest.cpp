@@ -820,6 +820,7 @@ TEST_F(LogfetchDevice, KeyboardSweepFindsNothing)
     dialog->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
     EXPECT_EQ(testsupport::keyboardSweep(dialog.get()), "");
+    EXPECT_EQ(testsupport::pointInEveryWholeNumberEntry(dialog.get()), "");
     AboutDialog about;
     about.show();
     about.activateWindow();

@@ -810,6 +810,7 @@ TEST_F(GraphViewTest, KeyboardSweepFindsNothing)
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     EXPECT_EQ(testsupport::keyboardSweep(&w), "");
+    EXPECT_EQ(testsupport::pointInEveryWholeNumberEntry(&w), "");
     frmSelect_Folder chooser(program());
     chooser.show();
     chooser.activateWindow();

@@ -346,3 +346,23 @@ TEST(SetPortDialog, KeyboardSweepFindsNothing)
     EXPECT_EQ(testsupport::keyboardSweep(&dlg), "");
     EXPECT_FALSE(QFile::exists(QDir(dir.path()).filePath(QStringLiteral("CommPort.CFG"))));
 }
+
+// The dialog opened and the wheel turned at once over each list, the first
+// one holding the focus the dialog gave it: no list changes, and 확인 writes
+// CommPort.CFG as it was.
+TEST(SetPortDialog, TheWheelAtOnceChangesNoList)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("CommPort.CFG"));
+    const QByteArray before = "COM1\r\n115200\r\nN\r\n8\r\n1\r\nPC Link\r\n";
+    testsupport::writeFile(file, before);
+    frmQZ415_Set_Port dlg(LinkSettings::PortSettings{}, dir.path(), {}, {});
+    dlg.show();
+    dlg.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+    ASSERT_EQ(testsupport::listsOf(&dlg).size(), 6);
+    EXPECT_EQ(testsupport::wheelAtOnceOverEveryList(&dlg), "");
+    QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(testsupport::readFile(file), before);
+}

@@ -576,10 +576,10 @@ void typeHysteresisOfAlarm2(frmQZ415Prg_PTN* w)
     ProgramFixture::moveTo(w->sprdAlarm, 4, 2);
 }
 
-// A double-click on a code cell at a person's pace: the picker opens under the
-// pointer after the first click, and the second click, on a picture, chooses
-// nothing. The next entry goes to the pattern chosen.
-TEST_F(PatternWindows, ACodeCellDoubleClickAtAPersonsPaceChoosesNothing)
+// Double- and triple-clicks on a code cell at a person's pace: the picker
+// opens under the pointer after the first click, and the rest of the run, on
+// a picture, chooses nothing. The next entry goes to the pattern chosen.
+TEST_F(PatternWindows, ACodeCellClickRunAtAPersonsPaceChoosesNothing)
 {
     startLink(fillController);
     auto w = openEditor();
@@ -587,19 +587,21 @@ TEST_F(PatternWindows, ACodeCellDoubleClickAtAPersonsPaceChoosesNothing)
     ASSERT_TRUE(idle());
     sim->clearReceivedFrames();
     const QPoint cell = syskit::cellOnScreen(w->sprdAlarm, 3, 2);
-    for (int gap : syskit::kGaps) {
-        SCOPED_TRACE(gap);
-        EXPECT_TRUE(syskit::pickerOutlivesADoubleClick(cell, w.get(), 1, 1, gap));
+    for (const syskit::ClickRun& run : syskit::personsRuns()) {
+        SCOPED_TRACE(syskit::describe(run));
+        EXPECT_TRUE(syskit::pickerOutlivesAClickRun(cell, w.get(), 1, 1, run));
     }
+    EXPECT_EQ(w->lblPattern->text(), QStringLiteral("5"));
     typeHysteresisOfAlarm2(w.get());
     ASSERT_TRUE(sent(Frame::RPD(1, 5, 75)));
     EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 75, two(0, 41)), Frame::RPD(1, 5, 75)}));
 }
 
-// A double-click on a picture that lies over another pattern's start-mode
-// button: the first click chooses, and none of the rest of the gesture reaches
-// the pattern grid beneath, at any pace. The next entry goes to the pattern chosen.
-TEST_F(PatternWindows, APictureDoubleClickReachesNothingBeneath)
+// Double- and triple-clicks on a picture that lies over another pattern's row
+// of the pattern grid (its start-mode button, a number cell) or over alarm 1's
+// code cell: the first click chooses, and none of the rest of the run reaches
+// the editor beneath. The next entry goes to the pattern chosen.
+TEST_F(PatternWindows, APictureClickRunReachesNothingBeneath)
 {
     startLink(fillController);
     auto w = openEditor();
@@ -607,19 +609,29 @@ TEST_F(PatternWindows, APictureDoubleClickReachesNothingBeneath)
     ASSERT_TRUE(idle());
     const int channel = int(store.sprdPD.text(73, 5).toInt() / 256);
     const QPoint code = syskit::cellOnScreen(w->sprdAlarm, 3, 2);
-    const QPoint beneath = syskit::cellOnScreen(w->sprdPattern, 10, 8);
+    const struct {
+        const char* what;
+        QPoint beneath;
+        std::vector<syskit::ClickRun> runs;
+    } places[] = {
+        {"over pattern 8's start mode S.SV", syskit::cellOnScreen(w->sprdPattern, 10, 8), syskit::personsRuns()},
+        {"over pattern 4's wait minutes", syskit::cellOnScreen(w->sprdPattern, 7, 4), syskit::personsTripleClicks()},
+        {"over alarm 1's code cell", syskit::cellOnScreen(w->sprdAlarm, 3, 1), syskit::personsTripleClicks()}};
     int picture = 0;
-    for (int gap : syskit::kGaps) {
-        SCOPED_TRACE(gap);
-        sim->clearReceivedFrames();
-        picture = picture % 5 + 1;
-        syskit::doubleClickAPictureOver(code, beneath, w.get(), picture, 1, gap);
-        EXPECT_EQ(syskit::shownPicker(), nullptr);
-        EXPECT_EQ(w->lblPattern->text(), QStringLiteral("5"));
-        ASSERT_TRUE(sent(Frame::RPD(1, 5, 73)));
-        ASSERT_TRUE(idle());
-        EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 73, two(channel, picture)), Frame::RPD(1, 5, 73)}));
-    }
+    for (const auto& place : places)
+        for (const syskit::ClickRun& run : place.runs) {
+            SCOPED_TRACE(place.what);
+            SCOPED_TRACE(syskit::describe(run));
+            sim->clearReceivedFrames();
+            picture = picture % 5 + 1;
+            EXPECT_FALSE(syskit::clickRunOnAPictureOver(code, place.beneath, w.get(), picture, 1, run));
+            EXPECT_EQ(syskit::shownPicker(), nullptr);
+            EXPECT_EQ(w->lblPattern->text(), QStringLiteral("5"));
+            ASSERT_TRUE(sent(Frame::RPD(1, 5, 73)));
+            ASSERT_TRUE(idle());
+            EXPECT_EQ(requestFrames(),
+                      QList<QByteArray>({Frame::WPD(1, 5, 73, two(channel, picture)), Frame::RPD(1, 5, 73)}));
+        }
     sim->clearReceivedFrames();
     typeHysteresisOfAlarm2(w.get());
     ASSERT_TRUE(sent(Frame::RPD(1, 5, 75)));

@@ -2,6 +2,7 @@
 // the run window's strip timer, and the folder chooser.
 
 #include "Cp949.h"
+#include "KeyboardSweep.h"
 #include "DataLogger.h"
 #include "MessageBoxes.h"
 #include "TestSupport.h"
@@ -161,7 +162,7 @@ TEST(DataSaveDialog, DestroyedWithTheFocusInTheIntervalBoxRunsNoCheck)
     EXPECT_EQ(checked, QStringList());
 }
 
-// The mouse wheel over the unit list changes it only while it has the focus.
+// The mouse wheel over the unit list changes it only while it has the focus the user gave it.
 TEST(DataSaveDialog, WheelChangesTheUnitOnlyWithTheFocus)
 {
     QTemporaryDir dir;
@@ -180,9 +181,30 @@ TEST(DataSaveDialog, WheelChangesTheUnitOnlyWithTheFocus)
     };
     wheel();
     EXPECT_EQ(dlg.cmbUnit->currentIndex(), 0);
-    dlg.cmbUnit->setFocus();
+    dlg.cmbUnit->setFocus(Qt::TabFocusReason);
     wheel();
     EXPECT_EQ(dlg.cmbUnit->currentIndex(), 1);
+}
+
+// The data-save dialog and its folder chooser, each just opened: the wheel
+// at once over each list, and over each list the user did not give the
+// focus, changes nothing.
+TEST(DataSaveDialog, TheWheelTurnsNoListTheUserDidNotFocus)
+{
+    QTemporaryDir dir;
+    DataLogger logger(dir.path());
+    frmQZ415_Set_DSave dlg(dir.path(), logger);
+    frmSelectFolder chooser(dir.path());
+    for (QWidget* w : std::initializer_list<QWidget*>{&dlg, &chooser}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_FALSE(testsupport::listsOf(w).isEmpty());
+        EXPECT_EQ(testsupport::wheelAtOnceOverEveryList(w), "");
+        EXPECT_EQ(testsupport::wheelOnEveryList(w), "");
+        w->hide();
+    }
 }
 
 // The interval from a file opens, is saved and is used as the whole number

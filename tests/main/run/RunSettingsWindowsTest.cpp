@@ -902,7 +902,8 @@ TEST_F(RunWindows, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
     // typedDigits: the sweep of the number boxes' typing (Backspace then digits).
     const auto sweep = [this](QWidget& w, bool typedDigits = true) {
         showActive(&w);
-        std::string out = testsupport::defaultButtons(&w);
+        std::string out = testsupport::wheelAtOnceOverEveryList(&w);
+        out += testsupport::defaultButtons(&w);
         out += testsupport::enterInEveryBox(&w);
         clearSlot();
         out += testsupport::keyOnEveryReadOnlyCell(&w);

@@ -14,6 +14,9 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace syskit {
 
 struct Pointer {
@@ -64,19 +67,55 @@ inline void pictureUnder(frmSys_AlarmCode* picker, int col, int row, const QPoin
 constexpr int kHold = 80;
 constexpr int kGaps[] = {100, 150, 250, 350, 400};
 
-// A double-click on a code cell at (cell) at a person's pace; the picker its
+// Click runs of a person's hand: double- and triple-clicks, the button held
+// 60 to 120 ms, each press 100 to 300 ms after the release before it.
+struct ClickRun {
+    int clicks;
+    int hold;
+    int gap;
+};
+constexpr ClickRun kRuns[] = {{2, 60, 100}, {2, 120, 300}, {3, 60, 100}, {3, 80, 150},
+                              {3, 100, 220}, {3, 120, 300}, {3, 60, 300}};
+
+// The double-clicks of kGaps and the runs of kRuns.
+inline std::vector<ClickRun> personsRuns()
+{
+    std::vector<ClickRun> runs;
+    for (int gap : kGaps)
+        runs.push_back({2, kHold, gap});
+    runs.insert(runs.end(), std::begin(kRuns), std::end(kRuns));
+    return runs;
+}
+
+// The triple-clicks of kRuns.
+inline std::vector<ClickRun> personsTripleClicks()
+{
+    std::vector<ClickRun> runs;
+    for (const ClickRun& run : kRuns)
+        if (run.clicks == 3)
+            runs.push_back(run);
+    return runs;
+}
+
+inline std::string describe(const ClickRun& run)
+{
+    return std::to_string(run.clicks) + " clicks held " + std::to_string(run.hold) + " ms, " +
+           std::to_string(run.gap) + " ms apart";
+}
+
+// A run of clicks on a code cell at (cell) at a person's pace; the picker its
 // first click opens appears with the picture (col, row) under the pointer.
-// Whether the picker was still open after the gesture; it is then closed by
-// its close box.
-inline bool pickerOutlivesADoubleClick(QPoint cell, QWidget* base, int col, int row, int gap)
+// Whether the picker was still open after the run; it is then closed by its
+// close box.
+inline bool pickerOutlivesAClickRun(QPoint cell, QWidget* base, int col, int row, const ClickRun& run)
 {
     testsupport::PacedPointer hand(cell, base);
     bool open = false;
-    hand.doubleClick(kHold, gap, [&] {
+    hand.clicks(run.clicks, run.hold, run.gap, [&] {
         if (frmSys_AlarmCode* picker = shownPicker())
             pictureUnder(picker, col, row, cell);
     });
-    hand.call(2 * kHold + gap + 50, [&] {
+    hand.call(testsupport::PacedPointer::runLength(run.clicks, run.hold, run.gap) + 50, [&] {
         if (frmSys_AlarmCode* picker = shownPicker()) {
             open = true;
             picker->close();
@@ -86,12 +125,19 @@ inline bool pickerOutlivesADoubleClick(QPoint cell, QWidget* base, int col, int 
     return open;
 }
 
-// A click on a code cell at (code), then, once the picker is shown, a
-// double-click at a person's pace on its picture (col, row), which lies over
-// the place (beneath) of the window under it.
-inline void doubleClickAPictureOver(QPoint code, QPoint beneath, QWidget* base, int col, int row, int gap)
+inline bool pickerOutlivesADoubleClick(QPoint cell, QWidget* base, int col, int row, int gap)
+{
+    return pickerOutlivesAClickRun(cell, base, col, row, {2, kHold, gap});
+}
+
+// A click on a code cell at (code), then, once the picker is shown, a run of
+// clicks at a person's pace on its picture (col, row), which lies over the
+// place (beneath) of the window under it. Whether the rest of the run opened
+// a picker again (a code cell beneath); it is then closed by its close box.
+inline bool clickRunOnAPictureOver(QPoint code, QPoint beneath, QWidget* base, int col, int row, const ClickRun& run)
 {
     testsupport::PacedPointer opener(code, base);
+    bool reopened = false;
     opener.press(0);
     opener.release(kHold);
     opener.call(kHold + 600, [&] {
@@ -99,10 +145,22 @@ inline void doubleClickAPictureOver(QPoint code, QPoint beneath, QWidget* base, 
         ASSERT_NE(picker, nullptr);
         pictureUnder(picker, col, row, beneath);
         testsupport::PacedPointer hand(beneath, base);
-        hand.doubleClick(kHold, gap);
+        hand.clicks(run.clicks, run.hold, run.gap);
+        hand.call(testsupport::PacedPointer::runLength(run.clicks, run.hold, run.gap) + 300, [&] {
+            if (frmSys_AlarmCode* again = shownPicker()) {
+                reopened = true;
+                again->close();
+            }
+        });
         hand.run();
     });
     opener.run();
+    return reopened;
+}
+
+inline bool doubleClickAPictureOver(QPoint code, QPoint beneath, QWidget* base, int col, int row, int gap)
+{
+    return clickRunOnAPictureOver(code, beneath, base, col, row, {2, kHold, gap});
 }
 
 } // namespace syskit

@@ -340,10 +340,11 @@ TEST_F(SysEditorEndToEnd, AlarmCodeDoubleClicksWriteOnlyTheChosenType)
     EXPECT_EQ(dev.userParam(87), 0);
 }
 
-// A double-click on alarm 3's code cell at a person's pace: the picker opens
-// under the pointer and the second click, on a picture, chooses nothing. The
-// next choice, for alarm 1, goes to parameter 89 alone.
-TEST_F(SysEditorEndToEnd, AlarmCodeDoubleClickAtAPersonsPaceChoosesNothing)
+// Double- and triple-clicks on alarm 3's code cell at a person's pace: the
+// picker opens under the pointer after the first click, and the rest of the
+// run, on a picture, chooses nothing. The next choice, for alarm 1, goes to
+// parameter 89 alone.
+TEST_F(SysEditorEndToEnd, AlarmCodeClickRunAtAPersonsPaceChoosesNothing)
 {
     start();
     SimDevice& dev = *sim->device(1);
@@ -354,9 +355,9 @@ TEST_F(SysEditorEndToEnd, AlarmCodeDoubleClickAtAPersonsPaceChoosesNothing)
     ASSERT_TRUE(waitFor([&] { return w->sprdSystem->spread().text(3, 3) == QStringLiteral("5"); }, kWait));
     sim->clearReceivedFrames();
     const QPoint cell = syskit::cellOnScreen(w->sprdSystem, 3, 3);
-    for (int gap : syskit::kGaps) {
-        SCOPED_TRACE(gap);
-        EXPECT_TRUE(syskit::pickerOutlivesADoubleClick(cell, w.get(), 3, 4, gap)); // code 18
+    for (const syskit::ClickRun& run : syskit::personsRuns()) {
+        SCOPED_TRACE(syskit::describe(run));
+        EXPECT_TRUE(syskit::pickerOutlivesAClickRun(cell, w.get(), 3, 4, run)); // code 18
     }
     // The next choice: alarm 1, code 7 by one click.
     syskit::Pointer onCell{syskit::cellOnScreen(w->sprdSystem, 3, 1), w.get()};
@@ -374,32 +375,44 @@ TEST_F(SysEditorEndToEnd, AlarmCodeDoubleClickAtAPersonsPaceChoosesNothing)
     EXPECT_EQ(dev.userParam(97), 5);
 }
 
-// A double-click on a picture that lies over the activation button "FIX ON":
-// the first click chooses, and none of the rest of the gesture reaches the
-// editor beneath, at any pace.
-TEST_F(SysEditorEndToEnd, AlarmPictureDoubleClickReachesNothingBeneath)
+// Double- and triple-clicks on a picture that lies over the activation button
+// "Prog ON" or over alarm 1's code cell: the first click chooses, and none of
+// the rest of the run reaches the editor beneath (no activation written, no
+// picker opened again).
+TEST_F(SysEditorEndToEnd, AlarmPictureClickRunReachesNothingBeneath)
 {
     start();
     SimDevice& dev = *sim->device(1);
     dev.setUserParam(87, 0);
+    dev.setUserParam(89, 3);
     auto w = openEditor<frmQZ415SYS_Alarm>();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     ASSERT_TRUE(waitFor([&] { return !w->sprdSystem->spread().text(3, 3).isEmpty(); }, kWait));
     const QPoint code = syskit::cellOnScreen(w->sprdSystem, 3, 3);
-    QWidget* fixOn = w->btnAlarmActive->button(2);
-    const QPoint beneath = fixOn->mapToGlobal(fixOn->rect().center());
+    QWidget* progOn = w->btnAlarmActive->button(3);
+    ASSERT_EQ(w->btnAlarmActive->button(3)->text(), QStringLiteral("Prog ON"));
+    const struct {
+        const char* what;
+        QPoint beneath;
+        std::vector<syskit::ClickRun> runs;
+    } places[] = {{"over Prog ON", progOn->mapToGlobal(progOn->rect().center()), syskit::personsRuns()},
+                  {"over alarm 1's code cell", syskit::cellOnScreen(w->sprdSystem, 3, 1),
+                   syskit::personsTripleClicks()}};
     int picture = 5;
-    for (int gap : syskit::kGaps) {
-        SCOPED_TRACE(gap);
-        sim->clearReceivedFrames();
-        picture = picture % 10 + 1; // codes 6 to 10: row 2 of the pictures
-        syskit::doubleClickAPictureOver(code, beneath, w.get(), picture - 5, 2, gap);
-        EXPECT_EQ(syskit::shownPicker(), nullptr);
-        ASSERT_TRUE(waitFor([&] { return dev.userParam(97) == picture; }, kWait));
-        QTest::qWait(300); // a write set off by the rest of the gesture would follow
-        EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 97, word(picture))});
-    }
+    for (const auto& place : places)
+        for (const syskit::ClickRun& run : place.runs) {
+            SCOPED_TRACE(place.what);
+            SCOPED_TRACE(syskit::describe(run));
+            sim->clearReceivedFrames();
+            picture = (picture - 5) % 5 + 6; // codes 6 to 10 in turn: row 2 of the pictures
+            EXPECT_FALSE(syskit::clickRunOnAPictureOver(code, place.beneath, w.get(), picture - 5, 2, run));
+            EXPECT_EQ(syskit::shownPicker(), nullptr);
+            ASSERT_TRUE(waitFor([&] { return dev.userParam(97) == picture; }, kWait));
+            QTest::qWait(300); // a write set off by the rest of the run would follow
+            EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 97, word(picture))});
+        }
     EXPECT_EQ(dev.userParam(87), 0);
+    EXPECT_EQ(dev.userParam(89), 3);
 }
 
 TEST_F(SysEditorEndToEnd, CommEditor)

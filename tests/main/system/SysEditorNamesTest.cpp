@@ -30,8 +30,8 @@ protected:
 
 // Keyboard sweep of every system editor: no default button, Enter in each
 // box stays in the box, a key on each cell that takes no entry, Space or
-// a letter on each number cell, the wheel over each list without the focus
-// and an emptied box change nothing and post nothing (an emptied box shows
+// a letter on each number cell, the wheel over each list at once and without
+// the focus the user gave it, and an emptied box change nothing and post nothing (an emptied box shows
 // its stored value again), a box holds
 // the digits typed after a Backspace, and Tab reaches every control.
 TEST_F(SysEditorNames, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
@@ -41,7 +41,8 @@ TEST_F(SysEditorNames, EnterInABoxAndKeysOnCellsThatTakeNoEntrySetOffNothing)
         editor.show();
         editor.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&editor));
-        std::string out = testsupport::defaultButtons(&editor) + testsupport::enterInEveryBox(&editor);
+        std::string out = testsupport::wheelAtOnceOverEveryList(&editor);
+        out += testsupport::defaultButtons(&editor) + testsupport::enterInEveryBox(&editor);
         posted();
         out += testsupport::keyOnEveryReadOnlyCell(&editor);
         out += testsupport::junkOnEveryNumberCell(&editor);
