@@ -43,9 +43,9 @@
 // to a file whose rewrite waits are appended after that rewrite (also when it fails), so none is lost. Code
 // that can run during a wait asks with a callback (the forms with `context` and `done` below), which tells the
 // outcome when its own save ends; the plain forms are for code that never runs inside a wait (start-up, the
-// user's own clicks, other threads): asked inside one, they do not wait but fail busy at once (and appended
-// lines are taken, to be appended after the rewrite). Another thread, or a program without an event loop,
-// waits for the lock itself.
+// user's own clicks, other threads): asked inside one, they never wait there: they run when nothing is queued
+// for their folder and it is free, else they fail busy at once (appended lines are taken, and appended after
+// the rewrite). Another thread, or a program without an event loop, waits for the lock itself.
 
 #include <QByteArray>
 #include <QList>
@@ -65,7 +65,9 @@ using Done = std::function<void(bool ok, const QString& reason)>;
 // Writes `bytes` as the whole content of `path`; false (and the reason) when the earlier file was kept.
 bool write(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 // write() for code that may run while a save of this program waits for a folder (a timer, the serial link,
-// a window the link reaches): `done` gets the outcome when this save ends. `done` is not called once
+// a window the link reaches): `done` gets the outcome when this save ends. Asked while no save of this program
+// waits, it runs at once (waiting for another program as write() does) and `done` is called before it returns;
+// asked during a wait, it is queued and `done` is called once that wait's saves end. `done` is not called once
 // `context` is destroyed (no context: always called).
 void write(const QString& path, const QByteArray& bytes, QObject* context, Done done);
 
