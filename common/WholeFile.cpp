@@ -3,15 +3,22 @@
 #include <QDir>
 #include <QFile>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -192,9 +199,8 @@ off_t lastLineEnd(int fd, off_t size)
     return lf < 0 ? (from == 0 ? 0 : -1) : from + lf + 1;
 }
 
-} // namespace
-
-bool appendLines(const QString& path, const QByteArray& bytes, QString* reason)
+// Appends the lines at once (appendLines without the queue).
+bool appendNow(const QString& path, const QByteArray& bytes, QString* reason)
 {
     // Read access to look at the file's end; a file this user may only write is appended to as it is.
     int fd = ::open(native(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
@@ -228,6 +234,8 @@ bool appendLines(const QString& path, const QByteArray& bytes, QString* reason)
         setReason(reason, error);
     return ok;
 }
+
+} // namespace
 
 QString systemReason(int error)
 {
@@ -337,17 +345,13 @@ void removeLeftovers(const QString& folder, const QStringList& patterns)
     }
 }
 
-bool write(const QString& path, const QByteArray& bytes, QString* reason)
+namespace {
+
+// write() with the folder locked (so no temporary of a writer at work is taken for a left one); `target` is
+// resolved.
+bool writeLocked(const QString& target, const QByteArray& bytes, QString* reason)
 {
-    const QString target = resolved(path);
     const QByteArray nativeTarget = native(target);
-    // Another program's save of a file in this folder ends first (and its temporary is not taken for a left one).
-    const FolderLock lock(QFileInfo(target).absolutePath(), FolderLock::Exclusive, lockWaitMs);
-    if (!lock.locked()) {
-        if (reason)
-            *reason = lock.reason();
-        return false;
-    }
     removeLeftTemporaries(target);
     QByteArray temp;
     bool written = false;
@@ -368,6 +372,8 @@ bool write(const QString& path, const QByteArray& bytes, QString* reason)
     syncFolder(QFileInfo(target).absolutePath());
     return true;
 }
+
+} // namespace
 
 void Set::add(const QString& path, const QByteArray& bytes, bool ownerOnly)
 {
@@ -475,12 +481,10 @@ bool Set::Recovery::holdsAny(const QStringList& paths) const
     return false;
 }
 
-Set::Result Set::commit()
+Set::Result Set::commitLocked(const QList<Entry>& entries)
 {
     Result r;
-    if (m_entries.isEmpty())
-        return r;
-    const QString folder = QFileInfo(m_entries.first().path).absolutePath();
+    const QString folder = QFileInfo(entries.first().path).absolutePath();
 
     auto fail = [&r](const QString& path, int error) {
         r.ok = false;
@@ -488,17 +492,9 @@ Set::Result Set::commit()
         r.reason = systemReason(error);
     };
 
-    // One set at a time in a folder: another program's set is never taken for one cut short, and the sets of
-    // two programs end one after the other.
-    const FolderLock lock(folder, FolderLock::Exclusive, lockWaitMs);
-    if (!lock.locked()) {
-        fail(m_entries.first().path, lock.error());
-        r.reason = lock.reason();
-        return r;
-    }
     const Recovery earlier = recoverLocked(folder);
     QStringList paths;
-    for (const Entry& e : m_entries)
+    for (const Entry& e : entries)
         paths.append(e.path);
     if (earlier.holdsAny(paths)) {
         // A set cut short that could not be put back: not written over, so that it is put back once it can be.
@@ -520,20 +516,20 @@ Set::Result Set::commit()
         made = ::mkdir(setDir.constData(), 0700);
     } while (made != 0 && errno == EEXIST);
     if (made != 0) {
-        fail(m_entries.first().path, errno);
+        fail(entries.first().path, errno);
         return r;
     }
 
     QList<QByteArray> targets;
     QList<bool> existed;
     QByteArray journal;
-    for (int i = 0; i < m_entries.size(); ++i) {
-        const QByteArray target = native(m_entries[i].path);
+    for (int i = 0; i < entries.size(); ++i) {
+        const QByteArray target = native(entries[i].path);
         targets.append(target);
         existed.append(exists(target));
-        const mode_t mode = m_entries[i].ownerOnly ? 0600 : modeFor(target);
-        if (!writeNew(member(setDir, "new", i, target), m_entries[i].bytes, mode)) {
-            fail(m_entries[i].path, errno);
+        const mode_t mode = entries[i].ownerOnly ? 0600 : modeFor(target);
+        if (!writeNew(member(setDir, "new", i, target), entries[i].bytes, mode)) {
+            fail(entries[i].path, errno);
             removeSetFolder(setDir);
             return r;
         }
@@ -541,7 +537,7 @@ Set::Result Set::commit()
     }
     // The journal says which targets the set replaces; from here a kill is put back by recover().
     if (!writeNew(setDir + '/' + kJournal, journal, 0600)) {
-        fail(m_entries.first().path, errno);
+        fail(entries.first().path, errno);
         removeSetFolder(setDir);
         return r;
     }
@@ -552,7 +548,7 @@ Set::Result Set::commit()
         const QByteArray fresh = member(setDir, "new", i, targets[i]);
         if ((existed[i] && ::rename(targets[i].constData(), old.constData()) != 0)
             || ::rename(fresh.constData(), targets[i].constData()) != 0) {
-            fail(m_entries[i].path, errno);
+            fail(entries[i].path, errno);
             int error = 0;
             r.rolledBack = rollBack(setDir, targets, existed, &error);
             if (r.rolledBack)
@@ -568,18 +564,304 @@ Set::Result Set::commit()
     return r;
 }
 
+namespace {
+
+// Saves of this program on the thread of its event loop, carried out one folder batch at a time. A save asked
+// while none waits runs at once, its caller driving the queue; one asked while a save waits (from a timer or
+// the serial link, which run during that wait) is only queued: the drive under way carries it out after the
+// ones asked before it, under the same lock. So no save starts inside another's wait, the saves of a folder
+// end in the order asked, and the limit counts from the first ask of a folder's batch.
+struct Job {
+    QString folder;
+    QStringList rewrites;       // the files it replaces (absolute)
+    bool needsLock = true;      // false: lines appended, queued only to stay behind a rewrite of their file
+    QDeadlineTimer deadline;    // the limit, from the ask
+    std::function<void()> run;  // with the folder locked
+    std::function<void()> busy; // another program held the folder up to the limit
+    std::function<void()> tell; // the outcome to the caller, once the drive is over (may be empty)
+    bool done = false;
+};
+using JobPtr = std::shared_ptr<Job>;
+
+std::deque<JobPtr> pending; // in the order asked
+bool driving = false;
+
+bool onLoopThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QString folderOf(const QString& file) { return absolute(QFileInfo(file).absolutePath()); }
+
+JobPtr newJob(const QString& folder, const QStringList& rewrites)
+{
+    auto job = std::make_shared<Job>();
+    job->folder = folder;
+    job->rewrites = rewrites;
+    job->deadline = QDeadlineTimer(lockWaitMs);
+    return job;
+}
+
+bool waits(const std::function<bool(const Job&)>& match)
+{
+    for (const JobPtr& j : pending)
+        if (!j->done && match(*j))
+            return true;
+    return false;
+}
+
+// `tell` calls `done` only while `context` lives (always without a context).
+template <class Fn>
+std::function<void()> toldIn(QObject* context, Fn&& fn)
+{
+    if (!context)
+        return std::forward<Fn>(fn);
+    return [guard = QPointer<QObject>(context), fn = std::forward<Fn>(fn)] {
+        if (guard)
+            fn();
+    };
+}
+
+void drive(const JobPtr& own);
+
+void driveLater()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        if (!driving && !pending.empty())
+            drive(nullptr);
+    });
+}
+
+// Carries out the queued saves, folder by folder, each batch under one lock, until `own` has ended (until the
+// queue is empty without one); what is left is driven from the event loop. The callers are told afterwards,
+// in the order their saves ended, so no message box opens while a lock is held or a drive is under way.
+void drive(const JobPtr& own)
+{
+    driving = true;
+    std::vector<JobPtr> ended;
+    for (;;) {
+        QStringList folders;
+        for (const JobPtr& j : pending)
+            if (!folders.contains(j->folder))
+                folders.append(j->folder);
+        for (const QString& folder : folders) {
+            std::vector<JobPtr> batch;
+            for (const JobPtr& j : pending)
+                if (j->folder == folder)
+                    batch.push_back(j);
+            const auto head = std::find_if(batch.begin(), batch.end(), [](const JobPtr& j) { return j->needsLock; });
+            std::optional<FolderLock> lock;
+            bool locked = false;
+            if (head != batch.end()) {
+                lock.emplace(folder, FolderLock::Exclusive, 0);
+                locked = lock->locked();
+                if (!locked && !(*head)->deadline.hasExpired())
+                    continue; // tried again after a pause
+            }
+            for (const JobPtr& j : batch) {
+                if (locked || !j->needsLock)
+                    j->run();
+                else
+                    j->busy(); // lines behind a rewrite that gave up are appended all the same
+                j->done = true;
+                ended.push_back(j);
+            }
+            lock.reset();
+            pending.erase(std::remove_if(pending.begin(), pending.end(), [](const JobPtr& j) { return j->done; }),
+                          pending.end());
+        }
+        if ((own && own->done) || pending.empty())
+            break;
+        pauseForLock();
+    }
+    driving = false;
+    if (!pending.empty())
+        driveLater();
+    for (const JobPtr& j : ended)
+        if (j->tell)
+            j->tell();
+}
+
+// Another thread, or no event loop: the save waits for the lock itself, as there is nothing to queue behind.
+void runHere(const Job& job)
+{
+    if (!job.needsLock) {
+        job.run();
+        return;
+    }
+    const FolderLock lock(job.folder, FolderLock::Exclusive, int(qMax<qint64>(0, job.deadline.remainingTime())));
+    if (lock.locked())
+        job.run();
+    else
+        job.busy();
+}
+
+// A save whose caller learns the outcome through job->tell.
+void askLater(const JobPtr& job)
+{
+    if (!onLoopThread()) {
+        runHere(*job);
+        if (job->tell)
+            job->tell();
+        return;
+    }
+    pending.push_back(job);
+    if (!driving)
+        drive(job);
+}
+
+// A save whose caller waits for its end. Asked inside a wait (code that should ask with a callback), it must
+// not wait itself: it runs only when nothing of its folder is queued and the folder is free, else it is told
+// busy at once.
+void askNow(const JobPtr& job)
+{
+    if (!onLoopThread()) {
+        runHere(*job);
+        return;
+    }
+    if (driving) {
+        if (waits([&](const Job& j) { return j.folder == job->folder; })) {
+            job->busy();
+            return;
+        }
+        const FolderLock lock(job->folder, FolderLock::Exclusive, 0);
+        if (lock.locked())
+            job->run();
+        else
+            job->busy();
+        return;
+    }
+    pending.push_back(job);
+    drive(job);
+}
+
+// Lines for a file whose rewrite is queued: appended after it, so the rewrite does not drop them; `result`
+// gets the outcome, `tell` hands it on.
+using Outcome = std::shared_ptr<std::pair<bool, QString>>;
+bool queuedBehindRewrite(const QString& path, const QByteArray& bytes, const Outcome& result,
+                         std::function<void()> tell)
+{
+    const QString file = absolute(resolved(path));
+    if (!onLoopThread() || !waits([&](const Job& j) { return j.rewrites.contains(file); }))
+        return false;
+    JobPtr job = newJob(folderOf(file), {});
+    job->needsLock = false;
+    job->run = [path, bytes, result] { result->first = appendNow(path, bytes, &result->second); };
+    job->tell = std::move(tell);
+    pending.push_back(job);
+    if (!driving)
+        driveLater();
+    return true;
+}
+
+} // namespace
+
+bool appendLines(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    // Taken now, and appended once the rewrite that waits is over.
+    if (queuedBehindRewrite(path, bytes, std::make_shared<std::pair<bool, QString>>(), {}))
+        return true;
+    return appendNow(path, bytes, reason);
+}
+
+void appendLines(const QString& path, const QByteArray& bytes, QObject* context, Done done)
+{
+    const Outcome result = std::make_shared<std::pair<bool, QString>>();
+    std::function<void()> tell;
+    if (done)
+        tell = toldIn(context, [done, result] { done(result->first, result->second); });
+    if (queuedBehindRewrite(path, bytes, result, tell))
+        return;
+    result->first = appendNow(path, bytes, &result->second);
+    if (tell)
+        tell();
+}
+
+bool write(const QString& path, const QByteArray& bytes, QString* reason)
+{
+    const QString target = resolved(path);
+    const JobPtr job = newJob(folderOf(target), {absolute(target)});
+    bool ok = false;
+    QString why;
+    job->run = [&] { ok = writeLocked(target, bytes, &why); };
+    job->busy = [&] { why = busyReason(); };
+    askNow(job);
+    if (!ok && reason)
+        *reason = why;
+    return ok;
+}
+
+void write(const QString& path, const QByteArray& bytes, QObject* context, Done done)
+{
+    const QString target = resolved(path);
+    const JobPtr job = newJob(folderOf(target), {absolute(target)});
+    auto result = std::make_shared<std::pair<bool, QString>>();
+    job->run = [target, bytes, result] { result->first = writeLocked(target, bytes, &result->second); };
+    job->busy = [result] { result->second = busyReason(); };
+    if (done)
+        job->tell = toldIn(context, [done, result] { done(result->first, result->second); });
+    askLater(job);
+}
+
+namespace {
+
+// The job of a set: one set at a time in a folder, so another program's set is never taken for one cut short,
+// and the sets of two programs end one after the other.
+template <class Entries, class Commit>
+JobPtr setJob(const Entries& entries, std::shared_ptr<Set::Result> result, Commit commitLocked)
+{
+    QStringList files;
+    for (const auto& e : entries)
+        files.append(absolute(e.path));
+    JobPtr job = newJob(folderOf(entries.first().path), files);
+    job->run = [entries, result, commitLocked] { *result = commitLocked(entries); };
+    job->busy = [first = entries.first().path, result] {
+        result->ok = false;
+        result->failedPath = first;
+        result->reason = busyReason();
+    };
+    return job;
+}
+
+} // namespace
+
+Set::Result Set::commit()
+{
+    auto result = std::make_shared<Result>();
+    if (!m_entries.isEmpty())
+        askNow(setJob(m_entries, result, &Set::commitLocked));
+    return *result;
+}
+
+void Set::commit(QObject* context, std::function<void(const Result&)> done)
+{
+    auto result = std::make_shared<Result>();
+    if (m_entries.isEmpty()) {
+        if (done)
+            toldIn(context, [done, result] { done(*result); })();
+        return;
+    }
+    const JobPtr job = setJob(m_entries, result, &Set::commitLocked);
+    if (done)
+        job->tell = toldIn(context, [done, result] { done(*result); });
+    askLater(job);
+}
+
 Set::Recovery Set::recover(const QString& folder)
 {
-    const FolderLock lock(folder, FolderLock::Exclusive, lockWaitMs);
-    if (!lock.locked()) {
+    const QString where = absolute(folder);
+    const JobPtr job = newJob(where, {});
+    Recovery r;
+    job->run = [&] { r = recoverLocked(folder); };
+    job->busy = [&] {
         // Another program is saving here: nothing was looked at, and nothing may be read until it is done.
-        Recovery r;
         r.whole = false;
         r.busy = true;
-        r.reason = lock.reason();
-        return r;
-    }
-    return recoverLocked(folder);
+        r.reason = busyReason();
+    };
+    askNow(job);
+    return r;
 }
 
 } // namespace WholeFile

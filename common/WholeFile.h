@@ -34,22 +34,49 @@
 // the user's input waits for the end of the save), so a program held up by another never freezes its
 // windows. recover() takes the same lock, so it only ever puts back a set whose writer is gone, and a
 // temporary of a writer at work is never removed.
+//
+// Saves of one program during such a wait: on that thread the saves are carried out one at a time per folder,
+// in the order asked. A save asked while none waits runs at once. One asked while a save waits (by a timer or
+// the serial link, which run during the wait) never starts a wait of its own inside it: it is queued and
+// carried out after the saves asked before it, under the lock they take, so a file's later content wins. The
+// limit counts from the first ask of those waiting in a folder: they all fail busy together. Lines appended
+// to a file whose rewrite waits are appended after that rewrite (also when it fails), so none is lost. Code
+// that can run during a wait asks with a callback (the forms with `context` and `done` below), which tells the
+// outcome when its own save ends; the plain forms are for code that never runs inside a wait (start-up, the
+// user's own clicks, other threads): asked inside one, they never wait there: they run when nothing is queued
+// for their folder and it is free, else they fail busy at once (appended lines are taken, and appended after
+// the rewrite). Another thread, or a program without an event loop, waits for the lock itself.
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QObject;
+
 namespace WholeFile {
+
+// The outcome of a save, handed to the code that asked it when the save ends: ok, or the system's reason
+// (busyReason() when another program held the folder for the whole wait).
+using Done = std::function<void(bool ok, const QString& reason)>;
 
 // Writes `bytes` as the whole content of `path`; false (and the reason) when the earlier file was kept.
 bool write(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+// write() for code that may run while a save of this program waits for a folder (a timer, the serial link,
+// a window the link reaches): `done` gets the outcome when this save ends. Asked while no save of this program
+// waits, it runs at once (waiting for another program as write() does) and `done` is called before it returns;
+// asked during a wait, it is queued and `done` is called once that wait's saves end. `done` is not called once
+// `context` is destroyed (no context: always called).
+void write(const QString& path, const QByteArray& bytes, QObject* context, Done done);
 
 // Appends `bytes` (whole lines) to the line file at `path` (created when missing; its folder is not): all of
 // them or none. A write cut short (a full disk) is cut back off the file, so the file still ends with its
 // last whole line; a line left cut short earlier (a kill mid-write) is dropped first, so the new line never
 // joins it. False with the system's reason when the bytes are not in the file.
 bool appendLines(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+void appendLines(const QString& path, const QByteArray& bytes, QObject* context, Done done);
 
 // The system's text for an errno value.
 QString systemReason(int error);
@@ -114,6 +141,8 @@ public:
     // ownerOnly: the new file is readable by its owner only (else it keeps the earlier file's permissions).
     void add(const QString& path, const QByteArray& bytes, bool ownerOnly = false);
     Result commit();
+    // commit() for code that may run while a save of this program waits for a folder (as write() above).
+    void commit(QObject* context, std::function<void(const Result&)> done);
 
     struct Recovery {
         bool whole = true;  // no set in the folder is left cut short
@@ -133,6 +162,7 @@ private:
         QByteArray bytes;
         bool ownerOnly;
     };
+    static Result commitLocked(const QList<Entry>& entries);
     QList<Entry> m_entries;
 };
 

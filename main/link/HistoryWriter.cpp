@@ -2,6 +2,7 @@
 
 #include "Cp949.h"
 #include "LogLine.h"
+#include "WholeFile.h"
 
 #include <QDir>
 
@@ -16,5 +17,8 @@ QString HistoryWriter::filePath(const QString& programFolder, int deviceNumber)
 void HistoryWriter::write(int deviceNumber, const QString& message)
 {
     QDir(m_folder).mkpath(QStringLiteral("동작이력"));
-    LogLine::append(filePath(m_folder, deviceNumber), LogLine::stamped(clock(), '\t', Cp949::encode(message)));
+    // Never waits: while a rewrite of the file (a deletion in the history window) waits for the folder, the
+    // line is appended after it. A line that cannot be written is dropped.
+    WholeFile::appendLines(filePath(m_folder, deviceNumber), LogLine::stamped(clock(), '\t', Cp949::encode(message)),
+                           nullptr, {});
 }

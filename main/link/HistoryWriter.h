@@ -1,7 +1,8 @@
 #pragma once
 // Operation history files: one per controller, "동작이력/HNNN.USE" in the
 // program folder; each line "YYYY-MM-DD HH:MM:SS", TAB, message, CR LF, CP949.
-// A line that cannot be written is dropped silently.
+// A line that cannot be written is dropped silently; a line written while a
+// rewrite of its file waits for the folder is appended after that rewrite.
 
 #include <QDateTime>
 #include <QString>

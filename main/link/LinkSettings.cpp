@@ -57,14 +57,27 @@ bool readLines(const QString& path, QStringList* lines, int maxLines)
     return true;
 }
 
-bool writeLines(const QString& path, const QStringList& lines, QString* reason)
+namespace {
+QByteArray linesBytes(const QStringList& lines)
 {
     QByteArray bytes;
     for (const QString& l : lines) {
         bytes += Cp949::encode(l);
         bytes += "\r\n";
     }
-    return WholeFile::write(path, bytes, reason);
+    return bytes;
+}
+} // namespace
+
+bool writeLines(const QString& path, const QStringList& lines, QString* reason)
+{
+    return WholeFile::write(path, linesBytes(lines), reason);
+}
+
+void writeLines(const QString& path, const QStringList& lines, QObject* context,
+                std::function<void(bool ok, const QString& reason)> done)
+{
+    WholeFile::write(path, linesBytes(lines), context, std::move(done));
 }
 
 QString PortSettings::portPanelText() const

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace LinkSettings {
 
@@ -23,6 +26,10 @@ bool readLines(const QString& path, QStringList* lines, int maxLines = -1);
 // Writes the lines, each followed by CR LF, in CP949, replacing the file whole; on failure the earlier file
 // stays and `reason` holds the system's reason.
 bool writeLines(const QString& path, const QStringList& lines, QString* reason = nullptr);
+// writeLines for code that may run while a save waits for the folder: `done` gets the outcome when this save
+// ends, unless `context` is gone by then (WholeFile::write with a callback).
+void writeLines(const QString& path, const QStringList& lines, QObject* context,
+                std::function<void(bool ok, const QString& reason)> done);
 
 // CommPort.CFG: port, baud, parity, data bits, stop bits, protocol.
 struct PortSettings {

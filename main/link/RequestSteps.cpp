@@ -100,21 +100,22 @@ void RequestSteps::saveScreen(const QByteArray& picture)
 {
     const QString folder = m_common.programFolder();
     const QString path = m_common.screenBmpPath();
+    // Told when this save ends: after the saves asked before it, also while the folder is held.
     const QPointer<RequestSteps> alive(this);
-    QString reason;
-    const bool written = m_common.SaveScreenBmp(picture, path, &reason);
-    if (!written)
-        ErrLog::writeFileFailure(folder, path, reason, QStringLiteral("SaveScreenBmp"));
-    if (!alive)
-        return;
-    if (TransferView* v = view(m_engine, ScreenForm)) {
-        screenIdle(v);
-        if (written)
-            v->showPicture(path);
-        v->setButtonEnabled(TransferView::Save, written);
-        v->setMessage(written ? QStringLiteral("수신 완료")
-                              : QStringLiteral("파일 저장 실패: %1 (%2)").arg(QDir::toNativeSeparators(path), reason));
-    }
+    m_common.SaveScreenBmp(picture, path, nullptr, [alive, folder, path](bool written, const QString& reason) {
+        if (!written)
+            ErrLog::writeFileFailure(folder, path, reason, QStringLiteral("SaveScreenBmp"));
+        if (!alive)
+            return;
+        if (TransferView* v = view(alive->m_engine, ScreenForm)) {
+            screenIdle(v);
+            if (written)
+                v->showPicture(path);
+            v->setButtonEnabled(TransferView::Save, written);
+            v->setMessage(written ? QStringLiteral("수신 완료")
+                                  : QStringLiteral("파일 저장 실패: %1 (%2)").arg(QDir::toNativeSeparators(path), reason));
+        }
+    });
 }
 
 TransferView* RequestSteps::view(LinkEngine& e, const QString& formName)

@@ -9,6 +9,8 @@
 #include "TransferView.h"
 #include "mdlQZ415_Common.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace {
@@ -60,16 +62,20 @@ void TransferChains::sendButtonsIdle(TransferView* v) { receiveButtonsIdle(v); }
 
 void TransferChains::saveCache(LinkEngine& e, const QString& formName)
 {
-    const QString failure = m_steps.common().SaveLastPDataOrSayWhy();
-    if (failure.isEmpty())
-        return;
-    // Told once this step is over (no modal box inside a step of the engine), by the window that showed the
-    // transfer's window when there is one: the fetch box closes by itself when it is done.
-    if (auto* view = dynamic_cast<QWidget*>(RequestSteps::view(e, formName))) {
-        QWidget* w = view->parentWidget() ? view->parentWidget()->window() : view;
-        QMetaObject::invokeMethod(
-            w, [w, failure] { MessageBoxes::warning(w, w->windowTitle(), failure); }, Qt::QueuedConnection);
-    }
+    // A failure is told by the window that showed the transfer's window when there is one: the fetch box
+    // closes by itself when it is done.
+    QPointer<QWidget> w;
+    if (auto* view = dynamic_cast<QWidget*>(RequestSteps::view(e, formName)))
+        w = view->parentWidget() ? view->parentWidget()->window() : view;
+    // Saved once this step is over, so a wait for another program's save in the folder never holds up the link
+    // (and no modal box opens inside a step of the engine); told when the save ends.
+    mdlQZ415_Common& common = m_steps.common();
+    QTimer::singleShot(0, &e, [&common, w] {
+        common.SaveLastPData(nullptr, [w](const QString& failure) {
+            if (!failure.isEmpty() && w)
+                MessageBoxes::warning(w, w->windowTitle(), failure);
+        });
+    });
 }
 
 void TransferChains::endOfReceive(LinkEngine& e)

@@ -44,6 +44,18 @@ bool mdlQZ415_Common::SaveScreenBmp(const QByteArray& picture, const QString& pa
     return Rgb332::SaveScreenBmp(picture, path, reason);
 }
 
+void mdlQZ415_Common::SaveScreenBmp(const QByteArray& picture, const QString& path, QObject* context,
+                                    std::function<void(bool ok, const QString& reason)> done) const
+{
+    const QByteArray bmp = Rgb332::toBmp(picture);
+    if (bmp.isEmpty()) {
+        if (done)
+            done(false, QStringLiteral("not a screen picture"));
+        return;
+    }
+    WholeFile::write(path, bmp, context, std::move(done));
+}
+
 QString mdlQZ415_Common::screenBmpPath() const { return QDir(m_folder).filePath(QStringLiteral("DispScr.BMP")); }
 
 QString mdlQZ415_Common::FormatByDP(double value)
@@ -97,14 +109,19 @@ bool mdlQZ415_Common::LoadLastPData(QString* refusal)
     return true;
 }
 
-bool mdlQZ415_Common::SaveLastPData(QString* failedPath, QString* reason, bool* earlierKept) const
+WholeFile::Set mdlQZ415_Common::lastPDataSet() const
 {
     // Written beside the cache there is and moved in together: never a new pattern file with old segments.
     WholeFile::Set set;
     set.add(lastPDataPath("PD"), m_store.sprdPD.gridFileBytes(false));
     set.add(lastPDataPath("SD"), m_store.sprdSD.gridFileBytes(false));
     set.add(lastPDataPath("TD"), m_store.sprdTD.gridFileBytes(false));
-    const WholeFile::Set::Result r = set.commit();
+    return set;
+}
+
+bool mdlQZ415_Common::SaveLastPData(QString* failedPath, QString* reason, bool* earlierKept) const
+{
+    const WholeFile::Set::Result r = lastPDataSet().commit();
     if (failedPath)
         *failedPath = r.failedPath;
     if (reason)
@@ -114,16 +131,33 @@ bool mdlQZ415_Common::SaveLastPData(QString* failedPath, QString* reason, bool* 
     return r.ok;
 }
 
+namespace {
+// One Err.LOG line for a cache save that failed, and the text the user is shown.
+QString failureOfSave(const QString& folder, const QString& path, const QString& reason, bool earlierKept)
+{
+    ErrLog::writeFileFailure(folder, path, reason, QStringLiteral("SaveLastPData"));
+    return WholeFile::failureText(
+        earlierKept ? QStringLiteral("패턴 데이터를 파일에 저장하지 못했습니다. 이전에 저장된 패턴 데이터 파일은 그대로입니다.")
+                    : QStringLiteral("패턴 데이터를 파일에 저장하지 못했습니다. 패턴 데이터 파일의 일부만 바뀌어, 되돌릴 "
+                                     "때까지 이 파일들은 읽지 않습니다."),
+        path, reason);
+}
+} // namespace
+
 QString mdlQZ415_Common::SaveLastPDataOrSayWhy() const
 {
     QString path, reason;
     bool earlierKept = true;
     if (SaveLastPData(&path, &reason, &earlierKept))
         return {};
-    ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("SaveLastPData"));
-    return WholeFile::failureText(
-        earlierKept ? QStringLiteral("패턴 데이터를 파일에 저장하지 못했습니다. 이전에 저장된 패턴 데이터 파일은 그대로입니다.")
-                    : QStringLiteral("패턴 데이터를 파일에 저장하지 못했습니다. 패턴 데이터 파일의 일부만 바뀌어, 되돌릴 "
-                                     "때까지 이 파일들은 읽지 않습니다."),
-        path, reason);
+    return failureOfSave(m_folder, path, reason, earlierKept);
+}
+
+void mdlQZ415_Common::SaveLastPData(QObject* context, std::function<void(const QString& failure)> told) const
+{
+    lastPDataSet().commit(context, [folder = m_folder, told = std::move(told)](const WholeFile::Set::Result& r) {
+        const QString failure = r.ok ? QString() : failureOfSave(folder, r.failedPath, r.reason, r.rolledBack);
+        if (told)
+            told(failure);
+    });
 }

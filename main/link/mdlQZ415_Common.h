@@ -9,7 +9,11 @@
 #include <functional>
 
 class ParameterStore;
+class QObject;
 struct LinkState;
+namespace WholeFile {
+class Set;
+}
 
 class mdlQZ415_Common {
 public:
@@ -37,6 +41,9 @@ public:
     // A wait for another program's save in the folder runs the event loop: never
     // called inside a step of the serial link.
     bool SaveScreenBmp(const QByteArray& picture, const QString& path, QString* reason = nullptr) const;
+    // The same for code that may run while a save waits for the folder (WholeFile::write with `done`).
+    void SaveScreenBmp(const QByteArray& picture, const QString& path, QObject* context,
+                       std::function<void(bool ok, const QString& reason)> done) const;
     QString screenBmpPath() const;
 
     // A temperature with DecimalPlaces decimals; a shared DecimalPlaces above 2
@@ -58,9 +65,14 @@ public:
     // SaveLastPData for the callers that tell the user: empty when saved, else
     // one Err.LOG line ("SaveLastPData") and the text the user is shown.
     QString SaveLastPDataOrSayWhy() const;
+    // SaveLastPDataOrSayWhy for code that may run while a save waits for the folder: the grids as they are
+    // now, and `told` gets the text (empty when saved) when this save ends; not called once `context` is gone.
+    void SaveLastPData(QObject* context, std::function<void(const QString& failure)> told) const;
     QString lastPDataPath(const char* suffix) const;
 
 private:
+    WholeFile::Set lastPDataSet() const;
+
     QString m_folder;
     ParameterStore& m_store;
     LinkState& m_state;

@@ -8,6 +8,7 @@
 #include "mdlQZ415_Common.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWidget>
 
 namespace PM = ProgramModel;
@@ -44,9 +45,11 @@ bool ProgramContext::loadPatterns(QWidget* parent)
 void ProgramContext::unloadPatterns(QWidget* window)
 {
     if (!PtnFetchStopped) {
-        const QString failure = common.SaveLastPDataOrSayWhy();
-        if (!failure.isEmpty())
-            MessageBoxes::warning(window, window ? window->windowTitle() : QString(), failure);
+        // Told when the save ends (after the saves asked before it, if one waits for the folder).
+        common.SaveLastPData(nullptr, [window = QPointer<QWidget>(window)](const QString& failure) {
+            if (!failure.isEmpty())
+                MessageBoxes::warning(window, window ? window->windowTitle() : QString(), failure);
+        });
     }
     PtnFetchStopped = false;
 }

@@ -290,15 +290,19 @@ bool frmQZ415_History::SaveHistory(int first, int count)
         return false;
     }
     now.remove(first - 1, count);
-    QString reason;
-    if (!LinkSettings::writeLines(path, now, &reason)) {
-        // The file is as it was and the table goes on showing it.
-        ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("SaveHistory"));
-        MessageBoxes::warning(this, windowTitle(),
-                              WholeFile::failureText(QStringLiteral("동작이력을 저장하지 못했습니다. 삭제하지 않았습니다."),
-                                                     path, reason));
-        return false;
-    }
-    showLines(now);
+    // Lines the link appends while this save waits for the folder are appended after it: the table then
+    // shows the file as it ends.
+    LinkSettings::writeLines(path, now, this, [this, path, now](bool ok, const QString& reason) {
+        if (!ok) {
+            // The file is as it was and the table goes on showing it.
+            ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("SaveHistory"));
+            MessageBoxes::warning(this, windowTitle(),
+                                  WholeFile::failureText(
+                                      QStringLiteral("동작이력을 저장하지 못했습니다. 삭제하지 않았습니다."), path, reason));
+            return;
+        }
+        QStringList saved;
+        showLines(path == filePath() && LinkSettings::readLines(path, &saved) ? saved : now);
+    });
     return true;
 }

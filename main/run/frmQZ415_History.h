@@ -6,7 +6,8 @@
 // A deletion reads the file again, removes the lines that were shown and
 // chosen, and writes the rest through a temporary file and a rename: lines
 // that the running program appended since the table was loaded are kept, and
-// a line without a TAB is kept as it was.
+// a line without a TAB is kept as it was. Lines appended while the rewrite
+// waits for another program's save in the folder are appended after it.
 
 #include <QDialog>
 #include <QStringList>
@@ -43,7 +44,9 @@ public:
     // Loads the history of a device number (three digits).
     void LoadHistory(const QString& number);
     // Deletes grid rows first..last (1-based) after asking; false when nothing
-    // was deleted.
+    // is deleted (the user said no, or the file changed otherwise than by
+    // appending). The table shows the file, or the user is told of a failure,
+    // when the save ends.
     bool deleteRows(int first, int last);
     // "전체 삭제".
     void btnDelAll_Click();

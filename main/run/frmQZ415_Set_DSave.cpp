@@ -225,20 +225,23 @@ QString frmQZ415_Set_DSave::refusal() const
     return {};
 }
 
-bool frmQZ415_Set_DSave::StoreSaveConfig()
+void frmQZ415_Set_DSave::StoreSaveConfig(std::function<void()> saved)
 {
     const QString path = DataLogger::cfgPath(m_folder);
     QDir(m_folder).mkpath(QStringLiteral("CFG"));
     const QStringList lines = {cmbSave->currentText(), txtSaveInterval->text(), cmbUnit->currentText(),
                                lblFolder->text(), txtFName->text()};
-    QString reason;
-    if (LinkSettings::writeLines(path, lines, &reason))
-        return true;
-    ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("StoreSaveConfig"));
-    MessageBoxes::warning(this, windowTitle(),
-                          WholeFile::failureText(
-                              QStringLiteral("데이터 저장 설정을 저장하지 못했습니다. 설정은 바뀌지 않았습니다."), path, reason));
-    return false;
+    LinkSettings::writeLines(path, lines, this, [this, path, saved = std::move(saved)](bool ok, const QString& reason) {
+        if (ok) {
+            saved();
+            return;
+        }
+        ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("StoreSaveConfig"));
+        MessageBoxes::warning(this, windowTitle(),
+                              WholeFile::failureText(
+                                  QStringLiteral("데이터 저장 설정을 저장하지 못했습니다. 설정은 바뀌지 않았습니다."), path,
+                                  reason));
+    });
 }
 
 void frmQZ415_Set_DSave::btnOK_Click()
@@ -257,16 +260,19 @@ void frmQZ415_Set_DSave::btnOK_Click()
         interval = kMinInterval;
     // The file holds the interval the logger uses ("5.5" from an old file is 6 in both).
     txtSaveInterval->setText(QString::number(interval));
-    if (!StoreSaveConfig())
-        return;
-    m_logger.SaveDataOn = cmbSave->currentText();
-    m_logger.SaveInterval = interval;
-    m_logger.SaveIntervalUnit = cmbUnit->currentText();
-    m_logger.SaveFolder = lblFolder->text();
-    m_logger.SaveFilePrefix = txtFName->text();
-    const QString caller = lblCallWin->text();
-    if (m_callerTimer &&
-        (caller == QLatin1String("frmQZ415_RunSimple") || caller == QLatin1String("frmQZ415_RunMulti")))
-        m_callerTimer->start();
-    accept();
+    // The settings in force change when the file is saved (at once, or after another program's save in the
+    // folder), with what was entered now.
+    StoreSaveConfig([this, interval, on = cmbSave->currentText(), unit = cmbUnit->currentText(),
+                     folder = lblFolder->text(), prefix = txtFName->text()] {
+        m_logger.SaveDataOn = on;
+        m_logger.SaveInterval = interval;
+        m_logger.SaveIntervalUnit = unit;
+        m_logger.SaveFolder = folder;
+        m_logger.SaveFilePrefix = prefix;
+        const QString caller = lblCallWin->text();
+        if (m_callerTimer &&
+            (caller == QLatin1String("frmQZ415_RunSimple") || caller == QLatin1String("frmQZ415_RunMulti")))
+            m_callerTimer->start();
+        accept();
+    });
 }

@@ -11,6 +11,8 @@
 //     dlg.exec();
 
 #include <QDialog>
+
+#include <functional>
 #include <QPointer>
 #include <QTimer>
 
@@ -53,7 +55,9 @@ protected:
 
 private:
     void LoadSaveConfig();
-    bool StoreSaveConfig();
+    // Writes CFG/SaveData.INI from the boxes; `saved` runs once it is saved, else the user is told (when
+    // the save ends: after another program's save in the folder, if one holds it).
+    void StoreSaveConfig(std::function<void()> saved);
     void showInterval(qint64 interval);
     void txtSaveInterval_Change();
     void btnOK_Click();

@@ -4,6 +4,7 @@
 #include "HeldFolder.h"
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -432,4 +433,127 @@ TEST(WholeFile, AFolderHeldByAnotherProgramKeepsTheLoopRunningAndSaysWhy)
     other.release();
     EXPECT_TRUE(WholeFile::write(path, kNew));
     EXPECT_EQ(readFile(path), kNew);
+}
+
+namespace {
+
+// Another program holds the folder while this program asks saves into it from its timers (the serial link, a
+// window's timer) during the first one's wait.
+struct HeldWhileAsked {
+    // A save waits up to waitMs for the folder.
+    explicit HeldWhileAsked(int waitMs) { WholeFile::setLockWaitMs(waitMs); }
+    QTemporaryDir dir;
+    testsupport::HeldFolder other{dir.path()};
+    QStringList log; // what happened, in order
+    QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    const QString path = file("Run.INI");
+    // The folder is held, and Run.INI holds `bytes`.
+    bool heldWith(const QByteArray& bytes) const { return other.held() && writeFile(path, bytes); }
+    // A Done that logs "<name> ok" or "<name> <reason>".
+    WholeFile::Done told(const QString& name)
+    {
+        return [this, name](bool ok, const QString& reason) {
+            log << name + QLatin1Char(' ') + (ok ? QStringLiteral("ok") : reason);
+        };
+    }
+    // Runs `what` after `ms` (during a wait, from inside it).
+    void at(int ms, std::function<void()> what) { QTimer::singleShot(ms, qApp, std::move(what)); }
+    ~HeldWhileAsked() { WholeFile::setLockWaitMs(30000); }
+};
+
+} // namespace
+
+// A save asked while another one waits for the folder does not start inside that wait: it runs after it, in
+// the order asked, under the lock the first one took; the later content of a file wins, and each caller is told
+// its own outcome, in that order. A save that would have to wait inside another's wait is refused at once.
+TEST(WholeFileQueue, ASaveAskedDuringAWaitRunsAfterItAndTheLaterContentWins)
+{
+    HeldWhileAsked h(20000);
+    ASSERT_TRUE(h.heldWith(kOld));
+    const QString& path = h.path;
+    bool refusedAtOnce = false;
+    h.at(100, [&] {
+        h.log << QStringLiteral("second asked");
+        WholeFile::write(path, "second\r\n", nullptr, h.told(QStringLiteral("second")));
+        WholeFile::Set set;
+        set.add(h.file("A.UPD"), "set");
+        set.add(h.file("A.USD"), "set");
+        set.commit(nullptr, [&](const WholeFile::Set::Result& r) { h.log << (r.ok ? "set ok" : "set " + r.reason); });
+        QString reason;
+        refusedAtOnce = !WholeFile::write(h.file("Other.INI"), "x", &reason) && reason == WholeFile::busyReason();
+    });
+    h.at(300, [&] {
+        h.log << QStringLiteral("let go");
+        h.other.release();
+    });
+    WholeFile::write(path, "first\r\n", nullptr, h.told(QStringLiteral("first")));
+    ASSERT_TRUE(testsupport::waitFor([&] { return h.log.size() >= 5; }, 20000)) << h.log.join(u',').toStdString();
+    EXPECT_EQ(h.log, QStringList({"second asked", "let go", "first ok", "second ok", "set ok"}));
+    EXPECT_EQ(readFile(path), "second\r\n");
+    EXPECT_EQ(readFile(h.file("A.USD")), "set");
+    EXPECT_TRUE(refusedAtOnce);
+    EXPECT_FALSE(QFile::exists(h.file("Other.INI")));
+}
+
+// Lines appended to a file while a rewrite of it waits for the folder are appended after the rewrite: kept
+// when the lock goes, and kept when the rewrite gives up at the limit.
+TEST(WholeFileQueue, LinesAppendedWhileARewriteWaitsAreKept)
+{
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "let go" : "held past the limit");
+        HeldWhileAsked h(letGo ? 20000 : 1000);
+        ASSERT_TRUE(h.heldWith("old 1\r\nold 2\r\n"));
+        const QString& path = h.path;
+        QByteArray appended;
+        for (int k = 1; k <= 4; ++k)
+            h.at(50 * k, [&, k] {
+                const QByteArray line = "added " + QByteArray::number(k) + "\r\n";
+                appended += line;
+                if (k % 2)
+                    WholeFile::appendLines(path, line, nullptr, h.told("append " + QString::number(k)));
+                else
+                    EXPECT_TRUE(WholeFile::appendLines(path, line));
+            });
+        if (letGo)
+            h.at(400, [&] { h.other.release(); });
+        WholeFile::write(path, "old 2\r\n", nullptr, h.told(QStringLiteral("rewrite")));
+        ASSERT_TRUE(testsupport::waitFor([&] { return h.log.size() >= 3; }, 20000)) << h.log.join(u',').toStdString();
+        EXPECT_EQ(readFile(path), (letGo ? QByteArray("old 2\r\n") : QByteArray("old 1\r\nold 2\r\n")) + appended);
+        EXPECT_EQ(h.log.first(), letGo ? QStringLiteral("rewrite ok") : "rewrite " + WholeFile::busyReason());
+        EXPECT_EQ(h.log.mid(1), QStringList({"append 1 ok", "append 3 ok"}));
+    }
+}
+
+// Saves asked one after another while the folder stays held: each waits no longer than the limit from the
+// first ask, and they are all told busy together with the one they waited behind, before a save asked after
+// the limit; that one waits the limit again. The earlier files stay.
+TEST(WholeFileQueue, SavesAskedDuringAWaitAreToldBusyAtTheLimitFromTheFirstAsk)
+{
+    HeldWhileAsked h(1000);
+    ASSERT_TRUE(h.heldWith(kOld));
+    const QString& path = h.path;
+    for (int k = 2; k <= 5; ++k)
+        h.at(150 * k, [&, k] {
+            const QString name = QStringLiteral("save %1").arg(k);
+            if (k == 4) {
+                WholeFile::Set set;
+                set.add(path, "set");
+                set.commit(nullptr, [&h, name](const WholeFile::Set::Result& r) { h.log << name + ' ' + r.reason; });
+            } else {
+                WholeFile::write(path, name.toLatin1(), nullptr, h.told(name));
+            }
+        });
+    // Past the limit of the first ask, before the limit of the last one asked during it.
+    h.at(1500, [&] {
+        h.log << QStringLiteral("later asked");
+        WholeFile::write(path, "later", nullptr, h.told(QStringLiteral("later")));
+    });
+    QString reason;
+    EXPECT_FALSE(WholeFile::write(path, "save 1", &reason));
+    h.log << "save 1 " + reason;
+    ASSERT_TRUE(testsupport::waitFor([&] { return h.log.size() >= 7; }, 20000)) << h.log.join(u',').toStdString();
+    const QString busy = WholeFile::busyReason();
+    EXPECT_EQ(h.log, QStringList({"save 2 " + busy, "save 3 " + busy, "save 4 " + busy, "save 5 " + busy,
+                                  "save 1 " + busy, "later asked", "later " + busy}));
+    EXPECT_EQ(readFile(path), kOld);
 }

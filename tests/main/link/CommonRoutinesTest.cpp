@@ -5,6 +5,7 @@
 #include "ErrLog.h"
 #include "FaultInjection.h"
 #include "Frame.h"
+#include "HeldFolder.h"
 #include "LinkState.h"
 #include "ParameterStore.h"
 #include "ScriptedPort.h"
@@ -13,6 +14,7 @@
 #include "WholeFile.h"
 #include "mdlQZ415_Common.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 #include "mdlQZ415_Protocol.h"
@@ -245,6 +247,48 @@ TEST_F(PatternCache, ACacheThatCouldNotBePutBackIsToldAndNotRead)
     ASSERT_TRUE(common.LoadLastPData());
     EXPECT_EQ(store.sprdPD.text(1, 1), QStringLiteral("3"));
     EXPECT_EQ(store.sprdSD.text(30, 1), QStringLiteral("500"));
+}
+
+// Two cache saves while another program holds the program folder, the second asked (with other grids) during
+// the first one's wait, as a fetch that ends while an editor's closing save waits: let go, the cache is the
+// second one; held past the limit, each caller is told that the folder is busy and the earlier cache stays.
+// Each caller is told when its own save ends, in the order asked.
+TEST_F(PatternCache, TwoSavesDuringOneWaitEndWithTheLaterOne)
+{
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "let go" : "held past the limit");
+        const QByteArray earlierSD = readFile(common.lastPDataPath("SD"));
+        testsupport::HeldFolder other(dir.path());
+        ASSERT_TRUE(other.held());
+        WholeFile::setLockWaitMs(letGo ? 20000 : 1000);
+        QStringList told;
+        const auto tell = [&](const char* which) {
+            return [&told, which](const QString& failure) { told << QString::fromLatin1(which) + ": " + failure; };
+        };
+        store.sprdSD.setText(30, 1, QStringLiteral("FIRST"));
+        QTimer::singleShot(200, qApp, [&] {
+            store.sprdSD.setText(30, 1, QStringLiteral("SECOND"));
+            common.SaveLastPData(nullptr, tell("second"));
+            store.sprdSD.setText(30, 1, QStringLiteral("AFTER THE ASK"));
+        });
+        if (letGo)
+            QTimer::singleShot(500, qApp, [&] { other.release(); });
+        common.SaveLastPData(nullptr, tell("first"));
+        ASSERT_TRUE(testsupport::waitFor([&] { return told.size() >= 2; }, 20000));
+        if (letGo) {
+            EXPECT_EQ(told, QStringList({"first: ", "second: "}));
+            scribble();
+            ASSERT_TRUE(common.LoadLastPData());
+            EXPECT_EQ(store.sprdSD.text(30, 1), QStringLiteral("SECOND"));
+        } else {
+            const QString busy = WholeFile::failureText(
+                QStringLiteral("패턴 데이터를 파일에 저장하지 못했습니다. 이전에 저장된 패턴 데이터 파일은 그대로입니다."),
+                common.lastPDataPath("PD"), WholeFile::busyReason());
+            EXPECT_EQ(told, QStringList({"first: " + busy, "second: " + busy}));
+            EXPECT_EQ(readFile(common.lastPDataPath("SD")), earlierSD);
+        }
+    }
+    WholeFile::setLockWaitMs(30000);
 }
 
 TEST_F(PatternCache, SaveIntoAMissingFolderFails)

@@ -10,6 +10,7 @@
 #include "DeviceList.h"
 #include "ErrLog.h"
 #include "Frame.h"
+#include "HeldFolder.h"
 #include "HistoryWriter.h"
 #include "LinkEngine.h"
 #include "ParameterStore.h"
@@ -21,11 +22,14 @@
 #include "SimLinkFixture.h"
 #include "TestSupport.h"
 #include "TransferView.h"
+#include "WholeFile.h"
 #include "mdlQZ415_Common.h"
 
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -525,6 +529,89 @@ TEST_F(Steps, ScreenReadWhoseBitmapCannotBeWrittenIsAFailure)
     EXPECT_TRUE(view.picture.isEmpty());
     EXPECT_TRUE(errLog().contains(QStringLiteral("SaveScreenBmp")));
     ASSERT_TRUE(finished());
+}
+
+// Two screen reads while another program holds the program folder, the second asked while the first one's
+// picture waits for the folder: the link goes on meanwhile, and once the folder is let go DispScr.BMP is the
+// second picture; the window is told of each save, the first one first.
+TEST_F(Steps, TwoScreenReadsDuringOneWaitEndWithTheLaterPicture)
+{
+    start();
+    TestView view(RequestSteps::ScreenForm);
+    engine->registerStepView(&view);
+    const QString path = common->screenBmpPath();
+    ASSERT_TRUE(WholeFile::write(path, Rgb332::toBmp(QByteArray(Rgb332::PictureBytes, '\x11'))));
+    dev().screen().fill('\x22');
+    testsupport::HeldFolder other(dir.path());
+    ASSERT_TRUE(other.held());
+    WholeFile::setLockWaitMs(20000);
+    int reads = 0;
+    QObject::connect(sim.get(), &Qz415Simulator::frameReceived,
+                     [&](const QByteArray& f) { reads += f == Frame::RCS(1) ? 1 : 0; });
+    bool secondAsked = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const bool stepOver = engine->CommStep != 11 && engine->waitingRequests().isEmpty();
+        if (!stepOver)
+            return;
+        if (reads == 1 && !secondAsked) {
+            secondAsked = true;
+            dev().screen().fill('\x33');
+            engine->post(LinkRequest::of(11));
+        } else if (reads == 2 && secondAsked) {
+            other.release();
+        }
+    });
+    watch.start(10);
+    post(11);
+    ASSERT_TRUE(waitFor([&] { return view.messages.count(QStringLiteral("수신 완료")) >= 2; }, kWait))
+        << view.messages.join(u',').toStdString();
+    watch.stop();
+    EXPECT_EQ(view.messages.count(QStringLiteral("수신 완료")), 2);
+    EXPECT_EQ(readFile(path), Rgb332::toBmp(QByteArray(Rgb332::PictureBytes, '\x33')));
+    EXPECT_EQ(view.picture, path);
+    WholeFile::setLockWaitMs(30000);
+}
+
+// A pattern fetch ends while another program holds the program folder: the cache that the end of the fetch
+// saves waits for the folder after the reply's handling, so the link polls on meanwhile; let go, the cache is
+// saved.
+TEST_F(Steps, ACacheSavedAtTheEndOfAFetchWaitsWithTheLinkPolling)
+{
+    start();
+    TestView box(RequestSteps::FetchForm);
+    show(box);
+    engine->NameReceived.fill(true);
+    engine->PatternReceived.fill(true);
+    engine->PatternReceived[299] = false;
+    testsupport::HeldFolder other(dir.path());
+    ASSERT_TRUE(other.held());
+    WholeFile::setLockWaitMs(20000);
+    qsizetype pollsAtEnd = -1, pollsMeanwhile = 0;
+    QElapsedTimer sinceEnd;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (box.msg != QStringLiteral("수신 완료") || !other.held())
+            return;
+        const qsizetype polls = sim->receivedFrames().count(Frame::RCV(1));
+        if (pollsAtEnd < 0) {
+            pollsAtEnd = polls;
+            sinceEnd.start();
+            return;
+        }
+        pollsMeanwhile = polls - pollsAtEnd;
+        // Let go after two polls, or after a while without them (the test must end either way).
+        if (pollsMeanwhile >= 2 || sinceEnd.elapsed() > 3000)
+            other.release();
+    });
+    watch.start(10);
+    req.pattern = 300;
+    post(53);
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(common->lastPDataPath("TD")); }, kWait));
+    watch.stop();
+    EXPECT_GE(pollsMeanwhile, 2);
+    EXPECT_TRUE(engine->PatternReceived[299]);
+    WholeFile::setLockWaitMs(30000);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,10 @@
 #include "Cp949.h"
 #include "KeyboardSweep.h"
 #include "DataLogger.h"
+#include "HeldFolder.h"
 #include "MessageBoxes.h"
 #include "TestSupport.h"
+#include "WholeFile.h"
 #include "frmQZ415_Set_DSave.h"
 #include "frmSelectFolder.h"
 
@@ -302,6 +304,55 @@ TEST(DataSaveDialog, OkStartsTheStripTimerOfTheRunWindowThatOpenedIt)
         QTest::mouseClick(dlg.btnOK, Qt::LeftButton);
         EXPECT_EQ(strip.isActive(), c.started) << c.caller.toStdString();
     }
+}
+
+// Two OKs (two dialogs) while another program holds the CFG folder, the second pressed during the first one's
+// wait: let go, SaveData.INI ends with the second dialog's settings, which are also the ones in force, and both
+// dialogs close; held past the limit, each dialog tells the user, and the file and the settings stay.
+TEST(DataSaveDialog, TwoSavesDuringOneWaitEndWithTheLaterOne)
+{
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "let go" : "held past the limit");
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("CFG")));
+        const QByteArray earlier = "No\r\n10\r\n초\r\n/tmp\r\nQZ415\r\n";
+        ASSERT_TRUE(writeFile(cfg(dir), earlier));
+        DataLogger logger(dir.path());
+        frmQZ415_Set_DSave first(dir.path(), logger), second(dir.path(), logger);
+        fill(first, "Yes", "5", "초", "/tmp", "FIRST");
+        fill(second, "Yes", "7", "분", "/tmp", "SECOND");
+        first.show();
+        second.show();
+        testsupport::HeldFolder other(QDir(dir.path()).filePath(QStringLiteral("CFG")));
+        ASSERT_TRUE(other.held());
+        WholeFile::setLockWaitMs(letGo ? 20000 : 1000);
+        MessageBoxes::TestAnswers answers;
+        QTimer::singleShot(200, &second, [&] { QTest::mouseClick(second.btnOK, Qt::LeftButton); });
+        if (letGo)
+            QTimer::singleShot(500, &second, [&] { other.release(); });
+        QTest::mouseClick(first.btnOK, Qt::LeftButton);
+        ASSERT_TRUE(
+            testsupport::waitFor([&] { return letGo ? !second.isVisible() : answers.asked.size() >= 2; }, 20000));
+        if (letGo) {
+            EXPECT_EQ(readFile(cfg(dir)), Cp949::encode(QStringLiteral("Yes\r\n7\r\n분\r\n/tmp\r\nSECOND\r\n")));
+            EXPECT_EQ(logger.SaveFilePrefix, QStringLiteral("SECOND"));
+            EXPECT_EQ(logger.intervalSeconds(), 420);
+            EXPECT_EQ(first.result(), QDialog::Accepted);
+            EXPECT_EQ(second.result(), QDialog::Accepted);
+            EXPECT_TRUE(answers.asked.empty());
+        } else {
+            EXPECT_EQ(readFile(cfg(dir)), earlier);
+            EXPECT_EQ(logger.SaveDataOn, QStringLiteral("No"));
+            ASSERT_EQ(answers.asked.size(), 2u);
+            for (const auto& a : answers.asked)
+                EXPECT_EQ(a.text, WholeFile::failureText(
+                                      QStringLiteral("데이터 저장 설정을 저장하지 못했습니다. 설정은 바뀌지 않았습니다."),
+                                      cfg(dir), WholeFile::busyReason()));
+            EXPECT_TRUE(first.isVisible());
+            EXPECT_TRUE(second.isVisible());
+        }
+    }
+    WholeFile::setLockWaitMs(30000);
 }
 
 TEST(DataSaveDialog, CancelChangesNothing)

@@ -2,10 +2,12 @@
 // written as bytes, also while the program appends to the same file.
 
 #include "Cp949.h"
+#include "HeldFolder.h"
 #include "HistoryWriter.h"
 #include "MessageBoxes.h"
 #include "SpreadWidget.h"
 #include "TestSupport.h"
+#include "WholeFile.h"
 #include "frmQZ415_History.h"
 
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using testsupport::readFile;
@@ -208,4 +211,52 @@ TEST(HistoryViewer, FileChangedUnderneathIsReloadedNotOverwritten)
     EXPECT_EQ(w.sprdHistory->spread().maxRows(), 3);
 }
 
+// 전체 삭제 while another program holds the history folder, with the link appending a line to the shown file
+// every 100 ms meanwhile: let go, the file ends with every line appended after 예 and the table shows them;
+// held past the limit, the user is told the folder is busy and the file holds its lines and the new ones.
+TEST(HistoryViewer, DeleteAllWhileTheFolderIsHeldKeepsTheLinesAppendedMeanwhile)
+{
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "let go" : "held past the limit");
+        QTemporaryDir dir;
+        writeHistory(dir, "H001.USE", lines(1, 3));
+        frmQZ415_History w(dir.path());
+        w.show();
+        testsupport::HeldFolder other(w.historyFolder());
+        ASSERT_TRUE(other.held());
+        WholeFile::setLockWaitMs(letGo ? 20000 : 1500);
+        HistoryWriter writer(dir.path());
+        writer.clock = [] { return QDateTime(QDate(2024, 3, 3), QTime(12, 0, 0)); };
+        QByteArray appended;
+        QTimer link;
+        QObject::connect(&link, &QTimer::timeout, [&] {
+            const QString text = QStringLiteral("운전 %1").arg(appended.count('\n') + 1);
+            writer.write(1, text);
+            appended += "2024-03-03 12:00:00\t" + Cp949::encode(text) + "\r\n";
+            if (letGo && appended.count('\n') == 6)
+                other.release();
+        });
+        link.start(100);
+        MessageBoxes::TestAnswers answers;
+        QTest::mouseClick(w.btnDelAll, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] { return letGo || (!answers.asked.empty() && answers.asked.back().kind == MessageBoxes::Kind::Warning); }, 20000));
+        link.stop();
+        ASSERT_GE(appended.count('\n'), 6);
+        if (letGo) {
+            EXPECT_EQ(readFile(histFile(dir, "H001.USE")), appended);
+            EXPECT_EQ(w.sprdHistory->spread().maxRows(), appended.count('\n'));
+            EXPECT_EQ(answers.asked.size(), 1u); // the question only
+        } else {
+            EXPECT_EQ(readFile(histFile(dir, "H001.USE")), lines(1, 3) + appended);
+            ASSERT_EQ(answers.asked.size(), 2u);
+            EXPECT_EQ(answers.asked[1].text,
+                      WholeFile::failureText(QStringLiteral("동작이력을 저장하지 못했습니다. 삭제하지 않았습니다."),
+                                             histFile(dir, "H001.USE"), WholeFile::busyReason()));
+            EXPECT_EQ(w.sprdHistory->spread().maxRows(), 3);
+        }
+    }
+    WholeFile::setLockWaitMs(30000);
+}
+
 } // namespace
+
