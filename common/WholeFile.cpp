@@ -627,10 +627,20 @@ void drive(const JobPtr& own);
 
 void driveLater()
 {
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+    QCoreApplication* app = QCoreApplication::instance();
+    QTimer::singleShot(0, app, [] {
         if (!driving && !pending.empty())
             drive(nullptr);
     });
+    // A program that quits before that pass still carries out what it was asked to save.
+    static bool drainOnQuit = false;
+    if (!drainOnQuit) {
+        drainOnQuit = true;
+        QObject::connect(app, &QCoreApplication::aboutToQuit, [] {
+            if (!driving && !pending.empty())
+                drive(nullptr);
+        });
+    }
 }
 
 // Carries out the queued saves, folder by folder, each batch under one lock, until `own` has ended (until the

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sys/stat.h>
 
 using testsupport::readFile;
@@ -556,4 +558,26 @@ TEST(WholeFileQueue, SavesAskedDuringAWaitAreToldBusyAtTheLimitFromTheFirstAsk)
     EXPECT_EQ(h.log, QStringList({"save 2 " + busy, "save 3 " + busy, "save 4 " + busy, "save 5 " + busy,
                                   "save 1 " + busy, "later asked", "later " + busy}));
     EXPECT_EQ(readFile(path), kOld);
+}
+
+// A save of another folder asked during a wait, whose folder is still held when the wait ends, is carried out
+// on a later pass of the event loop; a program that quits before that pass carries it out as it quits.
+TEST(WholeFileQueue, ASaveLeftQueuedIsCarriedOutWhenTheProgramQuits)
+{
+    HeldWhileAsked h(20000);
+    ASSERT_TRUE(h.heldWith(kOld));
+    QTemporaryDir otherDir;
+    auto heldToo = std::make_unique<testsupport::HeldFolder>(otherDir.path());
+    ASSERT_TRUE(heldToo->held());
+    const QString otherFile = otherDir.filePath(QStringLiteral("SaveData.INI"));
+    h.at(100, [&] { WholeFile::write(otherFile, "asked during the wait", nullptr, h.told(QStringLiteral("other"))); });
+    h.at(300, [&] { h.other.release(); });
+    WholeFile::write(h.path, "first", nullptr, h.told(QStringLiteral("first")));
+    EXPECT_EQ(h.log, QStringList({"first ok"}));
+    EXPECT_FALSE(QFile::exists(otherFile));
+    heldToo.reset();
+    // The program quits before its event loop runs again.
+    ASSERT_TRUE(QMetaObject::invokeMethod(qApp, "aboutToQuit", Qt::DirectConnection));
+    EXPECT_EQ(readFile(otherFile), "asked during the wait");
+    EXPECT_EQ(h.log, QStringList({"first ok", "other ok"}));
 }
