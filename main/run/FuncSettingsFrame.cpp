@@ -195,10 +195,8 @@ void FuncSettingsFrame::post(int param, qint64 word)
     r.code = 102;
     r.index = param;
     r.data = RunEntry::wordBytes(word);
-    if (!m_ctx.engine.post(r)) {
-        LinkEngine::tellRefused(window());
+    if (!m_ctx.engine.post(r, window()))
         return; // the store keeps the controller's value; the next redraw shows it
-    }
     m_ctx.store.sprdUP.setText(1, param, QString::number(word));
 }
 

@@ -656,8 +656,7 @@ void frmQZ415_RunSimple::post(int code, int index, qint64 word)
     r.code = code;
     r.index = index;
     r.data = wordBytes(word);
-    if (!m_ctx.engine.post(r))
-        LinkEngine::tellRefused(this);
+    m_ctx.engine.post(r, this);
 }
 
 void frmQZ415_RunSimple::toggle(QPushButton* button, int item)
