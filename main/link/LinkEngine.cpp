@@ -538,8 +538,12 @@ void LinkEngine::requestEnded(const LinkRequest& r, RequestOutcome outcome, cons
     if (!r.background) {
         auto* window = qobject_cast<QWidget*>(r.from.data());
         if (window && window->isVisible()) {
-            // A stop the window gave itself is shown there already.
-            if (outcome != RequestOutcome::Abandoned)
+            // A stop the window gave itself is shown there already, and so is
+            // the end of a transfer or screen read that was taken: its steps
+            // write it into the window's own texts.
+            const bool shownThere = outcome == RequestOutcome::Abandoned
+                                    || (stoppable(r.code) && outcome != RequestOutcome::Refused);
+            if (!shownThere)
                 tellIn(window, text);
         } else {
             emit message(text);

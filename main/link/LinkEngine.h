@@ -9,7 +9,11 @@
 // during the link check waits for its end. A reply changes the store and its
 // marks only when it comes from the device whose data the store holds (the
 // current device). A stop abandons the transfer or screen read, waiting and
-// under way, and nothing else. One request frame is outstanding at a time;
+// under way, and nothing else. Every request ends once, in one
+// RequestOutcome, reported in one place (requestEnded): what ends unwritten
+// is told in the window that posted it while it is open, else in the status
+// bar, and the controller's value is read again for the window. One request
+// frame is outstanding at a time;
 // everything runs on the UI thread, sequenced by timers and the port's
 // receive event.
 //
