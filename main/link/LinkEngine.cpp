@@ -11,6 +11,8 @@
 #include "TransferView.h"
 
 #include <QColor>
+#include <QStringList>
+#include <QVariant>
 #include <QWidget>
 
 namespace {
@@ -260,7 +262,7 @@ void LinkEngine::endOfLinkCheck(bool lastAnswered)
     } else {
         emit linkCheckEnded(false);
         // No device to carry out what waits: the windows are told.
-        abandonWaiting();
+        abandonWaiting(QStringLiteral("응답하는 기기가 없어 취소되었습니다."));
         // The check starts over from the first device.
         PollDevIndex = 0;
         m_nextPollIndex = 0;
@@ -346,19 +348,32 @@ void LinkEngine::takeRequest()
     // the link check made current.
     RequestDevice = r.device != 0 ? r.device : CurrentDevice;
     RetryCount = 0;
+    m_requestUnderWay = true;
+}
+
+bool LinkEngine::pollStep(int step)
+{
+    return step == StepReadRunParams || step == StepReadCurrentValues || step == StepReadUserParams
+           || step == StepLinkCheck;
+}
+
+void LinkEngine::endUnderWay(RequestOutcome outcome, const QString& why)
+{
+    if (!m_requestUnderWay)
+        return;
+    m_requestUnderWay = false;
+    requestEnded(UnderWay, outcome, why);
 }
 
 void LinkEngine::abandonStep(int step)
 {
-    const bool polling = step == StepReadRunParams || step == StepReadCurrentValues || step == StepReadUserParams
-                         || step == StepLinkCheck;
-    if (polling || !hasStep(step))
+    if (pollStep(step) || !hasStep(step))
         return;
     CommStep = step;
-    giveUp();
+    runGiveUp(step);
 }
 
-void LinkEngine::abandonWaiting()
+void LinkEngine::abandonWaiting(const QString& why)
 {
     const int step = CommStep;
     const int poll = PollDevIndex;
@@ -367,6 +382,7 @@ void LinkEngine::abandonWaiting()
         RequestDevice = r.device;
         m_expectDevice = -1; // never sent: says nothing about the device
         abandonStep(r.code);
+        requestEnded(r, RequestOutcome::Cancelled, why);
     }
     CommStep = step;
     PollDevIndex = poll;
@@ -386,6 +402,7 @@ void LinkEngine::stopPosted()
     if (!stoppable(CommStep))
         return;
     // The request under way is abandoned; polling goes on at the next tick.
+    endUnderWay(RequestOutcome::Abandoned);
     endAttempt();
     m_readDelay.stop();
     m_buffer.clear();
@@ -401,23 +418,174 @@ QString LinkEngine::refusalText()
                           "잠시 후 다시 입력해 주세요.");
 }
 
-void LinkEngine::tellRefused(QWidget* window)
+namespace {
+const char* const kUntold = "qz415Untold"; // texts waiting for the window's next box
+const char* const kTelling = "qz415Telling"; // its box is shown or about to be
+
+void tellUntold(QPointer<QWidget> w)
 {
-    static const char* const kShown = "qz415RefusalShown";
-    if (!window || window->property(kShown).toBool())
-        return;
-    window->setProperty(kShown, true);
-    QPointer<QWidget> w(window);
     QMetaObject::invokeMethod(
-        window,
+        w,
         [w] {
             if (!w)
                 return;
-            MessageBoxes::warning(w, w->windowTitle(), refusalText());
-            if (w)
-                w->setProperty(kShown, false);
+            const QStringList texts = w->property(kUntold).toStringList();
+            w->setProperty(kUntold, QVariant());
+            if (!texts.isEmpty())
+                MessageBoxes::warning(w, w->windowTitle(), texts.join(QLatin1Char('\n')));
+            if (!w)
+                return;
+            if (w->property(kUntold).toStringList().isEmpty())
+                w->setProperty(kTelling, false);
+            else
+                tellUntold(w);
         },
         Qt::QueuedConnection);
+}
+} // namespace
+
+void LinkEngine::tellIn(QWidget* window, const QString& text)
+{
+    if (!window)
+        return;
+    QStringList texts = window->property(kUntold).toStringList();
+    if (texts.contains(text))
+        return; // the same text waits to be told
+    texts.append(text);
+    window->setProperty(kUntold, texts);
+    if (window->property(kTelling).toBool())
+        return;
+    window->setProperty(kTelling, true);
+    tellUntold(window);
+}
+
+QString LinkEngine::outcomeText(const LinkRequest& r, RequestOutcome outcome, const QString& why)
+{
+    QString what;
+    switch (r.code) {
+    case 4:
+        what = QStringLiteral("텍스트 %1 읽기").arg(r.index);
+        break;
+    case 11:
+        what = QStringLiteral("현재화면 읽기");
+        break;
+    case 51: case 52: case 53: case 54:
+        what = QStringLiteral("파라메터 수신");
+        break;
+    case 151: case 152: case 153: case 154:
+        what = QStringLiteral("파라메터 송신");
+        break;
+    case 101:
+        what = QStringLiteral("운전 파라메터 %1").arg(r.index);
+        break;
+    case 102:
+        what = QStringLiteral("사용자 파라메터 %1").arg(r.index);
+        break;
+    case 104: case 150:
+        what = QStringLiteral("사용자 파라메터 %1~%2").arg(r.index).arg(r.endIndex);
+        break;
+    case 103:
+        what = r.index >= 12 ? QStringLiteral("패턴 %1 이름").arg(r.index - 11) : QStringLiteral("텍스트 %1").arg(r.index);
+        break;
+    case 201:
+        what = QStringLiteral("패턴 %1 항목 %2").arg(r.pattern).arg(r.index);
+        break;
+    case 202:
+        what = QStringLiteral("패턴 %1 세그먼트 %2").arg(r.pattern).arg(r.segment);
+        break;
+    case 203: case 205: case 211:
+        what = QStringLiteral("패턴 %1").arg(r.pattern);
+        break;
+    case 311:
+        what = QStringLiteral("운전모드");
+        break;
+    default:
+        what = r.code >= 312 && r.code <= 328 ? QStringLiteral("운전 명령") : QStringLiteral("요청 %1").arg(r.code);
+        break;
+    }
+    QString reason = why;
+    if (reason.isEmpty()) {
+        switch (outcome) {
+        case RequestOutcome::Written:
+            break;
+        case RequestOutcome::Refused:
+            reason = refusalText();
+            break;
+        case RequestOutcome::Abandoned:
+            reason = QStringLiteral("중지되어 기기로 보내지 않았습니다.");
+            break;
+        case RequestOutcome::GivenUp:
+            reason = QStringLiteral("기기가 세 번 모두 응답하지 않아 기기에 쓰지 못했습니다.");
+            break;
+        case RequestOutcome::Cancelled:
+            reason = QStringLiteral("취소되었습니다.");
+            break;
+        }
+    }
+    const QString device = r.device > 0 ? QStringLiteral("기기번호 [%1]").arg(r.device) : QStringLiteral("기기 없음");
+    return QStringLiteral("%1 %2: %3").arg(device, what, reason);
+}
+
+void LinkEngine::requestEnded(const LinkRequest& r, RequestOutcome outcome, const QString& why)
+{
+    if (outcome == RequestOutcome::Written) {
+        emit requestOutcome(r, outcome, QString());
+        return;
+    }
+    const QString text = outcomeText(r, outcome, why);
+    emit requestOutcome(r, outcome, text);
+    // A read a window repeats on its own is asked for again: nothing to tell.
+    if (!r.background) {
+        auto* window = qobject_cast<QWidget*>(r.from.data());
+        if (window && window->isVisible()) {
+            // A stop the window gave itself is shown there already, and so is
+            // the end of a transfer or screen read that was taken: its steps
+            // write it into the window's own texts.
+            const bool shownThere = outcome == RequestOutcome::Abandoned
+                                    || (stoppable(r.code) && outcome != RequestOutcome::Refused);
+            if (!shownThere)
+                tellIn(window, text);
+        } else {
+            emit message(text);
+        }
+    }
+    readBackAfter(r);
+}
+
+void LinkEngine::readBackAfter(const LinkRequest& r)
+{
+    if (CurrentDevice == 0 || r.device != CurrentDevice)
+        return;
+    LinkRequest back;
+    switch (r.code) {
+    case 102: case 104: case 150:
+        RefreshRequested = true; // the user parameters are read again, the window redraws
+        return;
+    case 103:
+        back = LinkRequest::textRead(r.index, r.index);
+        break;
+    case 201:
+        back = LinkRequest::of(91);
+        back.index = r.index;
+        back.pattern = r.pattern;
+        break;
+    case 202: case 203: case 205: case 211:
+        back = LinkRequest::of(61);
+        back.pattern = r.pattern;
+        break;
+    default:
+        return;
+    }
+    if (!m_port || !m_port->PortOpen())
+        return;
+    back.device = r.device;
+    back.background = true;
+    back.carried = true;
+    for (const LinkRequest& w : std::as_const(m_waiting))
+        if (w.sameAs(back))
+            return;
+    // Past the bound too: it reads, and at most one per item waits.
+    m_waiting.append(back);
 }
 
 bool LinkEngine::sendSetHeld() const
@@ -429,6 +597,7 @@ bool LinkEngine::sendSetHeld() const
 void LinkEngine::portOpened()
 {
     m_waiting.clear();
+    m_requestUnderWay = false;
     m_nextPollIndex = -1;
     m_initialUserRead = false;
     PatternNo = 0;
@@ -447,17 +616,18 @@ void LinkEngine::portOpened()
     tmrSend.start(m_timings.sendTickMs);
 }
 
-int LinkEngine::abandonAll()
+int LinkEngine::abandonAll(const QString& why)
 {
     endAttempt();
     m_readDelay.stop();
     m_buffer.clear();
-    const bool polling = CommStep == StepReadRunParams || CommStep == StepReadCurrentValues
-                         || CommStep == StepReadUserParams || CommStep == StepLinkCheck;
-    const int count = int(m_waiting.size()) + (!polling && hasStep(CommStep) ? 1 : 0);
+    // The request under way has its frame on the wire (or already
+    // answered): only the waiting ones were not sent.
+    const int count = int(m_waiting.size());
     m_expectDevice = -1; // the port ended: says nothing about the device
     abandonStep(CommStep);
-    abandonWaiting();
+    endUnderWay(RequestOutcome::Cancelled, why);
+    abandonWaiting(why);
     // Whatever the give-ups armed is dropped with the rest.
     tmrSend.stop();
     m_waiting.clear();
@@ -468,13 +638,13 @@ int LinkEngine::abandonAll()
     return count;
 }
 
-int LinkEngine::portClosed() { return abandonAll(); }
+int LinkEngine::portClosed() { return abandonAll(QStringLiteral("통신포트를 닫아 취소되었습니다.")); }
 
 void LinkEngine::portLost()
 {
     // The requests windows wait for: the one under way, and those posted and
     // not yet taken.
-    abandonAll();
+    abandonAll(QStringLiteral("통신포트가 끊어져 취소되었습니다."));
 }
 
 QString LinkEngine::notSentText(int count)
@@ -485,15 +655,34 @@ QString LinkEngine::notSentText(int count)
 void LinkEngine::deviceListChanged(const QVector<int>& oldNumbers)
 {
     Q_UNUSED(oldNumbers);
-    // A waiting request keeps its device; one whose device is gone is dropped.
-    m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
-                                   [this](const LinkRequest& r) { return m_devices.indexOfNumber(r.device) < 0; }),
-                    m_waiting.end());
+    const QString why = QStringLiteral("기기 목록이 바뀌어 취소되었습니다.");
+    // A waiting request keeps its device; one whose device is gone (or that
+    // was posted with no device current) is cancelled.
+    QList<LinkRequest> gone;
+    for (qsizetype i = 0; i < m_waiting.size();) {
+        if (m_devices.indexOfNumber(m_waiting[i].device) < 0)
+            gone.append(m_waiting.takeAt(i));
+        else
+            ++i;
+    }
+    const int step = CommStep;
+    for (const LinkRequest& r : std::as_const(gone)) {
+        RequestDevice = r.device;
+        abandonStep(r.code);
+        requestEnded(r, RequestOutcome::Cancelled, why);
+    }
+    CommStep = step;
     m_nextPollIndex = -1;
     RetryCount = 0;
     if (!m_port || !m_port->PortOpen()) {
         PollDevIndex = 0;
         return;
+    }
+    // The request under way is not resumed on the new list.
+    m_expectDevice = -1;
+    if (m_requestUnderWay) {
+        abandonStep(CommStep);
+        endUnderWay(RequestOutcome::Cancelled, why);
     }
     endAttempt();
     m_readDelay.stop();
@@ -547,6 +736,7 @@ void LinkEngine::onSendTick()
     const auto it = m_steps.constFind(CommStep);
     if (it == m_steps.constEnd() || !it->send) {
         // A code without a frame: back to polling (or the link check).
+        endUnderWay(RequestOutcome::Written);
         RetryCount = 0;
         if (NextGoodDevIndex(PollDevIndex) < 0)
             restartLinkCheck();
@@ -559,7 +749,8 @@ void LinkEngine::onSendTick()
     tmrRecvErr.setInterval(m_timings.replyTimeoutMs); // the builder starts it
     const quint64 before = m_protocol.framesWritten();
     it->send(*this);
-    if (m_protocol.framesWritten() == before) {
+    m_sendRefused = m_protocol.framesWritten() == before;
+    if (m_sendRefused) {
         // The frame was refused (a number no frame can carry): the step cannot run.
         RetryCount = kMaxSends - 1;
         m_attemptActive = true;
@@ -683,6 +874,16 @@ LinkEngine::Unknown LinkEngine::unknownReply() const
     if (s < 0 || !headAt(s))
         return Unknown::None;
     const QString cmd = QString::fromLatin1(b.mid(s + 4, 3));
+    if (m_expectLen > 0 && b.mid(s + 4, 3) == m_expectCmd && b.mid(s + 1, 3) != Frame::digits(m_expectDevice, 3)) {
+        // The awaited command from another address: no answer once it has
+        // come whole (the parser would pass over its head and leave the rest
+        // to the reply time-out).
+        const qsizetype end = s + m_expectLen + (m_protocol.UseFrameSum ? 2 : 0);
+        for (qsizetype t = b.indexOf(Frame::STX, s + 1); t >= 0 && t < end; t = b.indexOf(Frame::STX, t + 1))
+            if (headAt(t))
+                return Unknown::None;
+        return b.size() >= end ? Unknown::Complete : Unknown::Arriving;
+    }
     if (cmd == QLatin1String("WHO") || ReplyParser::replyEtxPos(cmd, 0) != 0)
         return Unknown::None; // a command the parser knows: it finds the reply's end itself
     const qsizetype tail = b.indexOf(QByteArray("\x03\r\n", 3), s + 11);
@@ -695,8 +896,9 @@ LinkEngine::Unknown LinkEngine::unknownReply() const
 
 void LinkEngine::processBuffer()
 {
-    // A whole reply of a command no step awaits (a garbled command letter) is
-    // no answer: the frame is sent again at once, as for another address.
+    // A whole reply of a command no step awaits (a garbled command letter) or
+    // of the awaited command from another address is no answer: the frame is
+    // sent again at once.
     switch (m_attemptActive ? unknownReply() : Unknown::None) {
     case Unknown::Complete:
         m_buffer.clear();
@@ -745,6 +947,8 @@ void LinkEngine::processBuffer()
     const auto it = m_steps.constFind(CommStep);
     if (it != m_steps.constEnd() && it->onReply)
         it->onReply(*this);
+    if (pollStep(CommStep))
+        endUnderWay(RequestOutcome::Written);
     m_buffer.clear();
     tmrSend.start(m_timings.sendTickMs);
 }
@@ -789,6 +993,14 @@ void LinkEngine::attemptFailed()
 void LinkEngine::giveUp()
 {
     const int step = CommStep;
+    runGiveUp(step);
+    if (!pollStep(step))
+        endUnderWay(m_sendRefused ? RequestOutcome::Refused : RequestOutcome::GivenUp,
+                    m_sendRefused ? QStringLiteral("보낼 수 없는 값이라 기기로 보내지 않았습니다.") : QString());
+}
+
+void LinkEngine::runGiveUp(int step)
+{
     const auto it = m_steps.constFind(step);
     if (it != m_steps.constEnd() && it->onGiveUp) {
         it->onGiveUp(*this);

@@ -9,7 +9,11 @@
 // during the link check waits for its end. A reply changes the store and its
 // marks only when it comes from the device whose data the store holds (the
 // current device). A stop abandons the transfer or screen read, waiting and
-// under way, and nothing else. One request frame is outstanding at a time;
+// under way, and nothing else. Every request ends once, in one
+// RequestOutcome, reported in one place (requestEnded): what ends unwritten
+// is told in the window that posted it while it is open, else in the status
+// bar, and the controller's value is read again for the window. One request
+// frame is outstanding at a time;
 // everything runs on the UI thread, sequenced by timers and the port's
 // receive event.
 //
@@ -112,11 +116,14 @@ public:
     // stops (no timer runs, nothing is resent), the waiting requests are
     // dropped and the windows waiting for them are told they were abandoned.
     void portLost();
-    // A post refused because MaxWaiting requests wait: the window where the
-    // entry was made tells the user, once the entry's handling is over and
-    // once while its box is shown.
-    static void tellRefused(QWidget* window);
+    // Tells the user in a window, once the handling under way is over: the
+    // texts told while its box is shown follow in the next box.
+    static void tellIn(QWidget* window, const QString& text);
+    // Why a post past MaxWaiting is refused.
     static QString refusalText();
+    // What the user is told of a request that ended unwritten: the device,
+    // what was not written and why.
+    static QString outcomeText(const LinkRequest& request, RequestOutcome outcome, const QString& why);
     // How many requests the last close or loss of the port left unsent.
     int notSentAtPortEnd() const { return m_notSent; }
     // What the user is told of them.
@@ -197,22 +204,35 @@ signals:
     void currentDeviceShown(int deviceNumber);
     void sendLampChanged(bool lit);
     void recvLampChanged(bool lit);
+    // A request ended (the one report of every outcome); `text` is what the
+    // user was told (empty for Written).
+    void requestOutcome(const LinkRequest& request, RequestOutcome outcome, const QString& text);
 
 protected:
     void stopPosted() override;
     bool knowsCode(int code) const override { return m_steps.contains(code); }
     void takeWrites(LinkRequest& request) override;
+    void requestEnded(const LinkRequest& request, RequestOutcome outcome, const QString& why) override;
 
 private:
     void installPollSteps();
     bool takesRequests() const;
     void takeRequest();
-    // Drops the waiting requests; each waiting window is told.
-    void abandonWaiting();
+    // Drops the waiting requests; each waiting window is told why.
+    void abandonWaiting(const QString& why);
     // The end of the port: the request under way and the waiting ones are
-    // abandoned; returns how many.
-    int abandonAll();
+    // cancelled; returns how many waited.
+    int abandonAll(const QString& why);
+    // Runs the give-up of a request's step (the waiting window puts its
+    // buttons back), without an outcome.
     void abandonStep(int step);
+    void runGiveUp(int step);
+    // The request under way ended.
+    void endUnderWay(RequestOutcome outcome, const QString& why = QString());
+    // After an unwritten write for the current device: the controller's
+    // value is read again and the window redraws from it.
+    void readBackAfter(const LinkRequest& request);
+    static bool pollStep(int step);
     // The send window holds a parameter set loaded to be sent.
     bool sendSetHeld() const;
     void onSendTick();
@@ -226,8 +246,9 @@ private:
     void restartSilence();
     void resumeSilence();
     bool mayBeAwaited() const;
-    // The buffer starts with a reply of a command the parser does not know:
-    // whole (head to ETX CR LF), still arriving, or none (or cut short by the
+    // The buffer starts with a reply of a command the parser does not know,
+    // or of the awaited command from another address: whole (head to ETX CR
+    // LF, or the awaited length), still arriving, or none (or cut short by the
     // next reply's head).
     enum class Unknown { None, Arriving, Complete };
     Unknown unknownReply() const;
@@ -266,4 +287,6 @@ private:
     int m_fetchedFor = 0;          // device NUMBER the pattern marks and store belong to
     bool m_initialUserRead = false; // the user parameters are read before polling starts
     int m_notSent = 0;
+    bool m_requestUnderWay = false; // UnderWay is being carried out
+    bool m_sendRefused = false;     // the last send put no frame on the line
 };

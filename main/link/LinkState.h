@@ -6,14 +6,46 @@
 // fields, the device it is for and what it writes, fixed when it is posted.
 // Requests wait in order and the engine carries them out one after the other,
 // each to the end of its steps; only the engine reads a request's fields.
+//
+// Every request ends once, in one RequestOutcome, and the engine reports it
+// in one place (requestEnded): every outcome but Written is told once, in the
+// window that posted the request while it is open, else in the status bar.
 
 #include <QList>
+#include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
 #include <array>
+#include <memory>
+
+// A whole parameter set that a send writes (user parameters, texts,
+// patterns and their segments), taken from the store when the send is posted;
+// -1 stands for a cell that held no word 0..65535.
+struct ParameterSetWords {
+    QList<int> user;     // user parameters 1..392
+    QStringList texts;   // text rows 1..311
+    QList<int> patterns; // 81 items of each pattern, pattern 1 first
+    QList<QList<int>> segments; // per pattern: its segments 1..count (item 1), 29 words each
+    // Item 1 of pattern p when it is a segment count 0..100; -1 otherwise.
+    int segmentCount(int p) const
+    {
+        const int v = patterns.value((p - 1) * 81, -1);
+        return v >= 0 && v <= 100 ? v : -1;
+    }
+};
+
+// How a request ended.
+enum class RequestOutcome {
+    Written,   // carried out to its end (written and read back, or read)
+    Refused,   // not taken when posted (too many wait), or held nothing that can be sent
+    Abandoned, // by its own window's stop or close
+    GivenUp,   // the device did not answer its third send
+    Cancelled, // the port was closed or lost, no device answered, or the device list was made again
+};
 
 struct LinkRequest {
     int code = 0;     // a CommStepCode
@@ -34,13 +66,17 @@ struct LinkRequest {
     // them from the store at the post.
     QList<int> words;
     QString text;
+    // The set a parameter send writes (151).
+    std::shared_ptr<const ParameterSetWords> set;
     bool carried = false;
+    // The window that posted it: told how it ended (empty: the status bar).
+    QPointer<QObject> from;
 
     bool sameAs(const LinkRequest& o) const
     {
         return code == o.code && index == o.index && endIndex == o.endIndex && data == o.data && pattern == o.pattern
                && segment == o.segment && segCount == o.segCount && device == o.device && words == o.words
-               && text == o.text && carried == o.carried;
+               && text == o.text && set == o.set && carried == o.carried;
     }
 
     // --- Requests by what they ask ---
@@ -107,21 +143,32 @@ struct LinkState {
     // the work a stop abandons.
     static bool stoppable(int code) { return code == 11 || (code >= 51 && code <= 54) || (code >= 151 && code <= 154); }
 
-    // Posts a request. False when it was refused (no code, a code no step
-    // carries out, or too many wait): nothing of it will go out.
-    bool post(LinkRequest request)
+    // Posts a request for the window `from`. False when it was refused (no
+    // code, a code no step carries out, or too many wait): nothing of it will
+    // go out, and the window is told.
+    bool post(LinkRequest request, QObject* from = nullptr)
     {
+        if (from)
+            request.from = from;
         if (request.code <= 0)
             return false;
         if (request.code == StopCode) {
-            m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(),
-                                           [](const LinkRequest& w) { return stoppable(w.code); }),
-                            m_waiting.end());
+            QList<LinkRequest> stopped;
+            for (qsizetype i = 0; i < m_waiting.size();) {
+                if (stoppable(m_waiting[i].code))
+                    stopped.append(m_waiting.takeAt(i));
+                else
+                    ++i;
+            }
+            for (const LinkRequest& w : stopped)
+                requestEnded(w, RequestOutcome::Abandoned, QString());
             stopPosted();
             return true;
         }
-        if (!knowsCode(request.code))
+        if (!knowsCode(request.code)) {
+            requestEnded(request, RequestOutcome::Refused, QString());
             return false;
+        }
         if (request.device == 0)
             request.device = CurrentDevice;
         if (!request.carried) {
@@ -133,7 +180,7 @@ struct LinkState {
                 if (w.sameAs(request))
                     return true;
         if (m_waiting.size() >= MaxWaiting) {
-            postRefused(request);
+            requestEnded(request, RequestOutcome::Refused, QString());
             return false;
         }
         m_waiting.append(request);
@@ -182,7 +229,13 @@ protected:
     // The engine's side of a post.
     virtual void requestPosted() {}
     virtual void stopPosted() {}
-    virtual void postRefused(const LinkRequest& request) { Q_UNUSED(request); }
+    // The one place a request's end is reported; `why` says more than the outcome.
+    virtual void requestEnded(const LinkRequest& request, RequestOutcome outcome, const QString& why)
+    {
+        Q_UNUSED(request);
+        Q_UNUSED(outcome);
+        Q_UNUSED(why);
+    }
     // Whether a step carries out the code.
     virtual bool knowsCode(int code) const
     {

@@ -136,6 +136,16 @@ bool StoreWriters::SendUP(int device, int n, int word, const char* gridName, con
     return true;
 }
 
+bool StoreWriters::SendUPAll(int device, const QList<int>& words)
+{
+    QByteArray data;
+    for (int r = 1; r <= ParameterStore::UserParams; ++r)
+        if (!appendPosted(data, words.value(r - 1, -1), "sprdUP", 1, r, "SendUPFromGrid"))
+            return false;
+    m_protocol.SendWUP(device, 0, data);
+    return true;
+}
+
 bool StoreWriters::SendTD(int device, int n, const QString& text)
 {
     if (n < 1 || n > ParameterStore::Texts)

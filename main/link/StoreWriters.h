@@ -28,6 +28,8 @@ public:
     // was posted; -1 a cell that held no word): a refusal names the store
     // cell the word was taken from, as above.
     bool SendUP(int device, int n, int word, const char* gridName, const char* proc);
+    // All user parameters (WUP 0) from the words of a carried set.
+    bool SendUPAll(int device, const QList<int>& words);
     bool SendTD(int device, int n, const QString& text);
     bool SendPD(int device, int p, const QList<int>& words, int from);
     bool SendSD(int device, int p, int s, const QList<int>& words, int from);

@@ -26,17 +26,10 @@ void markPattern(LinkEngine& e)
     if (e.replyLands() && within(e.PatternNo, 1, ParameterStore::Patterns))
         e.PatternReceived[size_t(e.PatternNo - 1)] = true;
 }
-// Segment count of a pattern in the store; -1 when it is not 0..100.
-int storedSegCount(LinkEngine& e, int p)
-{
-    const auto v = StoreWriters::cellWord(e.store().sprdPD.text(1, p));
-    return v && *v <= ParameterStore::Segments ? int(*v) : -1;
-}
 } // namespace
 
-TransferChains::TransferChains(RequestSteps& steps, LinkEngine& engine) : m_steps(steps)
+TransferChains::TransferChains(RequestSteps& steps, LinkEngine& engine) : m_steps(steps), m_engine(engine)
 {
-    Q_UNUSED(engine);
     installReceive();
     installSend();
 }
@@ -62,6 +55,11 @@ void TransferChains::sendButtonsIdle(TransferView* v) { receiveButtonsIdle(v); }
 
 void TransferChains::saveCache(LinkEngine& e, const QString& formName)
 {
+    // The cache written is the transfer's own device's, from the store; when another device is current, the
+    // store holds that one's data (the transfer's replies were not kept) and no cache is written.
+    const int device = e.RequestDevice;
+    if (device != e.CurrentDevice)
+        return;
     // A failure is told by the window that showed the transfer's window when there is one: the fetch box
     // closes by itself when it is done.
     QPointer<QWidget> w;
@@ -70,7 +68,9 @@ void TransferChains::saveCache(LinkEngine& e, const QString& formName)
     // Saved once this step is over, so a wait for another program's save in the folder never holds up the link
     // (and no modal box opens inside a step of the engine); told when the save ends.
     mdlQZ415_Common& common = m_steps.common();
-    QTimer::singleShot(0, &e, [&common, w] {
+    QTimer::singleShot(0, &e, [&e, &common, w, device] {
+        if (device != e.CurrentDevice)
+            return;
         common.SaveLastPData(nullptr, [w](const QString& failure) {
             if (!failure.isEmpty() && w)
                 MessageBoxes::warning(w, w->windowTitle(), failure);
@@ -315,6 +315,23 @@ void TransferChains::installReceive()
 // ---------------------------------------------------------------------------
 // Send
 
+ParameterSetWords TransferChains::takeSet(const ParameterStore& store)
+{
+    ParameterSetWords set;
+    set.user = StoreWriters::columnWords(store.sprdUP, 1, 1, ParameterStore::UserParams);
+    set.texts.reserve(ParameterStore::Texts);
+    for (int n = 1; n <= ParameterStore::Texts; ++n)
+        set.texts.append(store.sprdTD.text(1, n));
+    set.patterns.reserve(ParameterStore::Patterns * ParameterStore::PatternItems);
+    set.segments.reserve(ParameterStore::Patterns);
+    for (int p = 1; p <= ParameterStore::Patterns; ++p) {
+        set.patterns += StoreWriters::rowWords(store.sprdPD, p, 1, ParameterStore::PatternItems);
+        const int count = qMax(0, set.segmentCount(p));
+        set.segments.append(StoreWriters::rowWords(store.sprdSD, p, 1, count * ParameterStore::SegmentItems));
+    }
+    return set;
+}
+
 void TransferChains::installSend()
 {
     using E = LinkEngine;
@@ -328,16 +345,29 @@ void TransferChains::installSend()
         };
     };
     auto& steps = m_steps;
+    // The set the send writes: taken from the store when it is posted.
+    static const ParameterSetWords none;
+    auto sent = [](E& e) -> const ParameterSetWords& { return e.UnderWay.set ? *e.UnderWay.set : none; };
+    // What the controller acknowledged is what the store shows of the device
+    // it holds.
+    auto shows = [](E& e) { return e.replyLands(); };
+    for (int code : {151, 152, 153, 154})
+        m_engine.setTaker(code, [](E& e, LinkRequest& r) {
+            r.set = std::make_shared<const ParameterSetWords>(takeSet(e.store()));
+        });
 
     // 151: all user parameters.
     steps.addStep(
         151,
-        [this](E& e) {
+        [this, sent](E& e) {
             e.expectReply(e.RequestDevice, "WUP", 0, e.timings().longWaitMs);
-            m_steps.writers().SendUPFromGrid(e.RequestDevice, 0);
+            m_steps.writers().SendUPAll(e.RequestDevice, sent(e).user);
         },
         [](E& e) { return RequestSteps::echo(e, 12) == 0; },
-        [this](E& e) {
+        [this, sent, shows](E& e) {
+            if (shows(e))
+                for (int n = 1; n <= ParameterStore::UserParams; ++n)
+                    e.store().sprdUP.setText(1, n, QString::number(sent(e).user.value(n - 1)));
             TransferView* v = RequestSteps::view(e, RequestSteps::SendForm);
             if (v)
                 v->setStatusText(0, kSent);
@@ -355,12 +385,14 @@ void TransferChains::installSend()
     // 152: text row ParamIndex.
     steps.addStep(
         152,
-        [this](E& e) {
+        [this, sent](E& e) {
             e.expectReply(e.RequestDevice, "WTD", e.ParamIndex, e.timings().longWaitMs);
-            m_steps.writers().SendTDFromGrid(e.RequestDevice, e.ParamIndex);
+            m_steps.writers().SendTD(e.RequestDevice, e.ParamIndex, sent(e).texts.value(e.ParamIndex - 1));
         },
         [](E& e) { return RequestSteps::echo(e, 12) == e.ParamIndex; },
-        [this](E& e) {
+        [this, sent, shows](E& e) {
+            if (shows(e))
+                e.store().sprdTD.setText(1, e.ParamIndex, sent(e).texts.value(e.ParamIndex - 1));
             if (e.ActiveFormName != RequestSteps::SendForm) {
                 e.CommStep = kPoll;
                 return;
@@ -384,11 +416,11 @@ void TransferChains::installSend()
         },
         failed(1));
 
-    // 153: pattern PatternNo from the store; its segment count must be 0..100.
+    // 153: pattern PatternNo as posted; its segment count must be 0..100.
     steps.addStep(
         153,
-        [this](E& e) {
-            if (!within(e.PatternNo, 1, ParameterStore::Patterns) || storedSegCount(e, e.PatternNo) < 0) {
+        [this, sent](E& e) {
+            if (!within(e.PatternNo, 1, ParameterStore::Patterns) || sent(e).segmentCount(e.PatternNo) < 0) {
                 m_steps.common().WriteErrLog(StoreWriters::ErrSubscript,
                                              QStringLiteral("Subscript out of range: segment count of pattern %1 "
                                                             "not 0..100, nothing sent")
@@ -397,16 +429,23 @@ void TransferChains::installSend()
                 return;
             }
             e.expectReply(e.RequestDevice, "WPD", 0, e.timings().longWaitMs);
-            m_steps.writers().SendPDFromGrid(e.RequestDevice, e.PatternNo);
+            m_steps.writers().SendPD(e.RequestDevice, e.PatternNo, sent(e).patterns,
+                                     (e.PatternNo - 1) * ParameterStore::PatternItems);
         },
         [](E& e) { return RequestSteps::echo(e, 12) == e.PatternNo && RequestSteps::echo(e, 17) == 0; },
-        [this](E& e) {
+        [this, sent, shows](E& e) {
+            const ParameterSetWords& set = sent(e);
+            if (shows(e))
+                for (int k = 1; k <= ParameterStore::PatternItems; ++k)
+                    e.store().sprdPD.setText(
+                        k, e.PatternNo,
+                        QString::number(set.patterns.value((e.PatternNo - 1) * ParameterStore::PatternItems + k - 1)));
             TransferView* v = RequestSteps::view(e, RequestSteps::SendForm);
             if (v) {
                 v->setStatusText(2, QStringLiteral("%1/300").arg(e.PatternNo));
                 v->setStatusText(3, QString());
             }
-            e.PatternSegCount = qMax(0, storedSegCount(e, e.PatternNo));
+            e.PatternSegCount = qMax(0, set.segmentCount(e.PatternNo));
             if (e.PatternSegCount > 0) {
                 e.SegmentNo = 1;
                 e.CommStep = 154;
@@ -418,18 +457,26 @@ void TransferChains::installSend()
         },
         failed(2));
 
-    // 154: segment SegmentNo of PatternNo from the store.
+    // 154: segment SegmentNo of PatternNo as posted.
     steps.addStep(
         154,
-        [this](E& e) {
+        [this, sent](E& e) {
             e.expectReply(e.RequestDevice, "WSD", 0, e.timings().longWaitMs);
-            m_steps.writers().SendSDFromGrid(e.RequestDevice, e.PatternNo, e.SegmentNo);
+            m_steps.writers().SendSD(e.RequestDevice, e.PatternNo, e.SegmentNo,
+                                     sent(e).segments.value(e.PatternNo - 1),
+                                     (e.SegmentNo - 1) * ParameterStore::SegmentItems);
         },
         [](E& e) {
             return RequestSteps::echo(e, 12) == e.PatternNo && RequestSteps::echo(e, 17) == e.SegmentNo
                    && RequestSteps::echo(e, 22) == 0;
         },
-        [this](E& e) {
+        [this, sent, shows](E& e) {
+            if (shows(e)) {
+                const QList<int> words = sent(e).segments.value(e.PatternNo - 1);
+                const int first = (e.SegmentNo - 1) * ParameterStore::SegmentItems;
+                for (int k = 1; k <= ParameterStore::SegmentItems; ++k)
+                    e.store().sprdSD.setText(first + k, e.PatternNo, QString::number(words.value(first + k - 1)));
+            }
             if (TransferView* v = RequestSteps::view(e, RequestSteps::SendForm))
                 v->setStatusText(3, QStringLiteral("%1/%2").arg(e.SegmentNo).arg(e.PatternSegCount));
             ++e.SegmentNo;

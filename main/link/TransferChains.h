@@ -3,7 +3,9 @@
 // of the current device into the store (51 user parameters, 52 texts, 53 a
 // pattern, 54 a segment) for frmQZ415_P_Recv, the fetch of the pattern names
 // and patterns not yet received (52-54) for frmQZ415_PTN_Recv, and the send
-// of the store to the device (151-154) for frmQZ415_P_Send. Steps 52-54 go
+// of a parameter set to the device (151-154) for frmQZ415_P_Send: the set is
+// taken from the store when the send is posted, and each block the device
+// acknowledged is what the store then shows (when it holds that device). Steps 52-54 go
 // the receive window's way or the fetch box's way by ActiveFormName; any
 // other name ends them at once. Progress texts and button states go to the
 // registered window when it is the one the chain reports to (TransferView).
@@ -16,6 +18,8 @@
 #include <QString>
 
 class LinkEngine;
+class ParameterStore;
+struct ParameterSetWords;
 class RequestSteps;
 class TransferView;
 
@@ -40,7 +44,11 @@ private:
     // The patterns of the fetch: next missing after p, or the end of the fetch.
     void fetchNextPattern(LinkEngine& e, int after);
 
+    // The set a send writes, as the store holds it now.
+    static ParameterSetWords takeSet(const ParameterStore& store);
+
     RequestSteps& m_steps;
+    LinkEngine& m_engine;
     bool m_recvAll = true;
     bool m_sendAll = true;
 };

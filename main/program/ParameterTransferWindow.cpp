@@ -57,7 +57,7 @@ void ParameterTransferWindow::startTransfer(int code)
     lblType->setText(QStringLiteral("0"));
     for (GradientLabel* l : lblSTS)
         l->clear();
-    m_ctx.post(code);
+    m_ctx.post(code, this);
 }
 
 void ParameterTransferWindow::done(int result)

@@ -21,13 +21,9 @@ ProgramContext::ProgramContext(ParameterStore& s, LinkEngine& e, mdlQZ415_Common
 {
 }
 
-bool ProgramContext::postEntry(const LinkRequest& request)
+bool ProgramContext::postEntry(const LinkRequest& request, QWidget* from)
 {
-    if (engine.post(request))
-        return true;
-    // Posted from the editor the user works in.
-    LinkEngine::tellRefused(QApplication::activeWindow());
-    return false;
+    return engine.post(request, from);
 }
 
 bool ProgramContext::loadPatterns(QWidget* parent)
@@ -54,7 +50,7 @@ void ProgramContext::unloadPatterns(QWidget* window)
     PtnFetchStopped = false;
 }
 
-void ProgramContext::postPatternItem(int pattern, int item)
+void ProgramContext::postPatternItem(int pattern, int item, QWidget* from)
 {
     const int word = PM::cellWord(PM::patternItem(store.sprdPD, pattern, item));
     if (word < 0) {
@@ -65,15 +61,15 @@ void ProgramContext::postPatternItem(int pattern, int item)
                            QStringLiteral("PostPatternItem"));
         return;
     }
-    postEntry(LinkRequest::patternItemWrite(pattern, item, word));
+    postEntry(LinkRequest::patternItemWrite(pattern, item, word), from);
 }
 
-void ProgramContext::postName(int row)
+bool ProgramContext::postName(int row, QWidget* from)
 {
-    postEntry(LinkRequest::nameWrite(row, store.sprdTD.text(1, row)));
+    return postEntry(LinkRequest::nameWrite(row, store.sprdTD.text(1, row)), from);
 }
 
-void ProgramContext::postSegmentItems(int pattern, int segment, int first, int last, int word)
+void ProgramContext::postSegmentItems(int pattern, int segment, int first, int last, int word, QWidget* from)
 {
     LinkRequest r;
     r.code = 202;
@@ -82,10 +78,10 @@ void ProgramContext::postSegmentItems(int pattern, int segment, int first, int l
     r.data = wordData(word);
     r.pattern = pattern;
     r.segment = segment;
-    postEntry(r);
+    postEntry(r, from);
 }
 
-void ProgramContext::postSegmentCount(int pattern, int fromSegment, int lastSegment, int count)
+void ProgramContext::postSegmentCount(int pattern, int fromSegment, int lastSegment, int count, QWidget* from)
 {
     LinkRequest r;
     r.code = 203;
@@ -94,28 +90,28 @@ void ProgramContext::postSegmentCount(int pattern, int fromSegment, int lastSegm
     r.pattern = pattern;
     r.segment = fromSegment;
     r.segCount = lastSegment;
-    postEntry(r);
+    postEntry(r, from);
 }
 
-void ProgramContext::postPatternRecord(int pattern)
+void ProgramContext::postPatternRecord(int pattern, QWidget* from)
 {
     LinkRequest r;
     r.code = 205;
     r.pattern = pattern;
-    postEntry(r);
+    postEntry(r, from);
 }
 
-void ProgramContext::postPatternCopy(int pattern, int segCount)
+void ProgramContext::postPatternCopy(int pattern, int segCount, QWidget* from)
 {
     LinkRequest r;
     r.code = 211;
     r.pattern = pattern;
     r.segment = 1;
     r.segCount = segCount;
-    postEntry(r);
+    postEntry(r, from);
 }
 
-void ProgramContext::post(int code)
+void ProgramContext::post(int code, QWidget* from)
 {
-    postEntry(LinkRequest::of(code));
+    postEntry(LinkRequest::of(code), from);
 }

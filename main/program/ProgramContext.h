@@ -3,8 +3,8 @@
 // routines, and the two flags that pass between the windows
 // (PtnFetchStopped: the fetch box was stopped; SegFromPtn: the segment editor
 // was opened by the pattern editor). The post* routines post a request with
-// the fields each request code expects, for the current device; what it
-// writes is taken from the store as the routine is called.
+// the fields each request code expects, for the current device, from the
+// window `from`; what it writes is taken from the store as the routine is called.
 
 #include <QPointer>
 #include <QString>
@@ -36,21 +36,21 @@ public:
     void unloadPatterns(QWidget* window);
 
     // 201: one pattern item with its store word.
-    void postPatternItem(int pattern, int item);
-    // 103: one text row, then read back.
-    void postName(int row);
+    void postPatternItem(int pattern, int item, QWidget* from);
+    // 103: one text row, then read back; false when it was refused.
+    bool postName(int row, QWidget* from);
     // 202: segment items first..last, the first with `word`, the rest as the store holds them now.
-    void postSegmentItems(int pattern, int segment, int first, int last, int word);
+    void postSegmentItems(int pattern, int segment, int first, int last, int word, QWidget* from);
     // 203: pattern item 1 := count, then segments fromSegment..lastSegment.
-    void postSegmentCount(int pattern, int fromSegment, int lastSegment, int count);
+    void postSegmentCount(int pattern, int fromSegment, int lastSegment, int count, QWidget* from);
     // 205: the whole pattern record from the store.
-    void postPatternRecord(int pattern);
+    void postPatternRecord(int pattern, QWidget* from);
     // 211: a copied pattern with its segments 1..segCount, read back whole.
-    void postPatternCopy(int pattern, int segCount);
+    void postPatternCopy(int pattern, int segCount, QWidget* from);
     // Any code without arguments (1, 51, 151, ...).
-    void post(int code);
+    void post(int code, QWidget* from);
 
 private:
-    // Posts a request of the user's entry; a refusal is told in the active window.
-    bool postEntry(const LinkRequest& request);
+    // Posts a request of the user's entry in the window `from` (told how it ends).
+    bool postEntry(const LinkRequest& request, QWidget* from);
 };

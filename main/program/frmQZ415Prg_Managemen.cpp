@@ -295,7 +295,7 @@ void frmQZ415Prg_Managemen::CopyPattern(int source, int target)
     copyRow(sd, source, target, PM::SegmentColumns);
     copyRow(pd, source, target, PM::PatternItems);
     // The segments the copy writes: the count of the record just copied, 1..100.
-    m_ctx.postPatternCopy(target, qBound(0, PM::segCount(pd, target), PM::Segments));
+    m_ctx.postPatternCopy(target, qBound(0, PM::segCount(pd, target), PM::Segments), this);
 }
 
 void frmQZ415Prg_Managemen::btnCopy1_Click()
@@ -349,7 +349,7 @@ void frmQZ415Prg_Managemen::CopySegments(int first, int last, int targetStart)
     }
     const int m = qBound(0, std::max(lastWritten, GetSegCount(q)), PM::Segments);
     m_ctx.store.sprdPD.setText(PM::ItemSegCount, q, QString::number(m));
-    m_ctx.postSegmentCount(q, targetStart, targetStart + k / PM::SegmentItems - 1, m);
+    m_ctx.postSegmentCount(q, targetStart, targetStart + k / PM::SegmentItems - 1, m, this);
 }
 
 void frmQZ415Prg_Managemen::btnInit_Pattern_Click()
@@ -364,7 +364,7 @@ void frmQZ415Prg_Managemen::btnInit_Pattern_Click()
                                     .arg(GetSegCount(p))))
         return;
     PM::resetPattern(m_ctx.store.sprdPD, m_ctx.store.sprdSD, p);
-    m_ctx.postPatternRecord(p);
+    m_ctx.postPatternRecord(p, this);
 }
 
 void frmQZ415Prg_Managemen::tmrRefresh_Timer()

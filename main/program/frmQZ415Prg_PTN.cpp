@@ -366,7 +366,7 @@ void frmQZ415Prg_PTN::PostPatternItem(int p, int k)
 {
     m_lastPattern = p;
     m_lastItem = k;
-    m_ctx.postPatternItem(p, k);
+    m_ctx.postPatternItem(p, k, this);
 }
 
 // --- Pattern grid ---
@@ -380,6 +380,8 @@ void frmQZ415Prg_PTN::patternText(int col, int r)
         const QString name = PM::fitName(text.left(kNameChars));
         if (name != text)
             m_pattern.setText(1, r, name);
+        if (m_editedGrid != sprdPattern || m_editedCol != 1 || m_editedRow != r)
+            m_nameBefore = m_ctx.store.sprdTD.text(1, PM::nameRow(r));
         m_ctx.store.sprdTD.setText(1, PM::nameRow(r), name);
     } else if (const PatternColumn* c = patternColumn(col)) {
         // Every entry is checked into its word's range before it is stored.
@@ -425,7 +427,12 @@ void frmQZ415Prg_PTN::patternLeave(int col, int r)
     if (col == 1) {
         m_lastPattern = r;
         m_lastItem = 0;
-        m_ctx.postName(PM::nameRow(r));
+        if (!m_ctx.postName(PM::nameRow(r), this)) {
+            // Not sent (the engine says why): the cell and the store keep the
+            // name the controller holds.
+            m_ctx.store.sprdTD.setText(1, PM::nameRow(r), m_nameBefore);
+            m_pattern.setText(1, r, m_nameBefore);
+        }
     } else if (const PatternColumn* c = patternColumn(col)) {
         PostPatternItem(r, c->item);
     }

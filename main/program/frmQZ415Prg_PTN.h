@@ -106,6 +106,7 @@ private:
     SpreadWidget* m_editedGrid = nullptr;
     int m_editedCol = 0;
     int m_editedRow = 0;
+    QString m_nameBefore; // the name the store held before the name being edited
     // The last request 201 or 103 this window posted: its pattern and item
     // (0 for a name); pattern 0 before the first.
     int m_lastPattern = 0;

@@ -424,7 +424,7 @@ void frmQZ415Prg_SEG::deleteSegment(int p, int s, int n)
             sdGrid.setText(PM::sdColumn(k - 1, i), p, sdGrid.text(PM::sdColumn(k, i), p));
     const int count = qBound(0, n - 1, PM::Segments);
     m_ctx.store.sprdPD.setText(PM::ItemSegCount, p, QString::number(count));
-    m_ctx.postSegmentCount(p, s, count, count);
+    m_ctx.postSegmentCount(p, s, count, count, this);
 }
 
 void frmQZ415Prg_SEG::segmentText(int col, int s)
@@ -495,7 +495,7 @@ void frmQZ415Prg_SEG::segmentLeave(int col, int s)
     if (col < 1 || col > 4)
         return;
     const int item = col == 1 ? PM::SegTemp : col == 2 ? PM::SegHum : PM::SegTime;
-    m_ctx.postSegmentItems(p, s, item, item, PM::cellValue(sd(p, s, item)));
+    m_ctx.postSegmentItems(p, s, item, item, PM::cellValue(sd(p, s, item)), this);
 }
 
 void frmQZ415Prg_SEG::showSegmentCell(int p, int s, int col)
@@ -542,7 +542,7 @@ void frmQZ415Prg_SEG::appendSegments(int p, int n, int s)
         for (int c = 1; c <= 4; ++c)
             m_segment.setText(c, k, texts[c - 1]);
     m_ctx.store.sprdPD.setText(PM::ItemSegCount, p, QString::number(s));
-    m_ctx.postSegmentCount(p, n + 1, s, s);
+    m_ctx.postSegmentCount(p, n + 1, s, s, this);
 }
 
 void frmQZ415Prg_SEG::segmentButton(int col, int s)
@@ -577,7 +577,7 @@ void frmQZ415Prg_SEG::segmentButton(int col, int s)
 void frmQZ415Prg_SEG::postSwitches(int p, int s, int w)
 {
     setSd(p, s, PM::SegSwitches, w);
-    m_ctx.postSegmentItems(p, s, PM::SegSwitches, PM::SegSwitches, w);
+    m_ctx.postSegmentItems(p, s, PM::SegSwitches, PM::SegSwitches, w, this);
 }
 
 // --- Time signals ---
@@ -589,7 +589,7 @@ void frmQZ415Prg_SEG::timeSignalButton(int col, int t)
         return;
     const int mode = col == 1 ? PM::TsOn : PM::TsOff;
     setSd(p, s, PM::tsModeItem(t), mode);
-    m_ctx.postSegmentItems(p, s, PM::tsModeItem(t), PM::tsModeItem(t), mode);
+    m_ctx.postSegmentItems(p, s, PM::tsModeItem(t), PM::tsModeItem(t), mode, this);
     sprdTimeSignal->setEnabled(false);
 }
 
@@ -624,5 +624,5 @@ void frmQZ415Prg_SEG::timeSignalLeave(int col, int t)
     // The signal's three items go out only when one of them was changed.
     if (!changed || p == 0 || s == 0 || col < 3 || col > 6)
         return;
-    m_ctx.postSegmentItems(p, s, PM::tsModeItem(t), PM::tsTimeItem(t), PM::cellValue(sd(p, s, PM::tsModeItem(t))));
+    m_ctx.postSegmentItems(p, s, PM::tsModeItem(t), PM::tsTimeItem(t), PM::cellValue(sd(p, s, PM::tsModeItem(t))), this);
 }

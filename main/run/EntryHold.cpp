@@ -32,6 +32,7 @@ EntryHold::EntryHold(LinkEngine& engine, QObject* parent) : QObject(parent), m_e
 {
     // Connected after the engine's own send tick: the frame of the tick has gone out.
     connect(&engine.tmrSend, &QTimer::timeout, this, &EntryHold::frameSent);
+    connect(&engine, &LinkEngine::requestOutcome, this, &EntryHold::requestEnded);
     m_frames = engine.protocol().framesWritten();
 }
 
@@ -41,9 +42,9 @@ void EntryHold::enterEndsTypedEntriesOnly(MyText* box)
     new TypedEnterOnly(box);
 }
 
-bool EntryHold::post(int key, const LinkRequest& request, Read read)
+bool EntryHold::post(int key, const LinkRequest& request, Read read, QObject* from)
 {
-    if (!m_engine.post(request))
+    if (!m_engine.post(request, from))
         return false;
     m_held.insert(key, Held{m_engine.lastWaiting(), read});
     return true;
@@ -76,12 +77,21 @@ EntryHold::Sent EntryHold::sentNow() const
     return {step, m_engine.RequestDevice};
 }
 
-bool EntryHold::pending(const LinkRequest& request) const
+void EntryHold::requestEnded(const LinkRequest& request, RequestOutcome outcome)
 {
-    for (const LinkRequest& w : m_engine.waitingRequests())
-        if (w.sameAs(request))
-            return true;
-    return m_engine.CommStep == request.code && m_engine.UnderWay.sameAs(request);
+    for (auto it = m_held.begin(); it != m_held.end(); ++it) {
+        if (it->written || !it->request.sameAs(request))
+            continue;
+        if (outcome == RequestOutcome::Written) {
+            it->written = true;
+            return;
+        }
+        // Not written (given up, cancelled): the box shows the controller's value again.
+        const int key = it.key();
+        m_held.erase(it);
+        emit released(key);
+        return;
+    }
 }
 
 void EntryHold::frameSent()
@@ -101,8 +111,6 @@ void EntryHold::frameSent()
             done << it.key();
             continue;
         }
-        if (!h.written)
-            h.written = !pending(h.request);
         if (h.written && now.step == readStep(h.read) && now.device == h.request.device)
             h.reading = true;
     }

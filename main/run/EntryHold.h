@@ -12,10 +12,12 @@
 // is read back. A read whose frame went out before the write (a poll under
 // way when Enter was pressed, or one run while the write waits its turn)
 // still brings the old value, so the window's redraw leaves a held box alone
-// until the engine has sent, after the write's last frame, the read that
+// until the engine has sent, after the write was carried out, the read that
 // brings the box's value back (run items, current values or user parameters
-// of the write's device) and has had its reply. The hold follows the frames
-// the engine sends at its send ticks; with the port closed nothing is held.
+// of the write's device) and has had its reply. The end of the write is the
+// engine's outcome of the request; a write that ends unwritten lets the box
+// go at once. The read-back follows the frames the engine sends at its send
+// ticks; with the port closed nothing is held.
 
 #include "LinkState.h"
 
@@ -39,9 +41,10 @@ public:
     // the last commit.
     static void enterEndsTypedEntriesOnly(MyText* box);
 
-    // Posts the write of the box `key`; false when the engine refused it.
-    // A posted write holds the box until its value is read back.
-    bool post(int key, const LinkRequest& request, Read read);
+    // Posts the write of the box `key` for the window `from`; false when the
+    // engine refused it (the engine tells the window). A posted write holds
+    // the box until its value is read back, or until the write ends unwritten.
+    bool post(int key, const LinkRequest& request, Read read, QObject* from);
     // The box shows its committed entry: the redraw leaves it alone.
     bool holds(int key) const;
 
@@ -53,7 +56,7 @@ private:
     struct Held {
         LinkRequest request; // as the engine keeps it
         Read read;
-        bool written = false; // the write's last frame was answered or given up
+        bool written = false; // the engine reported the write carried out
         bool reading = false; // the read that brings the value back went out after it
     };
     // A frame the engine sent: its step and the device it went to.
@@ -64,7 +67,7 @@ private:
     };
     void frameSent();
     Sent sentNow() const;
-    bool pending(const LinkRequest& request) const;
+    void requestEnded(const LinkRequest& request, RequestOutcome outcome);
     bool portOpen() const;
     static int readStep(Read read);
 

@@ -204,10 +204,8 @@ void FuncSettingsFrame::redraw()
 void FuncSettingsFrame::post(int param, qint64 word, bool holdBox)
 {
     const LinkRequest r = LinkRequest::userWrite(param, int(word));
-    if (!(holdBox ? m_hold->post(param, r, EntryHold::Read::UserParams) : m_ctx.engine.post(r))) {
-        LinkEngine::tellRefused(window());
+    if (!(holdBox ? m_hold->post(param, r, EntryHold::Read::UserParams, window()) : m_ctx.engine.post(r, window())))
         return; // the store keeps the controller's value; the next redraw shows it
-    }
     m_ctx.store.sprdUP.setText(1, param, QString::number(word));
 }
 

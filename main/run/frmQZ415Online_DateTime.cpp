@@ -233,8 +233,7 @@ void frmQZ415Online_DateTime::post(int first, int last)
     r.code = 104;
     r.index = first;
     r.endIndex = last;
-    if (!m_ctx.engine.post(r))
-        LinkEngine::tellRefused(this);
+    m_ctx.engine.post(r, this);
 }
 
 bool frmQZ415Online_DateTime::deviceRunning() const

@@ -83,6 +83,8 @@ frmQZ415Online_Screen::frmQZ415Online_Screen(const RunContext& context, QWidget*
     m_ctx.engine.registerStepView(this);
 }
 
+frmQZ415Online_Screen::~frmQZ415Online_Screen() { abandonRead(); }
+
 bool frmQZ415Online_Screen::reading() const { return !btnRead->isEnabled(); }
 
 void frmQZ415Online_Screen::clearPicture()
@@ -95,7 +97,7 @@ void frmQZ415Online_Screen::btnRead_Click()
 {
     ProgressBar1->setValue(0);
     m_ctx.engine.registerStepView(this);
-    m_ctx.engine.post(LinkRequest::of(11));
+    m_ctx.engine.post(LinkRequest::of(11), this);
     btnStop->setEnabled(true);
     btnRead->setEnabled(false);
     btnSave->setEnabled(false);
@@ -186,15 +188,19 @@ void frmQZ415Online_Screen::showStepProgress(int percent)
 
 void frmQZ415Online_Screen::closeEvent(QCloseEvent* event)
 {
-    if (reading()) {
-        event->ignore();
-        return;
-    }
+    abandonRead();
     QDialog::closeEvent(event);
 }
 
 void frmQZ415Online_Screen::reject()
 {
-    if (!reading())
-        QDialog::reject();
+    abandonRead();
+    QDialog::reject();
+}
+
+void frmQZ415Online_Screen::abandonRead()
+{
+    // The read, waiting or under way, goes with the window.
+    if (reading())
+        btnStop_Click();
 }

@@ -2,7 +2,8 @@
 // Current-screen reader "현재화면 ": reads the current device's screen through
 // the engine (request 11), shows the picture the engine wrote as DispScr.BMP
 // and saves a copy of it. The window is in the reading state exactly while
-// btnRead is disabled; it cannot be closed then.
+// btnRead is disabled; 닫기 is disabled then, and closing the window by its
+// title bar or Escape abandons the read, waiting or under way, as 중지 does.
 //
 // Stop ends the read at once (request 1 and an immediate send tick); a late
 // screen reply is then no reply of the step under way. A copy is written
@@ -24,6 +25,7 @@ class frmQZ415Online_Screen : public QDialog, public TransferView {
     Q_INTERFACES(LinkStepView TransferView)
 public:
     explicit frmQZ415Online_Screen(const RunContext& context, QWidget* parent = nullptr);
+    ~frmQZ415Online_Screen() override;
 
     GradientLabel* lblMsg = nullptr;
     QLabel* Picture1 = nullptr;
@@ -54,6 +56,7 @@ protected:
 
 private:
     void clearPicture();
+    void abandonRead();
 
     RunContext m_ctx;
     QImage m_picture;

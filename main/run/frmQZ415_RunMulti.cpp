@@ -376,8 +376,7 @@ void frmQZ415_RunMulti::sprdMulti_ButtonClicked(int col, int row)
         r.index = 1;
     r.device = m_ctx.devices.DeviceNumbers[row - 1];
     r.data = {0, quint8(value)};
-    if (!m_ctx.engine.post(r))
-        LinkEngine::tellRefused(this);
+    m_ctx.engine.post(r, this);
 }
 
 void frmQZ415_RunMulti::sprdMulti_Click(int col, int row)
@@ -428,6 +427,5 @@ void frmQZ415_RunMulti::tmrNextCMD_Timer()
     r.code = NextCommand;
     r.device = m_ctx.devices.DeviceNumbers[NextDeviceIndex];
     r.data = MultiInputValue;
-    if (!m_ctx.engine.post(r))
-        LinkEngine::tellRefused(this);
+    m_ctx.engine.post(r, this);
 }

@@ -649,8 +649,7 @@ void frmQZ415_RunSimple::bindBox(Box box)
         if (!deviceKnown())
             return;
         const EntryHold::Read read = box == TSV || box == HSV ? EntryHold::Read::CurrentValues : EntryHold::Read::RunItems;
-        if (!m_hold->post(box, LinkRequest::runWrite(items[box], int(*word)), read))
-            LinkEngine::tellRefused(this);
+        m_hold->post(box, LinkRequest::runWrite(items[box], int(*word)), read, this);
     });
 }
 
@@ -669,8 +668,7 @@ void frmQZ415_RunSimple::post(int code, int index, qint64 word)
     r.code = code;
     r.index = index;
     r.data = wordBytes(word);
-    if (!m_ctx.engine.post(r))
-        LinkEngine::tellRefused(this);
+    m_ctx.engine.post(r, this);
 }
 
 void frmQZ415_RunSimple::toggle(QPushButton* button, int item)

@@ -142,13 +142,12 @@ void SysEditorFrame::PostParamWrite(int n, const QString& text, int raw)
 {
     if (raw < 0 || raw > kMaxWord)
         return; // no word to send; the checks keep every entry inside
-    if (!m_context.link.post(LinkRequest::userWrite(n, raw))) {
-        // Not sent: the window shows the controller's value again and says why.
+    if (!m_context.link.post(LinkRequest::userWrite(n, raw), this)) {
+        // Not sent (the engine says why): the window shows the controller's value again.
         const auto shown = m_shown.constFind(n);
         if (shown != m_shown.constEnd())
             m_context.store.sprdUP.setText(1, n, QString::number(*shown));
         QMetaObject::invokeMethod(this, &SysEditorFrame::redraw, Qt::QueuedConnection);
-        LinkEngine::tellRefused(this);
         return;
     }
     m_context.store.sprdUP.setText(1, n, text);
@@ -167,7 +166,7 @@ bool SysEditorFrame::writeIfChanged(int n, int raw)
 void SysEditorFrame::postTextRead(int first, int last)
 {
     LinkState& link = m_context.link;
-    link.post(LinkRequest::textRead(first, last));
+    link.post(LinkRequest::textRead(first, last), this);
     m_refreshAfterTexts = true;
 }
 
@@ -176,10 +175,8 @@ QString SysEditorFrame::writeTextIfChanged(int row, const QString& text)
     const QString cut = Cp949::cutToBytes(text, 29);
     Spread& texts = m_context.store.sprdTD;
     if (texts.text(1, row) != cut) {
-        if (!m_context.link.post(LinkRequest::nameWrite(row, cut))) {
-            LinkEngine::tellRefused(this);
+        if (!m_context.link.post(LinkRequest::nameWrite(row, cut), this))
             return texts.text(1, row);
-        }
         texts.setText(1, row, cut);
     }
     return cut;

@@ -128,12 +128,11 @@ void frmQZ415SYS_ETC::txtUserPass_Commit(const QString& text)
     r.code = kRequestUserRange;
     r.index = kPasswordFirst;
     r.endIndex = kPasswordLast;
-    if (!context().link.post(r)) {
+    if (!context().link.post(r, this)) {
         // Not sent: the controller's password stays in the store and the box.
         for (int i = 0; i < 4; ++i)
             up.setText(1, kPasswordFirst + i, before.at(i));
         QMetaObject::invokeMethod(this, &SysEditorFrame::redraw, Qt::QueuedConnection);
-        LinkEngine::tellRefused(this);
         return;
     }
     m_shownPassword = digits;

@@ -218,8 +218,7 @@ bool frmSys_AlarmCode::applySystemAlarm(int row, int code)
     r.code = kRequestUserWrite;
     r.index = param;
     r.data = {0, quint8(code)};
-    if (!m_link.post(r))
-        LinkEngine::tellRefused(this);
+    m_link.post(r, this);
     return true;
 }
 
@@ -240,7 +239,6 @@ bool frmSys_AlarmCode::applyPatternAlarm(int row, int code)
     r.index = item;
     r.pattern = pattern;
     r.data = {quint8(high), quint8(code)};
-    if (!m_link.post(r))
-        LinkEngine::tellRefused(this);
+    m_link.post(r, this);
     return true;
 }

@@ -5,13 +5,17 @@
 // a damaged reply costs at most one reply time-out.
 
 #include "Frame.h"
+#include "MessageBoxes.h"
 #include "SimLinkFixture.h"
 #include "TestSupport.h"
 #include "TransferView.h"
 
+#include <QFile>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -48,9 +52,10 @@ LinkRequest request(int code, int index = 0, std::array<quint8, 2> data = {0, 0}
 class SendWindow : public QObject, public TransferView {
 public:
     QString formName() const override { return RequestSteps::SendForm; }
-    QString transferType() const override { return QStringLiteral("1"); }
+    QString transferType() const override { return type; }
     void setStatusText(int index, const QString& text) override { status[index] = text; }
     std::map<int, QString> status;
+    QString type = QStringLiteral("1");
 };
 
 class RequestQueue : public SimLinkFixture {
@@ -641,6 +646,304 @@ TEST_F(RequestQueue, AReplyOfAnUnknownCommandIsNoAnswerAtOnce)
     EXPECT_TRUE(waitFor([&] { return sends >= 2; }, 10000));
     QObject::disconnect(c);
     EXPECT_TRUE(devices.DeviceOnline[0]);
+}
+
+
+// Devices 1 and 2. Names, a pattern item and a segment range typed in the
+// editors still wait when the parameter send is posted with a set loaded
+// from a file: the set goes out as it was when the send was posted, though
+// the read-backs of the entries ahead of it land in the store meanwhile, and
+// the store shows the sent set afterwards.
+TEST_F(RequestQueue, TheParameterSendWritesTheSetAsPostedWhateverWaitedAheadOfIt)
+{
+    start({1, 2});
+    SendWindow window;
+    window.type = QStringLiteral("0");
+    engine->ActiveFormName = window.formName();
+    engine->registerStepView(&window);
+    SimDevice& one = *sim->device(1);
+    one.setPatternItem(1, 1, 2);
+    // The typed entries, posted while the editors' store held them.
+    for (int n = 1; n <= 10; ++n)
+        ASSERT_TRUE(engine->post(LinkRequest::nameWrite(11 + n, QStringLiteral("TYPED%1").arg(n, 2, 10, QLatin1Char('0')))));
+    ASSERT_TRUE(engine->post(LinkRequest::patternItemWrite(1, 3, 7)));
+    LinkRequest segment = request(202, 4, {0, 70});
+    segment.pattern = 1;
+    segment.segment = 2;
+    segment.endIndex = 4;
+    ASSERT_TRUE(engine->post(segment));
+    // The file's set, loaded into the store.
+    for (int n = 1; n <= ParameterStore::UserParams; ++n)
+        store.sprdUP.setText(1, n, QString::number(one.userParam(n)));
+    store.sprdUP.setText(1, 30, QStringLiteral("77"));
+    for (int n = 1; n <= ParameterStore::Texts; ++n)
+        store.sprdTD.setText(1, n, QStringLiteral("FILE%1").arg(n - 11, 2, 10, QLatin1Char('0')));
+    for (int p = 1; p <= ParameterStore::Patterns; ++p)
+        for (int k = 1; k <= ParameterStore::PatternItems; ++k)
+            store.sprdPD.setText(k, p, QString::number(k == 1 ? (p == 1 ? 2 : 0) : k == 3 ? 3 : 0));
+    for (int c = 1; c <= 2 * ParameterStore::SegmentItems; ++c)
+        store.sprdSD.setText(c, 1, QString::number(500 + c));
+    ASSERT_TRUE(engine->post(request(151)));
+    // Checked once pattern 1 and its segments went out: the rest of the set
+    // is sent the same way.
+    ASSERT_TRUE(waitFor([&] { return requestHeads().contains(QByteArray("001WPD,0002,0000")); }, 4 * kWait));
+    ASSERT_TRUE(engine->post(LinkRequest::stop()));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(one.userParam(30), 77);
+    for (int n = 1; n <= 10; ++n) {
+        const QByteArray name = QStringLiteral("FILE%1").arg(n, 2, 10, QLatin1Char('0')).toLatin1();
+        EXPECT_EQ(one.text(11 + n).left(name.size() + 1), name + '\0') << n;
+        EXPECT_EQ(store.sprdTD.text(1, 11 + n), QString::fromLatin1(name)) << n;
+    }
+    EXPECT_EQ(one.patternItem(1, 3), 3);
+    EXPECT_EQ(store.sprdPD.text(3, 1), QStringLiteral("3"));
+    for (int c = 1; c <= 2 * ParameterStore::SegmentItems; ++c) {
+        EXPECT_EQ(one.segmentItem(1, (c - 1) / ParameterStore::SegmentItems + 1, (c - 1) % ParameterStore::SegmentItems + 1),
+                  500 + c) << c;
+        EXPECT_EQ(store.sprdSD.text(c, 1), QString::number(500 + c)) << c;
+    }
+}
+
+// 40 entries posted; the port is closed as the 11th goes out: the one on the
+// wire is no entry left unsent.
+TEST_F(RequestQueue, ClosingThePortDoesNotCountTheEntryOnTheWire)
+{
+    start();
+    int written = 0;
+    int notSent = -1;
+    auto c = QObject::connect(sim.get(), &Qz415Simulator::frameReceived, [&](const QByteArray& f) {
+        if (f.mid(1, 6) == "001WUP" && ++written == 11)
+            QTimer::singleShot(0, [&] {
+                port.setPortOpen(false);
+                notSent = engine->portClosed();
+            });
+    });
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(engine->post(request(102, 30 + i, {0, quint8(100 + i)})));
+    ASSERT_TRUE(waitFor([&] { return notSent >= 0; }, kWait));
+    QObject::disconnect(c);
+    EXPECT_EQ(notSent, 29);
+    EXPECT_TRUE(waitFor([&] { return sim->device(1)->userParam(40) == 110; }, kWait));
+}
+
+// A whole reply from another address is no answer: the poll goes out again
+// as soon as that reply has come, whatever its command, long before a reply
+// time-out of a minute would end.
+TEST_F(RequestQueue, AReplyFromAnotherAddressIsNoAnswerAtOnce)
+{
+    start({1}, programTimings(60000));
+    struct Case {
+        QByteArray poll;
+        QByteArray reply;
+    };
+    const QByteArray stx(1, Frame::STX);
+    const QList<Case> cases = {
+        {Frame::RRP(1, 0), stx + "002RRP,OK,0000" + QByteArray(35, '\x01') + "\x03\r\n"},
+        {Frame::RCV(1), stx + "002RCV,OK," + QByteArray(45, '\x01') + "\x03\r\n"},
+    };
+    for (const Case& k : cases) {
+        ASSERT_TRUE(waitFor([&] { return idle(); }, kWait));
+        int sends = 0;
+        auto c = QObject::connect(sim.get(), &Qz415Simulator::frameReceived, [&](const QByteArray& f) {
+            if (f == k.poll && ++sends == 1)
+                sim->replaceNextReply(k.reply);
+        });
+        EXPECT_TRUE(waitFor([&] { return sends >= 2; }, 10000)) << k.poll.toStdString();
+        QObject::disconnect(c);
+        EXPECT_TRUE(devices.DeviceOnline[0]);
+    }
+}
+
+// Devices 1 and 2, device 2's patterns cached. A fetch for device 1 ends
+// after device 2 was picked: device 2's cache keeps what it held, and
+// device 1's is not written from device 2's store.
+TEST_F(RequestQueue, AFetchEndsSavingNoOtherDevicesPatternCache)
+{
+    startSim([] {
+        SimOptions o;
+        o.devices = {1, 2};
+        return o;
+    }());
+    setDevices({1, 2});
+    makeSteppedEngine();
+    openPort(sim->linkPath());
+    ASSERT_TRUE(waitFor([&] { return idle() && !devices.DeviceOnline.contains(false); }, kWait));
+    engine->setCurrentDevice(2);
+    store.sprdPD.setText(1, 1, QStringLiteral("5"));
+    store.sprdTD.setText(1, 12, QStringLiteral("OF TWO"));
+    ASSERT_TRUE(common->SaveLastPData());
+    QMap<QString, QByteArray> cached;
+    for (const char* suffix : {"PD", "SD", "TD"}) {
+        const QString path = dir.filePath(QStringLiteral("LastPData_2.%1").arg(QLatin1String(suffix)));
+        cached.insert(path, testsupport::readFile(path));
+    }
+    engine->setCurrentDevice(1);
+    engine->NameReceived.fill(true);
+    std::fill(engine->PatternReceived.begin() + 20, engine->PatternReceived.end(), true);
+    engine->ActiveFormName = RequestSteps::FetchForm;
+    auto c = QObject::connect(sim.get(), &Qz415Simulator::frameReceived, [&](const QByteArray& f) {
+        if (f == Frame::RPD(1, 10, 0))
+            QTimer::singleShot(0, [&] { engine->setCurrentDevice(2); });
+    });
+    LinkRequest fetch = request(53);
+    fetch.pattern = 1;
+    ASSERT_TRUE(engine->post(fetch));
+    ASSERT_TRUE(waitFor([&] { return requestHeads().contains(QByteArray("001RPD,0300,0000")); }, kWait));
+    ASSERT_TRUE(waitFor([&] { return idle(); }, kWait));
+    QObject::disconnect(c);
+    for (auto it = cached.cbegin(); it != cached.cend(); ++it)
+        EXPECT_EQ(testsupport::readFile(it.key()), it.value()) << it.key().toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("LastPData_1.PD"))));
+}
+
+
+// ---------------------------------------------------------------------------
+// Every request ends in one outcome, reported once: each way a request can
+// end unwritten is told in the window that posted it while it is open (else
+// in the status bar), with the device and what was not written, and the
+// store then shows the controller's value.
+
+class RequestOutcomes : public RequestQueue {
+public:
+    using RequestQueue::devices;
+    using RequestQueue::engine;
+    using RequestQueue::openPort;
+    using RequestQueue::port;
+    using RequestQueue::setDevices;
+    using RequestQueue::settled;
+    using RequestQueue::sim;
+    using RequestQueue::store;
+};
+
+struct OutcomeCase {
+    const char* what;
+    // Posts the request from `window` (null: no window) and brings its end about.
+    std::function<void(RequestOutcomes&, QWidget*)> act;
+    bool fromWindow;        // told in the window, else in the status bar
+    RequestOutcome outcome;
+    QString said;           // part of what the user is told
+};
+
+TEST_F(RequestOutcomes, EveryWayARequestEndsUnwrittenIsToldOnceWhereItWasGiven)
+{
+    start({1, 2}, programTimings(500));
+    std::vector<MessageBoxes::Request> boxes;
+    MessageBoxes::setHandler([&](const MessageBoxes::Request& r) {
+        boxes.push_back(r);
+        return MessageBoxes::Reply{};
+    });
+    QStringList status;
+    QObject::connect(engine.get(), &LinkEngine::message, [&](const QString& t) { status.append(t); });
+    QList<std::pair<RequestOutcome, QString>> ended;
+    QObject::connect(engine.get(), &LinkEngine::requestOutcome,
+                     [&](const LinkRequest&, RequestOutcome o, const QString& t) {
+                         if (o != RequestOutcome::Written)
+                             ended.append({o, t});
+                     });
+    const QList<OutcomeCase> cases = {
+        {"운전 for a controller that stopped answering",
+         [](RequestOutcomes& t, QWidget* w) {
+             t.sim->setSilent(2, true);
+             LinkRequest run = LinkRequest::of(312);
+             run.data = {0, 1};
+             run.device = 2;
+             ASSERT_TRUE(t.engine->post(run, w));
+             ASSERT_TRUE(waitFor([&] { return t.sim->receivedFrames().count(Frame::WRP(2, 1, two(0, 1))) == 3; }, kWait));
+             ASSERT_TRUE(waitFor([&] { return t.engine->waitingRequests().isEmpty() && t.engine->CommStep <= 3; }, kWait));
+             t.sim->setSilent(2, false);
+         },
+         true, RequestOutcome::GivenUp, QStringLiteral("기기번호 [2] 운전 명령")},
+        {"an entry past the bound",
+         [](RequestOutcomes& t, QWidget* w) {
+             t.sim->device(1)->setUserParam(45, 17);
+             for (int i = 0; i < LinkState::MaxWaiting; ++i)
+                 ASSERT_TRUE(t.engine->post(LinkRequest::userWrite(44, i)));
+             t.store.sprdUP.setText(1, 45, QStringLiteral("9")); // the typed value the window stored
+             ASSERT_FALSE(t.engine->post(LinkRequest::userWrite(45, 9), w));
+             // The store shows the controller's value again.
+             ASSERT_TRUE(waitFor([&] { return t.store.sprdUP.text(1, 45) == QStringLiteral("17"); }, kWait));
+         },
+         true, RequestOutcome::Refused, QStringLiteral("기기번호 [1] 사용자 파라메터 45")},
+        {"the port closed while entries wait",
+         [](RequestOutcomes& t, QWidget* w) {
+             ASSERT_TRUE(t.engine->post(LinkRequest::userWrite(50, 1), w));
+             for (int i = 1; i < 5; ++i)
+                 ASSERT_TRUE(t.engine->post(LinkRequest::userWrite(50 + i, i)));
+             t.port.setPortOpen(false);
+             t.engine->portClosed();
+             t.openPort(t.sim->linkPath());
+             t.engine->BaudText = QStringLiteral("9600");
+             ASSERT_TRUE(waitFor([&] { return t.engine->CommStep == 2; }, kWait));
+         },
+         true, RequestOutcome::Cancelled, QStringLiteral("기기번호 [1] 사용자 파라메터 50")},
+        {"the device list made again without the request's device",
+         [](RequestOutcomes& t, QWidget* w) {
+             for (int i = 0; i < 5; ++i)
+                 ASSERT_TRUE(t.engine->post(LinkRequest::userWrite(60, i)));
+             LinkRequest r = LinkRequest::userWrite(61, 1);
+             r.device = 2;
+             ASSERT_TRUE(t.engine->post(r, w));
+             t.setDevices({1});
+             t.engine->deviceListChanged({1, 2});
+             ASSERT_TRUE(t.settled());
+             t.setDevices({1, 2});
+             t.engine->deviceListChanged({1});
+             ASSERT_TRUE(waitFor([&] { return t.engine->CommStep == 2 && !t.devices.DeviceOnline.contains(false); }, kWait));
+         },
+         true, RequestOutcome::Cancelled, QStringLiteral("기기번호 [2] 사용자 파라메터 61")},
+        {"a request posted before any device was current, then the list made again",
+         [](RequestOutcomes& t, QWidget*) {
+             t.port.setPortOpen(false);
+             t.engine->portClosed();
+             t.openPort(t.sim->linkPath());
+             t.engine->BaudText = QStringLiteral("9600");
+             ASSERT_EQ(t.engine->CurrentDevice, 0);
+             ASSERT_TRUE(t.engine->post(LinkRequest::userWrite(62, 1)));
+             t.engine->deviceListChanged({1, 2});
+             ASSERT_TRUE(waitFor([&] { return t.engine->CommStep == 2 && !t.devices.DeviceOnline.contains(false); }, kWait));
+         },
+         false, RequestOutcome::Cancelled, QStringLiteral("기기 없음 사용자 파라메터 62")},
+        {"a screen read whose window was closed, then stopped",
+         [](RequestOutcomes& t, QWidget* w) {
+             for (int i = 0; i < 5; ++i)
+                 ASSERT_TRUE(t.engine->post(LinkRequest::userWrite(63, i)));
+             ASSERT_TRUE(t.engine->post(LinkRequest::of(11), w));
+             w->hide();
+             ASSERT_TRUE(t.engine->post(LinkRequest::stop()));
+             ASSERT_TRUE(t.settled());
+         },
+         false, RequestOutcome::Abandoned, QStringLiteral("기기번호 [1] 현재화면 읽기")},
+    };
+    for (const OutcomeCase& c : cases) {
+        ASSERT_TRUE(waitFor([&] { return idle(); }, kWait)) << c.what;
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("창 %1").arg(QString::fromUtf8(c.what)));
+        window.show();
+        boxes.clear();
+        status.clear();
+        ended.clear();
+        c.act(*this, &window);
+        ASSERT_FALSE(HasFatalFailure()) << c.what;
+        // Told after the handling under way is over.
+        QTest::qWait(50);
+        QCoreApplication::processEvents();
+        QList<std::pair<RequestOutcome, QString>> subject;
+        for (const auto& e : ended)
+            if (e.second.contains(c.said))
+                subject.append(e);
+        ASSERT_EQ(subject.size(), 1) << c.what;
+        EXPECT_EQ(subject.front().first, c.outcome) << c.what;
+        if (c.fromWindow) {
+            ASSERT_EQ(boxes.size(), 1u) << c.what;
+            EXPECT_EQ(boxes.front().title, window.windowTitle()) << c.what;
+            EXPECT_TRUE(boxes.front().text.contains(c.said)) << c.what << ": " << boxes.front().text.toStdString();
+            EXPECT_FALSE(status.contains(subject.front().second)) << c.what;
+        } else {
+            EXPECT_TRUE(boxes.empty()) << c.what;
+            EXPECT_TRUE(status.contains(subject.front().second)) << c.what;
+        }
+    }
+    MessageBoxes::setHandler({});
 }
 
 } // namespace

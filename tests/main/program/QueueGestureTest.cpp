@@ -4,6 +4,7 @@
 // same for a new segment row typed, then a click on a segment's wait switch.
 
 #include "EntryButtonSweep.h"
+#include "FullQueue.h"
 #include "MessageBoxes.h"
 #include "ProgramFixture.h"
 #include "ProgramModel.h"
@@ -190,6 +191,45 @@ TEST_F(QueueGesture, ATransferWindowClosedOrStoppedLeavesOtherEntriesToGoOut)
         for (int i = 0; i < 24; ++i)
             EXPECT_EQ(dev().userParam(30 + i), base + i) << c.what << " " << i;
         base += 100;
+    }
+}
+
+
+// A slow controller with 64 requests waiting; the names of patterns 5 to 10
+// typed at a person's pace. A name the queue takes reaches the controller; a
+// refused one is told in the pattern editor, and neither its cell nor the
+// store (which the pattern cache is saved from) keeps it.
+TEST_F(QueueGesture, ANameRefusedAtAFullQueueIsToldInTheEditorAndNotKept)
+{
+    startPaced([](SimDevice& d) {
+        for (int p = 5; p <= 10; ++p)
+            d.setText(p + 11, "OLD" + QByteArray::number(p));
+    });
+    for (int p = 5; p <= 10; ++p)
+        store.sprdTD.setText(1, p + 11, QStringLiteral("OLD%1").arg(p));
+    auto w = openWindow<frmQZ415Prg_PTN>();
+    FullQueue full(*engine, 103);
+    for (int p = 5; p <= 10; ++p) {
+        typeIn(w->sprdPattern, 1, p, QStringLiteral("NEW%1").arg(p));
+        moveTo(w->sprdPattern, 1, p + 1);
+        QTest::qWait(350);
+    }
+    full.stop();
+    ASSERT_TRUE(idle(4 * kWait));
+    ASSERT_TRUE(pollsWentOn());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(full.refused.isEmpty());
+    const QString said = full.said(w->windowTitle());
+    for (int p = 5; p <= 10; ++p) {
+        const QString name = QString::fromLatin1(dev().text(p + 11).left(5));
+        if (full.refused.contains(p + 11)) {
+            EXPECT_TRUE(said.contains(QStringLiteral("패턴 %1 이름").arg(p))) << p << said.toStdString();
+            EXPECT_TRUE(name.startsWith(QStringLiteral("OLD"))) << p;
+        } else {
+            EXPECT_EQ(name, QStringLiteral("NEW%1").arg(p) + QChar(0)) << p;
+        }
+        EXPECT_EQ(w->sprdPattern->spread().text(1, p), QString::fromLatin1(dev().text(p + 11)).section(QChar(0), 0, 0)) << p;
+        EXPECT_EQ(store.sprdTD.text(1, p + 11), w->sprdPattern->spread().text(1, p)) << p;
     }
 }
 

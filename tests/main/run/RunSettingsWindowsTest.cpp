@@ -747,11 +747,16 @@ TEST_F(RunWindows, ScreenReaderStatesAndClosing)
     EXPECT_EQ(w.lblMsg->text(), QStringLiteral("데이터 수신 중 ..."));
     w.showStepProgress(40);
     EXPECT_EQ(w.ProgressBar1->value(), 40);
-    EXPECT_FALSE(w.close()); // refused while reading
-    EXPECT_TRUE(w.isVisible());
+    // Escape closes the window and takes its read with it, as 중지 does.
     QTest::keyClick(&w, Qt::Key_Escape);
-    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(engine.waitingRequests().isEmpty());
+    EXPECT_EQ(w.lblMsg->text(), QStringLiteral("데이터 수신 중지."));
 
+    showActive(&w);
+    QTest::mouseClick(w.btnRead, Qt::LeftButton);
+    ASSERT_TRUE(w.reading());
+    w.showStepProgress(40);
     QTest::mouseClick(w.btnStop, Qt::LeftButton);
     EXPECT_TRUE(engine.waitingRequests().isEmpty()); // the read is dropped
     EXPECT_EQ(w.lblMsg->text(), QStringLiteral("데이터 수신 중지."));

@@ -251,6 +251,34 @@ TEST_F(RunWindowsSim, AltSCommitsTheOpenCellEditorBeforeTheClockIsSet)
     EXPECT_EQ(sim->device(1)->userParam(17), 0);
 }
 
+// Entries typed in another window still go out when 읽기 is clicked; the
+// window is closed (Escape) a second later, its read still waiting behind
+// them: the read never goes out, and every entry does.
+TEST_F(RunWindowsSim, ClosingTheScreenWindowAbandonsItsWaitingRead)
+{
+    startPacedLink({1});
+    ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
+    logger = std::make_unique<DataLogger>(dir.path());
+    for (int i = 0; i < 24; ++i)
+        ASSERT_TRUE(engine->post(LinkRequest::userWrite(256 + 8 + i % 8 + 8 * (i / 8), 100 + i)));
+    {
+        frmQZ415Online_Screen w(ctx());
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QTest::mouseClick(w.btnRead, Qt::LeftButton);
+        QTest::qWait(1000);
+        ASSERT_FALSE(engine->waitingRequests().isEmpty());
+        QTest::keyClick(&w, Qt::Key_Escape);
+        EXPECT_FALSE(w.isVisible());
+    }
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep <= 3; }, 4 * kWait));
+    const qsizetype n = sim->receivedFrames().size();
+    ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().mid(n).count(Frame::RCV(1)) >= 2; }, kWait));
+    EXPECT_FALSE(sim->receivedFrames().contains(Frame::RCS(1)));
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(sim->device(1)->userParam(256 + 8 + i % 8 + 8 * (i / 8)), 100 + i) << i;
+}
+
 // The read picture is DispScr.BMP, shown in the window and copied by Save.
 TEST_F(RunWindowsSim, ScreenReadShowsAndSavesTheBitmap)
 {

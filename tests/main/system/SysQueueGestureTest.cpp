@@ -6,6 +6,7 @@
 
 #include "EntryButtonSweep.h"
 #include "Frame.h"
+#include "FullQueue.h"
 #include "MessageBoxes.h"
 #include "MyText.h"
 #include "OptionButtons.h"
@@ -22,11 +23,13 @@
 #include "frmQZ415SYS_PID.h"
 #include "frmQZ415SYS_Sensor.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -269,6 +272,56 @@ TEST_F(SysQueueGesture, AnEntryPastTheBoundIsRefusedInItsEditorWhichShowsTheStor
     EXPECT_EQ(editor.txtLPF2->text(), QString::number(dev->userParam(38)));
     EXPECT_EQ(store.sprdUP.text(1, 38), QString::number(dev->userParam(38)));
     MessageBoxes::setHandler({});
+}
+
+
+// A slow controller with 64 requests waiting; eight PID cells typed at a
+// person's pace. Each entry the queue takes goes out; each one it refuses is
+// told in the editor, naming the parameter; and once the link is quiet every
+// cell shows the value the controller holds.
+TEST_F(SysQueueGesture, PidCellsTypedAtAFullQueueAreSentOrToldAndShowTheControllersValue)
+{
+    startPacedLink({1});
+    SimDevice* dev = sim->device(1);
+    const QList<std::pair<int, int>> cells = {{2, 9}, {3, 9}, {4, 9}, {6, 9}, {7, 9}, {8, 9}, {2, 10}, {3, 10}};
+    auto param = [](const std::pair<int, int>& c) { return 256 + 8 * c.second + c.first; };
+    for (const auto& c : cells)
+        dev->setUserParam(param(c), 171);
+    ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
+
+    engine->RefreshRequested = true; // as the System menu item does
+    frmQZ415SYS_PID editor(SysEditorContext{*engine, store, dir.path()});
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_TRUE(waitFor([&] { return editor.sprdPID->spread().text(2, 9) == QStringLiteral("17.1"); }, kWait));
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && !editor.tmrRefresh.isActive(); }, kWait));
+
+    FullQueue full(*engine, 102); // the slow controller
+    for (const auto& c : cells) {
+        testsupport::typeIntoCell(editor.sprdPID, c.first, c.second, QStringLiteral("9"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::qWait(350);
+    }
+    full.stop();
+    editor.sprdPID->dataView()->setCurrentIndex(editor.sprdPID->dataView()->model()->index(0, 1));
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && !engine->RefreshRequested
+                                     && engine->CommStep >= 1 && engine->CommStep <= 3 && !editor.tmrRefresh.isActive(); },
+                        4 * kWait));
+    QTest::qWait(100);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(full.refused.isEmpty());
+    const QString said = full.said(editor.windowTitle());
+    for (int p : full.refused)
+        EXPECT_TRUE(said.contains(QStringLiteral("사용자 파라메터 %1:").arg(p))) << p << said.toStdString();
+    for (const auto& c : cells) {
+        const int p = param(c);
+        if (!full.refused.contains(p)) {
+            EXPECT_EQ(dev->userParam(p), 90) << p;
+        }
+        // The value shown ("9" as typed, "17.1" as drawn) is the controller's.
+        EXPECT_EQ(qRound(editor.sprdPID->spread().text(c.first, c.second).toDouble() * 10), dev->userParam(p)) << p;
+    }
 }
 
 } // namespace
