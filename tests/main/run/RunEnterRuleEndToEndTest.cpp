@@ -7,6 +7,7 @@
 
 #include "DataLogger.h"
 #include "Frame.h"
+#include "MessageBoxes.h"
 #include "MyText.h"
 #include "SimLinkFixture.h"
 #include "TestSupport.h"
@@ -303,6 +304,42 @@ TEST_F(RunEnterSim, ASetValueTypedAsShownIsWritten)
         EXPECT_EQ(d.runParam(c.item), c.word);
         EXPECT_EQ(d.runParam(c.item - 2), c.word);
     }
+}
+
+// A box whose write the controller never answers is held no longer: the write
+// is given up, the window says so, and once the controller answers again the
+// box shows the controller's value, not the entry it never took.
+TEST_F(RunEnterSim, AnEntryGivenUpShowsTheControllersValueAgain)
+{
+    const BoxCase& c = kRunScreen[2]; // 시작패턴
+    ASSERT_NO_FATAL_FAILURE(prepare(c, c.inside));
+    std::vector<MessageBoxes::Request> told;
+    MessageBoxes::setHandler([&](const MessageBoxes::Request& r) {
+        told.push_back(r);
+        return MessageBoxes::Reply{};
+    });
+    QLineEdit* edit = box->lineEdit();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+    engine->setReplyTimeoutMs(1200); // the program's own reply wait at 9600 baud
+    sim->setSilent(1, true);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_TRUE(waitFor([&] { return !told.empty(); }, kWait));
+    engine->setReplyTimeoutMs(kLongReplyMs);
+    sim->setSilent(1, false);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            redraw();
+            return box->text() == QString::number(c.inside);
+        },
+        kWait))
+        << box->text().toStdString();
+    MessageBoxes::setHandler({});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told.front().text.contains(QStringLiteral("기기번호 [1]"))) << told.front().text.toStdString();
+    EXPECT_EQ(held(c), c.inside);
 }
 
 } // namespace
