@@ -565,14 +565,14 @@ void frmQZ415_RunSimple::buildBottomRow()
 
 void frmQZ415_RunSimple::connectCommands()
 {
-    connect(btnRun, &QPushButton::clicked, this, [this] { post(101, 1, 1); });
-    connect(btnStop, &QPushButton::clicked, this, [this] { post(101, 1, 0); });
+    connect(btnRun, &QPushButton::clicked, this, [this] { post(LinkRequest::runWrite(1, 1)); });
+    connect(btnStop, &QPushButton::clicked, this, [this] { post(LinkRequest::runWrite(1, 0)); });
     connect(btnStep, &QPushButton::clicked, this, [this] { toggle(btnStep, 2); });
     connect(btnHold, &QPushButton::clicked, this, [this] { toggle(btnHold, 3); });
     connect(btnTAT, &QPushButton::clicked, this, [this] { toggle(btnTAT, 4); });
     connect(btnHAT, &QPushButton::clicked, this, [this] { toggle(btnHAT, 5); });
     for (int i = 0; i < 2; ++i)
-        connect(btnRunMode[size_t(i)], &QPushButton::clicked, this, [this, i] { post(102, 1, i); });
+        connect(btnRunMode[size_t(i)], &QPushButton::clicked, this, [this, i] { post(LinkRequest::userWrite(1, i)); });
     for (int i = 0; i < 3; ++i)
         connect(btnSelectView[size_t(i)], &QPushButton::clicked, this, [this, i] { btnSelectView_Click(i); });
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
@@ -660,20 +660,15 @@ bool frmQZ415_RunSimple::entering(Box box) const
     return EditingFlag[size_t(box)] || m_boxes[size_t(box)]->hasPendingEntry() || m_hold->holds(box);
 }
 
-void frmQZ415_RunSimple::post(int code, int index, qint64 word)
+void frmQZ415_RunSimple::post(const LinkRequest& request)
 {
-    if (!deviceKnown())
-        return;
-    LinkRequest r;
-    r.code = code;
-    r.index = index;
-    r.data = wordBytes(word);
-    m_ctx.engine.post(r, this);
+    if (deviceKnown())
+        m_ctx.engine.post(request, this);
 }
 
 void frmQZ415_RunSimple::toggle(QPushButton* button, int item)
 {
-    post(101, item, BackColor::isRed(button) ? 0 : 1);
+    post(LinkRequest::runWrite(item, BackColor::isRed(button) ? 0 : 1));
 }
 
 void frmQZ415_RunSimple::btnSelectView_Click(int index)
@@ -999,10 +994,7 @@ void frmQZ415_RunSimple::requestPatternName()
     LastNamePtn = int(std::clamp<qint64>(p, INT_MIN, INT_MAX));
     if (!named)
         return;
-    LinkRequest r;
-    r.code = 4;
-    r.index = int(p) + 11;
-    r.endIndex = r.index;
+    LinkRequest r = LinkRequest::textRead(int(p) + 11, int(p) + 11);
     r.background = true; // the redraw asks again; one waiting read is enough
     m_ctx.engine.post(r);
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 class EntryHold;
+struct LinkRequest;
 class GradientLabel;
 class IconButton;
 class LiveGraph;
@@ -188,8 +189,8 @@ private:
     void requestPatternName();
     void showLinkPicture(bool linked);
 
-    // Posts one request: the word's two bytes, the item, then the code.
-    void post(int code, int index, qint64 word);
+    // Posts a request of the window for the current controller.
+    void post(const LinkRequest& request);
     void toggle(QPushButton* button, int item);
     bool mayClose();
 
