@@ -658,13 +658,8 @@ void LinkEngine::deviceListChanged(const QVector<int>& oldNumbers)
     const QString why = QStringLiteral("기기 목록이 바뀌어 취소되었습니다.");
     // A waiting request keeps its device; one whose device is gone (or that
     // was posted with no device current) is cancelled.
-    QList<LinkRequest> gone;
-    for (qsizetype i = 0; i < m_waiting.size();) {
-        if (m_devices.indexOfNumber(m_waiting[i].device) < 0)
-            gone.append(m_waiting.takeAt(i));
-        else
-            ++i;
-    }
+    const QList<LinkRequest> gone =
+        takeWaiting([this](const LinkRequest& r) { return m_devices.indexOfNumber(r.device) < 0; });
     const int step = CommStep;
     for (const LinkRequest& r : std::as_const(gone)) {
         RequestDevice = r.device;

@@ -153,13 +153,7 @@ struct LinkState {
         if (request.code <= 0)
             return false;
         if (request.code == StopCode) {
-            QList<LinkRequest> stopped;
-            for (qsizetype i = 0; i < m_waiting.size();) {
-                if (stoppable(m_waiting[i].code))
-                    stopped.append(m_waiting.takeAt(i));
-                else
-                    ++i;
-            }
+            const QList<LinkRequest> stopped = takeWaiting([](const LinkRequest& w) { return stoppable(w.code); });
             for (const LinkRequest& w : stopped)
                 requestEnded(w, RequestOutcome::Abandoned, QString());
             stopPosted();
@@ -193,6 +187,19 @@ struct LinkState {
     LinkRequest lastWaiting() const { return m_waiting.isEmpty() ? LinkRequest() : m_waiting.last(); }
     // Drops the waiting requests; nobody is told.
     void clearWaiting() { m_waiting.clear(); }
+    // Takes the waiting requests that `match`, oldest first.
+    template <class Match>
+    QList<LinkRequest> takeWaiting(Match match)
+    {
+        QList<LinkRequest> taken;
+        for (qsizetype i = 0; i < m_waiting.size();) {
+            if (match(m_waiting[i]))
+                taken.append(m_waiting.takeAt(i));
+            else
+                ++i;
+        }
+        return taken;
+    }
 
     // The request under way as it was posted (what it writes).
     LinkRequest UnderWay;

@@ -79,17 +79,9 @@ bool StoreWriters::SendUPFromGrid(int device, int n)
 {
     if (n < 0 || n > ParameterStore::UserParams)
         return refuseNumber("SendUPFromGrid");
-    QByteArray data;
-    if (n != 0) {
-        if (!appendWord(data, m_store.sprdUP, "sprdUP", 1, n, "SendUPFromGrid"))
-            return false;
-    } else {
-        for (int r = 1; r <= ParameterStore::UserParams; ++r)
-            if (!appendWord(data, m_store.sprdUP, "sprdUP", 1, r, "SendUPFromGrid"))
-                return false;
-    }
-    m_protocol.SendWUP(device, n, data);
-    return true;
+    if (n == 0)
+        return SendUPAll(device, columnWords(m_store.sprdUP, 1, 1, ParameterStore::UserParams));
+    return SendUP(device, n, columnWords(m_store.sprdUP, 1, n, 1).value(0), "sprdUP", "SendUPFromGrid");
 }
 
 bool StoreWriters::SendUPDTFromGrid(int device, int n)

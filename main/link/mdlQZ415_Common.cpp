@@ -39,11 +39,6 @@ int mdlQZ415_Common::NextMissingNo(const QString& mode, int start) const
     return 0;
 }
 
-bool mdlQZ415_Common::SaveScreenBmp(const QByteArray& picture, const QString& path, QString* reason) const
-{
-    return Rgb332::SaveScreenBmp(picture, path, reason);
-}
-
 void mdlQZ415_Common::SaveScreenBmp(const QByteArray& picture, const QString& path, QObject* context,
                                     std::function<void(bool ok, const QString& reason)> done) const
 {
@@ -143,15 +138,6 @@ QString failureOfSave(const QString& folder, const QString& path, const QString&
         path, reason);
 }
 } // namespace
-
-QString mdlQZ415_Common::SaveLastPDataOrSayWhy() const
-{
-    QString path, reason;
-    bool earlierKept = true;
-    if (SaveLastPData(&path, &reason, &earlierKept))
-        return {};
-    return failureOfSave(m_folder, path, reason, earlierKept);
-}
 
 void mdlQZ415_Common::SaveLastPData(QObject* context, std::function<void(const QString& failure)> told) const
 {

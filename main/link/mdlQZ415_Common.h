@@ -36,12 +36,10 @@ public:
     // pattern or name row counts from that row.
     int NextMissingNo(const QString& mode, int start) const;
 
-    // The screen picture as DispScr.BMP (or any path); false when the picture
-    // is not 76,800 bytes or the file could not be written (the last good file stays).
-    // A wait for another program's save in the folder runs the event loop: never
-    // called inside a step of the serial link.
-    bool SaveScreenBmp(const QByteArray& picture, const QString& path, QString* reason = nullptr) const;
-    // The same for code that may run while a save waits for the folder (WholeFile::write with `done`).
+    // The screen picture as DispScr.BMP (or any path); `done` gets false when
+    // the picture is not 76,800 bytes or the file could not be written (the
+    // last good file stays). Asked while a save waits for the folder, it is
+    // carried out after that one (WholeFile::write with `done`).
     void SaveScreenBmp(const QByteArray& picture, const QString& path, QObject* context,
                        std::function<void(bool ok, const QString& reason)> done) const;
     QString screenBmpPath() const;
@@ -62,11 +60,11 @@ public:
     // with the file that failed, the system's reason and whether the earlier
     // cache is in place whole.
     bool SaveLastPData(QString* failedPath = nullptr, QString* reason = nullptr, bool* earlierKept = nullptr) const;
-    // SaveLastPData for the callers that tell the user: empty when saved, else
-    // one Err.LOG line ("SaveLastPData") and the text the user is shown.
-    QString SaveLastPDataOrSayWhy() const;
-    // SaveLastPDataOrSayWhy for code that may run while a save waits for the folder: the grids as they are
-    // now, and `told` gets the text (empty when saved) when this save ends; not called once `context` is gone.
+    // The same, the grids as they are now, for code that may run while a save
+    // waits for the folder. `told` gets the text the user is shown (empty when saved; one
+    // Err.LOG line "SaveLastPData" otherwise) when this save ends, also when it
+    // was asked while another save waits for the folder; not called once
+    // `context` is gone.
     void SaveLastPData(QObject* context, std::function<void(const QString& failure)> told) const;
     QString lastPDataPath(const char* suffix) const;
 

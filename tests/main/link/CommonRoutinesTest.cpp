@@ -228,7 +228,7 @@ TEST_F(PatternCache, ACacheThatCouldNotBePutBackIsToldAndNotRead)
         faultfs::Fault readOnlyLater("rename", "LastPData_7", "EROFS");
         readOnlyLater.skip = 2; // the pattern file is moved aside and the new one in
         faultfs::Scope scope(readOnlyLater);
-        text = common.SaveLastPDataOrSayWhy();
+        common.SaveLastPData(nullptr, [&](const QString& failure) { text = failure; });
     }
     EXPECT_EQ(text, WholeFile::failureText(QStringLiteral("패턴 데이터를 파일에 저장하지 못했습니다. 패턴 데이터 파일의 "
                                                           "일부만 바뀌어, 되돌릴 때까지 이 파일들은 읽지 않습니다."),
