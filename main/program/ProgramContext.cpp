@@ -7,7 +7,6 @@
 #include "frmQZ415_PTN_Recv.h"
 #include "mdlQZ415_Common.h"
 
-#include <QApplication>
 #include <QPointer>
 #include <QWidget>
 
