@@ -4,7 +4,8 @@
 // pattern, 54 a segment) for frmQZ415_P_Recv, the fetch of the pattern names
 // and patterns not yet received (52-54) for frmQZ415_PTN_Recv, and the send
 // of a parameter set to the device (151-154) for frmQZ415_P_Send: the set is
-// taken from the store when the send is posted, and each block the device
+// the one the request carries (the send window's, as read from its files; the
+// store's, taken at the post, for a send posted without one), and each block the device
 // acknowledged is what the store then shows (when it holds that device). Steps 52-54 go
 // the receive window's way or the fetch box's way by ActiveFormName; any
 // other name ends them at once. Progress texts and button states go to the
@@ -27,6 +28,11 @@ class TransferChains {
 public:
     TransferChains(RequestSteps& steps, LinkEngine& engine);
 
+    // The set a send writes, as the four grids of `store` hold it (a file's
+    // set read into grids of the store's shape, or the store's own for a send
+    // posted without its set).
+    static ParameterSetWords takeSet(const ParameterStore& store);
+
 private:
     void installReceive();
     void installSend();
@@ -43,9 +49,6 @@ private:
     void saveCache(LinkEngine& e, const QString& formName);
     // The patterns of the fetch: next missing after p, or the end of the fetch.
     void fetchNextPattern(LinkEngine& e, int after);
-
-    // The set a send writes, as the store holds it now.
-    static ParameterSetWords takeSet(const ParameterStore& store);
 
     RequestSteps& m_steps;
     LinkEngine& m_engine;

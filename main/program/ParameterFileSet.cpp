@@ -2,17 +2,18 @@
 
 #include "Cp949.h"
 #include "LeadingNumber.h"
+#include "LinkState.h"
 #include "ParameterStore.h"
 #include "ProgramModel.h"
 #include "Spread.h"
 #include "StoreWriters.h"
+#include "TransferChains.h"
 #include "WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <array>
 #include <cerrno>
 
 namespace ParameterFileSet {
@@ -116,7 +117,7 @@ Result save(const ParameterStore& store, const QString& base)
     return r;
 }
 
-Result load(ParameterStore& store, const QString& base)
+Result load(const QString& base)
 {
     Result r;
     rememberedFolder() = QFileInfo(base).absolutePath();
@@ -137,19 +138,20 @@ Result load(ParameterStore& store, const QString& base)
         r.notPutBack = true;
         return r;
     }
-    std::array<Spread, 4> copies;
+    // Grids of the store's shape, never the store's own.
+    auto read = std::make_unique<ParameterStore>();
     for (int i = 0; i < 4; ++i) {
-        const Spread& grid = gridOf(store, i);
-        Spread& copy = copies[size_t(i)];
-        copy.resize(grid.maxCols(), grid.maxRows());
+        Spread& grid = gridOf(*read, i);
+        const int cols = grid.maxCols();
+        const int rows = grid.maxRows();
         const QString file = fileOf(base, Suffixes[i]);
-        if (!copy.loadGridFile(file) || copy.maxCols() != grid.maxCols() || copy.maxRows() != grid.maxRows()) {
+        if (!grid.loadGridFile(file) || grid.maxCols() != cols || grid.maxRows() != rows) {
             r.failedFile = file;
             return r;
         }
     }
     // Every segment count must be 0..100, or the set is a damaged one.
-    const Spread& pd = copies[2];
+    const Spread& pd = read->sprdPD;
     for (int p = 1; p <= pd.maxRows(); ++p) {
         const auto count = Num::Scaled(pd.text(ProgramModel::ItemSegCount, p), 0);
         if (!count || *count < 0 || *count > ProgramModel::Segments) {
@@ -160,10 +162,10 @@ Result load(ParameterStore& store, const QString& base)
     // Every cell must be one the send can carry as it stands; a set that
     // holds any other is refused whole, before anything of it is sent.
     for (int i = 0; i < 4; ++i) {
-        const Spread& copy = copies[size_t(i)];
-        for (int row = 1; row <= copy.maxRows(); ++row)
-            for (int col = 1; col <= copy.maxCols(); ++col) {
-                const QString text = copy.text(col, row);
+        const Spread& grid = gridOf(*read, i);
+        for (int row = 1; row <= grid.maxRows(); ++row)
+            for (int col = 1; col <= grid.maxCols(); ++col) {
+                const QString text = grid.text(col, row);
                 if (i == 1 ? sendableText(text) : sendableNumber(text))
                     continue;
                 r.failedFile = fileOf(base, Suffixes[i]);
@@ -171,8 +173,7 @@ Result load(ParameterStore& store, const QString& base)
                 return r;
             }
     }
-    for (int i = 0; i < 4; ++i)
-        gridOf(store, i) = std::move(copies[size_t(i)]);
+    r.set = std::make_shared<const ParameterSetWords>(TransferChains::takeSet(*read));
     r.ok = true;
     return r;
 }

@@ -10,13 +10,18 @@
 // puts back the files already moved, and a set cut short by a kill is put back
 // by the next save or load in that folder (a set that cannot be put back, a
 // read-only folder, is refused by a load). A set is loaded whole or not at
-// all: the four files are read into copies, checked (sizes, segment counts,
-// every cell one the send can carry), and only then take the place of the
-// store's grids.
+// all: the four files are read into grids of their own, checked (sizes,
+// segment counts, every cell one the send can carry), and only then handed
+// over as the words the send writes. A load never touches the store: the set
+// is the send window's value, and nothing the controller's replies bring into
+// the store afterwards changes what is sent.
 
 #include <QString>
 
+#include <memory>
+
 class ParameterStore;
+struct ParameterSetWords;
 
 namespace ParameterFileSet {
 
@@ -38,6 +43,7 @@ struct Result {
     QString reason;     // the system's reason, where it gave one; after a load, the damaged cell's row and column
     bool earlierKept = true; // after a failed save: the earlier files are all as they were
     bool notPutBack = false; // after a failed load: a save of the set was cut short and could not be put back
+    std::shared_ptr<const ParameterSetWords> set; // after a load that succeeded: the set as read
 };
 
 // The folder of the last set saved or loaded in this run, where the open
@@ -45,6 +51,7 @@ struct Result {
 QString lastFolder();
 
 Result save(const ParameterStore& store, const QString& base);
-Result load(ParameterStore& store, const QString& base);
+// Reads the set of `base` whole into Result::set; nothing else changes.
+Result load(const QString& base);
 
 } // namespace ParameterFileSet

@@ -52,12 +52,12 @@ QString ParameterTransferWindow::transferType() const
     return lblType->text();
 }
 
-void ParameterTransferWindow::startTransfer(int code)
+void ParameterTransferWindow::startTransfer(const LinkRequest& request)
 {
     lblType->setText(QStringLiteral("0"));
     for (GradientLabel* l : lblSTS)
         l->clear();
-    m_ctx.post(code, this);
+    m_ctx.engine.post(request, this);
 }
 
 void ParameterTransferWindow::done(int result)

@@ -11,6 +11,7 @@
 #include <array>
 
 class GradientLabel;
+struct LinkRequest;
 class ProgramContext;
 class QLabel;
 
@@ -31,8 +32,8 @@ protected:
     // width of both columns (twips).
     ParameterTransferWindow(ProgramContext& context, const QString& name, int statusTop, int columnLeft2,
                             int columnWidth, QWidget* parent);
-    // Starts a transfer: the type "0" (all parts), empty status rows, the code posted.
-    void startTransfer(int code);
+    // Starts a transfer: the type "0" (all parts), empty status rows, the request posted.
+    void startTransfer(const LinkRequest& request);
     void done(int result) override;
 
     ProgramContext& m_ctx;

@@ -33,7 +33,7 @@ frmQZ415_P_Recv::frmQZ415_P_Recv(ProgramContext& context, QWidget* parent)
     connect(btnRecvALL, &QPushButton::clicked, this, [this] {
         btnRecvALL->setEnabled(false);
         btnRecvStop->setEnabled(true);
-        startTransfer(51);
+        startTransfer(LinkRequest::of(51));
     });
     connect(btnRecvStop, &QPushButton::clicked, this, [this] {
         btnRecvStop->setEnabled(false);

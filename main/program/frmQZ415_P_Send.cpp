@@ -16,6 +16,19 @@
 
 using ProgramUi::twips;
 
+namespace {
+
+// 151, all parts: the set as read from the file, carried by the request.
+LinkRequest parameterSend(std::shared_ptr<const ParameterSetWords> set)
+{
+    LinkRequest r = LinkRequest::of(151);
+    r.set = std::move(set);
+    r.carried = true;
+    return r;
+}
+
+} // namespace
+
 frmQZ415_P_Send::frmQZ415_P_Send(ProgramContext& context, QWidget* parent)
     : ParameterTransferWindow(context, QStringLiteral("frmQZ415_P_Send"), 1800, 2880, 2655, parent)
 {
@@ -40,11 +53,7 @@ frmQZ415_P_Send::frmQZ415_P_Send(ProgramContext& context, QWidget* parent)
 
     connect(btnFileRead, &QPushButton::clicked, this, &frmQZ415_P_Send::btnFileRead_Click);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
-    connect(btnSendALL, &QPushButton::clicked, this, [this] {
-        btnSendALL->setEnabled(false);
-        btnSendStop->setEnabled(true);
-        startTransfer(151);
-    });
+    connect(btnSendALL, &QPushButton::clicked, this, &frmQZ415_P_Send::btnSendALL_Click);
     connect(btnSendStop, &QPushButton::clicked, this, [this] {
         btnSendStop->setEnabled(false);
         btnSendALL->setEnabled(true);
@@ -58,6 +67,15 @@ void frmQZ415_P_Send::setButtonEnabled(Button button, bool enabled)
         btnSendALL->setEnabled(enabled);
     else if (button == Stop)
         btnSendStop->setEnabled(enabled);
+}
+
+void frmQZ415_P_Send::btnSendALL_Click()
+{
+    if (!m_loaded)
+        return;
+    btnSendALL->setEnabled(false);
+    btnSendStop->setEnabled(true);
+    startTransfer(parameterSend(m_loaded));
 }
 
 void frmQZ415_P_Send::btnFileRead_Click()
@@ -75,10 +93,10 @@ void frmQZ415_P_Send::btnFileRead_Click()
     }
     const QString base = ParameterFileSet::baseOf(chosen);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const ParameterFileSet::Result r = ParameterFileSet::load(m_ctx.store, base);
+    const ParameterFileSet::Result r = ParameterFileSet::load(base);
     QApplication::restoreOverrideCursor();
     if (!r.ok && r.notPutBack) {
-        // A mix of two saves, never sent: the store stays as it was.
+        // A mix of two saves, never sent: the set loaded before stays.
         ErrLog::writeFileFailure(m_ctx.common.programFolder(), r.failedFile, r.reason,
                                  QStringLiteral("btnFileRead_Click"));
         MessageBoxes::warning(this, windowTitle(),
@@ -88,13 +106,15 @@ void frmQZ415_P_Send::btnFileRead_Click()
         return;
     }
     if (!r.ok) {
-        // The store and the received marks stay as they were.
+        // The set loaded before stays.
         const QString where = r.reason.isEmpty() ? QString() : QStringLiteral(" ") + r.reason;
         m_ctx.common.WriteErrLog(53, QStringLiteral("File not found or damaged: ") + r.failedFile + where,
                                  QStringLiteral("btnFileRead_Click"));
         MessageBoxes::warning(this, windowTitle(), QStringLiteral("파일을 읽지 못했습니다.\n") + r.failedFile + where);
         return;
     }
-    lblFName->setText(base + QStringLiteral(".???"));
+    m_loaded = r.set;
+    m_loadedBase = base;
+    lblFName->setText(m_loadedBase + QStringLiteral(".???"));
     btnSendALL->setEnabled(true);
 }

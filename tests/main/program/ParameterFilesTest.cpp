@@ -12,6 +12,7 @@
 #include "ProgramFixture.h"
 #include "ProgramModel.h"
 #include "WholeFile.h"
+#include "frmQZ415Prg_PTN.h"
 #include "frmQZ415_P_Recv.h"
 #include "frmQZ415_P_Send.h"
 
@@ -89,6 +90,17 @@ protected:
         answers.paths << name;
         QTest::mouseClick(w.btnFileRead, Qt::LeftButton);
     }
+    // The program's own timings against the controller paced at 9600 baud;
+    // every pattern name and pattern counts as fetched (the controller's
+    // factory state is all zeros, as the empty store reads).
+    void startPaced()
+    {
+        startPacedLink({1});
+        ctx = std::make_unique<ProgramContext>(store, *engine, *common);
+        ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
+        engine->NameReceived.fill(true);
+        engine->PatternReceived.fill(true);
+    }
     void saveSet(const QString& name)
     {
         frmQZ415_P_Recv w(*ctx);
@@ -150,7 +162,10 @@ TEST_F(ParameterFiles, ReceiveAllIntoASetAndSendItToAnotherController)
         QTest::mouseClick(send.btnFileRead, Qt::LeftButton);
     }
     EXPECT_EQ(send.lblFName->text(), base() + ".???");
-    EXPECT_EQ(store.sprdUP.text(1, 253), QStringLiteral("1234"));
+    // The set is the window's; the store keeps what it held.
+    ASSERT_TRUE(send.loadedSet());
+    EXPECT_EQ(send.loadedSet()->user.value(252), 1234);
+    EXPECT_EQ(store.sprdUP.text(1, 253), QString());
     ASSERT_TRUE(send.btnSendALL->isEnabled());
     QTest::mouseClick(send.btnSendALL, Qt::LeftButton);
     EXPECT_TRUE(send.btnSendStop->isEnabled());
@@ -159,6 +174,63 @@ TEST_F(ParameterFiles, ReceiveAllIntoASetAndSendItToAnotherController)
     EXPECT_TRUE(send.btnSendALL->isEnabled());
     EXPECT_FALSE(send.btnSendStop->isEnabled());
     EXPECT_EQ(transferred(sim->dumpImage()), source);
+}
+
+// The program's own timings at 9600 baud. Six pattern names and repeat
+// counts typed in the pattern editor, closed at once; a set is loaded in the
+// send window while they still go out, and 송신 pressed once their read-backs
+// have landed in the store: the frames on the wire carry the file's names and
+// patterns, and the controller ends with them; the store then shows what was
+// sent.
+TEST_F(ParameterFiles, TheSendWritesTheFileAsLoadedWhateverLandsInTheStoreBeforeIt)
+{
+    startPaced();
+    const auto name = [](const char* stem, int p) { return QStringLiteral("%1%2").arg(stem).arg(p, 2, 10, QChar(u'0')); };
+    ParameterStore file;
+    for (int n = 1; n <= ParameterStore::UserParams; ++n)
+        file.sprdUP.setText(1, n, QString::number(1000 + n));
+    for (int p = 1; p <= 6; ++p) {
+        file.sprdTD.setText(1, p + 11, name("FILE", p));
+        file.sprdPD.setText(PM::ItemRepeat, p, QString::number(20 + p));
+    }
+    ASSERT_TRUE(ParameterFileSet::save(file, base()).ok);
+    {
+        auto editor = openWindow<frmQZ415Prg_PTN>();
+        for (int p = 1; p <= 6; ++p) {
+            typeIn(editor->sprdPattern, 1, p, name("TYPED", p));
+            typeIn(editor->sprdPattern, 8, p, QString::number(40 + p));
+        }
+        QTest::mouseClick(editor->btnClose, Qt::LeftButton);
+    }
+    frmQZ415_P_Send send(*ctx);
+    send.show();
+    readSet(send, base() + ".UUP");
+    ASSERT_TRUE(send.btnSendALL->isEnabled());
+    ASSERT_FALSE(engine->waitingRequests().isEmpty()); // the typed entries still go out
+    ASSERT_TRUE(idle());
+    // Their read-backs have landed since the load.
+    ASSERT_EQ(store.sprdTD.text(1, 17), name("TYPED", 6));
+    ASSERT_EQ(store.sprdPD.text(PM::ItemRepeat, 6), QStringLiteral("46"));
+    sim->clearReceivedFrames();
+    QTest::mouseClick(send.btnSendALL, Qt::LeftButton);
+    // Checked once pattern 6 went out: the rest of the set goes the same way.
+    const QByteArray seventh = Frame::WPD(1, 7, 0, QByteArray(2 * PM::PatternItems, '\0'));
+    ASSERT_TRUE(waitFor([&] { return requestFrames().contains(seventh); }, 4 * kWait));
+    QTest::mouseClick(send.btnSendStop, Qt::LeftButton);
+    ASSERT_TRUE(idle());
+    const QList<QByteArray> frames = requestFrames();
+    for (int p = 1; p <= 6; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_TRUE(frames.contains(Frame::WTD(1, p + 11, Cp949::field(name("FILE", p)))));
+        QByteArray items(2 * PM::PatternItems, '\0');
+        items[2 * (PM::ItemRepeat - 1) + 1] = char(20 + p);
+        EXPECT_TRUE(frames.contains(Frame::WPD(1, p, 0, items)));
+        EXPECT_EQ(dev().text(p + 11), Cp949::field(name("FILE", p)));
+        EXPECT_EQ(dev().patternItem(p, PM::ItemRepeat), 20 + p);
+        EXPECT_EQ(store.sprdTD.text(1, p + 11), name("FILE", p));
+        EXPECT_EQ(store.sprdPD.text(PM::ItemRepeat, p), QString::number(20 + p));
+    }
+    EXPECT_EQ(dev().userParam(392), 1392);
 }
 
 TEST_F(ParameterFiles, SavingAsksBeforeOverwritingAndCutsOnlyAFinalSuffix)
@@ -292,6 +364,7 @@ TEST(ParameterFileSetKill, AKillBetweenRenamesLoadsTheEarlierSet)
     // The marks are numbers: a number cell holding text is a damaged set.
     auto storeWith = [](const QString& mark) {
         auto s = std::make_unique<ParameterStore>();
+        s->sprdPD.setText(PM::ItemSegCount, 1, QStringLiteral("1"));
         s->sprdUP.setText(1, 1, mark);
         s->sprdTD.setText(1, 12, mark);
         s->sprdPD.setText(2, 1, mark);
@@ -315,11 +388,12 @@ TEST(ParameterFileSetKill, AKillBetweenRenamesLoadsTheEarlierSet)
     ASSERT_TRUE(child.killed) << child.output.constData();
     ASSERT_NE(readFile(base + ".UUP"), earlier[".UUP"]); // the kill left a mix
 
-    auto loaded = storeWith(QString());
-    const ParameterFileSet::Result r = ParameterFileSet::load(*loaded, base);
+    const ParameterFileSet::Result r = ParameterFileSet::load(base);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(loaded->sprdUP.text(1, 1), QStringLiteral("1001"));
-    EXPECT_EQ(loaded->sprdSD.text(1, 1), QStringLiteral("1001"));
+    ASSERT_TRUE(r.set);
+    EXPECT_EQ(r.set->user.value(0), 1001);
+    EXPECT_EQ(r.set->texts.value(11), QStringLiteral("1001"));
+    EXPECT_EQ(r.set->segments.value(0).value(0), 1001);
     for (const char* suffix : ParameterFileSet::Suffixes)
         EXPECT_EQ(readFile(base + suffix), earlier[suffix]) << suffix;
     EXPECT_EQ(hiddenIn(dir.path()), QStringList());
@@ -368,13 +442,15 @@ TEST_F(ParameterFiles, ASaveWhoseRollbackStopsIsToldAndTheMixIsNotRead)
                       QStringLiteral("파일을 읽지 않았습니다. 중단된 저장을 되돌리지 못해 파일들이 서로 맞지 않습니다."),
                       base() + ".UUP", QStringLiteral("Read-only file system")));
         EXPECT_FALSE(w.btnSendALL->isEnabled());
+        EXPECT_FALSE(w.loadedSet());
         EXPECT_EQ(store.sprdUP.text(1, 1), QStringLiteral("3003"));
     }
     EXPECT_TRUE(errLog().contains("btnFileRead_Click"));
     frmQZ415_P_Send w(*ctx);
     readSet(w, base() + ".UUP");
     EXPECT_TRUE(w.btnSendALL->isEnabled());
-    EXPECT_EQ(store.sprdUP.text(1, 1), QStringLiteral("1001"));
+    ASSERT_TRUE(w.loadedSet());
+    EXPECT_EQ(w.loadedSet()->user.value(0), 1001);
     for (const char* suffix : ParameterFileSet::Suffixes)
         EXPECT_EQ(readFile(base() + suffix), earlier[suffix]) << suffix;
     EXPECT_EQ(hiddenIn(files.path()), QStringList());
@@ -424,19 +500,32 @@ TEST_F(ParameterFiles, AKillAfterTheFirstRenameLeavesTheEarlierSetListed)
         MessageBoxes::setHandler({});
         EXPECT_EQ(listed, QStringList{QStringLiteral("back.UUP")});
         EXPECT_TRUE(w.btnSendALL->isEnabled());
-        EXPECT_EQ(store.sprdUP.text(1, 1), QStringLiteral("1001"));
+        ASSERT_TRUE(w.loadedSet());
+        EXPECT_EQ(w.loadedSet()->user.value(0), 1001);
         EXPECT_EQ(w.lblFName->text(), base() + ".???");
         EXPECT_EQ(hiddenIn(files.path()), QStringList());
     }
 }
 
-TEST_F(ParameterFiles, ALoadThatFailsLeavesStoreAndMarksAsTheyWere)
+// A load that fails changes nothing: a window with no set keeps 송신 off; a
+// window holding a set loaded before keeps it (its name, 송신, and what 송신
+// then writes); the store and the received marks stay as they were.
+TEST_F(ParameterFiles, ALoadThatFailsLeavesTheSetLoadedBeforeStoreAndMarksAsTheyWere)
 {
     startLink(fillController);
     receiveIntoStore();
     saveSet(base() + ".UUP");
     const QByteArray usd = readFile(base() + ".USD");
-    // The store now differs from the set; the marks are set.
+    // The set loaded before: values the controller does not hold.
+    const QString earlier = QDir(files.path()).filePath("earlier");
+    {
+        ParameterStore set;
+        set.sprdUP.setText(1, 1, QStringLiteral("4321"));
+        set.sprdTD.setText(1, 12, QStringLiteral("EARLIER"));
+        set.sprdPD.setText(PM::ItemRepeat, 2, QStringLiteral("77"));
+        ASSERT_TRUE(ParameterFileSet::save(set, earlier).ok);
+    }
+    // The store now differs from the sets; the marks are set.
     store.sprdUP.setText(1, 1, QStringLiteral("STORE"));
     store.sprdPD.setText(2, 5, QStringLiteral("STORE"));
     engine->PatternReceived[4] = false;
@@ -449,23 +538,46 @@ TEST_F(ParameterFiles, ALoadThatFailsLeavesStoreAndMarksAsTheyWere)
         {"damaged fourth file", [&] { writeFile(base() + ".USD", usd.left(usd.size() / 2)); }, ".USD"},
         {"missing file", [&] { QFile::remove(base() + ".UPD"); }, ".UPD"},
     };
+    std::unique_ptr<frmQZ415_P_Send> w;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.spoil();
-        frmQZ415_P_Send w(*ctx);
-        MessageBoxes::TestAnswers answers;
-        answers.paths << base() + ".UUP";
-        QTest::mouseClick(w.btnFileRead, Qt::LeftButton);
-        EXPECT_FALSE(w.btnSendALL->isEnabled());
-        EXPECT_EQ(w.lblFName->text(), QString());
-        ASSERT_EQ(answers.asked.size(), 2u);
-        EXPECT_TRUE(answers.asked[1].text.contains(base() + c.failed));
-        EXPECT_EQ(store.sprdUP.text(1, 1), QStringLiteral("STORE"));
-        EXPECT_EQ(store.sprdPD.text(2, 5), QStringLiteral("STORE"));
-        EXPECT_FALSE(engine->PatternReceived[4]);
-        EXPECT_TRUE(engine->PatternReceived[5]);
+        w = std::make_unique<frmQZ415_P_Send>(*ctx);
+        w->show();
+        const auto failingLoad = [&] {
+            MessageBoxes::TestAnswers answers;
+            answers.paths << base() + ".UUP";
+            QTest::mouseClick(w->btnFileRead, Qt::LeftButton);
+            ASSERT_EQ(answers.asked.size(), 2u);
+            EXPECT_TRUE(answers.asked[1].text.contains(base() + c.failed));
+            EXPECT_EQ(store.sprdUP.text(1, 1), QStringLiteral("STORE"));
+            EXPECT_EQ(store.sprdPD.text(2, 5), QStringLiteral("STORE"));
+            EXPECT_FALSE(engine->PatternReceived[4]);
+            EXPECT_TRUE(engine->PatternReceived[5]);
+        };
+        failingLoad();
+        EXPECT_FALSE(w->btnSendALL->isEnabled());
+        EXPECT_EQ(w->lblFName->text(), QString());
+        EXPECT_FALSE(w->loadedSet());
+
+        readSet(*w, earlier + ".UUP");
+        ASSERT_TRUE(w->loadedSet());
+        const auto held = w->loadedSet();
+        failingLoad();
+        EXPECT_TRUE(w->btnSendALL->isEnabled());
+        EXPECT_EQ(w->lblFName->text(), earlier + ".???");
+        EXPECT_EQ(w->loadedSet(), held);
         EXPECT_TRUE(errLog().contains("btnFileRead_Click"));
     }
+    // 송신 after the failed loads writes the set loaded before them.
+    QTest::mouseClick(w->btnSendALL, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return w->lblSTS[3]->text() == QStringLiteral("송신 완료"); }, kWait));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(dev().userParam(1), 4321);
+    EXPECT_EQ(dev().userParam(2), 0);
+    EXPECT_EQ(dev().text(12), Cp949::field(QStringLiteral("EARLIER")));
+    EXPECT_EQ(dev().patternItem(2, PM::ItemRepeat), 77);
+    EXPECT_EQ(dev().patternItem(7, PM::ItemSegCount), 0);
 }
 
 // A set holding a cell the send cannot carry as it stands is refused whole
@@ -524,11 +636,11 @@ TEST_F(ParameterFiles, SuffixesMatchInAnyCase)
     saveSet(base() + ".UUP");
     for (const char* suffix : {".UUP", ".UTD", ".UPD", ".USD"})
         QFile::rename(base() + suffix, base() + QString::fromLatin1(suffix).toLower());
-    store.sprdUP.setText(1, 253, QStringLiteral("0"));
     frmQZ415_P_Send w(*ctx);
     readSet(w, base() + ".uup");
     EXPECT_TRUE(w.btnSendALL->isEnabled());
-    EXPECT_EQ(store.sprdUP.text(1, 253), QStringLiteral("1234"));
+    ASSERT_TRUE(w.loadedSet());
+    EXPECT_EQ(w.loadedSet()->user.value(252), 1234);
 }
 
 TEST_F(ParameterFiles, ClosingATransferWindowStopsItsChain)
