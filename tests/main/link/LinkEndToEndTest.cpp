@@ -486,7 +486,7 @@ TEST_F(EndToEnd, NoReplyShapeLeavesThePasswordInTheTrace)
             ASSERT_TRUE(waitFor([&] { return devices.DeviceOnline[0]; }, kWait));
             engine->SettingsFormOpen = true;
             // The spoilt replies, then good ones that fill the store.
-            ASSERT_TRUE(waitFor([&] { return spoilt >= 2 && line.frames.count(Frame::RUP(1, 0)) >= 5 &&
+            ASSERT_TRUE(waitFor([&] { return spoilt >= 2 && line.frames.count(Frame::RUP(1, 0)) >= 6 &&
                                              store.sprdUP.text(1, 256) == "49"; },
                                 kWait));
             port.setPortOpen(false);
