@@ -76,6 +76,12 @@ QString DataLogger::resumedText(const QString& path, const QDateTime& firstLost,
         .arg(QDir::toNativeSeparators(path), firstLost.toString(format), lastLost.toString(format));
 }
 
+QDateTime DataLogger::nearestWholeSecond(const QDateTime& t)
+{
+    const int ms = t.time().msec();
+    return t.addMSecs(ms >= kHalfSecondMs ? 1000 - ms : -ms);
+}
+
 qint64 DataLogger::intervalSeconds() const
 {
     return SaveIntervalUnit == QStringLiteral("분") ? qint64(SaveInterval) * 60 : qint64(SaveInterval);
@@ -103,25 +109,25 @@ int DataLogger::tick(const QDateTime& now, bool portOpen, const QVector<Device>&
         LastSaveTime = now;
         return 0;
     }
-    // Moments fall every interval after the last one, on the clock's reading. A pass writes the moments up to
-    // the one nearest to it, each stamped with its own time: a pass a little before a moment writes that
-    // moment, so passes that come once an interval, early or late by less than half of it, write one line
-    // each, with values read within half an interval of the line's time. A pass late by more writes the
-    // moments it missed as well (none skipped, none written twice). A clock set back gives no moment until it
-    // is again within half an interval of the next one. When logging was just switched on or the interval
-    // changed, the first moment comes once the interval has passed since the last one, and the schedule
-    // starts again from that pass; so it does after a pass more than a minute late (the clock set forward,
-    // the machine asleep).
+    // Moments fall on whole seconds of the clock, an interval apart. A pass writes the moments not yet written
+    // up to the one within half a second after it, each stamped with its own time: so whatever the interval and
+    // the phase of the passes, a pass within half a second of a moment writes it, with values read within half
+    // a second of the time the line shows. A moment that no pass came within half a second of (a stall) is
+    // written by the first pass after it, with the values read then; none is skipped, none written twice. A
+    // clock set back gives no moment until it is again within half a second of the next one. When logging was
+    // just switched on or the interval changed, the first moment comes once the interval has passed since the
+    // last one, at the whole second nearest to that pass, and the schedule starts again from it; so it does
+    // after a pass more than a minute late (the clock set forward, the machine asleep).
     const qint64 interval = intervalMs();
     const qint64 since = LastSaveTime.msecsTo(now);
     QList<QDateTime> moments;
     if (m_scheduleInterval != interval || since > interval + kLateLimitMs) {
         if (since < interval)
             return 0;
-        moments << now;
+        moments << nearestWholeSecond(now);
     } else {
-        for (qint64 k = 1; k * interval - interval / 2 <= since; ++k)
-            moments << LastSaveTime.addMSecs(k * interval);
+        for (QDateTime m = LastSaveTime.addMSecs(interval); m.msecsTo(now) >= -kHalfSecondMs; m = m.addMSecs(interval))
+            moments << m;
         if (moments.isEmpty())
             return 0;
     }

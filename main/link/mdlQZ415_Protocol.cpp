@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 mdlQZ415_Protocol::mdlQZ415_Protocol(QString programFolder) : m_folder(std::move(programFolder)) {}
@@ -32,7 +34,7 @@ void mdlQZ415_Protocol::send(const QByteArray& frame)
     m_port->Output(frame);
     ++m_written;
     m_last = frame;
-    m_awaitedPasswordHead = passwordReplyHead(frame);
+    m_awaited = frame;
     if (m_recvErr)
         m_recvErr->start();
 }
@@ -69,77 +71,177 @@ void mdlQZ415_Protocol::SendWSD(int device, int p, int s, int n, const QByteArra
 namespace {
 constexpr int kPasswordFirst = 253;
 constexpr int kPasswordLast = 256;
+constexpr qsizetype kRequestHeadBytes = 7; // STX, address, command
+constexpr qsizetype kReplyHeadBytes = 11;  // STX, address, command, ",OK," or ",NG,"
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
-// The four-digit item number at `at`. One that cannot be read (a byte spoilt on the line) is taken for 0, all
-// items: a reply that may carry the password, both where a reply is placed and where the password is masked.
-int itemNumber(const QByteArray& all, qsizetype at)
+// STX, three address digits and three command letters at `h`.
+bool requestHeadAt(const QByteArray& all, qsizetype h)
 {
-    int n = 0;
-    for (qsizetype k = at; k < at + 4; ++k) {
+    if (h + kRequestHeadBytes > all.size() || all[h] != Frame::STX)
+        return false;
+    for (qsizetype k = h + 1; k < h + 4; ++k)
         if (!isDigit(all[k]))
-            return 0;
-        n = n * 10 + (all[k] - '0');
-    }
-    return n;
+            return false;
+    for (qsizetype k = h + 4; k < h + 7; ++k)
+        if (!isCapital(all[k]))
+            return false;
+    return true;
 }
 
-// Marks the bytes of `all` that carry user parameters 253..256: the data of
-// WUP requests (STX ddd "WUP," nnnn "," data) and the body of RUP replies
-// (STX ddd "RUP,OK," nnnn "," data). With the frame sum on, the two sum bytes
-// after ETX CR LF of such a frame are marked too: the sum less the bytes shown
-// would give the hidden bytes back.
-std::vector<bool> passwordBytes(const QByteArray& all, bool frameSum)
+// A whole reply head at `h`: a request head followed by ",OK," or ",NG,".
+bool replyHeadAt(const QByteArray& all, qsizetype h)
 {
-    std::vector<bool> mask(size_t(all.size()), false);
-    for (qsizetype h = all.indexOf(Frame::STX); h >= 0; h = all.indexOf(Frame::STX, h + 1)) {
-        if (h + 4 > all.size() || !isDigit(all[h + 1]) || !isDigit(all[h + 2]) || !isDigit(all[h + 3]))
-            continue;
-        qsizetype nAt = -1;
-        if (all.mid(h + 4, 4) == "WUP,")
-            nAt = h + 8;
-        else if (all.mid(h + 4, 7) == "RUP,OK,")
-            nAt = h + 11;
-        if (nAt < 0)
-            continue;
-        if (nAt + 5 > all.size()) {
-            // The item number has not arrived yet: hide whatever follows, it
-            // may be a password word.
-            for (qsizetype k = nAt; k < all.size(); ++k)
-                mask[size_t(k)] = true;
-            continue;
-        }
-        const int n = itemNumber(all, nAt);
-        const qsizetype data = nAt + 5;
-        qsizetype from = -1, to = -1;
-        const qsizetype words = n == 0 ? 392 : 1;
-        if (n == 0) {
-            from = data + 2 * (kPasswordFirst - 1);
-            to = data + 2 * kPasswordLast - 1;
-        } else if (n >= kPasswordFirst && n <= kPasswordLast) {
-            from = data;
-            to = data + 1;
-        }
-        if (from < 0)
-            continue;
-        for (qsizetype k = from; k <= to && k < all.size(); ++k)
-            mask[size_t(k)] = true;
-        // The sum follows the data words and ETX CR LF.
-        const qsizetype sum = data + 2 * words + 3;
-        for (qsizetype k = sum; frameSum && k <= sum + 1 && k < all.size(); ++k)
-            mask[size_t(k)] = true;
-    }
-    return mask;
+    if (h + kReplyHeadBytes > all.size() || !requestHeadAt(all, h))
+        return false;
+    const QByteArray status = all.mid(h + 7, 4);
+    return status == ",OK," || status == ",NG,";
 }
 
-// The trace text of `bytes`: decimal values, "*" where mask (which starts `offset` bytes before them) is set.
-QByteArray traceBytes(const QByteArray& bytes, const std::vector<bool>& mask, qsizetype offset)
+// The number fields of each request and, for a write, its data: groupSize words (one when its item is not 0),
+// or textBytes bytes.
+struct CommandShape {
+    const char* cmd;
+    int fields;
+    int groupSize;
+    int textBytes;
+    bool write() const { return groupSize > 0 || textBytes > 0; }
+};
+const CommandShape kCommands[] = {
+    {"WHO", 0, 0, 0},
+    {"RCV", 0, 0, 0},
+    {"RCS", 0, 0, 0},
+    {"RRP", 1, 0, 0},
+    {"RUP", 1, 0, 0},
+    {"RTD", 1, 0, 0},
+    {"RPD", 2, 0, 0},
+    {"RSD", 3, 0, 0},
+    {"WRP", 1, Frame::RunParamCount, 0},
+    {"WUP", 1, Frame::UserParamCount, 0},
+    {"WTD", 1, 0, Frame::TextFieldBytes},
+    {"WPD", 2, Frame::PatternItemCount, 0},
+    {"WSD", 3, Frame::SegmentItemCount, 0},
+};
+
+// A request frame taken apart; valid only when the frame is whole and intact.
+struct Request {
+    const CommandShape* shape = nullptr;
+    QList<int> fields;
+    int item = 0;         // the last number field: the item (0: all items of the group)
+    qsizetype dataAt = 0; // where a write's data starts
+};
+
+// The request `frame` is, when it is a whole and intact frame of a known command: built again from its parts,
+// it gives the same bytes (its length, its ETX CR LF, and with `frameSum` its sum).
+std::optional<Request> wholeRequest(const QByteArray& frame, bool frameSum)
+{
+    if (!requestHeadAt(frame, 0))
+        return std::nullopt;
+    Request r;
+    for (const CommandShape& c : kCommands)
+        if (frame.mid(4, 3) == c.cmd)
+            r.shape = &c;
+    if (!r.shape)
+        return std::nullopt;
+    for (int f = 0; f < r.shape->fields; ++f) {
+        const qsizetype at = kRequestHeadBytes + 5 * f;
+        if (at + 5 > frame.size() || frame[at] != ',')
+            return std::nullopt;
+        int v = 0;
+        for (qsizetype k = at + 1; k < at + 5; ++k) {
+            if (!isDigit(frame[k]))
+                return std::nullopt;
+            v = v * 10 + (frame[k] - '0');
+        }
+        r.fields << v;
+    }
+    r.item = r.fields.isEmpty() ? 0 : r.fields.last();
+    QByteArray data;
+    if (r.shape->write()) {
+        r.dataAt = kRequestHeadBytes + 5 * r.shape->fields + 1;
+        data = frame.mid(r.dataAt, r.shape->textBytes > 0 ? r.shape->textBytes
+                                                          : 2 * Frame::wordCount(r.item, r.shape->groupSize));
+    }
+    const QByteArray device = frame.mid(1, 3);
+    const QByteArray rebuilt = Frame::buildRequest(r.shape->cmd, device.toInt(), r.fields, data, r.shape->write(),
+                                                   frameSum);
+    if (rebuilt != frame)
+        return std::nullopt;
+    return r;
+}
+
+// Where user parameters 253..256 lie in the data of a user-parameter frame whose data starts at `dataAt`:
+// [from, to); empty when the frame carries none of them.
+std::pair<qsizetype, qsizetype> passwordBytes(int item, qsizetype dataAt)
+{
+    if (item == 0)
+        return {dataAt + 2 * (kPasswordFirst - 1), dataAt + 2 * kPasswordLast};
+    if (item >= kPasswordFirst && item <= kPasswordLast)
+        return {dataAt, dataAt + 2};
+    return {0, 0};
+}
+
+// What the reply to a request must be to be shown: its head with the echoed number fields, where its ETX
+// stands (0: at its first ETX CR LF, the identity), and where it carries the password.
+struct ExpectedReply {
+    QByteArray head;
+    qsizetype etx = 0;
+    std::pair<qsizetype, qsizetype> password{0, 0};
+};
+
+std::optional<ExpectedReply> expectedReply(const QByteArray& request, bool frameSum)
+{
+    const std::optional<Request> r = wholeRequest(request, frameSum);
+    if (!r)
+        return std::nullopt;
+    ExpectedReply e;
+    const QString cmd = QString::fromLatin1(r->shape->cmd);
+    e.head = request.left(kRequestHeadBytes) + ",OK,";
+    if (r->shape->fields > 0)
+        e.head += request.mid(kRequestHeadBytes + 1, 5 * r->shape->fields - 1);
+    if (!r->shape->write() && r->shape->fields > 0)
+        e.head += ','; // the data follows the echoed fields
+    if (cmd != QLatin1String("WHO")) {
+        e.etx = ReplyParser::replyEtxPos(cmd, r->item) - 1;
+        if (e.etx < e.head.size())
+            return std::nullopt;
+    }
+    if (cmd == QLatin1String("RUP"))
+        e.password = passwordBytes(r->item, e.head.size());
+    return e;
+}
+
+// The length of the reply at `h` when it is the expected one, whole and intact: its head, its length, ETX CR LF
+// and with `frameSum` its sum; 0 otherwise (also while it is still arriving).
+qsizetype wholeReplyLength(const QByteArray& all, qsizetype h, const ExpectedReply& e, bool frameSum)
+{
+    if (all.mid(h, e.head.size()) != e.head)
+        return 0;
+    qsizetype etx = e.etx;
+    if (etx == 0) {
+        // The identity: its text up to the first ETX CR LF, naming the model.
+        const qsizetype at = all.indexOf(QByteArray("\x03\r\n", 3), h + e.head.size());
+        if (at < 0 || !all.mid(h + e.head.size(), at - h - e.head.size()).contains("QZ415"))
+            return 0;
+        etx = at - h;
+    }
+    const qsizetype length = etx + 3 + (frameSum ? 2 : 0);
+    if (h + length > all.size() || all.mid(h + etx, 3) != QByteArray("\x03\r\n", 3))
+        return 0;
+    if (frameSum && !Frame::VerifyFrameSum(all.mid(h, length)))
+        return 0;
+    return length;
+}
+
+// The trace text of `bytes`: decimal values, "*" where `shown` is not set.
+QByteArray traceBytes(const QByteArray& bytes, const std::vector<bool>& shown)
 {
     QByteArray text;
     text.reserve(bytes.size() * 4);
     for (qsizetype k = 0; k < bytes.size(); ++k) {
-        if (mask[size_t(offset + k)]) {
+        if (!shown[size_t(k)]) {
             text.append('*');
         } else {
             const int v = static_cast<quint8>(bytes[k]);
@@ -151,81 +253,67 @@ QByteArray traceBytes(const QByteArray& bytes, const std::vector<bool>& mask, qs
     }
     return text;
 }
+
+// Marks [from, to) of a run that starts at `offset` in the bytes looked at as shown (or not).
+void mark(std::vector<bool>& shown, qsizetype offset, qsizetype from, qsizetype to, bool value)
+{
+    for (qsizetype k = qMax(from, offset); k < to && k - offset < qsizetype(shown.size()); ++k)
+        shown[size_t(k - offset)] = value;
+}
 } // namespace
 
-QByteArray mdlQZ415_Protocol::traceText(const QByteArray& context, const QByteArray& bytes, bool frameSum)
+QByteArray mdlQZ415_Protocol::requestTraceText(const QByteArray& frame, bool frameSum)
 {
-    return traceBytes(bytes, passwordBytes(context + bytes, frameSum), context.size());
-}
-
-QByteArray mdlQZ415_Protocol::passwordReplyHead(const QByteArray& request)
-{
-    // STX ddd "RUP," nnnn: all user parameters (0000) or one of the password words.
-    if (request.size() < 12 || request.mid(4, 4) != "RUP,")
-        return {};
-    bool ok = false;
-    const int n = request.mid(8, 4).toInt(&ok);
-    if (!ok || (n != 0 && (n < kPasswordFirst || n > kPasswordLast)))
-        return {};
-    return request.left(4) + "RUP,OK,";
-}
-
-namespace {
-// Where the reply that starts at `all[h]` (an STX) ends: one past its last byte, all.size() while it is still
-// arriving; -1 when no reply can start there. A reply of a known layout ends where its layout says; the
-// identity (WHO) and a refusal (",NG,") at their first ETX CR LF. An ",OK," reply of a command that no layout
-// knows (its command spoilt on the line) is placed nowhere: what it carries cannot be told.
-qsizetype replyEnd(const QByteArray& all, qsizetype h, bool frameSum)
-{
-    const qsizetype size = all.size();
-    for (qsizetype k = h + 1; k < h + 4 && k < size; ++k)
-        if (!isDigit(all[k]))
-            return -1;
-    if (size < h + 11)
-        return size;
-    const QString cmd = QString::fromLatin1(all.mid(h + 4, 3));
-    const int tail = 3 + (frameSum ? 2 : 0);
-    const int nPos = ReplyParser::replyNPos(cmd);
-    if (all.mid(h + 7, 4) == ",OK," && ReplyParser::replyEtxPos(cmd, 1) > 0) {
-        int n = 1;
-        if (nPos > 0) {
-            if (size < h + nPos + 3)
-                return size;
-            n = itemNumber(all, h + nPos - 1);
+    // Shown: the head of a frame; the whole of an intact frame but a user-parameter write's password words and
+    // then its sum. Anything else from its data on is masked.
+    std::vector<bool> shown(size_t(frame.size()), false);
+    if (requestHeadAt(frame, 0))
+        mark(shown, 0, 0, kRequestHeadBytes, true);
+    if (const std::optional<Request> r = wholeRequest(frame, frameSum)) {
+        mark(shown, 0, 0, frame.size(), true);
+        if (frame.mid(4, 3) == "WUP") {
+            const auto [from, to] = passwordBytes(r->item, r->dataAt);
+            mark(shown, 0, from, to, false);
+            if (from < to && frameSum)
+                mark(shown, 0, frame.size() - 2, frame.size(), false);
         }
-        return qMin(size, h + ReplyParser::replyEtxPos(cmd, n) - 1 + tail);
     }
-    for (qsizetype k = h + 4; k < h + 7; ++k)
-        if (all[k] < 'A' || all[k] > 'Z')
-            return -1;
-    if (all.mid(h + 7, 4) == ",OK," ? cmd != QLatin1String("WHO") : all.mid(h + 7, 4) != ",NG,")
-        return -1;
-    const qsizetype etx = all.indexOf(QByteArray("\x03\r\n", 3), h + 11);
-    return etx < 0 ? size : qMin(size, etx + tail);
+    return traceBytes(frame, shown);
 }
-} // namespace
 
 QByteArray mdlQZ415_Protocol::receivedTraceText(const QByteArray& held, const QByteArray& block,
-                                                const QByteArray& awaitedPasswordHead, bool frameSum)
+                                                const QByteArray& awaitedRequest, bool frameSum,
+                                                bool* awaitedReplyShown)
 {
-    // Only bytes placed in a reply are shown (the password masked in it as in a request). Bytes that no reply
-    // head in the buffer accounts for, such as the rest of a reply whose head a time-out dropped, may carry the
-    // password and are masked; and while a reply that carries it is awaited, so is every byte outside that reply.
+    // Shown: every whole reply head, and the reply to the awaited request when it is whole and intact here (but
+    // the password words of a user-parameter reply, and then its sum). Every other received byte is masked: a
+    // damaged, shifted, cut, split or late reply, a refusal, an unknown frame, from its data on.
     const QByteArray all = held + block;
-    std::vector<bool> mask(size_t(all.size()), true);
+    const qsizetype offset = held.size();
+    std::vector<bool> shown(size_t(block.size()), false);
+    for (qsizetype h = all.indexOf(Frame::STX, qMax<qsizetype>(0, offset - kReplyHeadBytes + 1)); h >= 0;
+         h = all.indexOf(Frame::STX, h + 1))
+        if (replyHeadAt(all, h))
+            mark(shown, offset, h, h + kReplyHeadBytes, true);
+    if (awaitedReplyShown)
+        *awaitedReplyShown = false;
+    const std::optional<ExpectedReply> expected = expectedReply(awaitedRequest, frameSum);
+    if (!expected)
+        return traceBytes(block, shown);
     for (qsizetype h = all.indexOf(Frame::STX); h >= 0; h = all.indexOf(Frame::STX, h + 1)) {
-        const qsizetype end = replyEnd(all, h, frameSum);
-        if (end < 0)
+        const qsizetype length = wholeReplyLength(all, h, *expected, frameSum);
+        if (length == 0)
             continue;
-        const QByteArray frame = all.mid(h, end - h);
-        if (!awaitedPasswordHead.isEmpty() && !awaitedPasswordHead.startsWith(frame.left(awaitedPasswordHead.size())))
-            continue;
-        const std::vector<bool> inner = passwordBytes(frame, frameSum);
-        for (qsizetype k = 0; k < frame.size(); ++k)
-            mask[size_t(h + k)] = inner[size_t(k)];
-        h = end - 1;
+        mark(shown, offset, h, h + length, true);
+        const auto [from, to] = expected->password;
+        mark(shown, offset, h + from, h + to, false);
+        if (from < to && frameSum)
+            mark(shown, offset, h + length - 2, h + length, false);
+        if (awaitedReplyShown)
+            *awaitedReplyShown = true;
+        break;
     }
-    return traceBytes(block, mask, held.size());
+    return traceBytes(block, shown);
 }
 
 void mdlQZ415_Protocol::appendTraceLine(const QByteArray& text)
@@ -237,11 +325,16 @@ void mdlQZ415_Protocol::appendTraceLine(const QByteArray& text)
 void mdlQZ415_Protocol::TraceFrame(const QByteArray& bytes)
 {
     if (WriteLogOn)
-        appendTraceLine(traceText({}, bytes, UseFrameSum));
+        appendTraceLine(requestTraceText(bytes, UseFrameSum));
 }
 
 void mdlQZ415_Protocol::TraceReceived(const QByteArray& held, const QByteArray& block)
 {
-    if (WriteLogOn)
-        appendTraceLine(receivedTraceText(held, block, m_awaitedPasswordHead, UseFrameSum));
+    if (!WriteLogOn)
+        return;
+    bool replyShown = false;
+    appendTraceLine(receivedTraceText(held, block, m_awaited, UseFrameSum, &replyShown));
+    // One reply per request: a second one (a late duplicate) is not the awaited reply.
+    if (replyShown)
+        m_awaited.clear();
 }

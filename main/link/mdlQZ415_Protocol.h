@@ -3,9 +3,10 @@
 // request, write it to the communication trace, set the port's receive
 // threshold, and when the port is open write it and start the reply
 // time-out. The trace CommData.Mon (switched by WriteLog.INI) holds one line
-// per request and per received block; the controller's user password (user
-// parameters 253..256) is never written there in the clear, nor the frame sum
-// of a frame that carries it.
+// per request and per received block. It masks when in doubt: bytes are shown
+// only where they are known to carry no secret, so the controller's user
+// password (user parameters 253..256) and the sum of a frame that carries it
+// never reach it.
 
 #include <QByteArray>
 #include <QPointer>
@@ -45,22 +46,27 @@ public:
     // One trace line for a request frame.
     void TraceFrame(const QByteArray& bytes);
     // One trace line for a received block; `held` is what the receive buffer
-    // held before the block (it tells where a reply stands). Bytes that cannot
-    // be placed in a reply, and while a reply that can carry the password is
-    // awaited every byte outside it, are shown as "*". A reply whose item
-    // number cannot be read is taken for all parameters, the password masked
-    // in it; an ",OK," reply of an unknown command is placed nowhere.
+    // held before the block (it tells where a reply stands). The reply to the
+    // request last written is shown once it is whole and intact; other bytes
+    // are masked from their data on (see receivedTraceText).
     void TraceReceived(const QByteArray& held, const QByteArray& block);
 
-    // The trace line body for bytes (with the password bytes masked, and with
-    // frameSum the sum of every frame that carries one); public for tests.
-    static QByteArray traceText(const QByteArray& context, const QByteArray& bytes, bool frameSum = false);
-    // The trace line body for a received block (see TraceReceived); awaitedPasswordHead is the head
-    // (STX ddd "RUP,OK,") of the reply awaited when it can carry the password, else empty.
+    // The trace masks when in doubt: a byte is shown only where it is known
+    // to carry no secret, else it is written as "*". Public for tests.
+    // A request: its head (STX, address, command); when it is a whole and
+    // intact frame of a known command, all of it but the password words of a
+    // user-parameter write and then its sum.
+    static QByteArray requestTraceText(const QByteArray& frame, bool frameSum);
+    // A received block: every whole reply head (STX, address, command, ",OK,"
+    // or ",NG,"), and the reply to `awaitedRequest` when it is whole and
+    // intact in held + block (its head and echoed number fields, its length,
+    // its ETX CR LF and with the sum on its sum) but the password words of a
+    // user-parameter reply and then its sum. Damaged, shifted, cut, split or
+    // late replies, refusals and unknown frames are masked from their data on.
+    // awaitedReplyShown tells whether the awaited reply was found.
     static QByteArray receivedTraceText(const QByteArray& held, const QByteArray& block,
-                                        const QByteArray& awaitedPasswordHead, bool frameSum);
-    // The head of the reply to `request` when that reply can carry the password; empty otherwise.
-    static QByteArray passwordReplyHead(const QByteArray& request);
+                                        const QByteArray& awaitedRequest, bool frameSum,
+                                        bool* awaitedReplyShown = nullptr);
 
     // Counts frames written to the port; the engine learns from it that a
     // request is on its way.
@@ -76,5 +82,5 @@ private:
     QPointer<QTimer> m_recvErr;
     quint64 m_written = 0;
     QByteArray m_last;
-    QByteArray m_awaitedPasswordHead;
+    QByteArray m_awaited; // the request whose reply is awaited; emptied once its reply is shown
 };

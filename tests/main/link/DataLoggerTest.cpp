@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -154,7 +155,8 @@ TEST(DataLoggerTick, LoggingMomentsByTheSwitchAndTheInterval)
         f.logger.SaveInterval = c.interval;
         f.logger.SaveIntervalUnit = QString::fromUtf8(c.unit);
         f.tickAtMs(c.elapsedMs);
-        EXPECT_EQ(f.logger.LastSaveTime, c.moment ? kStart.addMSecs(c.elapsedMs) : kStart);
+        // The moment is the whole second nearest to the pass.
+        EXPECT_EQ(f.logger.LastSaveTime, c.moment ? kStart.addMSecs((c.elapsedMs + 500) / 1000 * 1000) : kStart);
         EXPECT_EQ(f.logger.LogCount, c.moment ? 1 : 0);
     }
 }
@@ -188,11 +190,12 @@ TEST(DataLoggerTick, EveryIntervalMomentGetsOneLineWhateverThePassesTiming)
         const QDateTime first = QDateTime::fromString(QString::fromLatin1(lines[0]).section(u'\t', 1, 2),
                                                       QStringLiteral("yyyy/MM/dd\tHH:mm:ss"));
         ASSERT_TRUE(first.isValid());
-        // The first line comes at the first pass an interval after the start.
-        const qint64 firstMs = qint64(((c.interval * 1000 + 999 + c.driftMs) / (1000 + c.driftMs))) * (1000 + c.driftMs);
-        EXPECT_EQ(first, kStart.addMSecs(firstMs).addMSecs(-kStart.addMSecs(firstMs).time().msec()));
-        // The last pass writes the moments up to the one nearest to it.
-        const qint64 moments = (at - firstMs + c.interval * 500) / (c.interval * 1000) + 1;
+        // The first line comes at the first pass an interval after the start, stamped with its nearest second.
+        const qint64 firstPass = qint64(((c.interval * 1000 + 999 + c.driftMs) / (1000 + c.driftMs))) * (1000 + c.driftMs);
+        const qint64 firstMoment = (firstPass + 500) / 1000 * 1000;
+        EXPECT_EQ(first, kStart.addMSecs(firstMoment));
+        // The last pass writes the moments up to the one within half a second after it.
+        const qint64 moments = (at + 500 - firstMoment) / (c.interval * 1000) + 1;
         ASSERT_EQ(lines.size() - 1, moments); // and a last, empty piece after the last CR LF
         for (int k = 0; k < moments; ++k) {
             const QString line = QString::fromLatin1(lines[k]);
@@ -203,49 +206,68 @@ TEST(DataLoggerTick, EveryIntervalMomentGetsOneLineWhateverThePassesTiming)
     }
 }
 
-// The main window's passes come every second, each a few milliseconds before or after its moment: each pass
-// writes the moment nearest to it, so at 1 s every pass writes one line, and each line's values are read within
-// half an interval of its moment; at 2 s every other pass writes. No second is written twice or left out.
-TEST(DataLoggerTick, JitteredPassesWriteTheMomentNearestToThem)
+// The main window's passes come every second at some phase of the clock's second (.1, .5, .9), a few
+// milliseconds early or late; then the program stalls (7.4 s, later 2.5 s) and the passes come on at a new
+// phase. At 1 s, 10 s and 1 min: every line shows a whole second of the clock, an interval after the line
+// before it (none skipped, none written twice), and its values were read within half a second of the time it
+// shows, by the first pass after that time less half a second. Only a moment that no pass came within half a
+// second of (a stall) is written later, by the first pass after it, as a catch-up line.
+TEST(DataLoggerTick, EveryLineIsReadWithinHalfASecondOfTheTimeItShows)
 {
-    const struct {
-        int interval;
-        int jitterMs; // each pass comes up to this much before or after its second
-    } cases[] = {{1, 3}, {1, 8}, {1, 40}, {2, 8}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.interval << " s, jitter " << c.jitterMs);
-        LoggerFixture f;
-        f.logger.SaveInterval = c.interval;
-        f.devices = {{7, true, true}};
-        std::mt19937 random(7);
-        std::uniform_int_distribution<int> jitter(-c.jitterMs, c.jitterMs);
-        QList<qint64> passAt{0}; // the clock reading of each pass, by the pass number in the set value
-        int lines = 0;
-        for (int pass = 1; pass <= 600; ++pass) {
-            // The first line's pass sets the moments; the passes after it fall on either side of theirs.
-            passAt << qint64(pass) * 1000 + 200 + (lines > 0 ? jitter(random) : 0);
-            f.raw[0] = QStringList{QString::number(10000 + pass), "12537", "5000", "500", "498", "2500"};
-            const int written = f.tickAtMs(passAt.last());
-            if (lines > 0 && c.interval == 1) {
-                ASSERT_EQ(written, 1) << "pass " << pass;
+    const QString stampFormat = QStringLiteral("yyyy/MM/dd\tHH:mm:ss");
+    for (const int interval : {1, 10, 60}) {
+        for (const int phaseMs : {100, 500, 900}) {
+            SCOPED_TRACE(::testing::Message() << interval << " s, phase " << phaseMs << " ms");
+            LoggerFixture f;
+            f.logger.SaveInterval = interval;
+            f.devices = {{7, true, true}};
+            std::mt19937 random(unsigned(interval * 1000 + phaseMs));
+            std::uniform_int_distribution<int> jitter(-4, 4);
+            // The clock reading of each pass, by the pass number that its values carry (the set value).
+            QList<qint64> passAt{0};
+            qint64 at = phaseMs;
+            for (int pass = 1; pass <= 900; ++pass) {
+                at += pass == 301 ? 7400 : pass == 601 ? 2500 : 1000;
+                passAt << at + jitter(random);
+                f.raw[0] = QStringList{QString::number(10000 + pass), "12537", "5000", "500", "498", "2500"};
+                f.tickAtMs(passAt.last());
             }
-            lines += written;
-        }
-        const QList<QByteArray> file = testsupport::readFile(f.file(QStringLiteral("QZ415_007.DAT"))).split('\n');
-        ASSERT_EQ(file.size() - 1, lines);
-        ASSERT_GE(lines, 600 / c.interval - 2);
-        // The first line's moment is its pass; each later one an interval after the one before.
-        qint64 moment = 0;
-        for (int k = 0; k < lines; ++k) {
-            const QString line = QString::fromLatin1(file[k]);
-            const int pass = qRound(line.section(u'\t', 3, 3).toDouble() * 100);
-            ASSERT_GE(pass, 1) << line.toStdString();
-            ASSERT_LE(pass, 600) << line.toStdString();
-            moment = k == 0 ? passAt[pass] : moment + c.interval * 1000;
-            EXPECT_EQ(line.left(8).toInt(), k + 1) << line.toStdString();
-            const QDateTime at = kStart.addMSecs(moment);
-            EXPECT_EQ(line.section(u'\t', 1, 2), at.toString(QStringLiteral("yyyy/MM/dd\tHH:mm:ss"))) << line.toStdString();
-            EXPECT_LE(qAbs(passAt[pass] - moment), c.interval * 500) << line.toStdString();
+            const auto passedNear = [&](qint64 moment) {
+                for (const qint64 t : passAt)
+                    if (qAbs(t - moment) <= 500)
+                        return true;
+                return false;
+            };
+            const QList<QByteArray> file = testsupport::readFile(f.file(QStringLiteral("QZ415_007.DAT"))).split('\n');
+            ASSERT_GE(file.size() - 1, 900 / interval - 2);
+            qint64 previous = 0;
+            for (int k = 0; k + 1 < file.size(); ++k) {
+                const QString line = QString::fromLatin1(file[k]);
+                SCOPED_TRACE(line.toStdString());
+                const int pass = qRound(line.section(u'\t', 3, 3).toDouble() * 100);
+                ASSERT_GE(pass, 1);
+                ASSERT_LE(pass, 900);
+                const QDateTime stamp = QDateTime::fromString(line.section(u'\t', 1, 2), stampFormat);
+                ASSERT_TRUE(stamp.isValid());
+                const qint64 moment = kStart.msecsTo(stamp);
+                EXPECT_EQ(line.left(8).toInt(), k + 1);
+                if (k == 0) {
+                    // The first moment: the first pass once the interval has passed, at its nearest second.
+                    EXPECT_EQ(pass, int(std::lower_bound(passAt.begin(), passAt.end(), interval * 1000) - passAt.begin()));
+                    EXPECT_LE(qAbs(passAt[pass] - moment), 500);
+                } else {
+                    EXPECT_EQ(moment, previous + interval * 1000);
+                }
+                // Read by the first pass that came after the moment less half a second.
+                EXPECT_GE(passAt[pass], moment - 500);
+                EXPECT_LT(passAt[pass - 1], moment - 500);
+                if (passAt[pass] - moment > 500) {
+                    EXPECT_FALSE(passedNear(moment)) << "a catch-up line for a moment a pass came near";
+                }
+                previous = moment;
+            }
+            // The last pass wrote the moment nearest to it.
+            EXPECT_GT(previous + interval * 1000, passAt.last() + 500);
         }
     }
 }
@@ -260,9 +282,9 @@ TEST(DataLoggerTick, AJumpOrAChangeStartsTheScheduleAgain)
     f.devices = {{7, true, true}};
     f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
     EXPECT_EQ(f.tickAtMs(1500), 1);
-    EXPECT_EQ(f.tickAtMs(3700), 2);   // 2.5 and 3.5: both written
-    EXPECT_EQ(f.tickAtMs(3600500), 1); // an hour on: one line, at this pass
-    EXPECT_EQ(f.logger.LastSaveTime, kStart.addMSecs(3600500));
+    EXPECT_EQ(f.tickAtMs(3700), 2);   // 3 (missed) and 4: both written
+    EXPECT_EQ(f.tickAtMs(3600500), 1); // an hour on: one line, at the second nearest to this pass
+    EXPECT_EQ(f.logger.LastSaveTime, kStart.addMSecs(3601000));
     f.logger.SaveDataOn = QStringLiteral("No");
     EXPECT_EQ(f.tickAtMs(3605000), 0);
     f.logger.SaveDataOn = QStringLiteral("Yes");

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -27,6 +28,7 @@
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 using testsupport::waitFor;
 
@@ -273,6 +275,9 @@ public:
     QList<QByteArray> frames;
     // Changes a reply on its way (a byte damaged on the line); given the request it answers.
     std::function<void(const QByteArray& request, QByteArray& reply)> change;
+    // Where a reply is cut into pieces that go splitGapMs apart (a reply split on the line); given the request.
+    std::function<QList<qsizetype>(const QByteArray& request)> cuts;
+    int splitGapMs = 40;
 
 private:
     void readable()
@@ -305,7 +310,19 @@ private:
             QByteArray reply = m_sim.replyFor(frame);
             if (change)
                 change(frame, reply);
-            ::write(m_fd, reply.constData(), size_t(reply.size()));
+            QList<qsizetype> ends = cuts ? cuts(frame) : QList<qsizetype>{};
+            ends << reply.size();
+            qsizetype from = 0;
+            int piece = 0;
+            for (const qsizetype cut : std::as_const(ends)) {
+                const QByteArray bytes = reply.mid(from, qMax<qsizetype>(0, cut - from));
+                from = qMax(from, cut);
+                if (piece++ == 0)
+                    ::write(m_fd, bytes.constData(), size_t(bytes.size()));
+                else
+                    QTimer::singleShot(piece * splitGapMs, this,
+                                       [this, bytes] { ::write(m_fd, bytes.constData(), size_t(bytes.size())); });
+            }
         }
     }
 
@@ -398,6 +415,100 @@ TEST_F(EndToEnd, AReplyWithADamagedNumberLeavesNoPasswordInTheTrace)
         EXPECT_FALSE(traceShows(reply.mid(16 + 2 * 252, 6))) << "the password's words 4, 7, 1";
         if (c.sum) {
             EXPECT_FALSE(traceShows(reply.right(5))) << "ETX CR LF and the sum";
+        }
+    }
+}
+
+// Replies that may carry the password, spoilt on the line in the shapes a line gives: bytes lost or inserted
+// before the password at several offsets, ",NG," in place of ",OK,", a reply that comes late (while the run
+// parameters are awaited, ",OK," or ",NG,"), a reply split into pieces; with the frame sum on and off. Through
+// the engine with the trace on, the trace never shows a password digit (nor a word beside it with one), nor the
+// sum of a frame that carries the password; the replies of kinds that hold no secret, and the intact
+// user-parameter replies but their password words, are shown in the clear.
+TEST_F(EndToEnd, NoReplyShapeLeavesThePasswordInTheTrace)
+{
+    const QByteArray inserted("\x01\x02\x30\x30\x31\x01\x01\x01\x01\x01", 10);
+    const struct {
+        const char* name;
+        std::function<void(QByteArray&)> spoil; // the reply to the read of all user parameters
+        bool late;                              // it comes, whole, before a reply of the run parameters
+        QList<qsizetype> cuts;                  // it comes in pieces
+    } cases[] = {
+        {"lost 10 at 20", [](QByteArray& r) { r.remove(20, 10); }, false, {}},
+        {"lost 10 at 300", [](QByteArray& r) { r.remove(300, 10); }, false, {}},
+        {"lost 10 at 510", [](QByteArray& r) { r.remove(510, 10); }, false, {}},
+        {"gained 10 at 20", [&](QByteArray& r) { r.insert(20, inserted); }, false, {}},
+        {"gained 10 at 515", [&](QByteArray& r) { r.insert(515, inserted); }, false, {}},
+        {"lost 2 at 100", [](QByteArray& r) { r.remove(100, 2); }, false, {}},
+        {"gained 3 at 400", [&](QByteArray& r) { r.insert(400, inserted.left(3)); }, false, {}},
+        {"lost 1 at 519", [](QByteArray& r) { r.remove(519, 1); }, false, {}},
+        {"NG", [](QByteArray& r) { r.replace(7, 4, ",NG,"); }, false, {}},
+        {"late", [](QByteArray&) {}, true, {}},
+        {"late NG", [](QByteArray& r) { r.replace(7, 4, ",NG,"); }, true, {}},
+        {"split", [](QByteArray&) {}, false, {9, 100, 522, 525}},
+        {"lost 10 at 300, split", [](QByteArray& r) { r.remove(300, 10); }, false, {400, 700}},
+    };
+    for (const bool sum : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", sum " << sum);
+            SimOptions o;
+            o.frameSum = sum;
+            o.processIntervalMs = 0;
+            SilentFirst line("RUP", 0, o);
+            SimDevice& dev = *line.sim().device(1);
+            setPassword(dev);
+            dev.setUserParam(252, 0x0B0B); // words beside the password that no other word holds
+            dev.setUserParam(257, 0x0C0C);
+            const QByteArray good = userParamReply(dev, sum);
+            QList<QByteArray> withPassword{good}; // every reply put on the line that carries the password
+            int spoilt = 0;
+            bool reading = false;
+            bool cutThis = false;
+            line.change = [&](const QByteArray& request, QByteArray& reply) {
+                if (sum)
+                    reply = Frame::withSum(reply);
+                const QByteArray cmd = request.mid(4, 3);
+                reading = reading || cmd == "RUP";
+                if (spoilt >= 2 || !reading || cmd != (c.late ? "RRP" : "RUP"))
+                    return;
+                QByteArray bad = good;
+                c.spoil(bad);
+                withPassword << bad;
+                reply = c.late ? bad + reply : bad;
+                cutThis = !c.late;
+                ++spoilt;
+            };
+            line.cuts = [&](const QByteArray&) { return std::exchange(cutThis, false) ? c.cuts : QList<qsizetype>{}; };
+            QFile::remove(QDir(dir.path()).filePath(QStringLiteral("CommData.Mon")));
+            store.sprdUP.setText(1, 256, QString());
+            startEngine({1}, line.slave(), sum, kShortReplyMs);
+            engine->protocol().WriteLogOn = true;
+            ASSERT_TRUE(waitFor([&] { return devices.DeviceOnline[0]; }, kWait));
+            engine->SettingsFormOpen = true;
+            // The spoilt replies, then good ones that fill the store.
+            ASSERT_TRUE(waitFor([&] { return spoilt >= 2 && line.frames.count(Frame::RUP(1, 0)) >= 6 &&
+                                             store.sprdUP.text(1, 256) == "49"; },
+                                kWait));
+            port.setPortOpen(false);
+            engine.reset();
+
+            // The password's digits, with the bytes beside them.
+            const QByteArray around = good.mid(16 + 2 * 251, 12);
+            for (qsizetype k = 0; k + 3 <= around.size(); ++k) {
+                const QByteArray run = around.mid(k, 3);
+                if (run.contains('4') || run.contains('7') || run.contains('1')) {
+                    EXPECT_FALSE(traceShows(run)) << "bytes " << k << " to " << k + 2 << " around the password";
+                }
+            }
+            if (sum) {
+                for (const QByteArray& r : withPassword)
+                    EXPECT_FALSE(traceShows(r.right(3))) << "the sum of a frame with the password";
+            }
+            // Shown in the clear: the run parameters' replies, and a good user-parameter reply but its password.
+            const QByteArray runParams = line.sim().replyFor(Frame::RRP(1, 0));
+            EXPECT_TRUE(traceShows(sum ? Frame::withSum(runParams) : runParams));
+            EXPECT_TRUE(traceShows(good.left(16 + 2 * 252)));
+            EXPECT_TRUE(traceShows(good.mid(16 + 2 * 256, good.size() - 16 - 2 * 256 - (sum ? 2 : 0))));
         }
     }
 }

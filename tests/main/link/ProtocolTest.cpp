@@ -17,6 +17,37 @@ using testsupport::readFile;
 
 namespace {
 
+// The words of all user parameters, the password 4711 in 253..256, and where its bytes lie in the reply.
+QList<int> wordsWithPassword()
+{
+    QList<int> w(392, 0x0101);
+    const QByteArray password("4711");
+    for (int k = 0; k < 4; ++k)
+        w[252 + k] = password[k];
+    return w;
+}
+constexpr qsizetype kPasswordAt = 16 + 2 * 252;
+
+// The trace of a reply received in the blocks that `cuts` mark, one token a byte; `found` tells whether the
+// awaited reply was shown.
+QStringList receivedTokens(const QByteArray& reply, const QList<qsizetype>& cuts, const QByteArray& awaited, bool sum,
+                           bool* found = nullptr)
+{
+    QStringList tokens;
+    for (qsizetype k = 0; k + 1 < cuts.size(); ++k) {
+        bool shown = false;
+        tokens += QString::fromLatin1(mdlQZ415_Protocol::receivedTraceText(
+                                          reply.left(cuts[k]), reply.mid(cuts[k], cuts[k + 1] - cuts[k]), awaited, sum, &shown))
+                      .split(u',', Qt::SkipEmptyParts);
+        if (found)
+            *found = *found || shown;
+    }
+    return tokens;
+}
+
+// A byte as the trace shows it in the clear.
+QString clearToken(char c) { return QStringLiteral("%1").arg(int(quint8(c)), 2, 10, QLatin1Char('0')); }
+
 class Protocol : public ::testing::Test {
 protected:
     QTemporaryDir dir;
@@ -108,7 +139,11 @@ TEST_F(Protocol, UserPasswordIsMaskedInTheTrace)
     for (int j = 1; j <= 392; ++j)
         w << (j >= 253 && j <= 256 ? 0x3939 : 0x0101);
     const QByteArray reply = replies::rup(1, w);
-    // Blocks cut inside the header, inside the password words and after them.
+    // The awaited reply, whole in one block; then again, cut into blocks inside the header, inside the password
+    // words and after them.
+    proto.SendRUP(1, 0);
+    proto.TraceReceived({}, reply);
+    proto.SendRUP(1, 0);
     const int cuts[] = {0, 9, 200, 522, 526, int(reply.size())};
     QByteArray held;
     for (int k = 0; k + 1 < 6; ++k) {
@@ -118,7 +153,7 @@ TEST_F(Protocol, UserPasswordIsMaskedInTheTrace)
     }
 
     const QStringList lines = traceBodies();
-    ASSERT_EQ(lines.size(), 3 + 5);
+    ASSERT_EQ(lines.size(), 3 + 2 + 5 + 1);
     EXPECT_EQ(lines[0], QStringLiteral("02,48,48,49,87,85,80,44,48,50,53,52,44,*,*,03,13,10,"));
     EXPECT_EQ(lines[1], QStringLiteral("02,48,48,49,87,85,80,44,48,50,53,50,44,18,52,03,13,10,"));
     const QStringList full = lines[2].split(',', Qt::SkipEmptyParts);
@@ -129,14 +164,22 @@ TEST_F(Protocol, UserPasswordIsMaskedInTheTrace)
         EXPECT_EQ(full[at] == "*", secret) << j;
         EXPECT_EQ(full[at + 1] == "*", secret) << j;
     }
-    // The reply: 8 password bytes masked, nothing else; "57" (the digit 9) never appears.
+    // The whole reply: 8 password bytes masked, nothing else; "57" (the digit 9) never appears.
+    const QStringList whole = lines[4].split(',', Qt::SkipEmptyParts);
+    ASSERT_EQ(whole.size(), reply.size());
+    EXPECT_EQ(whole.count(QStringLiteral("*")), 8);
+    EXPECT_FALSE(whole.contains(QStringLiteral("57")));
+    EXPECT_EQ(whole.mid(16 + 2 * 252, 8), QStringList(8, QStringLiteral("*")));
+    // The cut reply: the blocks before it is whole show its head once it is whole, nothing of its data; the
+    // last block shows the rest but the password's last word.
     QStringList received;
-    for (int k = 3; k < lines.size(); ++k)
+    for (int k = 6; k < lines.size(); ++k)
         received += lines[k].split(',', Qt::SkipEmptyParts);
     ASSERT_EQ(received.size(), reply.size());
-    EXPECT_EQ(received.count(QStringLiteral("*")), 8);
-    EXPECT_FALSE(received.contains(QStringLiteral("57")));
-    EXPECT_EQ(received.mid(16 + 2 * 252, 8), QStringList(8, QStringLiteral("*")));
+    for (qsizetype k = 0; k < reply.size(); ++k) {
+        const bool shown = (k >= 9 && k < 11) || k >= 16 + 2 * 256;
+        EXPECT_EQ(received[k], shown ? clearToken(reply[k]) : QStringLiteral("*")) << k;
+    }
 }
 
 } // namespace
@@ -162,6 +205,7 @@ TEST_F(Protocol, FrameSumOfAFrameWithThePasswordIsMasked)
     for (const QByteArray& digits : {QByteArray("4711"), QByteArray("9999")}) {
         for (int k = 0; k < 4; ++k)
             proto.SendWUP(1, 253 + k, QByteArray(1, '\0') + digits[k]);
+        proto.SendRUP(1, 0);
         const QByteArray r = reply(digits);
         const int cuts[] = {0, 521, int(r.size()) - 1, int(r.size())};
         QByteArray held;
@@ -175,7 +219,7 @@ TEST_F(Protocol, FrameSumOfAFrameWithThePasswordIsMasked)
     proto.SendWUP(1, 252, QByteArray("\x12\x34", 2));
 
     const QStringList lines = traceBodies();
-    ASSERT_EQ(lines.size(), 2 * (4 + 3) + 1);
+    ASSERT_EQ(lines.size(), 2 * (4 + 1 + 3) + 1);
     for (int k = 0; k < 4; ++k) {
         const QString n = QString::number(253 + k);
         EXPECT_EQ(lines[k], QStringLiteral("02,48,48,49,87,85,80,44,48,%1,%2,%3,44,*,*,03,13,10,*,*,")
@@ -185,25 +229,31 @@ TEST_F(Protocol, FrameSumOfAFrameWithThePasswordIsMasked)
             << k;
     }
     // 4711 and 9999 leave the same trace, requests and reply alike.
-    for (int k = 0; k < 7; ++k)
-        EXPECT_EQ(lines[k], lines[7 + k]) << k;
-    EXPECT_EQ(lines[6], QStringLiteral("*,")); // the last sum byte, alone in its block
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(lines[k], lines[8 + k]) << k;
+    EXPECT_EQ(lines[7], QStringLiteral("*,")); // the last sum byte, alone in its block
     const QByteArray plain = Frame::WUP(1, 252, QByteArray("\x12\x34", 2), true);
-    EXPECT_EQ(lines[14], QString::fromLatin1(mdlQZ415_Protocol::traceText({}, plain, true)));
-    EXPECT_EQ(lines[14].count(u'*'), 0);
-    EXPECT_EQ(lines[14].split(u',', Qt::SkipEmptyParts).size(), 20);
+    EXPECT_EQ(lines[16], QString::fromLatin1(mdlQZ415_Protocol::requestTraceText(plain, true)));
+    EXPECT_EQ(lines[16].count(u'*'), 0);
+    EXPECT_EQ(lines[16].split(u',', Qt::SkipEmptyParts).size(), 20);
 }
 
-// Received bytes are shown only where a reply head in the buffer places them. The rest of a reply whose head
-// is gone is masked, and while a reply that can carry the password is awaited, so is every byte outside it.
-TEST_F(Protocol, ReceivedBytesOutsideAPlacedReplyAreMasked)
+// Received bytes are shown only where they are known to carry no secret: a whole reply head, and the awaited
+// reply once it is whole and intact. Noise, the rest of a reply whose head is gone, a reply that is not the
+// awaited one, and the data of a reply still arriving are masked.
+TEST_F(Protocol, ReceivedBytesOutsideTheAwaitedReplyAreMasked)
 {
     port.setPortOpen(true);
     proto.WriteLogOn = true;
     proto.UseFrameSum = true;
     const QByteArray rrp = replies::rrp(1, {}, true);
     const QByteArray noise("\x11\x7f", 2);
-    const auto shown = [](const QByteArray& bytes) { return mdlQZ415_Protocol::traceText({}, bytes, true); };
+    const auto shown = [](const QByteArray& bytes) {
+        QByteArray out;
+        for (const char c : bytes)
+            out += QByteArray::number(int(quint8(c))).rightJustified(2, '0') + ',';
+        return out;
+    };
     const auto masked = [](qsizetype n) {
         QByteArray out;
         for (qsizetype k = 0; k < n; ++k)
@@ -211,38 +261,34 @@ TEST_F(Protocol, ReceivedBytesOutsideAPlacedReplyAreMasked)
         return out;
     };
 
-    proto.SendRRP(1, 0); // no password awaited: noise masked, the reply shown whole
-    proto.TraceReceived({}, noise + rrp + noise);
+    proto.SendRRP(1, 0);
+    proto.TraceReceived({}, noise + rrp + noise); // the awaited reply whole: shown; the noise masked
+    proto.TraceReceived({}, rrp);                 // once more: no longer awaited
     proto.SendRUP(1, 0);
     const QByteArray rup = replies::rup(1, QList<int>(392, 0x0034), true);
     proto.TraceReceived({}, rup.mid(300)); // a reply's rest without its head
-    proto.TraceReceived({}, rrp);          // another reply while the password may come
-    proto.TraceReceived({}, rup.left(20)); // the awaited reply's head
+    proto.TraceReceived({}, rrp);          // another reply than the awaited one
+    proto.TraceReceived({}, rup.left(20)); // the awaited reply's start
 
     const QStringList lines = traceBodies();
-    ASSERT_EQ(lines.size(), 6);
+    ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines[1].toLatin1(), masked(2) + shown(rrp) + masked(2));
-    EXPECT_EQ(lines[3].toLatin1(), masked(rup.size() - 300));
-    EXPECT_EQ(lines[4].toLatin1(), masked(rrp.size()));
-    EXPECT_EQ(lines[5].toLatin1(), shown(rup.left(20)));
+    EXPECT_EQ(lines[2].toLatin1(), shown(rrp.left(11)) + masked(rrp.size() - 11));
+    EXPECT_EQ(lines[4].toLatin1(), masked(rup.size() - 300));
+    EXPECT_EQ(lines[5].toLatin1(), shown(rrp.left(11)) + masked(rrp.size() - 11));
+    EXPECT_EQ(lines[6].toLatin1(), shown(rup.left(11)) + masked(9));
 }
 
 // A full user-parameter reply with one byte of its head changed on the line (STX, the address, the command,
 // ",OK,", the item number or the comma after it), each bit in turn and "_": whether the reply comes while it
 // is awaited or late (another reply awaited), in one block or in several, with the frame sum on or off, the
-// password's words and the reply's sum are never shown. A number that cannot be read ("0p00", "_000") is
-// taken for all parameters both where the reply is placed and where the password in it is masked.
+// password's words and the reply's sum are never shown.
 TEST(ProtocolTrace, AReplyWithOneByteOfItsHeadDamagedShowsNoPassword)
 {
-    QList<int> w(392, 0x0101);
-    const QByteArray password("4711");
-    for (int k = 0; k < 4; ++k)
-        w[252 + k] = password[k];
-    const qsizetype passwordAt = 16 + 2 * 252;
     for (const bool sum : {false, true}) {
-        const QByteArray good = replies::rup(1, w, sum);
+        const QByteArray good = replies::rup(1, wordsWithPassword(), sum);
         for (const bool late : {false, true}) {
-            const QByteArray awaited = late ? QByteArray() : mdlQZ415_Protocol::passwordReplyHead(Frame::RUP(1, 0, sum));
+            const QByteArray awaited = late ? Frame::RRP(1, 0, sum) : Frame::RUP(1, 0, sum);
             for (qsizetype at = 0; at < 16; ++at) {
                 QList<char> values{'_'};
                 for (int bit = 0; bit < 8; ++bit)
@@ -255,19 +301,104 @@ TEST(ProtocolTrace, AReplyWithOneByteOfItsHeadDamagedShowsNoPassword)
                                                           << " = " << int(quint8(v)) << ", cut " << cut);
                         const QList<qsizetype> cuts = cut ? QList<qsizetype>{0, 9, 14, 520, reply.size() - 1, reply.size()}
                                                           : QList<qsizetype>{0, reply.size()};
-                        QStringList shown;
-                        for (qsizetype k = 0; k + 1 < cuts.size(); ++k)
-                            shown += QString::fromLatin1(mdlQZ415_Protocol::receivedTraceText(
-                                                             reply.left(cuts[k]), reply.mid(cuts[k], cuts[k + 1] - cuts[k]),
-                                                             awaited, sum))
-                                         .split(u',', Qt::SkipEmptyParts);
+                        const QStringList shown = receivedTokens(reply, cuts, awaited, sum);
                         ASSERT_EQ(shown.size(), reply.size());
-                        EXPECT_EQ(shown.mid(passwordAt, 8), QStringList(8, QStringLiteral("*")));
+                        EXPECT_EQ(shown.mid(kPasswordAt, 8), QStringList(8, QStringLiteral("*")));
                         if (sum) {
                             EXPECT_EQ(shown.mid(reply.size() - 2), QStringList(2, QStringLiteral("*")));
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+// The trace masks when in doubt. A user-parameter reply that lost or gained bytes before the password (at the
+// number, in the data, just before the password), one with ",NG," in place of ",OK,", and any of these late
+// (while the run parameters are awaited): whole in one block or split, with the frame sum on or off, each shows
+// its head alone (once the head is whole), nothing from its data on. The intact awaited reply shows all but
+// the password's words and then its sum.
+TEST(ProtocolTrace, ADamagedRefusedOrLateReplyIsMaskedFromItsDataOn)
+{
+    struct Shape {
+        QString name;
+        std::function<void(QByteArray&)> spoil; // none: the intact reply
+    };
+    QList<Shape> shapes{{QStringLiteral("intact"), nullptr},
+                        {QStringLiteral("NG"), [](QByteArray& r) { r.replace(7, 4, ",NG,"); }}};
+    for (const qsizetype at : {11, 12, 16, 100, 300, 510, 519}) {
+        for (const int n : {1, 2, 10})
+            shapes.append({QStringLiteral("lost %1 at %2").arg(n).arg(at), [at, n](QByteArray& r) { r.remove(at, n); }});
+        for (const int n : {1, 3, 10})
+            shapes.append({QStringLiteral("gained %1 at %2").arg(n).arg(at),
+                           [at, n](QByteArray& r) { r.insert(at, QByteArray(n, '\x01')); }});
+    }
+    for (const bool sum : {false, true}) {
+        for (const Shape& shape : shapes) {
+            QByteArray reply = replies::rup(1, wordsWithPassword(), sum);
+            if (shape.spoil)
+                shape.spoil(reply);
+            for (const bool late : {false, true}) {
+                const QByteArray awaited = late ? Frame::RRP(1, 0, sum) : Frame::RUP(1, 0, sum);
+                for (const bool split : {false, true}) {
+                    SCOPED_TRACE(::testing::Message() << shape.name.toStdString() << ", sum " << sum << ", late "
+                                                      << late << ", split " << split);
+                    const QList<qsizetype> cuts = split ? QList<qsizetype>{0, 9, 300, kPasswordAt + 3, reply.size() - 1, reply.size()}
+                                                        : QList<qsizetype>{0, reply.size()};
+                    bool found = false;
+                    const QStringList tokens = receivedTokens(reply, cuts, awaited, sum, &found);
+                    ASSERT_EQ(tokens.size(), reply.size());
+                    const bool intact = !shape.spoil && !late;
+                    EXPECT_EQ(found, intact);
+                    for (qsizetype k = 0; k < reply.size(); ++k) {
+                        // The head, once it is whole; the intact reply, in the block that makes it whole.
+                        bool clear = k < 11 && !(split && k < 9);
+                        if (intact) {
+                            const bool secret = (k >= kPasswordAt && k < kPasswordAt + 8) || (sum && k >= reply.size() - 2);
+                            clear = !secret && (clear || !split || k >= reply.size() - 1);
+                        }
+                        EXPECT_EQ(tokens[k], clear ? clearToken(reply[k]) : QStringLiteral("*")) << "byte " << k;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// What is sent follows the same rule: an intact frame is shown but for the password's words and then its sum;
+// a frame that is not one (cut, with a byte too many, a wrong sum) shows its head alone.
+TEST(ProtocolTrace, ARequestIsShownWholeOnlyWhenItIsAnIntactFrame)
+{
+    QByteArray all;
+    for (int j = 1; j <= 392; ++j)
+        all += QByteArray(1, char(j >> 8)) + char(j & 0xFF);
+    for (const bool sum : {false, true}) {
+        const QByteArray wup = Frame::WUP(1, 0, all, sum);
+        const QByteArray rrp = Frame::RRP(1, 0, sum);
+        QByteArray wrongSum = wup;
+        wrongSum[wrongSum.size() - 1] = char(wrongSum.back() ^ 1);
+        const struct {
+            const char* name;
+            QByteArray frame;
+            bool intact;
+        } cases[] = {
+            {"all user parameters", wup, true},
+            {"run parameters", rrp, true},
+            {"cut", wup.left(wup.size() - 10), false},
+            {"a byte too many", wup.left(100) + '\x01' + wup.mid(100), false},
+            {"a wrong sum or ETX", sum ? wrongSum : wup.left(wup.size() - 3) + "\x04\r\n", false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", sum " << sum);
+            const QStringList tokens =
+                QString::fromLatin1(mdlQZ415_Protocol::requestTraceText(c.frame, sum)).split(u',', Qt::SkipEmptyParts);
+            ASSERT_EQ(tokens.size(), c.frame.size());
+            const bool carries = c.frame.mid(4, 3) == "WUP";
+            for (qsizetype k = 0; k < c.frame.size(); ++k) {
+                const bool secret = carries && ((k >= 13 + 2 * 252 && k < 13 + 2 * 256) || (sum && k >= c.frame.size() - 2));
+                const bool clear = k < 7 || (c.intact && !secret);
+                EXPECT_EQ(tokens[k], clear ? clearToken(c.frame[k]) : QStringLiteral("*")) << "byte " << k;
             }
         }
     }
