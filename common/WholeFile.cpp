@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -149,14 +150,44 @@ bool isTemporary(const QString& name, const QString& prefix)
     return true;
 }
 
-QString tempPrefix(const QString& fileName) { return QLatin1Char('.') + fileName + QLatin1String(kTempMarker); }
+// The longest file name the folder's file system takes, in bytes.
+int nameMax(const QString& folder)
+{
+    const long max = ::pathconf(native(folder.isEmpty() ? QStringLiteral(".") : folder).constData(), _PC_NAME_MAX);
+    return max > 0 ? int(max) : 255;
+}
+
+// `name` cut to at most `bytes` bytes of its file-system form, whole characters only.
+QString cutToBytes(QString name, int bytes)
+{
+    while (!name.isEmpty() && native(name).size() > bytes)
+        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
+    return name;
+}
+
+// What a temporary of the file `fileName` in `folder` starts with: ".<name>.qz415-tmp.", then six random
+// letters or digits follow. When that is longer than the file system allows, the name is cut and a digest of
+// the whole name added (".<start of the name>~<digest>.qz415-tmp."), so a temporary fits beside any name the
+// file system takes and is still known as that file's.
+QString tempPrefix(const QString& folder, const QString& fileName)
+{
+    const QString whole = QLatin1Char('.') + fileName + QLatin1String(kTempMarker);
+    const int max = nameMax(folder);
+    if (native(whole).size() + 6 <= max)
+        return whole;
+    const QString digest = QString::fromLatin1(
+        QCryptographicHash::hash(native(fileName), QCryptographicHash::Sha1).toHex().left(8));
+    const int room = max - 6 - int(qstrlen(kTempMarker)) - 1 - 1 - int(digest.size());
+    return QLatin1Char('.') + cutToBytes(fileName, qMax(0, room)) + QLatin1Char('~') + digest
+        + QLatin1String(kTempMarker);
+}
 
 // Removes temporaries of the target that a killed writer left behind (".<name>.qz415-tmp." and six letters or
 // digits). Called with the folder locked, so none of them belongs to a writer still at work.
 void removeLeftTemporaries(const QString& target)
 {
     const QFileInfo fi(target);
-    const QString prefix = tempPrefix(fi.fileName());
+    const QString prefix = tempPrefix(fi.absolutePath(), fi.fileName());
     const QDir dir = fi.dir();
     for (const QString& name : dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden))
         if (isTemporary(name, prefix))
@@ -167,7 +198,7 @@ void removeLeftTemporaries(const QString& target)
 QByteArray tempBeside(const QString& target)
 {
     const QFileInfo fi(target);
-    return randomName(fi.dir().filePath(tempPrefix(fi.fileName())));
+    return randomName(fi.dir().filePath(tempPrefix(fi.absolutePath(), fi.fileName())));
 }
 
 // The file a symbolic link points at, so the link itself is kept.
@@ -199,13 +230,45 @@ off_t lastLineEnd(int fd, off_t size)
     return lf < 0 ? (from == 0 ? 0 : -1) : from + lf + 1;
 }
 
-// Appends the lines at once (appendLines without the queue).
+// How long an append waits for the lock on its file. Only a rewrite holds it longer than a moment (while it
+// writes and syncs the new file); past this the lines are appended all the same.
+constexpr int kFileLockMs = 5000;
+
+// Opens `path` and takes the lock on the file itself (flock) that appends and rewrites of a line file share.
+// The descriptor is of the file at `path` once locked: one a rewrite renamed in meanwhile is opened again, so
+// lines are never appended to a file that was replaced. -1 with errno when it does not open.
+int openLocked(const QByteArray& path, int flags)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        const int fd = ::open(path.constData(), flags | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return -1;
+        for (;;) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+                break;
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK || waited.elapsed() >= kFileLockMs)
+                return fd; // no locks on this file system, or a holder that is stuck: as before there were any
+            QThread::msleep(1);
+        }
+        struct stat held, now;
+        if (::fstat(fd, &held) != 0 || ::stat(path.constData(), &now) != 0
+            || (held.st_dev == now.st_dev && held.st_ino == now.st_ino) || waited.elapsed() >= kFileLockMs)
+            return fd;
+        ::close(fd);
+    }
+}
+
+// Appends the lines at once, under the file's lock.
 bool appendNow(const QString& path, const QByteArray& bytes, QString* reason)
 {
     // Read access to look at the file's end; a file this user may only write is appended to as it is.
-    int fd = ::open(native(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    int fd = openLocked(native(path), O_RDWR | O_APPEND | O_CREAT);
     if (fd < 0 && errno == EACCES)
-        fd = ::open(native(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        fd = openLocked(native(path), O_WRONLY | O_APPEND);
     if (fd < 0) {
         setReason(reason, errno);
         return false;
@@ -233,6 +296,25 @@ bool appendNow(const QString& path, const QByteArray& bytes, QString* reason)
     if (!ok)
         setReason(reason, error);
     return ok;
+}
+
+// The whole content of the file open at fd; false with errno when a read fails.
+bool readAll(int fd, QByteArray* bytes)
+{
+    bytes->clear();
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        bytes->append(buffer, n);
+        at += n;
+    }
 }
 
 } // namespace
@@ -373,6 +455,26 @@ bool writeLocked(const QString& target, const QByteArray& bytes, QString* reason
     return true;
 }
 
+// rewrite() with the folder locked: the file's lock is taken, the file read again and what `edit` makes of it
+// written as write() does, all before the lock goes, so no line appended meanwhile is left out. `kept` is set
+// when `edit` leaves the file as it is.
+bool rewriteLocked(const QString& target, const Edit& edit, bool* kept, QString* reason)
+{
+    const int fd = openLocked(native(target), O_RDONLY | O_CREAT);
+    QByteArray current;
+    if (fd < 0 || !readAll(fd, &current)) {
+        setReason(reason, errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    const std::optional<QByteArray> bytes = edit(current);
+    *kept = !bytes;
+    const bool ok = bytes && writeLocked(target, *bytes, reason);
+    ::close(fd); // closing the file ends its lock
+    return ok;
+}
+
 } // namespace
 
 void Set::add(const QString& path, const QByteArray& bytes, bool ownerOnly)
@@ -383,11 +485,13 @@ void Set::add(const QString& path, const QByteArray& bytes, bool ownerOnly)
 namespace {
 
 // A file of the set folder: "new" or "old", the entry's index and the target's name (so a file of the set is
-// known by its name wherever it lies).
+// known by its name wherever it lies); without the name where the two would be longer than the file system
+// allows (the index alone tells the files of a set apart).
 QByteArray member(const QByteArray& setDir, const char* kind, int i, const QByteArray& target)
 {
-    const int slash = target.lastIndexOf('/');
-    return setDir + '/' + kind + '.' + QByteArray::number(i) + '.' + target.mid(slash + 1);
+    const QByteArray head = kind + ('.' + QByteArray::number(i));
+    const QByteArray name = head + '.' + target.mid(target.lastIndexOf('/') + 1);
+    return setDir + '/' + (name.size() <= nameMax(QFile::decodeName(setDir)) ? name : head);
 }
 
 bool exists(const QByteArray& path)
@@ -573,8 +677,6 @@ namespace {
 // end in the order asked, and the limit counts from the first ask of a folder's batch.
 struct Job {
     QString folder;
-    QStringList rewrites;       // the files it replaces (absolute)
-    bool needsLock = true;      // false: lines appended, queued only to stay behind a rewrite of their file
     QDeadlineTimer deadline;    // the limit, from the ask
     std::function<void()> run;  // with the folder locked
     std::function<void()> busy; // another program held the folder up to the limit
@@ -594,11 +696,10 @@ bool onLoopThread()
 
 QString folderOf(const QString& file) { return absolute(QFileInfo(file).absolutePath()); }
 
-JobPtr newJob(const QString& folder, const QStringList& rewrites)
+JobPtr newJob(const QString& folder)
 {
     auto job = std::make_shared<Job>();
     job->folder = folder;
-    job->rewrites = rewrites;
     job->deadline = QDeadlineTimer(lockWaitMs);
     return job;
 }
@@ -660,24 +761,19 @@ void drive(const JobPtr& own)
             for (const JobPtr& j : pending)
                 if (j->folder == folder)
                     batch.push_back(j);
-            const auto head = std::find_if(batch.begin(), batch.end(), [](const JobPtr& j) { return j->needsLock; });
-            std::optional<FolderLock> lock;
-            bool locked = false;
-            if (head != batch.end()) {
-                lock.emplace(folder, FolderLock::Exclusive, 0);
-                locked = lock->locked();
-                if (!locked && !(*head)->deadline.hasExpired())
+            {
+                const FolderLock lock(folder, FolderLock::Exclusive, 0);
+                if (!lock.locked() && !batch.front()->deadline.hasExpired())
                     continue; // tried again after a pause
+                for (const JobPtr& j : batch) {
+                    if (lock.locked())
+                        j->run();
+                    else
+                        j->busy();
+                    j->done = true;
+                    ended.push_back(j);
+                }
             }
-            for (const JobPtr& j : batch) {
-                if (locked || !j->needsLock)
-                    j->run();
-                else
-                    j->busy(); // lines behind a rewrite that gave up are appended all the same
-                j->done = true;
-                ended.push_back(j);
-            }
-            lock.reset();
             pending.erase(std::remove_if(pending.begin(), pending.end(), [](const JobPtr& j) { return j->done; }),
                           pending.end());
         }
@@ -696,10 +792,6 @@ void drive(const JobPtr& own)
 // Another thread, or no event loop: the save waits for the lock itself, as there is nothing to queue behind.
 void runHere(const Job& job)
 {
-    if (!job.needsLock) {
-        job.run();
-        return;
-    }
     const FolderLock lock(job.folder, FolderLock::Exclusive, int(qMax<qint64>(0, job.deadline.remainingTime())));
     if (lock.locked())
         job.run();
@@ -746,52 +838,25 @@ void askNow(const JobPtr& job)
     drive(job);
 }
 
-// Lines for a file whose rewrite is queued: appended after it, so the rewrite does not drop them; `result`
-// gets the outcome, `tell` hands it on.
-using Outcome = std::shared_ptr<std::pair<bool, QString>>;
-bool queuedBehindRewrite(const QString& path, const QByteArray& bytes, const Outcome& result,
-                         std::function<void()> tell)
-{
-    const QString file = absolute(resolved(path));
-    if (!onLoopThread() || !waits([&](const Job& j) { return j.rewrites.contains(file); }))
-        return false;
-    JobPtr job = newJob(folderOf(file), {});
-    job->needsLock = false;
-    job->run = [path, bytes, result] { result->first = appendNow(path, bytes, &result->second); };
-    job->tell = std::move(tell);
-    pending.push_back(job);
-    if (!driving)
-        driveLater();
-    return true;
-}
-
 } // namespace
 
 bool appendLines(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    // Taken now, and appended once the rewrite that waits is over.
-    if (queuedBehindRewrite(path, bytes, std::make_shared<std::pair<bool, QString>>(), {}))
-        return true;
     return appendNow(path, bytes, reason);
 }
 
 void appendLines(const QString& path, const QByteArray& bytes, QObject* context, Done done)
 {
-    const Outcome result = std::make_shared<std::pair<bool, QString>>();
-    std::function<void()> tell;
+    QString reason;
+    const bool ok = appendNow(path, bytes, &reason);
     if (done)
-        tell = toldIn(context, [done, result] { done(result->first, result->second); });
-    if (queuedBehindRewrite(path, bytes, result, tell))
-        return;
-    result->first = appendNow(path, bytes, &result->second);
-    if (tell)
-        tell();
+        toldIn(context, [done, ok, reason] { done(ok, reason); })();
 }
 
 bool write(const QString& path, const QByteArray& bytes, QString* reason)
 {
     const QString target = resolved(path);
-    const JobPtr job = newJob(folderOf(target), {absolute(target)});
+    const JobPtr job = newJob(folderOf(target));
     bool ok = false;
     QString why;
     job->run = [&] { ok = writeLocked(target, bytes, &why); };
@@ -805,9 +870,26 @@ bool write(const QString& path, const QByteArray& bytes, QString* reason)
 void write(const QString& path, const QByteArray& bytes, QObject* context, Done done)
 {
     const QString target = resolved(path);
-    const JobPtr job = newJob(folderOf(target), {absolute(target)});
+    const JobPtr job = newJob(folderOf(target));
     auto result = std::make_shared<std::pair<bool, QString>>();
     job->run = [target, bytes, result] { result->first = writeLocked(target, bytes, &result->second); };
+    job->busy = [result] { result->second = busyReason(); };
+    if (done)
+        job->tell = toldIn(context, [done, result] { done(result->first, result->second); });
+    askLater(job);
+}
+
+void rewrite(const QString& path, Edit edit, QObject* context, Done done)
+{
+    const QString target = resolved(path);
+    const JobPtr job = newJob(folderOf(target));
+    auto result = std::make_shared<std::pair<bool, QString>>();
+    job->run = [target, edit = std::move(edit), result] {
+        bool kept = false;
+        result->first = rewriteLocked(target, edit, &kept, &result->second);
+        if (kept)
+            result->second.clear();
+    };
     job->busy = [result] { result->second = busyReason(); };
     if (done)
         job->tell = toldIn(context, [done, result] { done(result->first, result->second); });
@@ -821,10 +903,7 @@ namespace {
 template <class Entries, class Commit>
 JobPtr setJob(const Entries& entries, std::shared_ptr<Set::Result> result, Commit commitLocked)
 {
-    QStringList files;
-    for (const auto& e : entries)
-        files.append(absolute(e.path));
-    JobPtr job = newJob(folderOf(entries.first().path), files);
+    JobPtr job = newJob(folderOf(entries.first().path));
     job->run = [entries, result, commitLocked] { *result = commitLocked(entries); };
     job->busy = [first = entries.first().path, result] {
         result->ok = false;
@@ -861,7 +940,7 @@ void Set::commit(QObject* context, std::function<void(const Result&)> done)
 Set::Recovery Set::recover(const QString& folder)
 {
     const QString where = absolute(folder);
-    const JobPtr job = newJob(where, {});
+    const JobPtr job = newJob(where);
     Recovery r;
     job->run = [&] { r = recoverLocked(folder); };
     job->busy = [&] {

@@ -7,7 +7,8 @@
 //         tell the user: the path and the reason ("No space left on device"), and log it
 //
 //   The bytes go into a temporary file beside the target (".<name>.qz415-tmp.<random>", same folder, so the
-//   rename stays on one file system). Every write is checked, the file is flushed to disk with fdatasync (a
+//   rename stays on one file system; where that name would be longer than the file system allows, the name in
+//   it is cut and a digest of the whole name added, so any name the file system takes can be saved). Every write is checked, the file is flushed to disk with fdatasync (a
 //   failed fdatasync is a failure) and only then renamed over the target. On any failure the temporary is
 //   removed, the earlier file stays exactly as it was, and `reason` holds the system's reason. The new file
 //   keeps the earlier file's permissions; a temporary of the same file that a killed writer left is removed
@@ -39,13 +40,18 @@
 // in the order asked. A save asked while none waits runs at once. One asked while a save waits (by a timer or
 // the serial link, which run during the wait) never starts a wait of its own inside it: it is queued and
 // carried out after the saves asked before it, under the lock they take, so a file's later content wins. The
-// limit counts from the first ask of those waiting in a folder: they all fail busy together. Lines appended
-// to a file whose rewrite waits are appended after that rewrite (also when it fails), so none is lost. Code
-// that can run during a wait asks with a callback (the forms with `context` and `done` below), which tells the
-// outcome when its own save ends; the plain forms are for code that never runs inside a wait (start-up, the
-// user's own clicks, other threads): asked inside one, they never wait there: they run when nothing is queued
-// for their folder and it is free, else they fail busy at once (appended lines are taken, and appended after
-// the rewrite). Another thread, or a program without an event loop, waits for the lock itself.
+// limit counts from the first ask of those waiting in a folder: they all fail busy together. Code that can run
+// during a wait asks with a callback (the forms with `context` and `done` below), which tells the outcome when
+// its own save ends; the plain forms are for code that never runs inside a wait (start-up, the user's own
+// clicks, other threads): asked inside one, they never wait there: they run when nothing is queued for their
+// folder and it is free, else they fail busy at once. Another thread, or a program without an event loop,
+// waits for the lock itself.
+//
+// Line files (the history): lines are appended at once, whatever save of the folder waits, under a lock on the
+// file itself (flock on the file), so a kill during a wait loses none. A rewrite of such a file (rewrite())
+// waits for the folder as write() does, then takes the file's lock, reads the file again and writes what its
+// edit makes of that content: every line appended until then, by this program or another, is in what the
+// edit sees. An append that comes while the new file is being renamed in goes to the new file.
 
 #include <QByteArray>
 #include <QList>
@@ -53,6 +59,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QObject;
 
@@ -72,11 +79,20 @@ bool write(const QString& path, const QByteArray& bytes, QString* reason = nullp
 void write(const QString& path, const QByteArray& bytes, QObject* context, Done done);
 
 // Appends `bytes` (whole lines) to the line file at `path` (created when missing; its folder is not): all of
-// them or none. A write cut short (a full disk) is cut back off the file, so the file still ends with its
-// last whole line; a line left cut short earlier (a kill mid-write) is dropped first, so the new line never
-// joins it. False with the system's reason when the bytes are not in the file.
+// them or none, at once, under the file's lock. A write cut short (a full disk) is cut back off the file, so
+// the file still ends with its last whole line; a line left cut short earlier (a kill mid-write) is dropped
+// first, so the new line never joins it. False with the system's reason when the bytes are not in the file.
 bool appendLines(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
+// appendLines() with the outcome handed to `done` (before it returns; not once `context` is gone).
 void appendLines(const QString& path, const QByteArray& bytes, QObject* context, Done done);
+
+// What a rewrite makes of a line file's content as it is under the file's lock (empty when there is no file):
+// the new content, or nothing to leave the file as it is.
+using Edit = std::function<std::optional<QByteArray>(const QByteArray& current)>;
+// Rewrites the line file at `path` with what `edit` makes of it, whole as write() writes, keeping the lines
+// appended until then (see above); asked as the callback form of write(). `done` gets ok, or the reason of a
+// failure (the earlier file stays), or not ok with an empty reason when `edit` left the file as it was.
+void rewrite(const QString& path, Edit edit, QObject* context, Done done);
 
 // The system's text for an errno value.
 QString systemReason(int error);

@@ -4,13 +4,11 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 // ---- pipe ----
@@ -269,28 +267,13 @@ UsbLink::Hold UsbLink::HoldDevice()
     libusb_device* device = find(&match);
     if (!device)
         return Hold::NotHeld;
-    libusb_device_descriptor desc{};
-    libusb_get_device_descriptor(device, &desc);
-    char name[64];
-    std::snprintf(name, sizeof name, "%04x-%04x-%03u-%03u.lock", desc.idVendor, desc.idProduct,
-                  libusb_get_bus_number(device), libusb_get_device_address(device));
+    const std::string node = nodePath(device);
     libusb_unref_device(device);
-
-    std::string path;
-    struct stat st {};
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/' && ::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode))
-        path = std::string(runtime) + "/qz415-logfetch-" + name;
-    else
-        path = "/tmp/qz415-logfetch-" + std::to_string(::getuid()) + "-" + name;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The controller's own node: every program that reaches the controller opens it, whatever its environment
+    // (runtime and temporary folders), its user or its session.
+    const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return Hold::NotHeld;
-    // Only a file of this user's counts (in /tmp another user may have made one of that name).
-    if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid()) {
-        ::close(fd);
-        return Hold::NotHeld;
-    }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;

@@ -86,12 +86,11 @@ public:
                                       const std::atomic<bool>* stop = nullptr, bool* busy = nullptr);
 
     // Holds the controller for this program until ReleaseDevice(), or until
-    // the program ends (also by a kill): an advisory lock (flock) on a file
-    // named for the controller (vendor:product, bus and address) in the user's
-    // runtime folder ($XDG_RUNTIME_DIR, else /tmp with the user's id in the
-    // name). Busy when another program holds it; NotHeld when no controller is
-    // there or the lock file cannot be had (the claim of the interface is then
-    // the only guard).
+    // the program ends (also by a kill): an advisory lock (flock) on the
+    // controller's own device node (/dev/bus/usb/BBB/DDD), found the same way
+    // by every program whatever its environment. Busy when another program
+    // holds it; NotHeld when no controller is there or its node cannot be
+    // opened (the claim of the interface is then the only guard).
     enum class Hold { Held, Busy, NotHeld };
     Hold HoldDevice();
     void ReleaseDevice();

@@ -17,8 +17,8 @@ QString HistoryWriter::filePath(const QString& programFolder, int deviceNumber)
 void HistoryWriter::write(int deviceNumber, const QString& message)
 {
     QDir(m_folder).mkpath(QStringLiteral("동작이력"));
-    // Never waits: while a rewrite of the file (a deletion in the history window) waits for the folder, the
-    // line is appended after it. A line that cannot be written is dropped.
+    // On disk at once, whatever save of the folder waits: a rewrite of the file reads it again under the file's
+    // lock and keeps the line. A line that cannot be written is dropped.
     WholeFile::appendLines(filePath(m_folder, deviceNumber), LogLine::stamped(clock(), '\t', Cp949::encode(message)),
                            nullptr, {});
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Operation history files: one per controller, "동작이력/HNNN.USE" in the
 // program folder; each line "YYYY-MM-DD HH:MM:SS", TAB, message, CR LF, CP949.
-// A line that cannot be written is dropped silently; a line written while a
-// rewrite of its file waits for the folder is appended after that rewrite.
+// Each line is appended to its file at once, also while a rewrite of the file
+// (a deletion in the history window) waits for the folder; the rewrite keeps
+// it. A line that cannot be written is dropped silently.
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "frmQZ415_History.h"
 #include "PushButtons.h"
 
+#include "Cp949.h"
 #include "ErrLog.h"
 #include "LinkSettings.h"
 #include "MessageBoxes.h"
@@ -275,34 +276,61 @@ void frmQZ415_History::btnDelAll_Click()
     SaveHistory(1, int(m_loaded.size()));
 }
 
+std::optional<QByteArray> frmQZ415_History::withoutRows(const QByteArray& file, const QStringList& shown, int first,
+                                                         int count)
+{
+    // The file's lines with their line ends, as the table reads them.
+    QList<QByteArray> lines;
+    for (qsizetype at = 0; at < file.size();) {
+        const qsizetype lf = file.indexOf('\n', at);
+        const qsizetype end = lf < 0 ? file.size() : lf + 1;
+        lines.append(file.mid(at, end - at));
+        at = end;
+    }
+    if (lines.size() < shown.size())
+        return std::nullopt;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\n'))
+            line.chop(1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (Cp949::decode(line) != shown[i])
+            return std::nullopt;
+    }
+    QByteArray kept;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (i < first - 1 || i >= first - 1 + count)
+            kept += lines[i];
+    return kept;
+}
+
 bool frmQZ415_History::SaveHistory(int first, int count)
 {
     const QString path = filePath();
     if (path.isEmpty())
         return false;
-    QStringList now;
-    if (!LinkSettings::readLines(path, &now))
-        now.clear();
-    // The file must still begin with the lines shown; what follows them was
-    // appended since and stays. Otherwise it changed under us: show it again.
-    if (now.mid(0, m_loaded.size()) != m_loaded) {
-        showLines(now);
-        return false;
-    }
-    now.remove(first - 1, count);
-    // Lines the link appends while this save waits for the folder are appended after it: the table then
-    // shows the file as it ends.
-    LinkSettings::writeLines(path, now, this, [this, path, now](bool ok, const QString& reason) {
-        if (!ok) {
-            // The file is as it was and the table goes on showing it.
-            ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("SaveHistory"));
-            MessageBoxes::warning(this, windowTitle(),
-                                  WholeFile::failureText(
-                                      QStringLiteral("동작이력을 저장하지 못했습니다. 삭제하지 않았습니다."), path, reason));
-            return;
-        }
-        QStringList saved;
-        showLines(path == filePath() && LinkSettings::readLines(path, &saved) ? saved : now);
-    });
+    // The table shows the deletion at once; a deletion asked while this one waits for the folder counts from it.
+    const QStringList shown = m_loaded;
+    QStringList left = shown;
+    left.remove(first - 1, count);
+    showLines(left);
+    // The file is read again when the save's turn comes, under its lock: it must still begin with the lines
+    // shown, and what follows them (appended since, by this program or another) stays. A file that changed
+    // otherwise is left as it is.
+    WholeFile::rewrite(
+        path, [shown, first, count](const QByteArray& file) { return withoutRows(file, shown, first, count); }, this,
+        [this, path](bool ok, const QString& reason) {
+            if (!ok && !reason.isEmpty()) {
+                // The file is as it was.
+                ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("SaveHistory"));
+                MessageBoxes::warning(this, windowTitle(),
+                                      WholeFile::failureText(
+                                          QStringLiteral("동작이력을 저장하지 못했습니다. 삭제하지 않았습니다."), path, reason));
+            }
+            // The table shows the file as it now is.
+            if (path == filePath())
+                loadShownFile();
+        });
     return true;
 }

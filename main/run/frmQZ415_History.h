@@ -3,14 +3,18 @@
 // history file 동작이력/Hnnn.USE, shows the chosen one as a table of time
 // stamp and message, and deletes chosen lines or all of them.
 //
-// A deletion reads the file again, removes the lines that were shown and
-// chosen, and writes the rest through a temporary file and a rename: lines
-// that the running program appended since the table was loaded are kept, and
-// a line without a TAB is kept as it was. Lines appended while the rewrite
-// waits for another program's save in the folder are appended after it.
+// A deletion shows at once in the table. The file is rewritten when its turn
+// comes (after a save of another program in the folder): read again under
+// the file's lock, the lines shown and chosen are removed and the rest is
+// written through a temporary file and a rename. Lines appended since the
+// table was loaded, by this program or another, also while the rewrite
+// waited, are kept (they are on disk at once), and a line without a TAB is
+// kept as it was. Then the table shows the file.
 
 #include <QDialog>
 #include <QStringList>
+
+#include <optional>
 
 class QLabel;
 class QMenu;
@@ -43,11 +47,16 @@ public:
     void sprdList_ButtonClicked(int col, int row);
     // Loads the history of a device number (three digits).
     void LoadHistory(const QString& number);
-    // Deletes grid rows first..last (1-based) after asking; false when nothing
-    // is deleted (the user said no, or the file changed otherwise than by
-    // appending). The table shows the file, or the user is told of a failure,
-    // when the save ends.
+    // Deletes grid rows first..last (1-based) after asking; false when the
+    // user said no. When the save ends the table shows the file, which is
+    // left as it was when it changed otherwise than by appending; the user is
+    // told of a failure.
     bool deleteRows(int first, int last);
+    // The content of a history file without rows first..first+count-1 of the
+    // `shown` lines, which the file must begin with (else nothing); every line
+    // after them stays byte for byte.
+    static std::optional<QByteArray> withoutRows(const QByteArray& file, const QStringList& shown, int first,
+                                                 int count);
     // "전체 삭제".
     void btnDelAll_Click();
     // The selected block of history rows; false when none.

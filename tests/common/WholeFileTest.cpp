@@ -11,7 +11,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -114,6 +118,71 @@ TEST(WholeFile, AKillInTheMiddleOfTheWriteKeepsTheEarlierFile)
     EXPECT_TRUE(WholeFile::write(path, "next\r\n"));
     EXPECT_EQ(namesIn(dir.path()), QStringList{QStringLiteral("Run.INI")});
 }
+
+// Names the file system takes, in UTF-8, up to its limit of 255 bytes (the 244 bytes of 80 Hangul syllables and
+// ".bmp" among them, and names that end inside what a cut would have to keep whole).
+struct LongName {
+    const char* name;
+    QString fileName;
+};
+
+void PrintTo(const LongName& c, std::ostream* os) { *os << c.name; }
+
+class WholeFileLongName : public ::testing::TestWithParam<LongName> {
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+// Each is saved, replacing the earlier file; a save killed in the middle keeps the earlier file, and its temporary
+// goes at the next save; a set of two such files is replaced whole.
+TEST_P(WholeFileLongName, IsSavedBesideItsTemporary)
+{
+    const QString name = GetParam().fileName;
+    if (faultfs::inChild()) {
+        WholeFile::write(faultfs::childValue("PATH"), QByteArray(30000, 'c'));
+        return;
+    }
+    ASSERT_LE(QFile::encodeName(name).size(), 255);
+    ASSERT_TRUE(writeFile(path(name), kOld));
+    QString reason;
+    EXPECT_TRUE(WholeFile::write(path(name), kNew, &reason)) << reason.toStdString();
+    EXPECT_EQ(readFile(path(name)), kNew);
+    EXPECT_EQ(namesIn(dir.path()), QStringList{name});
+
+    const faultfs::ChildResult child =
+        faultfs::runChild({"write", ".qz415-tmp.", "ENOSPC", 20000, {}, true}, {{"PATH", path(name)}});
+    ASSERT_TRUE(child.killed) << child.output.constData();
+    EXPECT_EQ(readFile(path(name)), kNew);
+    EXPECT_EQ(namesIn(dir.path()).size(), 2) << "the killed save's temporary";
+    EXPECT_TRUE(WholeFile::write(path(name), kOld));
+    EXPECT_EQ(readFile(path(name)), kOld);
+    EXPECT_EQ(namesIn(dir.path()), QStringList{name});
+
+    const QString other = QStringLiteral("B") + name.mid(name.at(0).isHighSurrogate() ? 2 : 1);
+    WholeFile::Set set;
+    set.add(path(name), "set 1");
+    set.add(path(other), "set 2");
+    const WholeFile::Set::Result r = set.commit();
+    EXPECT_TRUE(r.ok) << r.reason.toStdString();
+    EXPECT_EQ(readFile(path(name)), "set 1");
+    EXPECT_EQ(readFile(path(other)), "set 2");
+    QStringList both{name, other};
+    both.sort();
+    EXPECT_EQ(namesIn(dir.path()), both);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, WholeFileLongName,
+    ::testing::Values(
+        LongName{"Hangul80Bmp244", QStringLiteral("가").repeated(80) + QStringLiteral(".bmp")},
+        LongName{"Hangul85Of255", QStringLiteral("한").repeated(85)},
+        LongName{"Ascii237", QStringLiteral("a").repeated(233) + QStringLiteral(".INI")},
+        LongName{"Ascii238", QStringLiteral("a").repeated(234) + QStringLiteral(".INI")},
+        LongName{"Ascii255", QStringLiteral("a").repeated(251) + QStringLiteral(".INI")},
+        LongName{"MixedOf255", QStringLiteral("a") + QStringLiteral("데").repeated(84) + QStringLiteral(".x")},
+        LongName{"FourByteCharactersOf255", QString::fromUtf8("\xF0\x9F\x98\x80").repeated(63) + QStringLiteral(".ab")}),
+    [](const ::testing::TestParamInfo<LongName>& i) { return std::string(i.param.name); });
 
 // A parameter set of four files, its earlier bytes and its new ones.
 struct SetFixture {
@@ -497,33 +566,143 @@ TEST(WholeFileQueue, ASaveAskedDuringAWaitRunsAfterItAndTheLaterContentWins)
     EXPECT_FALSE(QFile::exists(h.file("Other.INI")));
 }
 
-// Lines appended to a file while a rewrite of it waits for the folder are appended after the rewrite: kept
-// when the lock goes, and kept when the rewrite gives up at the limit.
-TEST(WholeFileQueue, LinesAppendedWhileARewriteWaitsAreKept)
+// A rewrite's edit: the content without the line "old 1".
+std::optional<QByteArray> withoutOld1(const QByteArray& file)
+{
+    QByteArray out = file;
+    out.replace("old 1\r\n", "");
+    return out;
+}
+
+// The lines of `file` that begin with `prefix`.
+QList<QByteArray> linesOf(const QByteArray& file, const QByteArray& prefix)
+{
+    QList<QByteArray> out;
+    for (const QByteArray& line : file.split('\n'))
+        if (line.startsWith(prefix))
+            out.append(line + '\n');
+    return out;
+}
+
+// Another program's appends to a line file while a test runs: a thread of its own, with its own descriptor and
+// lock, appends "other k" every `everyMs` until stopped.
+struct OtherAppender {
+    QString path;
+    int everyMs;
+    std::atomic<bool> stop{false};
+    std::atomic<int> count{0};
+    QList<QByteArray> lines; // what it appended, read after stop()
+    std::thread thread;
+    OtherAppender(QString path, int everyMs) : path(std::move(path)), everyMs(everyMs), thread([this] { run(); }) {}
+    ~OtherAppender() { finish(); }
+    void run()
+    {
+        for (int k = 1; !stop; ++k) {
+            const QByteArray line = "other " + QByteArray::number(k) + "\r\n";
+            if (WholeFile::appendLines(path, line))
+                lines.append(line);
+            ++count;
+            std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+        }
+    }
+    void finish()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+// Lines appended to a file while a rewrite of it waits for the folder, by this program (from its timers, with
+// and without a callback) and by another (a thread of its own), are on disk at once; the rewrite reads the file
+// again when it gets the folder and keeps them all. Held past the limit, the rewrite is told busy and the file
+// holds its lines and the new ones.
+TEST(WholeFileLines, LinesAppendedWhileARewriteWaitsAreOnDiskAtOnceAndKept)
 {
     for (const bool letGo : {true, false}) {
         SCOPED_TRACE(letGo ? "let go" : "held past the limit");
         HeldWhileAsked h(letGo ? 20000 : 1000);
         ASSERT_TRUE(h.heldWith("old 1\r\nold 2\r\n"));
         const QString& path = h.path;
-        QByteArray appended;
+        OtherAppender other(path, 20);
+        QList<QByteArray> added;
+        int onDisk = 0;
         for (int k = 1; k <= 4; ++k)
             h.at(50 * k, [&, k] {
                 const QByteArray line = "added " + QByteArray::number(k) + "\r\n";
-                appended += line;
+                added.append(line);
                 if (k % 2)
                     WholeFile::appendLines(path, line, nullptr, h.told("append " + QString::number(k)));
                 else
                     EXPECT_TRUE(WholeFile::appendLines(path, line));
+                onDisk += readFile(path).contains(line);
             });
         if (letGo)
             h.at(400, [&] { h.other.release(); });
-        WholeFile::write(path, "old 2\r\n", nullptr, h.told(QStringLiteral("rewrite")));
+        WholeFile::rewrite(path, withoutOld1, nullptr, h.told(QStringLiteral("rewrite")));
         ASSERT_TRUE(testsupport::waitFor([&] { return h.log.size() >= 3; }, 20000)) << h.log.join(u',').toStdString();
-        EXPECT_EQ(readFile(path), (letGo ? QByteArray("old 2\r\n") : QByteArray("old 1\r\nold 2\r\n")) + appended);
-        EXPECT_EQ(h.log.first(), letGo ? QStringLiteral("rewrite ok") : "rewrite " + WholeFile::busyReason());
-        EXPECT_EQ(h.log.mid(1), QStringList({"append 1 ok", "append 3 ok"}));
+        other.finish();
+        const QByteArray file = readFile(path);
+        EXPECT_EQ(onDisk, 4);
+        EXPECT_EQ(h.log, QStringList({"append 1 ok", "append 3 ok",
+                                      letGo ? QStringLiteral("rewrite ok") : "rewrite " + WholeFile::busyReason()}));
+        EXPECT_TRUE(file.startsWith(letGo ? QByteArray("old 2\r\n") : QByteArray("old 1\r\nold 2\r\n")));
+        EXPECT_EQ(linesOf(file, "added"), added);
+        EXPECT_GE(other.lines.size(), 10);
+        EXPECT_EQ(linesOf(file, "other"), other.lines);
+        EXPECT_EQ(file.count('\n'), (letGo ? 1 : 2) + added.size() + other.lines.size());
     }
+}
+
+// Rewrites one after another, without a holder, while another program appends a line every millisecond: every
+// line it appended is in the file, in its order, and each rewrite removed what it was asked to.
+TEST(WholeFileLines, RewritesWhileAnotherAppendsEveryMillisecondLoseNoLine)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("H001.USE"));
+    ASSERT_TRUE(writeFile(path, ""));
+    OtherAppender other(path, 1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return other.count > 0; }, 5000));
+    int rewritten = 0;
+    for (int k = 1; k <= 100; ++k) {
+        ASSERT_TRUE(WholeFile::appendLines(path, "drop " + QByteArray::number(k) + "\r\n"));
+        WholeFile::rewrite(
+            path,
+            [](const QByteArray& file) {
+                QByteArray out;
+                for (const QByteArray& line : file.split('\n'))
+                    if (!line.isEmpty() && !line.startsWith("drop"))
+                        out += line + '\n';
+                return std::optional<QByteArray>(out);
+            },
+            nullptr, [&](bool ok, const QString&) { rewritten += ok; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    other.finish();
+    EXPECT_EQ(rewritten, 100);
+    const QByteArray file = readFile(path);
+    EXPECT_TRUE(linesOf(file, "drop").isEmpty());
+    EXPECT_EQ(linesOf(file, "other"), other.lines);
+    EXPECT_EQ(file.count('\n'), other.lines.size());
+}
+
+// An edit that leaves the file as it is: nothing is written, and the outcome says so with no reason.
+TEST(WholeFileLines, AnEditThatKeepsTheFileWritesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("H001.USE"));
+    ASSERT_TRUE(writeFile(path, "line\r\n"));
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    QStringList log;
+    WholeFile::rewrite(
+        path, [](const QByteArray&) { return std::optional<QByteArray>(); }, nullptr,
+        [&](bool ok, const QString& reason) { log << (ok ? QStringLiteral("ok") : "kept " + reason); });
+    EXPECT_EQ(log, QStringList{QStringLiteral("kept ")});
+    struct stat after;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(readFile(path), "line\r\n");
 }
 
 // Saves asked one after another while the folder stays held: each waits no longer than the limit from the

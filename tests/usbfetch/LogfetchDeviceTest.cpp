@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <memory>
 
 #include <sys/stat.h>
@@ -90,9 +91,9 @@ protected:
     // Destroyed in reverse order: the dialog, the app, then the bus.
     std::unique_ptr<ScriptedUsbDevice> bus = std::make_unique<ScriptedUsbDevice>();
     QTemporaryDir programDir;
-    // The user's runtime folder, where a controller's hold lives: one per test, as tests run side by side.
-    QTemporaryDir runtimeDir;
+    // The environment a test may change (where a program looks for its runtime and temporary folders).
     QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    QByteArray tmpBefore = qgetenv("TMPDIR");
     QTemporaryDir home;
     std::unique_ptr<UploaderApp> app;
     std::unique_ptr<UploaderDialog> dialog;
@@ -103,17 +104,18 @@ protected:
 
     // Short poll and retry pauses; a block wait long enough for a loaded
     // machine unless a test sets its own.
-    void SetUp() override { qputenv("XDG_RUNTIME_DIR", runtimeDir.path().toLocal8Bit()); }
     void TearDown() override
     {
         second.reset();
         secondApp.reset();
         dialog.reset();
         app.reset();
-        if (runtimeBefore.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+        for (const auto& [name, before] : {std::pair("XDG_RUNTIME_DIR", runtimeBefore), std::pair("TMPDIR", tmpBefore)}) {
+            if (before.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, before);
+        }
     }
     void start(int blockMs = 10000, int folderWaitMs = 30000)
     {
@@ -167,6 +169,27 @@ protected:
         poll.start(10);
         QTest::mouseClick(dialog->btnStartUpload, Qt::LeftButton);
         return ran;
+    }
+    // Presses the first one's button; between its blocks 2 and 3 (its read pipe closed, the interface free, its
+    // block 3 not yet asked) runs `beforeSecond`, starts the second one and presses its button. True when the
+    // second was pressed in that gap.
+    bool secondPressedBetweenBlocks(const std::function<void()>& beforeSecond = {})
+    {
+        bus->script({Reply{Reply::Bytes, fullBlock(0)}, ScriptedUsbDevice::never()});
+        bool inTheGap = false;
+        const bool ran = duringBlock2([&] {
+            // Block 2 comes in; the first one's worker closes its read pipe and ends. Its dialog goes on to block 3
+            // only when this returns.
+            ASSERT_TRUE(bus->completePending(fullBlock(3600)));
+            ASSERT_TRUE(testsupport::waitFor([&] { return !bus->claimed(); }, 10000));
+            bus->script({Reply{Reply::Bytes, lastBlock()}});
+            if (beforeSecond)
+                beforeSecond();
+            ASSERT_TRUE(showSecond());
+            inTheGap = !bus->claimed() && bus->inTransfers() == 2;
+            QTest::mouseClick(second->btnStartUpload, Qt::LeftButton);
+        });
+        return ran && inTheGap;
     }
     // The second Logfetch was told busy first and sent nothing; the first one's upload ended whole: `count`
     // lines, its last block's samples last, no temporary left.
@@ -517,20 +540,7 @@ TEST_F(LogfetchDevice, ASecondLogfetchFindsTheControllerBusyAndLeavesTheFirstUpl
 TEST_F(LogfetchDevice, ASecondLogfetchPressedBetweenTwoBlocksOfTheFirstIsToldBusyAndSendsNothing)
 {
     plugInAndStart(60000);
-    bus->script({Reply{Reply::Bytes, fullBlock(0)}, ScriptedUsbDevice::never()});
-
-    bool inTheGap = false;
-    ASSERT_TRUE(duringBlock2([&] {
-        // Block 2 comes in; the first one's worker closes its read pipe and ends. Its dialog goes on to block 3
-        // only when this returns.
-        ASSERT_TRUE(bus->completePending(fullBlock(3600)));
-        ASSERT_TRUE(testsupport::waitFor([&] { return !bus->claimed(); }, 10000));
-        bus->script({Reply{Reply::Bytes, lastBlock()}});
-        ASSERT_TRUE(showSecond());
-        inTheGap = !bus->claimed() && bus->inTransfers() == 2;
-        QTest::mouseClick(second->btnStartUpload, Qt::LeftButton);
-    }));
-    EXPECT_TRUE(inTheGap);
+    ASSERT_TRUE(secondPressedBetweenBlocks());
     secondToldBusyFirstWhole(7205);
     // The first one has let go of the controller: a new upload goes through.
     bus->script({Reply{Reply::Bytes, lastBlock()}});
@@ -539,16 +549,68 @@ TEST_F(LogfetchDevice, ASecondLogfetchPressedBetweenTwoBlocksOfTheFirstIsToldBus
     EXPECT_EQ(commandsSent(), 2);
 }
 
+// Environments of two Logfetch started apart (from a desktop launcher, with the user's runtime folder, and from
+// a shell, without it or with another temporary folder): how they find the controller's hold is the same.
+namespace {
+
+struct HoldEnvironment {
+    const char* name;
+    const char* firstRuntime;  // XDG_RUNTIME_DIR of the first: "A", "B" or unset (nullptr)
+    const char* secondRuntime; // of the second
+    const char* firstTmp;      // TMPDIR of the first: "C", "D" or unset
+    const char* secondTmp;
+};
+
+void PrintTo(const HoldEnvironment& c, std::ostream* os) { *os << c.name; }
+
+class LogfetchHold : public LogfetchDevice, public ::testing::WithParamInterface<HoldEnvironment> {
+protected:
+    QTemporaryDir folders[4]; // A, B, C, D
+    void set(const char* variable, const char* folder)
+    {
+        if (!folder)
+            qunsetenv(variable);
+        else
+            qputenv(variable, folders[folder[0] - 'A'].path().toLocal8Bit());
+    }
+    void environment(const char* runtime, const char* tmp)
+    {
+        set("XDG_RUNTIME_DIR", runtime);
+        set("TMPDIR", tmp);
+    }
+};
+
+} // namespace
+
+// The second is pressed between two blocks of the first one's upload, while the controller's interface is free:
+// whatever the two environments, it is told busy before it sends anything, and the first one's upload ends whole.
+TEST_P(LogfetchHold, ASecondLogfetchOfAnotherEnvironmentIsToldBusyAndSendsNothing)
+{
+    const HoldEnvironment& env = GetParam();
+    environment(env.firstRuntime, env.firstTmp);
+    plugInAndStart(60000);
+    ASSERT_TRUE(secondPressedBetweenBlocks([&] { environment(env.secondRuntime, env.secondTmp); }));
+    secondToldBusyFirstWhole(7205);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, LogfetchHold,
+    ::testing::Values(HoldEnvironment{"LauncherThenShell", "A", nullptr, nullptr, nullptr},
+                      HoldEnvironment{"ShellThenLauncher", nullptr, "A", nullptr, nullptr},
+                      HoldEnvironment{"TwoRuntimeFolders", "A", "B", "C", "C"},
+                      HoldEnvironment{"TwoTemporaryFolders", nullptr, nullptr, "C", "D"},
+                      HoldEnvironment{"EverythingDiffers", "A", nullptr, "C", "D"}),
+    [](const ::testing::TestParamInfo<HoldEnvironment>& i) { return std::string(i.param.name); });
+
 // Two Logfetch programs on one controller and data folder: the first (a process of its own) has read all its
 // data and is in the final sync of its file, or in that of its sort, slowed; the second, pressed in that
 // moment, is told busy before it sends anything, and the first one's file comes into place whole and sorted.
 TEST_F(LogfetchDevice, ASecondLogfetchPressedWhileTheFirstSyncsItsFileIsToldBusyAndSendsNothing)
 {
     if (faultfs::inChild()) {
-        // The first Logfetch, on the parent's controller, runtime folder and data folder.
+        // The first Logfetch, on the parent's controller and data folder.
         bus.reset();
         qputenv("UMOCKDEV_DIR", faultfs::childValue("UMOCKDEV").toLocal8Bit());
-        qputenv("XDG_RUNTIME_DIR", faultfs::childValue("RUNTIME").toLocal8Bit());
         app = std::make_unique<UploaderApp>(programDir.path().toStdString());
         UploaderDialog::Timing timing;
         timing.pollMs = 20;
@@ -570,7 +632,6 @@ TEST_F(LogfetchDevice, ASecondLogfetchPressedWhileTheFirstSyncsItsFileIsToldBusy
         faultfs::Fault slowSync("fdatasync", QFileInfo(slowed).suffix().prepend('.').toLatin1());
         slowSync.stallMs = 3000;
         faultfs::Child first(slowSync, {{"UMOCKDEV", QString::fromStdString(bus->rootDir())},
-                                        {"RUNTIME", runtimeDir.path()},
                                         {"DATA", QFileInfo(dayFile()).absolutePath()}});
         ++firsts;
         // The first one has written all the file's lines; a little later it is in that file's sync.

@@ -2,6 +2,7 @@
 // written as bytes, also while the program appends to the same file.
 
 #include "Cp949.h"
+#include "FaultInjection.h"
 #include "HeldFolder.h"
 #include "HistoryWriter.h"
 #include "MessageBoxes.h"
@@ -10,6 +11,7 @@
 #include "WholeFile.h"
 #include "frmQZ415_History.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -20,8 +22,11 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using testsupport::readFile;
 using testsupport::waitFor;
@@ -211,51 +216,191 @@ TEST(HistoryViewer, FileChangedUnderneathIsReloadedNotOverwritten)
     EXPECT_EQ(w.sprdHistory->spread().maxRows(), 3);
 }
 
+// A line of the link as HistoryWriter writes it, stamped 2024-03-03 12:00:00.
+QByteArray linkLine(const QString& text)
+{
+    return "2024-03-03 12:00:00\t" + Cp949::encode(text) + "\r\n";
+}
+
+HistoryWriter linkWriter(const QString& folder)
+{
+    HistoryWriter writer(folder);
+    writer.clock = [] { return QDateTime(QDate(2024, 3, 3), QTime(12, 0, 0)); };
+    return writer;
+}
+
+// H001.USE of three lines shown in the window, the history folder held by another program, and the link's writer.
+struct HeldHistory {
+    QTemporaryDir dir;
+    frmQZ415_History w{folderWith(dir, lines(1, 3))};
+    testsupport::HeldFolder other{w.historyFolder()};
+    HistoryWriter writer = linkWriter(dir.path());
+    HeldHistory() { w.show(); }
+    QString file() const { return histFile(dir, "H001.USE"); }
+    // The program folder `d`, its history H001.USE holding `bytes`.
+    static QString folderWith(const QTemporaryDir& d, const QByteArray& bytes)
+    {
+        QDir(d.path()).mkpath(QStringLiteral("동작이력"));
+        writeFile(histFile(d, "H001.USE"), bytes);
+        return d.path();
+    }
+};
+
 // 전체 삭제 while another program holds the history folder, with the link appending a line to the shown file
-// every 100 ms meanwhile: let go, the file ends with every line appended after 예 and the table shows them;
-// held past the limit, the user is told the folder is busy and the file holds its lines and the new ones.
+// every 100 ms meanwhile: each line is in the file at once. Let go, the file ends with every line appended after
+// 예 and the table shows them; held past the limit, the user is told the folder is busy and the file (which the
+// table shows) holds its lines and the new ones.
 TEST(HistoryViewer, DeleteAllWhileTheFolderIsHeldKeepsTheLinesAppendedMeanwhile)
 {
     for (const bool letGo : {true, false}) {
         SCOPED_TRACE(letGo ? "let go" : "held past the limit");
-        QTemporaryDir dir;
-        writeHistory(dir, "H001.USE", lines(1, 3));
-        frmQZ415_History w(dir.path());
-        w.show();
-        testsupport::HeldFolder other(w.historyFolder());
-        ASSERT_TRUE(other.held());
+        HeldHistory h;
+        ASSERT_TRUE(h.other.held());
         WholeFile::setLockWaitMs(letGo ? 20000 : 1500);
-        HistoryWriter writer(dir.path());
-        writer.clock = [] { return QDateTime(QDate(2024, 3, 3), QTime(12, 0, 0)); };
         QByteArray appended;
+        int onDiskAtOnce = 0;
         QTimer link;
         QObject::connect(&link, &QTimer::timeout, [&] {
             const QString text = QStringLiteral("운전 %1").arg(appended.count('\n') + 1);
-            writer.write(1, text);
-            appended += "2024-03-03 12:00:00\t" + Cp949::encode(text) + "\r\n";
+            h.writer.write(1, text);
+            appended += linkLine(text);
+            onDiskAtOnce += readFile(h.file()).endsWith(linkLine(text));
             if (letGo && appended.count('\n') == 6)
-                other.release();
+                h.other.release();
         });
         link.start(100);
         MessageBoxes::TestAnswers answers;
-        QTest::mouseClick(w.btnDelAll, Qt::LeftButton);
+        QTest::mouseClick(h.w.btnDelAll, Qt::LeftButton);
         ASSERT_TRUE(waitFor([&] { return letGo || (!answers.asked.empty() && answers.asked.back().kind == MessageBoxes::Kind::Warning); }, 20000));
         link.stop();
         ASSERT_GE(appended.count('\n'), 6);
+        EXPECT_EQ(onDiskAtOnce, appended.count('\n'));
         if (letGo) {
-            EXPECT_EQ(readFile(histFile(dir, "H001.USE")), appended);
-            EXPECT_EQ(w.sprdHistory->spread().maxRows(), appended.count('\n'));
+            EXPECT_EQ(readFile(h.file()), appended);
+            EXPECT_EQ(h.w.sprdHistory->spread().maxRows(), appended.count('\n'));
             EXPECT_EQ(answers.asked.size(), 1u); // the question only
         } else {
-            EXPECT_EQ(readFile(histFile(dir, "H001.USE")), lines(1, 3) + appended);
+            EXPECT_EQ(readFile(h.file()), lines(1, 3) + appended);
             ASSERT_EQ(answers.asked.size(), 2u);
             EXPECT_EQ(answers.asked[1].text,
                       WholeFile::failureText(QStringLiteral("동작이력을 저장하지 못했습니다. 삭제하지 않았습니다."),
-                                             histFile(dir, "H001.USE"), WholeFile::busyReason()));
-            EXPECT_EQ(w.sprdHistory->spread().maxRows(), 3);
+                                             h.file(), WholeFile::busyReason()));
+            EXPECT_EQ(h.w.sprdHistory->spread().maxRows(), 3 + appended.count('\n'));
         }
     }
     WholeFile::setLockWaitMs(30000);
+}
+
+// 전체 삭제 and 예, then, while that deletion waits for the held folder, 전체 삭제 pressed again through the
+// accessibility interface (which no wait holds back) and 예: the lines the link added before and after the second
+// 예 all stay.
+TEST(HistoryViewer, DeleteAllPressedAgainDuringTheWaitKeepsTheLinesAddedBetween)
+{
+    HeldHistory h;
+    ASSERT_TRUE(h.other.held());
+    QByteArray appended;
+    MessageBoxes::TestAnswers answers;
+    QTimer link;
+    QObject::connect(&link, &QTimer::timeout, [&] {
+        const int k = appended.count('\n') + 1;
+        h.writer.write(1, QStringLiteral("정지 %1").arg(k));
+        appended += linkLine(QStringLiteral("정지 %1").arg(k));
+        if (k == 3) {
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(h.w.btnDelAll);
+            ASSERT_TRUE(button && button->actionInterface());
+            button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        }
+        if (k == 6) {
+            link.stop();
+            h.other.release();
+        }
+    });
+    link.start(100);
+    QTest::mouseClick(h.w.btnDelAll, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !link.isActive() && readFile(h.file()) == appended; }, 20000))
+        << readFile(h.file()).constData();
+    EXPECT_EQ(answers.asked.size(), 2u); // the two questions
+    EXPECT_TRUE(waitFor([&] { return h.w.sprdHistory->spread().maxRows() == 6; }, 5000));
+}
+
+// QZ415 killed while 전체 삭제 waits for a held folder: the lines the link took during the wait are in the file.
+TEST(HistoryViewer, AKillDuringTheWaitLeavesTheLinesOfTheWaitOnDisk)
+{
+    if (faultfs::inChild()) {
+        const QString folder = faultfs::childValue("DIR");
+        frmQZ415_History w(folder);
+        w.show();
+        HistoryWriter writer = linkWriter(folder);
+        int k = 0;
+        QTimer link;
+        QObject::connect(&link, &QTimer::timeout, [&] {
+            writer.write(1, QStringLiteral("운전 %1").arg(++k));
+            writeFile(QDir(folder).filePath(QStringLiteral("taken")), QByteArray::number(k));
+        });
+        link.start(100);
+        MessageBoxes::TestAnswers answers;
+        QTest::mouseClick(w.btnDelAll, Qt::LeftButton); // waits until killed
+        return;
+    }
+    QTemporaryDir dir;
+    writeHistory(dir, "H001.USE", lines(1, 3));
+    testsupport::HeldFolder other(QDir(dir.path()).filePath(QStringLiteral("동작이력")));
+    ASSERT_TRUE(other.held());
+    const QString taken = QDir(dir.path()).filePath(QStringLiteral("taken"));
+    {
+        faultfs::Child qz415(faultfs::Fault{}, {{"DIR", dir.path()}});
+        ASSERT_TRUE(waitFor([&] { return readFile(taken).toInt() >= 6; }, 30000));
+    } // SIGKILL
+    QByteArray expected = lines(1, 3);
+    for (int k = 1; k <= readFile(taken).toInt(); ++k)
+        expected += linkLine(QStringLiteral("운전 %1").arg(k));
+    EXPECT_TRUE(readFile(histFile(dir, "H001.USE")).startsWith(expected)) << readFile(histFile(dir, "H001.USE")).constData();
+}
+
+// Another QZ415 on the same program folder (a process of its own) appends a line every 2 ms to the history this
+// window deletes from: once while the folder is held and 전체 삭제 waits, once without a holder while rows are
+// deleted one by one. Every line of the other program stays, in its order; what was deleted is gone.
+TEST(HistoryViewer, DeletionsKeepEveryLineAnotherProgramAppends)
+{
+    constexpr int kOtherLines = 400;
+    if (faultfs::inChild()) {
+        HistoryWriter writer = linkWriter(faultfs::childValue("DIR"));
+        for (int k = 1; k <= kOtherLines; ++k) {
+            writer.write(1, QStringLiteral("B %1").arg(k));
+            QThread::msleep(2);
+        }
+        return;
+    }
+    QByteArray others;
+    for (int k = 1; k <= kOtherLines; ++k)
+        others += linkLine(QStringLiteral("B %1").arg(k));
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "one by one");
+        QTemporaryDir dir;
+        writeHistory(dir, "H001.USE", lines(1, 30));
+        frmQZ415_History w(dir.path());
+        w.show();
+        std::unique_ptr<testsupport::HeldFolder> other;
+        if (held)
+            other = std::make_unique<testsupport::HeldFolder>(w.historyFolder());
+        MessageBoxes::TestAnswers answers;
+        faultfs::Child b(faultfs::Fault{}, {{"DIR", dir.path()}});
+        ASSERT_TRUE(waitFor([&] { return readFile(histFile(dir, "H001.USE")).contains("\tB 1\r\n"); }, 30000));
+        if (held) {
+            QTimer::singleShot(300, [&] { other.reset(); });
+            QTest::mouseClick(w.btnDelAll, Qt::LeftButton);
+        } else {
+            for (int k = 1; k <= 30; ++k) {
+                select(w, 1, 1);
+                w.mEditDel->trigger();
+                QTest::qWait(10);
+            }
+        }
+        const faultfs::ChildResult r = b.wait();
+        EXPECT_EQ(r.exitCode, 0) << r.output.constData();
+        EXPECT_EQ(readFile(histFile(dir, "H001.USE")).toStdString(), others.toStdString());
+        EXPECT_EQ(answers.asked.size(), held ? 1u : 30u);
+    }
 }
 
 } // namespace
