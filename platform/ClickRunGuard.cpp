@@ -47,7 +47,11 @@ void ClickRunGuard::restartPause()
 
 bool ClickRunGuard::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_done || !watched->isWidgetType())
+    // The system's mouse events come to a window first and only then to the
+    // widget under the pointer, which on its way takes the keyboard focus by
+    // its focus policy. Taken at the window, a swallowed click changes
+    // nothing at all. Events sent to a widget directly are taken there.
+    if (m_done || !(watched->isWindowType() || watched->isWidgetType()))
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:

@@ -6,8 +6,10 @@
 // A press belongs to the run when it comes within the system's double-click
 // interval of the run's last release (of its last press while the button is
 // held) and within the double-click distance of the run's last press. Such a
-// press, its double-click, its moves and its release reach no control, and the
-// run goes on from that release, click after click. The first press that does
+// press, its double-click, its moves and its release reach no control and
+// change nothing, the keyboard focus included (they are taken before the
+// window hands them to a widget), so a key after the run goes where the focus
+// was; the run goes on from that release, click after click. The first press that does
 // not belong to the run ends the guard and goes where it goes; so does a pause
 // of twice the interval after the last release.
 

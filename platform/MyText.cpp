@@ -20,7 +20,12 @@ MyText::MyText(QWidget* parent)
     m_edit->installEventFilter(this);
     m_edit->setAutoFillBackground(true);
 
-    connect(m_edit, &QLineEdit::textEdited, this, [this](const QString& text) {
+    // Any change that is not the window's own is an entry: keys and paste
+    // (textEdited), but also input methods, drag and drop and a text set
+    // through the accessibility interface, which only textChanged tells.
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (m_ownChange)
+            return;
         m_edited = true;
         emit changed(text);
     });
@@ -39,8 +44,26 @@ void MyText::setText(const QString& text)
         m_edited = false;
     if (!hasPendingEntry())
         m_before = text;
-    if (m_edit->text() != text)
-        EntryValidator::setTextUnchecked(m_edit, text);
+    showOwn(text);
+}
+
+void MyText::showOwn(const QString& text)
+{
+    if (m_edit->text() == text)
+        return;
+    const bool outer = m_ownChange;
+    m_ownChange = true;
+    EntryValidator::setTextUnchecked(m_edit, text);
+    m_ownChange = outer;
+}
+
+void MyText::dropEntry()
+{
+    if (!m_edited)
+        return;
+    m_edited = false;
+    showOwn(m_before);
+    emit entryDropped();
 }
 
 void MyText::setCaption(const QString& caption)
@@ -68,7 +91,13 @@ std::optional<int> MyText::numberDecimals() const
     return m_numberOnly ? std::optional<int>(m_decimals) : std::nullopt;
 }
 
-void MyText::setMaxLength(int length) { m_edit->setMaxLength(length); }
+void MyText::setMaxLength(int length)
+{
+    const bool outer = m_ownChange;
+    m_ownChange = true; // a text cut to the length is the window's
+    m_edit->setMaxLength(length);
+    m_ownChange = outer;
+}
 
 void MyText::setAlignment(Qt::Alignment alignment) { m_edit->setAlignment(alignment); }
 
@@ -85,12 +114,13 @@ void MyText::applyValidator()
 void MyText::revertEntry()
 {
     m_edited = false;
-    EntryValidator::setTextUnchecked(m_edit, m_before);
+    showOwn(m_before);
 }
 
 void MyText::commitPending()
 {
-    if (m_edited)
+    // A box that is off holds no entry to commit.
+    if (m_edited && isEnabled() && m_edit->isEnabled())
         commit();
 }
 
@@ -102,7 +132,7 @@ void MyText::commit()
         // for the text the box showed before it.
         const std::optional<QString> number = EntryValidator::settled(m_edit->text(), m_decimals);
         m_edited = false;
-        EntryValidator::setTextUnchecked(m_edit, number.value_or(m_before));
+        showOwn(number.value_or(m_before));
         if (!number)
             return;
     }
@@ -129,11 +159,17 @@ bool MyText::eventFilter(QObject* watched, QEvent* event)
             // entry: switching windows keeps it open, and a window being
             // closed or destroyed gets no call back. The focus has already
             // left, so a redraw from the commit may rewrite the box.
+            // A box being turned off drops its entry instead (below).
             const QWidget* next = QApplication::focusWidget();
             const auto reason = static_cast<QFocusEvent*>(event)->reason();
             if (m_edited && next && next->window() == window() && reason != Qt::ActiveWindowFocusReason
-                && reason != Qt::PopupFocusReason)
+                && reason != Qt::PopupFocusReason && m_edit->isEnabled() && m_edit->isVisible())
                 commit();
+        } else if ((event->type() == QEvent::EnabledChange && !m_edit->isEnabled())
+                   || (event->type() == QEvent::Hide && !event->spontaneous())) {
+            // Turned off, or hidden by the program (not by minimising the
+            // window): the entry is dropped.
+            dropEntry();
         }
     }
     return QWidget::eventFilter(watched, event);

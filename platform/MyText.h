@@ -2,8 +2,14 @@
 // Entry box of the windows: a line edit that tells the window about the
 // user's typing and about a finished entry.
 //
+// An entry is any change of the text that is not the window's own: keys,
+// paste, input methods, drag and drop, undo, and a text set through the
+// accessibility interface (a screen reader or an input tool). Only setText
+// (the window's redraw and its clamping) and the box's own settling are the
+// window's.
+//
 // Order of notifications for one entry by the user:
-//   changed(text)   on every edit by the user; the text is the user's as
+//   changed(text)   on every change of the entry; the text is the user's as
 //                   typed (bounds are not applied while typing: "3",
 //                   Backspace, "5" must give 35);
 //   checking()      when the entry ends (Enter, leaving the box after an
@@ -12,6 +18,11 @@
 //   committed(text) right after checking, with the text as it then stands.
 // setText from code raises none of them. A redraw asks hasPendingEntry()
 // first so that it never rewrites the box the user is typing in.
+// A box turned off (disabled or hidden) while it holds an entry not yet
+// ended drops it: the box shows what it showed before the entry and tells
+// entryDropped(), so that the window shows its stored value. Only a box that
+// is on commits an entry; a redraw of a box the user has left (another window
+// took the focus) drops the entry too.
 // Return ends the entry and goes no further: the window never sees it, so it
 // cannot press a button of the window. Control characters (a pasted TAB or
 // line end) never get into the text. A number box settles its entry when it
@@ -55,15 +66,15 @@ public:
 
     // True while the user has the box (it holds the keyboard focus).
     bool isEditing() const;
-    // True while the user has the box and has typed into it since the entry
-    // was last ended: its text is the user's, not yet committed.
+    // True while the user has the box and has changed its text since the
+    // entry was last ended: its text is the user's, not yet committed.
     bool hasPendingEntry() const { return isEditing() && m_edited; }
     // Shows the text the box showed before the entry under way (a window
     // that refuses the entry shows its stored value so again).
     void revertEntry();
-    // Ends an entry the user typed and has not ended yet, as Enter would
+    // Ends an entry the user made and has not ended yet, as Enter would
     // (also when the focus went to another window meanwhile); nothing when
-    // there is none.
+    // there is none or the box is turned off.
     void commitPending();
 
     QLineEdit* lineEdit() const { return m_edit; }
@@ -73,6 +84,8 @@ signals:
     void checking();
     void committed(const QString& text);
     void gotFocus();
+    // An entry not yet ended was dropped because the box was turned off.
+    void entryDropped();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,11 +94,15 @@ protected:
 
 private:
     void commit();
+    // Shows a text of the window's own (not an entry).
+    void showOwn(const QString& text);
+    void dropEntry();
     void applyValidator();
     void updateLook();
 
     QLineEdit* m_edit;
     bool m_edited = false; // the user changed the text since the last commit
+    bool m_ownChange = false; // the text is being set by the window itself
     QString m_before;      // the text before the entry under way
     bool m_numberOnly = false;
     int m_integerDigits = 0;

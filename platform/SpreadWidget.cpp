@@ -224,6 +224,9 @@ protected:
 };
 
 namespace {
+// Set on a cell editor while the grid writes the cell's text into it.
+constexpr char kOwnChange[] = "qz415OwnChange";
+
 // Draws the cells of button columns as push buttons in the cell's colour.
 // Enter in a cell editor commits the entry at once and goes no further; a
 // redraw of the cell leaves an editor the user has typed into alone.
@@ -243,6 +246,13 @@ public:
             const std::optional<int> decimals =
                 m_widget->numberDecimals(m_widget->gridColumn(index.column()), index.row() + 1);
             line->setValidator(decimals ? new EntryValidator(0, *decimals, line) : new EntryValidator(line));
+            // Any change but the grid's own redraw is the user's entry (keys,
+            // paste, input methods, drag and drop, the accessibility
+            // interface, which alone does not mark the editor modified).
+            QObject::connect(line, &QLineEdit::textChanged, line, [line] {
+                if (!line->property(kOwnChange).toBool())
+                    line->setModified(true);
+            });
         }
         return editor;
     }
@@ -250,8 +260,11 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
-            if (!line->isModified()) // the cell's text as it is, also one an entry could not hold
+            if (!line->isModified()) { // the cell's text as it is, also one an entry could not hold
+                line->setProperty(kOwnChange, true);
                 EntryValidator::setTextUnchecked(line, index.data(Qt::EditRole).toString());
+                line->setProperty(kOwnChange, false);
+            }
             return;
         }
         QStyledItemDelegate::setEditorData(editor, index);

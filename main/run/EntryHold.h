@@ -2,11 +2,13 @@
 // The one Enter rule of the run windows' entry boxes, and the hold of a
 // committed entry until the controller's value is read back.
 //
-// Enter ends an entry only when the user typed or pasted into the box since
-// its last commit (MyText::hasPendingEntry); with nothing typed since, Enter
-// does nothing. So a second Enter, or Enter on a box nobody changed, sends
-// nothing, whatever the box shows, and a typed entry is sent even when it
-// equals the value shown.
+// Enter ends an entry only when the box's text was changed since its last
+// commit by anything but the window's own redraw (keys, paste, input methods,
+// drag and drop, the accessibility interface: MyText::hasPendingEntry); with
+// nothing entered since, Enter does nothing. So a second Enter, or Enter on a
+// box nobody changed, sends nothing, whatever the box shows, and an entry is
+// sent even when it equals the value shown. A box turned off under an entry
+// drops it (MyText).
 //
 // After a commit the box keeps the entered value until the controller's value
 // is read back. A read whose frame went out before the write (a poll under
@@ -37,8 +39,8 @@ public:
 
     explicit EntryHold(LinkEngine& engine, QObject* parent = nullptr);
 
-    // Enter in the box ends an entry only when one was typed or pasted since
-    // the last commit.
+    // Enter in the box ends an entry only when one was made since the last
+    // commit.
     static void enterEndsTypedEntriesOnly(MyText* box);
 
     // Posts the write of the box `key` for the window `from`; false when the

@@ -135,6 +135,8 @@ void FuncSettingsFrame::addEntry(QGridLayout* panel, const Entry& entry)
     // Bounds apply when the entry ends, never while the user types.
     connect(t, &MyText::checking, this, [this, at] { entryChecked(m_entries[at]); });
     connect(t, &MyText::committed, this, [this, at](const QString& text) { entryCommitted(m_entries[at], text); });
+    // A box turned off under an entry drops it and shows the store.
+    connect(t, &MyText::entryDropped, this, [this, at] { drawEntry(m_entries[at]); });
 }
 
 void FuncSettingsFrame::finish()

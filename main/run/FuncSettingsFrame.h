@@ -8,7 +8,9 @@
 //   Entry   a number box; it clamps when the entry ends and, on commit, writes
 //           the word actually sent (clamped, scaled, rounded) into sprdUP and
 //           posts it; a text without a number sends nothing and shows the
-//           store again. Enter sends only an entry typed since the last commit.
+//           store again. Enter sends only an entry made since the last
+//           commit; a box turned off under an entry drops it and shows the
+//           store.
 // The redraw never rewrites the box the user is typing in, nor a committed
 // entry before the controller's value is read back (EntryHold). The engine
 // fires tmrRefresh after a read-back; the window then redraws.

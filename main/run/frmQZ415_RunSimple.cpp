@@ -628,6 +628,13 @@ void frmQZ415_RunSimple::bindBox(Box box)
     const Rule& rule = ruleOf(box);
     EntryHold::enterEndsTypedEntriesOnly(t);
     connect(t, &MyText::gotFocus, this, [this, box] { EditingFlag[size_t(box)] = true; });
+    // A box turned off under an entry drops it: the entry is over, and the
+    // box shows the controller's value.
+    connect(t, &MyText::entryDropped, this, [this, box] {
+        EditingFlag[size_t(box)] = false;
+        if (!m_hold->holds(box))
+            showStored(box);
+    });
     connect(t, &MyText::checking, this, [t, &rule] {
         const QString clamped = clampOnChange(t->text(), rule);
         if (clamped != t->text())

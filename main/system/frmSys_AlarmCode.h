@@ -19,7 +19,8 @@
 // picker (the second and third click of a double- or triple-click on the code
 // cell, at a person's pace) chooses nothing, and the rest of the run whose
 // click chose reaches no window beneath once the picker has closed
-// (ClickRunGuard). The second click of a double-click made in the picker
+// (ClickRunGuard), not even to move the keyboard focus: a key pressed after
+// the run goes where the focus was before it. The second click of a double-click made in the picker
 // chooses nothing either.
 
 #include <QDialog>

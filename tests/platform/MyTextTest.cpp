@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -138,6 +140,90 @@ TEST_F(MyTextTest, CommitPendingEndsAnOpenEntryOnly)
     box->commitPending();
     box->commitPending();
     EXPECT_EQ(events, QStringList({"changed 4", "checking 4", "committed 4"}));
+}
+
+// Every change of the text that is not the window's own is an entry: keys,
+// paste, an input method's commit and a text set through the accessibility
+// interface (as a screen reader or an input tool sets it); the window's
+// redraw meanwhile leaves it, and Enter commits it.
+TEST_F(MyTextTest, EveryChangeButTheWindowsOwnIsAnEntry)
+{
+    const struct {
+        const char* how;
+        std::function<void(QLineEdit*)> enter;
+    } ways[] = {
+        {"keys", [](QLineEdit* e) { QTest::keyClicks(e, "42"); }},
+        {"paste",
+         [](QLineEdit* e) {
+             QApplication::clipboard()->setText("42");
+             QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+         }},
+        {"an input method",
+         [](QLineEdit* e) {
+             QInputMethodEvent im;
+             im.setCommitString("42");
+             QApplication::sendEvent(e, &im);
+         }},
+        {"the accessibility interface",
+         [this](QLineEdit*) {
+             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box->lineEdit());
+             ASSERT_TRUE(iface && iface->editableTextInterface() && iface->textInterface());
+             iface->editableTextInterface()->replaceText(0, iface->textInterface()->characterCount(), "42");
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        box->setText("7");
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        events.clear();
+        way.enter(box->lineEdit());
+        EXPECT_TRUE(box->hasPendingEntry());
+        if (!box->hasPendingEntry())
+            box->setText("7"); // the redraw the box must not take
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(events.mid(events.size() - 2), QStringList({"checking 42", "committed 42"}));
+    }
+}
+
+// A box turned off under an entry (disabled, its window part disabled or
+// hidden by the program) drops the entry: it shows the text it showed before,
+// tells it once, and commits nothing then or when the window asks for its
+// entries (closing); the focus going elsewhere on the way commits nothing.
+TEST_F(MyTextTest, ABoxTurnedOffDropsItsEntry)
+{
+    auto* part = new QWidget(window.get());
+    auto* inner = new MyText(part);
+    part->move(0, 80);
+    part->show();
+    const struct {
+        const char* how;
+        MyText* target;
+        std::function<void(bool)> turn; // false: off, true: on again
+    } ways[] = {
+        {"disabled", box, [this](bool on) { box->setEnabled(on); }},
+        {"hidden", box, [this](bool on) { box->setVisible(on); }},
+        {"its part disabled", inner, [part](bool on) { part->setEnabled(on); }},
+        {"its part hidden", inner, [part](bool on) { part->setVisible(on); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        QStringList told;
+        const auto c1 = QObject::connect(way.target, &MyText::committed, [&](const QString& t) { told << "committed " + t; });
+        const auto c2 = QObject::connect(way.target, &MyText::entryDropped, [&] { told << "dropped"; });
+        way.target->setText("7");
+        way.target->setFocus();
+        way.target->lineEdit()->selectAll();
+        QTest::keyClicks(way.target->lineEdit(), "3");
+        way.turn(false);
+        EXPECT_EQ(way.target->text(), "7");
+        way.target->commitPending();
+        way.turn(true);
+        way.target->commitPending();
+        EXPECT_EQ(told, QStringList({"dropped"}));
+        QObject::disconnect(c1);
+        QObject::disconnect(c2);
+    }
 }
 
 TEST_F(MyTextTest, DisabledTextIsReadableOnItsGrey)

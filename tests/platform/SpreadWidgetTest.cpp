@@ -1,6 +1,7 @@
 #include "SpreadWidget.h"
 #include "TestSupport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
@@ -367,6 +368,28 @@ TEST_F(SpreadWidgetTest, RedrawOfTheWholeGridKeepsCurrentCellAndEditor)
     grid.setMaxRows(6);
     EXPECT_EQ(view->model()->rowCount(), 6);
     EXPECT_EQ(view->currentIndex(), cell(2, 3));
+}
+
+// A cell editor's text set the way a screen reader or an input tool sets it
+// (the accessibility interface) is the user's entry: a redraw of the cell
+// leaves it, and Enter writes it.
+TEST_F(SpreadWidgetTest, ATextSetThroughTheAccessibilityInterfaceIsAnEntry)
+{
+    widget->setColumnEditable(2, true);
+    grid.setText(2, 3, "5");
+    QTableView* view = widget->dataView();
+    view->setFocus();
+    view->setCurrentIndex(cell(2, 3));
+    view->edit(cell(2, 3));
+    QLineEdit* editor = openEditor(*widget);
+    ASSERT_NE(editor, nullptr);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(editor);
+    ASSERT_TRUE(iface && iface->editableTextInterface() && iface->textInterface());
+    iface->editableTextInterface()->replaceText(0, iface->textInterface()->characterCount(), "77");
+    grid.setText(2, 3, "6"); // the redraw
+    EXPECT_EQ(editor->text(), "77");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(grid.text(2, 3), "77");
 }
 
 // Leaving the grid for another control tells the window, after an open

@@ -67,4 +67,20 @@ inline std::string unnamedControls(QWidget* window)
     return out.join(QStringLiteral(", ")).toStdString();
 }
 
+// Sets the text of an entry box the way a screen reader or an input tool
+// does (AT-SPI's EditableText): through the editable-text interface of the
+// box's accessible object, or of its child that edits. False when the box
+// offers none.
+inline bool setTextAccessibly(QWidget* box, const QString& text)
+{
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+    for (int i = 0; iface && !iface->editableTextInterface() && i < iface->childCount(); ++i)
+        if (QAccessibleInterface* child = iface->child(i); child && child->editableTextInterface())
+            iface = child;
+    if (!iface || !iface->editableTextInterface() || !iface->textInterface())
+        return false;
+    iface->editableTextInterface()->replaceText(0, iface->textInterface()->characterCount(), text);
+    return true;
+}
+
 } // namespace testsupport

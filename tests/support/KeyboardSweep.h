@@ -3,7 +3,9 @@
 // a key typed on a cell that takes no entry sets off, when it should set off
 // nothing beyond the box or the cell.
 
+#include "ClickRunGuard.h"
 #include "EntryValidator.h"
+#include "PacedPointer.h"
 #include "MyText.h"
 #include "SpreadWidget.h"
 
@@ -16,6 +18,8 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
@@ -481,11 +485,90 @@ inline std::string wheelOnEveryList(QWidget* window)
     return out.join(QStringLiteral("; ")).toStdString();
 }
 
+// A choosing click run, as a popup that opens under the pointer makes one
+// (the alarm-type picker): its first click chose in the popup, which closed
+// (the rest of the run is guarded, ClickRunGuard), and the rest of a
+// triple-click at a person's pace lands on the window beneath, on its first
+// button and on the first cell of its first grid; at once Space, Return
+// (unless withReturn is false: a window with a default button) and a letter
+// follow. The focus was nowhere in the window before the run, so the keys
+// must set off nothing. What the run or the keys changed (the focus, a grid's
+// current cell) or set off; empty when nothing.
+inline std::string keyAfterAChoosingClickRun(QWidget* window, bool withReturn = true)
+{
+    struct Place {
+        QString what;
+        QPoint global;
+    };
+    QList<Place> places;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        if (b->window() == window && b->isVisible() && b->isEnabled()) {
+            places.append({controlName(b), b->mapToGlobal(b->rect().center())});
+            break;
+        }
+    for (SpreadWidget* grid : window->findChildren<SpreadWidget*>()) {
+        if (grid->window() != window || !grid->isVisible() || !grid->isEnabled())
+            continue;
+        QTableView* view = grid->dataView();
+        for (int vc = 0; vc < view->model()->columnCount() && view->model()->rowCount() > 0; ++vc) {
+            const QRect cell = view->visualRect(view->model()->index(0, vc));
+            if (view->isColumnHidden(vc) || cell.isEmpty() || !view->viewport()->rect().contains(cell.center()))
+                continue;
+            places.append({controlName(grid) + QStringLiteral(" cell %1,1").arg(grid->gridColumn(vc)),
+                           view->viewport()->mapToGlobal(cell.center())});
+            break;
+        }
+        if (places.size() > 1)
+            break;
+    }
+    const auto currentCells = [window] {
+        QStringList cells;
+        for (SpreadWidget* grid : window->findChildren<SpreadWidget*>()) {
+            const QModelIndex i = grid->dataView()->currentIndex();
+            cells << QStringLiteral("%1,%2").arg(i.column()).arg(i.row());
+        }
+        return cells;
+    };
+    KeyWatch watch(window);
+    QStringList out;
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    constexpr int hold = 80, gap = 150;
+    for (const Place& place : places) {
+        if (QWidget* focus = window->focusWidget())
+            focus->clearFocus();
+        const QStringList cells = currentCells();
+        PacedPointer hand(place.global, window);
+        // The first click chose in the popup that lay over the place.
+        hand.call(hold, [&hand, &place] { ClickRunGuard::start(hand.timeOf(hold), place.global); });
+        for (int i = 1; i < 3; ++i) {
+            const int at = i * (hold + gap);
+            hand.press(at);
+            hand.move(at + hold / 2);
+            hand.release(at + hold);
+        }
+        const int keysEnd = hand.keysAtOnce(PacedPointer::runLength(3, hold, gap) + 100, withReturn);
+        hand.call(keysEnd + 2 * interval + 50, [] {}); // the guard has ended
+        hand.run();
+        if (QWidget* focus = window->focusWidget())
+            out << QStringLiteral("the rest of a choosing click run over %1 gave the focus to %2")
+                       .arg(place.what, controlName(focus));
+        if (currentCells() != cells)
+            out << QStringLiteral("the rest of a choosing click run over %1 moved a grid's current cell")
+                       .arg(place.what);
+        watch.check(QStringLiteral("a choosing click run over ") + place.what);
+    }
+    const std::string set = watch.result();
+    out << QString::fromStdString(set);
+    out.removeAll(QString());
+    return out.join(QStringLiteral("; ")).toStdString();
+}
+
 // The sweeps over a shown window that was just opened, joined; empty when
 // all pass: the wheel at once over each list and spin box, no default button,
 // Enter in each box, a key on each cell that takes no entry, Space and a
 // letter on each number cell, the wheel over each list and spin box the user
-// did not give the focus, Tab reaching every control.
+// did not give the focus, Tab reaching every control, a key after a choosing
+// click run over the window.
 inline std::string keyboardSweep(QWidget* window, const std::vector<const QPushButton*>& namedDefaults = {})
 {
     std::string out = wheelAtOnceOverEveryList(window);
@@ -494,7 +577,8 @@ inline std::string keyboardSweep(QWidget* window, const std::vector<const QPushB
         out += (out.empty() ? "" : "; ") + defaults;
     for (const std::string& part : {enterInEveryBox(window), keyOnEveryReadOnlyCell(window),
                                     junkOnEveryNumberCell(window), wheelOnEveryList(window),
-                                    tabReachesEveryControl(window)})
+                                    tabReachesEveryControl(window),
+                                    keyAfterAChoosingClickRun(window, namedDefaults.empty())})
         if (!part.empty())
             out += (out.empty() ? "" : "; ") + part;
     return out;

@@ -10,6 +10,7 @@
 // events are sent from timers, so they go on inside its event loop.
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -40,6 +41,28 @@ public:
     void release(int at) { m_steps.push_back({at, [this, at] { send(QEvent::MouseButtonRelease, at); }}); }
     void move(int at) { m_steps.push_back({at, [this, at] { send(QEvent::MouseMove, at); }}); }
     void call(int at, std::function<void()> f) { m_steps.push_back({at, std::move(f)}); }
+    // A key pressed at `at` and held `hold` ms, through the system's event
+    // path to the window that has the focus (base's window when none has).
+    void key(int at, Qt::Key key, int hold)
+    {
+        m_steps.push_back({at, [this, key] { sendKey(true, key); }});
+        m_steps.push_back({at + hold, [this, key] { sendKey(false, key); }});
+    }
+    // Space, Return (unless withReturn is false) and a letter pressed at
+    // once after `at`, at a person's pace (each held 80 ms, the next 120 ms after its release); when the
+    // last is released.
+    int keysAtOnce(int at, bool withReturn = true)
+    {
+        for (Qt::Key k : {Qt::Key_Space, Qt::Key_Return, Qt::Key_A}) {
+            if (k == Qt::Key_Return && !withReturn)
+                continue;
+            key(at, k, 80);
+            at += 80 + 120;
+        }
+        return at - 120;
+    }
+    // The event time of a step `at` ms into the gesture (while it runs).
+    quint64 timeOf(int at) const { return m_origin + quint64(at); }
     // Two clicks: each button held `hold` ms, `gap` ms from the first release
     // to the second press, with a small move of the hand while the second is
     // held. `between` runs just after the first release.
@@ -98,6 +121,17 @@ private:
         const QPoint place = type == QEvent::MouseMove ? m_global + QPoint(1, 0) : m_global;
         qt_handleMouseEvent(window, window->mapFromGlobal(place), place, held,
                             type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, type, {}, int(m_sent));
+    }
+
+    void sendKey(bool press, Qt::Key key)
+    {
+        QWindow* window = QGuiApplication::focusWindow();
+        if (!window)
+            window = m_base->window()->windowHandle();
+        if (press)
+            QTest::keyPress(window, key);
+        else
+            QTest::keyRelease(window, key);
     }
 
     QPoint m_global;

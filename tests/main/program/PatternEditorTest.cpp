@@ -10,6 +10,7 @@
 #include "ProgramFixture.h"
 #include "../system/PointerClicks.h"
 #include "ProgramModel.h"
+#include "PushButtons.h"
 #include "WholeFile.h"
 #include "frmQZ415Prg_PTN.h"
 #include "frmQZ415_PTN_Recv.h"
@@ -636,6 +637,47 @@ TEST_F(PatternWindows, APictureClickRunReachesNothingBeneath)
     typeHysteresisOfAlarm2(w.get());
     ASSERT_TRUE(sent(Frame::RPD(1, 5, 75)));
     EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 75, two(0, 41)), Frame::RPD(1, 5, 75)}));
+}
+
+// A choosing double- or triple-click on a picture over pattern 8's start mode
+// S.SV or over pattern 4's wait minutes, and at once Space, Return and a
+// letter: the swallowed clicks moved no focus, so the keys go where the focus
+// was before the run (the alarm grid); once the user leaves the editor's
+// grids only the type chosen has gone out.
+TEST_F(PatternWindows, KeysAfterAChoosingClickRunGoWhereTheFocusWas)
+{
+    startLink(fillController);
+    auto w = openEditor();
+    click(w->sprdPattern, 1, 5);
+    ASSERT_TRUE(idle());
+    const int channel = int(store.sprdPD.text(73, 5).toInt() / 256);
+    const QPoint code = syskit::cellOnScreen(w->sprdAlarm, 3, 2);
+    const struct {
+        const char* what;
+        QPoint beneath;
+    } places[] = {{"over pattern 8's start mode S.SV", syskit::cellOnScreen(w->sprdPattern, 10, 8)},
+                  {"over pattern 4's wait minutes", syskit::cellOnScreen(w->sprdPattern, 7, 4)}};
+    const syskit::ClickRun runs[] = {{2, 80, 200}, {3, 100, 150}};
+    int picture = 0;
+    for (const auto& place : places)
+        for (const syskit::ClickRun& run : runs) {
+            SCOPED_TRACE(place.what);
+            SCOPED_TRACE(syskit::describe(run));
+            sim->clearReceivedFrames();
+            picture = picture % 5 + 1;
+            const syskit::KeysAfterARun after =
+                syskit::keysAfterAClickRunOnAPictureOver(code, place.beneath, w.get(), picture, 1, run);
+            EXPECT_FALSE(after.reopened);
+            ASSERT_NE(after.focusBefore, nullptr);
+            EXPECT_EQ(after.focusAfter, after.focusBefore)
+                << syskit::nameOf(after.focusAfter) << " instead of " << syskit::nameOf(after.focusBefore);
+            PushButtons::commitEntries(w.get()); // the user goes on elsewhere
+            EXPECT_EQ(w->lblPattern->text(), QStringLiteral("5"));
+            ASSERT_TRUE(sent(Frame::RPD(1, 5, 73)));
+            ASSERT_TRUE(idle());
+            EXPECT_EQ(requestFrames(),
+                      QList<QByteArray>({Frame::WPD(1, 5, 73, two(channel, picture)), Frame::RPD(1, 5, 73)}));
+        }
 }
 
 // The pattern cache on a full disk, with a refused rename or in a read-only folder, saved when the fetch

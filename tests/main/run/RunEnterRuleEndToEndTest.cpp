@@ -11,11 +11,13 @@
 #include "MyText.h"
 #include "SimLinkFixture.h"
 #include "TestSupport.h"
+#include "AccessibleNames.h"
 #include "frmQZ415Func_GrpSave.h"
 #include "frmQZ415Func_Run.h"
 #include "frmQZ415_RunSimple.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <functional>
@@ -303,6 +305,86 @@ TEST_F(RunEnterSim, ASetValueTypedAsShownIsWritten)
         EXPECT_TRUE(sim->receivedFrames().mid(from).contains(Frame::WRP(1, c.item, data)));
         EXPECT_EQ(d.runParam(c.item), c.word);
         EXPECT_EQ(d.runParam(c.item - 2), c.word);
+    }
+}
+
+// The text of every box of the run windows set the way a screen reader or an
+// input tool sets it (the accessibility interface), the window redrawn, then
+// Enter: the entry is sent, as a typed one is.
+TEST_F(RunEnterSim, ATextSetThroughTheAccessibilityInterfaceIsSent)
+{
+    std::vector<BoxCase> cases(std::begin(kRunScreen), std::end(kRunScreen));
+    cases.insert(cases.end(), std::begin(kSettings), std::end(kSettings));
+    for (const BoxCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(prepare(c, c.inside));
+        const qsizetype from = sim->receivedFrames().size();
+        box->lineEdit()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(testsupport::setTextAccessibly(box, QString::fromLatin1(c.typed)));
+        ASSERT_EQ(box->text(), QString::fromLatin1(c.typed));
+        redraw();
+        EXPECT_EQ(box->text(), QString::fromLatin1(c.typed));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] { return sim->receivedFrames().mid(from).contains(write(c, c.item)); }, kWait));
+        EXPECT_TRUE(waitFor([&] { return held(c) == c.word; }, kWait)) << held(c);
+    }
+}
+
+// 운전설정 with the fixed run stored: '프로그램' clicked, then at once
+// 정치운전시간 clicked and 3 typed, 8 at a slow pace after it. The redraw after
+// the write turns the box off under the entry: the box drops it and shows the
+// controller's value, the 8 goes nowhere, and closing the window (its close
+// button, or the close event the title bar sends) writes nothing of it.
+TEST_F(RunEnterSim, AnEntryInABoxTurnedOffIsDroppedAndNotWrittenOnClosing)
+{
+    const BoxCase& c = kSettings[0]; // 정치운전시간, user parameter 2
+    for (const bool byButton : {true, false}) {
+        SCOPED_TRACE(byButton ? "닫기" : "close event");
+        ASSERT_NO_FATAL_FAILURE(prepare(c, c.inside));
+        auto* w = static_cast<frmQZ415Func_Run*>(window.get());
+        QPushButton* program = w->buttons(1).value(0);
+        ASSERT_NE(program, nullptr);
+        const qsizetype from = sim->receivedFrames().size();
+        const auto click = [](QWidget* target) {
+            QTest::mousePress(target, Qt::LeftButton);
+            QTest::qWait(80);
+            QTest::mouseRelease(target, Qt::LeftButton);
+        };
+        const auto key = [](QWidget* target, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QTest::keyPress(target->window()->windowHandle(), k, m);
+            QTest::qWait(90);
+            QTest::keyRelease(target->window()->windowHandle(), k, m);
+        };
+        click(program);
+        QTest::qWait(150);
+        click(box->lineEdit());
+        ASSERT_TRUE(box->isEditing());
+        QTest::qWait(120);
+        key(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::qWait(120);
+        key(box, Qt::Key_3);
+        ASSERT_EQ(box->text(), QStringLiteral("3"));
+        // The controller's answer to the write, read back, turns the box off.
+        ASSERT_TRUE(waitFor([&] { return !box->isEnabled(); }, kWait));
+        EXPECT_EQ(box->text(), QString::number(c.inside));
+        QTest::qWait(300);
+        key(box, Qt::Key_8);
+        QTest::qWait(250);
+        if (byButton)
+            click(w->btnClose);
+        else
+            w->close();
+        EXPECT_FALSE(w->isVisible());
+        // Two polls of the controller after the close: a write would be out by then.
+        const qsizetype closedAt = sim->receivedFrames().size();
+        ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().mid(closedAt).count(Frame::RCV(1)) >= 2; }, kWait));
+        QList<QByteArray> writes;
+        for (const QByteArray& f : sim->receivedFrames().mid(from))
+            if (f.mid(4, 3) == "WUP")
+                writes << f;
+        EXPECT_EQ(writes, QList<QByteArray>{Frame::WUP(1, 1, two(0, 0))});
+        EXPECT_EQ(held(c), c.inside);
+        EXPECT_EQ(box->text(), QString::number(c.inside));
     }
 }
 

@@ -158,6 +158,51 @@ inline bool clickRunOnAPictureOver(QPoint code, QPoint beneath, QWidget* base, i
     return reopened;
 }
 
+// As clickRunOnAPictureOver, and Space, Return and a letter pressed at once
+// after the run. What the run and the keys left: whether a picker opened
+// again, and where the keyboard focus was before the run (in the window
+// beneath, once the picker had opened) and after the keys.
+struct KeysAfterARun {
+    bool reopened = false;
+    QWidget* focusBefore = nullptr;
+    QWidget* focusAfter = nullptr;
+};
+inline std::string nameOf(const QWidget* w)
+{
+    return w ? (w->objectName() + QStringLiteral(" (") + QString::fromLatin1(w->metaObject()->className()) +
+                QLatin1Char(')'))
+                   .toStdString()
+             : std::string("nothing");
+}
+
+inline KeysAfterARun keysAfterAClickRunOnAPictureOver(QPoint code, QPoint beneath, QWidget* base, int col, int row,
+                                                      const ClickRun& run)
+{
+    testsupport::PacedPointer opener(code, base);
+    KeysAfterARun out;
+    opener.press(0);
+    opener.release(kHold);
+    opener.call(kHold + 600, [&] {
+        frmSys_AlarmCode* picker = shownPicker();
+        ASSERT_NE(picker, nullptr);
+        out.focusBefore = base->window()->focusWidget();
+        pictureUnder(picker, col, row, beneath);
+        testsupport::PacedPointer hand(beneath, base);
+        hand.clicks(run.clicks, run.hold, run.gap);
+        const int keysEnd = hand.keysAtOnce(testsupport::PacedPointer::runLength(run.clicks, run.hold, run.gap) + 100);
+        hand.call(keysEnd + 300, [&] {
+            if (frmSys_AlarmCode* again = shownPicker()) {
+                out.reopened = true;
+                again->close();
+            }
+            out.focusAfter = base->window()->focusWidget();
+        });
+        hand.run();
+    });
+    opener.run();
+    return out;
+}
+
 inline bool doubleClickAPictureOver(QPoint code, QPoint beneath, QWidget* base, int col, int row, int gap)
 {
     return clickRunOnAPictureOver(code, beneath, base, col, row, {2, kHold, gap});

@@ -11,6 +11,7 @@
 #include "PointerClicks.h"
 #include "SysEditorKit.h"
 #include "TestSupport.h"
+#include "AccessibleNames.h"
 #include "frmQZ415SYS_Alarm.h"
 #include "frmQZ415SYS_Comm.h"
 #include "frmQZ415SYS_DI.h"
@@ -180,6 +181,28 @@ TEST_F(SysEditorEndToEnd, AnEntryGoesOutAsWupAndIsShownAfterTheReadBack)
         << editor.txtTempSV_Range[1]->text().toStdString();
     editor.close();
     EXPECT_FALSE(engine->SettingsFormOpen);
+}
+
+// A screen reader or an input tool sets a box's text through the
+// accessibility interface; the editor redraws meanwhile; Enter writes it.
+TEST_F(SysEditorEndToEnd, ATextSetThroughTheAccessibilityInterfaceIsWritten)
+{
+    start();
+    SimDevice& dev = *sim->device(1);
+    dev.setUserParam(83, 20000); // 100.00
+    dev.setRunParam(15, 2);
+    auto editor = openEditor<frmQZ415SYS_Sensor>();
+    MyText* box = editor->txtTempSV_Range[1];
+    ASSERT_TRUE(waitFor([&] { return box->text() == QStringLiteral("100.00"); }, kWait)) << box->text().toStdString();
+    sim->clearReceivedFrames();
+    box->lineEdit()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(testsupport::setTextAccessibly(box, QStringLiteral("150.5")));
+    editor->redraw();
+    EXPECT_EQ(box->text(), QStringLiteral("150.5"));
+    QTest::keyClick(editor->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !writes().isEmpty(); }, kWait));
+    EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 83, word(25050))});
+    EXPECT_TRUE(waitFor([&] { return dev.userParam(83) == 25050; }, kWait));
 }
 
 } // namespace
@@ -413,6 +436,49 @@ TEST_F(SysEditorEndToEnd, AlarmPictureClickRunReachesNothingBeneath)
         }
     EXPECT_EQ(dev.userParam(87), 0);
     EXPECT_EQ(dev.userParam(89), 3);
+}
+
+// A choosing double- or triple-click on a picture over "Prog ON" ("ALL ON"
+// pressed) or over alarm 1's code cell, and at once Space, Return and a
+// letter: the swallowed clicks moved no focus, so the keys go where the focus
+// was before the run (the code grid) and only the type chosen goes out.
+TEST_F(SysEditorEndToEnd, KeysAfterAChoosingClickRunGoWhereTheFocusWas)
+{
+    start();
+    SimDevice& dev = *sim->device(1);
+    dev.setUserParam(87, 0); // ALL ON
+    dev.setUserParam(89, 3);
+    auto w = openEditor<frmQZ415SYS_Alarm>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(waitFor([&] { return !w->sprdSystem->spread().text(3, 3).isEmpty(); }, kWait));
+    const QPoint code = syskit::cellOnScreen(w->sprdSystem, 3, 3);
+    QWidget* progOn = w->btnAlarmActive->button(3);
+    ASSERT_EQ(w->btnAlarmActive->button(3)->text(), QStringLiteral("Prog ON"));
+    const struct {
+        const char* what;
+        QPoint beneath;
+    } places[] = {{"over Prog ON", progOn->mapToGlobal(progOn->rect().center())},
+                  {"over alarm 1's code cell", syskit::cellOnScreen(w->sprdSystem, 3, 1)}};
+    const syskit::ClickRun runs[] = {{2, 80, 200}, {3, 100, 150}};
+    int picture = 8;
+    for (const auto& place : places)
+        for (const syskit::ClickRun& run : runs) {
+            SCOPED_TRACE(place.what);
+            SCOPED_TRACE(syskit::describe(run));
+            sim->clearReceivedFrames();
+            picture = picture % 10 + 1; // codes 9, 10, 1, 2: pictures 4, 5 of row 2, then 1, 2 of row 1
+            const syskit::KeysAfterARun after = syskit::keysAfterAClickRunOnAPictureOver(
+                code, place.beneath, w.get(), (picture - 1) % 5 + 1, (picture - 1) / 5 + 1, run);
+            EXPECT_FALSE(after.reopened);
+            ASSERT_NE(after.focusBefore, nullptr);
+            EXPECT_EQ(after.focusAfter, after.focusBefore)
+                << syskit::nameOf(after.focusAfter) << " instead of " << syskit::nameOf(after.focusBefore);
+            ASSERT_TRUE(waitFor([&] { return dev.userParam(97) == picture; }, kWait));
+            QTest::qWait(300); // a write set off by the keys would follow
+            EXPECT_EQ(writes(), QList<QByteArray>{Frame::WUP(1, 97, word(picture))});
+            EXPECT_EQ(dev.userParam(87), 0);
+            EXPECT_EQ(dev.userParam(89), 3);
+        }
 }
 
 TEST_F(SysEditorEndToEnd, CommEditor)
