@@ -1,8 +1,9 @@
 // plotwise-open FILE: opens a data file the way Plotwise's window does when
 // the user picks it (the window's own load, read on other threads while the
 // window's event loop runs), draws the chart once at 1600 x 900 into an
-// offscreen image and prints: lines=N ms=T peak_rss_mb=M
-// T counts from the choice of the file to the end of the drawing.
+// offscreen image and prints: lines=N read_ms=R ms=T peak_rss_mb=M
+// R counts from the choice of the file to the chart holding it, T to the end
+// of the drawing.
 // plotwise-open --make N FILE: writes N lines of QZ415's logging, one a
 // second from 2026/01/01 00:00:00, CR LF (a year of one-second samples is
 // 31,536,000 lines, 2.1 GB).
@@ -127,6 +128,7 @@ int main(int argc, char** argv)
     });
     window.LoadDataFile(path);
     loop.exec();
+    const qint64 readMs = timer.elapsed();
     if (!ok) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
@@ -139,7 +141,7 @@ int main(int argc, char** argv)
 
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("lines=%d ms=%lld peak_rss_mb=%.1f\n", window.data().count(), static_cast<long long>(ms),
-                usage.ru_maxrss / 1024.0);
+    std::printf("lines=%d read_ms=%lld ms=%lld peak_rss_mb=%.1f\n", window.data().count(),
+                static_cast<long long>(readMs), static_cast<long long>(ms), usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -14,6 +14,9 @@
 #include <thread>
 
 #include <sys/mman.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 // How the time texts are kept: one 32-bit code a line. A text of the form
@@ -42,7 +45,7 @@ bool failWith(DataFile::Error* error, DataFile::Error why)
     return false;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) { return unsigned(c - '0') < 10u; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
@@ -363,18 +366,45 @@ bool stopAsked(const DataFile::Control* control)
     return control && control->stop.load(std::memory_order_relaxed);
 }
 
+// Eight bytes at a time: the high bit of each byte of a word that is 0.
+constexpr std::uint64_t Ones = 0x0101010101010101ull;
+constexpr std::uint64_t Low7 = 0x7f7f7f7f7f7f7f7full;
+inline std::uint64_t zeroBytes(std::uint64_t x) { return ~(((x & Low7) + Low7) | x | Low7); }
+inline std::uint64_t word(const char* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+// ... each of the eight bytes that ends a line.
+inline std::uint64_t lineEnds(std::uint64_t w) { return zeroBytes(w ^ (Ones * '\n')) | zeroBytes(w ^ (Ones * '\r')); }
+
+// The first TAB or line end from p on, or end.
+inline const char* fieldEnd(const char* p, const char* end)
+{
+    for (; end - p >= 8; p += 8) {
+        const std::uint64_t w = word(p);
+        if (const std::uint64_t found = lineEnds(w) | zeroBytes(w ^ (Ones * '\t')))
+            return p + (__builtin_ctzll(found) >> 3); // bytes in memory order: the lowest first
+    }
+    while (p < end && kindOf(*p) == 0)
+        ++p;
+    return p;
+}
+
 // Line starts in [p, end), where p is a line start: bytes that are no line
-// end and follow one. Eight bytes at a time.
+// end and follow one. Many bytes at a time, summed bytewise.
 qint64 countLineStarts(Part& part, const DataFile::Control* control)
 {
-    constexpr std::uint64_t Ones = 0x0101010101010101ull;
-    constexpr std::uint64_t Low7 = 0x7f7f7f7f7f7f7f7full;
-    constexpr std::uint64_t High = 0x8080808080808080ull;
-    auto zeroBytes = [](std::uint64_t x) { return ~(((x & Low7) + Low7) | x | Low7); };
     const char* p = part.piece.begin;
     const char* const end = part.piece.end;
     qint64 starts = 0;
     std::uint64_t carry = 0x80; // the byte before p ends a line
+    if (p < end) {
+        carry = isLineEnd(*p) ? 0x80 : 0;
+        starts += !carry;
+        ++p;
+    }
     while (p < end) {
         if (stopAsked(control)) {
             part.stopped = true;
@@ -382,12 +412,38 @@ qint64 countLineStarts(Part& part, const DataFile::Control* control)
         }
         const char* const windowStart = p;
         const char* const windowEnd = end - p > WindowBytes ? p + WindowBytes : end;
-        for (; windowEnd - p >= 8; p += 8) {
-            std::uint64_t w;
-            std::memcpy(&w, p, 8);
-            const std::uint64_t ends = zeroBytes(w ^ (Ones * '\n')) | zeroBytes(w ^ (Ones * '\r'));
-            starts += __builtin_popcountll(~ends & ((ends << 8) | carry) & High);
-            carry = ends >> 56;
+#ifdef __SSE2__
+        // Sixteen bytes at a time: a byte counts where it ends no line and
+        // the byte before it does; each byte of the sum counts the starts at
+        // its place, one a step at most, and is added up every 255 steps.
+        if (windowEnd - p >= 16) {
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i cr = _mm_set1_epi8('\r');
+            auto endsIn = [&](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)); };
+            while (windowEnd - p >= 16) {
+                __m128i sum = _mm_setzero_si128();
+                for (int n = 0; n < 255 && windowEnd - p >= 16; ++n, p += 16) {
+                    const __m128i here = endsIn(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+                    const __m128i before = endsIn(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1)));
+                    sum = _mm_sub_epi8(sum, _mm_andnot_si128(here, before)); // -1 where a line starts
+                }
+                const __m128i pairs = _mm_sad_epu8(sum, _mm_setzero_si128());
+                starts += _mm_cvtsi128_si32(pairs) + _mm_cvtsi128_si32(_mm_srli_si128(pairs, 8));
+            }
+            carry = isLineEnd(p[-1]) ? 0x80 : 0;
+        }
+#endif
+        while (windowEnd - p >= 8) {
+            // Each byte of the sum counts the starts at its place, one a word
+            // at most: the sum is added up every 255 words.
+            std::uint64_t sum = 0;
+            for (int n = 0; n < 255 && windowEnd - p >= 8; ++n, p += 8) {
+                const std::uint64_t ends = lineEnds(word(p));
+                sum += (~ends & ((ends << 8) | carry)) >> 7 & Ones;
+                carry = ends >> 56;
+            }
+            sum = (sum & 0x00ff00ff00ff00ffull) + (sum >> 8 & 0x00ff00ff00ff00ffull);
+            starts += qint64((sum * 0x0001000100010001ull) >> 48);
         }
         for (; p < windowEnd; ++p) {
             const bool lineEnd = isLineEnd(*p);
@@ -464,8 +520,7 @@ void readPart(Part& part, float* const* values, std::uint32_t* codes, const Data
         bool whole = true;
         for (int f = 0; f < DataFile::FirstValueField && whole; ++f) {
             labelStart = p;
-            while (p < end && kindOf(*p) == 0)
-                ++p;
+            p = fieldEnd(p, end);
             labelEnd = p;
             whole = p < end && *p == '\t';
             p += whole;
