@@ -118,6 +118,7 @@ int main(int argc, char** argv)
     window.ChartFX1->resize(1600, 900);
     QImage image(1600, 900, QImage::Format_RGB32);
 
+    QApplication::processEvents(); // the window idle, as when the user picks a file
     QElapsedTimer timer;
     timer.start();
     bool ok = false;

@@ -15,11 +15,15 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 constexpr int ScrollSteps = 1000;
 constexpr int PixelsPerLabel = 80;
+constexpr qint64 ParallelValues = 1 << 20; // series of floats at least this long are drawn side by side
 
 // 1, 2 or 5 times a power of ten, at least raw.
 double niceStep(double raw)
@@ -563,8 +567,35 @@ void ChartView::updateNow()
     }
     if (!m_zoomed)
         applyRanges();
-    for (Series& series : m_series)
-        drawSeries(series);
+    // Long series of floats (a data file's) are each a pass over millions of
+    // values: worked out side by side, one thread each.
+    std::vector<char> ready(m_series.size(), 0);
+    {
+        std::vector<std::thread> threads;
+        const double xMin = m_bottom->min(), xMax = m_bottom->max();
+        const int columns = pixelColumns();
+        for (std::size_t s = 0; s < m_series.size(); ++s) {
+            Series& series = m_series[s];
+            if (!series.floats || series.floatCount < ParallelValues)
+                continue;
+            auto work = [&series, &ready, s, xMin, xMax, columns] {
+                try {
+                    series.lines = decimateValues(series.floats.get(), series.floatCount, xMin, xMax, columns);
+                    ready[s] = 1;
+                } catch (const std::bad_alloc&) {
+                }
+            };
+            try {
+                threads.emplace_back(work);
+            } catch (const std::system_error&) {
+                work();
+            }
+        }
+        for (std::thread& t : threads)
+            t.join();
+    }
+    for (std::size_t s = 0; s < m_series.size(); ++s)
+        drawSeries(m_series[s], ready[s] != 0);
     rebuildBottomLabels();
     updateScrollBar();
 }
@@ -643,15 +674,16 @@ void ChartView::applyRanges()
     }
 }
 
-void ChartView::drawSeries(Series& series)
+void ChartView::drawSeries(Series& series, bool linesReady)
 {
     const double xMin = m_bottom->min();
     const double xMax = m_bottom->max();
     const int columns = pixelColumns();
     if (series.shared || series.floats) {
-        series.lines = series.shared
-                           ? decimateValues(*series.shared, xMin, xMax, columns, &series.extremes)
-                           : decimateValues(series.floats.get(), series.floatCount, xMin, xMax, columns);
+        if (series.shared)
+            series.lines = decimateValues(*series.shared, xMin, xMax, columns, &series.extremes);
+        else if (!linesReady)
+            series.lines = decimateValues(series.floats.get(), series.floatCount, xMin, xMax, columns);
         setPieces(series, {});
         m_lines->update();
         return;

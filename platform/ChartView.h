@@ -180,7 +180,7 @@ private:
     void updateNow();
     void applyRanges();
     void setRangeOf(Axis axis, double min, double max);
-    void drawSeries(Series& series);
+    void drawSeries(Series& series, bool linesReady = false); // linesReady: series.lines worked out already
     void drawSharedSeries(Series& series);
     void setPieces(Series& series, const std::vector<QVector<QPointF>>& lines);
     void paintSharedLines(QPainter* painter) const;
