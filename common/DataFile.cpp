@@ -29,7 +29,7 @@ namespace {
 constexpr qint64 BlockBytes = 1 << 20;    // readLines reads this much at a time
 constexpr qint64 MapFromBytes = 1 << 20;  // smaller files are read whole, larger ones mapped
 constexpr qint64 PartMinBytes = 256 << 10; // no part of a file is smaller than this
-constexpr qint64 WindowBytes = 4 << 20;   // a part is read in windows of this much
+constexpr qint64 WindowBytes = 2 << 20;   // a part is read in windows of this much
 // The end of a mapped file is read into memory instead, as much as a line
 // that is being written or cut back can span: no read ever reaches a page
 // that such a cut takes away.
@@ -67,20 +67,23 @@ struct ByteKinds {
 constexpr ByteKinds Kinds;
 inline unsigned kindOf(char c) { return Kinds.kind[static_cast<unsigned char>(c)]; }
 
-// Big arrays are filled once from start to end: large pages spare the
-// system a fault for every 4 KiB of them. Only a hint.
-void preferLargePages(const void* data, std::size_t bytes)
+// Memory for big arrays that are filled once, uninitialised, aligned to
+// large pages and asking for them: they spare the system a fault for every
+// 4 KiB (a hint only). `owner` frees it. Throws bad_alloc.
+constexpr std::size_t LargePage = 2 << 20;
+void* largePages(std::shared_ptr<void>& owner, std::size_t bytes)
 {
+    const std::size_t mapped = bytes + LargePage;
+    void* const base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        throw std::bad_alloc();
+    owner = std::shared_ptr<void>(base, [mapped](void* p) { munmap(p, mapped); });
+    void* const aligned =
+        reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(base) + LargePage - 1) & ~(LargePage - 1));
 #ifdef MADV_HUGEPAGE
-    const std::uintptr_t page = 2 << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
+    madvise(aligned, bytes, MADV_HUGEPAGE);
 #endif
+    return aligned;
 }
 
 // The pages of a mapped file lying wholly in [begin, end) are let go: read
@@ -718,15 +721,16 @@ bool DataFile::load(const QString& path, Error* error, Control* control, int thr
         DataFile next;
         float* values[SeriesCount] = {};
         if (capacity > 0) {
+            // Seven arrays of 4 bytes a line, each on large pages of its own.
+            const std::size_t each = (capacity * 4 + LargePage - 1) & ~(LargePage - 1);
+            char* const memory = static_cast<char*>(largePages(next.m_memory, (SeriesCount + 1) * each));
             for (int k = 0; k < SeriesCount; ++k) {
-                next.m_values[std::size_t(k)].reset(new float[capacity]); // left uninitialised: filled by the parts
-                values[k] = next.m_values[std::size_t(k)].get();
-                preferLargePages(values[k], capacity * sizeof(float));
+                next.m_values[std::size_t(k)] = reinterpret_cast<float*>(memory + std::size_t(k) * each);
+                values[k] = next.m_values[std::size_t(k)];
             }
-            next.m_labelCodes.reset(new std::uint32_t[capacity]);
-            preferLargePages(next.m_labelCodes.get(), capacity * sizeof(std::uint32_t));
+            next.m_labelCodes = reinterpret_cast<std::uint32_t*>(memory + SeriesCount * each);
         }
-        std::uint32_t* const codes = next.m_labelCodes.get();
+        std::uint32_t* const codes = next.m_labelCodes;
         onEveryPart(parts, [&](Part& part) { readPart(part, values, codes, control); });
         for (const Part& part : parts) {
             if (part.noMemory)
@@ -810,9 +814,10 @@ void DataFile::swap(DataFile& other) noexcept
 {
     std::swap(m_count, other.m_count);
     std::swap(m_skipped, other.m_skipped);
+    m_memory.swap(other.m_memory);
     m_values.swap(other.m_values);
     m_extremes.swap(other.m_extremes);
-    m_labelCodes.swap(other.m_labelCodes);
+    std::swap(m_labelCodes, other.m_labelCodes);
     m_otherLabels.swap(other.m_otherLabels);
     m_otherEnd.swap(other.m_otherEnd);
 }

@@ -61,7 +61,7 @@ public:
 
     int count() const { return m_count; }
     // Series 0 to 5 (data-line fields 3 to 8): count() values.
-    const float* series(int k) const { return m_values[std::size_t(k)].get(); }
+    const float* series(int k) const { return m_values[std::size_t(k)]; }
     // The lowest and highest value of series k; NaN and NaN when it has none.
     std::pair<double, double> extremes(int k) const { return m_extremes[std::size_t(k)]; }
     // The time text of line i: field 2 as written (a leading blank kept).
@@ -97,9 +97,10 @@ public:
 private:
     int m_count = 0;
     int m_skipped = 0;
-    std::array<std::unique_ptr<float[]>, SeriesCount> m_values;
+    std::shared_ptr<void> m_memory; // holds the arrays below
+    std::array<float*, SeriesCount> m_values{};
     std::array<std::pair<double, double>, SeriesCount> m_extremes;
-    std::unique_ptr<std::uint32_t[]> m_labelCodes; // see DataFile.cpp
+    std::uint32_t* m_labelCodes = nullptr; // see DataFile.cpp
     std::vector<char> m_otherLabels;                 // texts that no code holds, one after another
     std::vector<std::uint32_t> m_otherEnd;           // end offset of each of them
 };
