@@ -38,18 +38,15 @@ while [ "$r" -le "$runs" ]; do
   echo "$pw_ms $pw_wall $pw_mb $awk_wall" >> "$results"
   r=$((r + 1))
 done
-sort -n -k1 "$results" | awk -v n="$runs" -v lines="$lines" '
-  { ms[NR] = $1; wall[NR] = $2; mb[NR] = $3 }
-  END {
-    m = int((n + 1) / 2)
-    printf "median: plotwise-open %d ms (process %.2f s), peak %.1f MB; %.1f ns a line\n",
-      ms[m], wall[m], mb[m], ms[m] * 1e6 / lines
-  }'
-sort -n -k4 "$results" | awk -v n="$runs" '
-  { a[NR] = $4 } END { m = int((n + 1) / 2); printf "median: awk %.2f s\n", a[m] }'
-awk '{ ms[NR] = $1; a[NR] = $4 } END {
+median() { sort -n -k"$1" "$results" | awk -v c="$1" '{ v[NR] = $c } END { print v[int((NR + 1) / 2)] }'; }
+echo "median: plotwise-open $(median 1) ms to the drawn chart (process $(median 2) s), peak $(median 3) MB;" \
+     "awk $(median 4) s"
+awk -v lines="$lines" '{ ms[NR] = $1; a[NR] = $4 } END {
   for (i = 1; i <= NR; ++i) r[i] = ms[i] / 1000 / a[i]
   for (i = 1; i <= NR; ++i) for (j = i + 1; j <= NR; ++j) if (r[j] < r[i]) { t = r[i]; r[i] = r[j]; r[j] = t }
-  printf "ratio to awk, run by run: %.3f to %.3f, median %.3f\n", r[1], r[NR], r[int((NR + 1) / 2)]
+  for (i = 1; i <= NR; ++i) for (j = i + 1; j <= NR; ++j) if (ms[j] < ms[i]) { t = ms[i]; ms[i] = ms[j]; ms[j] = t }
+  m = int((NR + 1) / 2)
+  printf "ratio to awk, run by run: %.3f to %.3f, median %.3f; %.1f ns a line (median)\n", r[1], r[NR], r[m],
+    ms[m] * 1e6 / lines
 }' "$results"
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -67,17 +67,19 @@ struct ByteKinds {
 constexpr ByteKinds Kinds;
 inline unsigned kindOf(char c) { return Kinds.kind[static_cast<unsigned char>(c)]; }
 
-// Memory for big arrays that are filled once, uninitialised, aligned to
-// large pages and asking for them: they spare the system a fault for every
-// 4 KiB (a hint only). `owner` frees it. Throws bad_alloc.
+// Memory for arrays that are filled once, uninitialised; with `large`,
+// aligned to large pages and asking for them: they spare the system a fault
+// for every 4 KiB (a hint only). `owner` frees it. Throws bad_alloc.
 constexpr std::size_t LargePage = 2 << 20;
-void* largePages(std::shared_ptr<void>& owner, std::size_t bytes)
+void* arrayMemory(std::shared_ptr<void>& owner, std::size_t bytes, bool large)
 {
-    const std::size_t mapped = bytes + LargePage;
+    const std::size_t mapped = bytes + (large ? LargePage : 0);
     void* const base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED)
         throw std::bad_alloc();
     owner = std::shared_ptr<void>(base, [mapped](void* p) { munmap(p, mapped); });
+    if (!large)
+        return base;
     void* const aligned =
         reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(base) + LargePage - 1) & ~(LargePage - 1));
 #ifdef MADV_HUGEPAGE
@@ -721,9 +723,12 @@ bool DataFile::load(const QString& path, Error* error, Control* control, int thr
         DataFile next;
         float* values[SeriesCount] = {};
         if (capacity > 0) {
-            // Seven arrays of 4 bytes a line, each on large pages of its own.
-            const std::size_t each = (capacity * 4 + LargePage - 1) & ~(LargePage - 1);
-            char* const memory = static_cast<char*>(largePages(next.m_memory, (SeriesCount + 1) * each));
+            // Seven arrays of 4 bytes a line; long ones each on large pages
+            // of its own (a short one would take a whole large page).
+            const bool large = capacity * 4 >= 2 * LargePage;
+            const std::size_t unit = large ? LargePage : 4096;
+            const std::size_t each = (capacity * 4 + unit - 1) & ~(unit - 1);
+            char* const memory = static_cast<char*>(arrayMemory(next.m_memory, (SeriesCount + 1) * each, large));
             for (int k = 0; k < SeriesCount; ++k) {
                 next.m_values[std::size_t(k)] = reinterpret_cast<float*>(memory + std::size_t(k) * each);
                 values[k] = next.m_values[std::size_t(k)];
