@@ -99,10 +99,10 @@ frmQZ415_GraphView::frmQZ415_GraphView(const QString& programFolder, const QStri
 
 frmQZ415_GraphView::~frmQZ415_GraphView()
 {
+    endReading(); // a read under way ends; the loader waits for its thread
     // Focus leaves the boxes and grids while the window is still whole, as on
     // a close (a margin being typed is saved): their focus-out handlers run
     // here, not in QWidget's destructor.
-    endReading();
     hide();
     disconnect(qApp, nullptr, this, nullptr);
 }
