@@ -3,43 +3,100 @@
 #include "Cp949.h"
 
 #include <QFile>
-#include <QFileInfo>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include <sys/mman.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+#include <unistd.h>
+
+// How the time texts are kept: one 32-bit code a line. A text of the form
+// "HH:MM:SS" (any digits), with one blank in front or not, is its six digits
+// as a number below 1,000,000, plus BlankLabel for the blank. Any other text
+// is OtherLabel plus its index among the texts kept aside as bytes.
 
 namespace {
 
-constexpr qint64 BlockBytes = 1 << 20;
-constexpr int SizingLines = 4096;
+constexpr qint64 BlockBytes = 1 << 20;    // readLines reads this much at a time
+constexpr qint64 MapFromBytes = 1 << 20;  // smaller files are read whole, larger ones mapped
+constexpr qint64 PartMinBytes = 256 << 10; // no part of a file is smaller than this
+constexpr qint64 WindowBytes = 2 << 20;   // a part is read in windows of this much
+// The end of a mapped file is read into memory instead, as much as a line
+// that is being written or cut back can span: no read ever reaches a page
+// that such a cut takes away.
+constexpr qint64 TailBytes = 2 * DataFile::MaxLineBytes + 8192;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr std::uint32_t BlankLabel = 1u << 20;
+constexpr std::uint32_t OtherLabel = 1u << 31;
+
+bool failWith(DataFile::Error* error, DataFile::Error why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+bool isDigit(char c) { return unsigned(c - '0') < 10u; }
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 
 // Powers of ten that a double holds exactly.
 constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 constexpr std::uint64_t ExactMantissa = std::uint64_t(1) << 53;
 
-// Big arrays are filled once from start to end: large pages spare the
-// system a fault for every 4 KiB of them. Only a hint.
-void preferLargePages(const void* data, std::size_t bytes)
+// Per byte: 1 for a TAB, 2 for a line end.
+struct ByteKinds {
+    unsigned char kind[256] = {};
+    constexpr ByteKinds()
+    {
+        kind[unsigned('\t')] = 1;
+        kind[unsigned('\n')] = 2;
+        kind[unsigned('\r')] = 2;
+    }
+};
+constexpr ByteKinds Kinds;
+inline unsigned kindOf(char c) { return Kinds.kind[static_cast<unsigned char>(c)]; }
+
+// Memory for arrays that are filled once, uninitialised; with `large`,
+// aligned to large pages and asking for them: they spare the system a fault
+// for every 4 KiB (a hint only). `owner` frees it. Throws bad_alloc.
+constexpr std::size_t LargePage = 2 << 20;
+void* arrayMemory(std::shared_ptr<void>& owner, std::size_t bytes, bool large)
 {
+    const std::size_t mapped = bytes + (large ? LargePage : 0);
+    void* const base = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED)
+        throw std::bad_alloc();
+    owner = std::shared_ptr<void>(base, [mapped](void* p) { munmap(p, mapped); });
+    if (!large)
+        return base;
+    void* const aligned =
+        reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(base) + LargePage - 1) & ~(LargePage - 1));
 #ifdef MADV_HUGEPAGE
-    const std::uintptr_t page = 2 << 20;
-    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) & ~(page - 1);
-    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(page - 1);
-    if (end > begin)
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
+    madvise(aligned, bytes, MADV_HUGEPAGE);
 #endif
+    return aligned;
+}
+
+// The pages of a mapped file lying wholly in [begin, end) are let go: read
+// once, they would otherwise count as the program's memory until the end.
+void letGo(const char* begin, const char* end)
+{
+    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+    if (e > b)
+        madvise(reinterpret_cast<void*>(b), e - b, MADV_DONTNEED);
 }
 
 } // namespace
@@ -137,59 +194,10 @@ double DataFile::value(const char* begin, const char* end)
     return n.found ? n.value : std::numeric_limits<double>::quiet_NaN();
 }
 
-void DataFile::addLine(const char* begin, const char* end)
-{
-    // Fields 0 to 2: only the time text (field 2) is kept. Fields are short:
-    // a plain loop finds their ends faster than memchr.
-    const char* p = begin;
-    const char* labelStart = p;
-    const char* labelStop = p;
-    for (int f = 0; f < FirstValueField; ++f) {
-        labelStart = p;
-        while (p < end && *p != '\t')
-            ++p;
-        labelStop = p;
-        if (p == end) {
-            ++m_skipped;
-            return;
-        }
-        ++p;
-    }
-    // Fields 3 to 8: each value is read where its field starts, then the
-    // rest of the field is passed over. Nothing is stored before the line
-    // proves to have all nine fields.
-    double values[SeriesCount];
-    for (int k = 0; k < SeriesCount; ++k) {
-        const char* after = p;
-        const Number n = scanNumber(p, end, false, &after);
-        values[k] = n.found ? n.value : std::numeric_limits<double>::quiet_NaN();
-        p = after;
-        while (p < end && *p != '\t')
-            ++p;
-        if (p == end && k < SeriesCount - 1) {
-            ++m_skipped;
-            return;
-        }
-        ++p;
-    }
-
-    if (m_labelEnd.size() >= std::size_t(std::numeric_limits<int>::max())
-        || m_labels.size() + std::size_t(labelStop - labelStart) > std::numeric_limits<std::uint32_t>::max())
-        throw std::bad_alloc();
-    m_labels.insert(m_labels.end(), labelStart, labelStop);
-    m_labelEnd.push_back(std::uint32_t(m_labels.size()));
-    for (int k = 0; k < SeriesCount; ++k)
-        m_values[std::size_t(k)].push_back(values[k]);
-}
-
 bool DataFile::readLines(const QString& path, const LineHandler& onLine, int* overlong, Error* error,
                          bool everyLine)
 {
-    auto fail = [&](Error e) {
-        if (error)
-            *error = e;
-        return false;
-    };
+    auto fail = [error](Error why) { return failWith(error, why); };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(Error::Open);
@@ -277,50 +285,528 @@ bool DataFile::readLines(const QString& path, const LineHandler& onLine, int* ov
     return true;
 }
 
-bool DataFile::load(const QString& path, Error* error)
+
+namespace {
+
+const float NoValue = std::numeric_limits<float>::quiet_NaN();
+
+// The number at the start of a field, read exactly as scanNumber reads it:
+// the short numbers of data files here, anything longer or with an exponent
+// there. *after is set behind the number's text.
+inline float readValue(const char* p, const char* end, const char** after)
 {
-    DataFile next;
-    int overlong = 0;
-    // After the first lines, the arrays are sized for the whole file from
-    // their mean length, so that they are not copied while they grow.
-    const qint64 fileBytes = QFileInfo(path).size();
-    qint64 seenBytes = 0;
-    int seenLines = 0;
-    auto onLine = [&](const char* b, const char* e) {
-        next.addLine(b, e);
-        if (seenLines < SizingLines) {
-            seenBytes += (e - b) + 1;
-            if (++seenLines == SizingLines)
-                next.reserve(fileBytes / seenBytes * SizingLines * 21 / 20 + SizingLines);
+    const char* q = p;
+    while (q < end && *q == ' ')
+        ++q;
+    const char* const start = q;
+    bool negative = false;
+    if (q < end && (*q == '+' || *q == '-')) {
+        negative = *q == '-';
+        ++q;
+    }
+    std::uint64_t mantissa = 0;
+    const char* const digits = q;
+    for (; q < end && isDigit(*q); ++q)
+        mantissa = mantissa * 10 + std::uint64_t(*q - '0');
+    std::ptrdiff_t count = q - digits;
+    std::ptrdiff_t fraction = 0;
+    if (q < end && *q == '.') {
+        const char* f = q + 1;
+        for (; f < end && isDigit(*f); ++f)
+            mantissa = mantissa * 10 + std::uint64_t(*f - '0');
+        fraction = f - (q + 1);
+        if (count + fraction > 0)
+            q = f;
+        count += fraction;
+    }
+    if (count == 0) {
+        *after = start;
+        return NoValue;
+    }
+    if (count > 15 || (q < end && (*q == 'e' || *q == 'E'))) {
+        const DataFile::Number n = scanNumber(start, end, false, after);
+        return n.found ? float(n.value) : NoValue;
+    }
+    *after = q;
+    // Up to 15 digits are exact in a double, and so is the power of ten:
+    // the quotient is correctly rounded, as scanNumber's.
+    const double v = double(mantissa) / Pow10[fraction];
+    return float(negative ? -v : v);
+}
+
+// One stretch of the file's bytes in memory, beginning at a line start.
+struct Piece {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    bool mapped = false;
+    // Its last bytes begin a line longer than MaxLineBytes that runs on
+    // beyond it: not read, counted as one skipped line.
+    bool overlongAfter = false;
+};
+
+// A part of a piece, read by one thread.
+struct Part {
+    Piece piece;
+    // Line starts in it: no more lines than this are stored.
+    qint64 lines = 0;
+    // Where its lines go in the arrays, and how many went there.
+    std::size_t first = 0;
+    std::size_t stored = 0;
+    int skipped = 0;
+    // Its last line has no line end: 0 not so, 1 stored (its values are not
+    // yet in low and high), 2 skipped.
+    int unended = 0;
+    std::array<float, DataFile::SeriesCount> low{}, high{};
+    bool any[DataFile::SeriesCount] = {};
+    std::vector<char> others; // time texts without a code
+    std::vector<std::uint32_t> otherEnd;
+    bool stopped = false;
+    bool noMemory = false;
+};
+
+enum Unended { Ended = 0, UnendedStored = 1, UnendedSkipped = 2 };
+
+bool stopAsked(const DataFile::Control* control)
+{
+    return control && control->stop.load(std::memory_order_relaxed);
+}
+
+// Eight bytes at a time: the high bit of each byte of a word that is 0.
+constexpr std::uint64_t Ones = 0x0101010101010101ull;
+constexpr std::uint64_t Low7 = 0x7f7f7f7f7f7f7f7full;
+inline std::uint64_t zeroBytes(std::uint64_t x) { return ~(((x & Low7) + Low7) | x | Low7); }
+inline std::uint64_t word(const char* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+// ... each of the eight bytes that ends a line.
+inline std::uint64_t lineEnds(std::uint64_t w) { return zeroBytes(w ^ (Ones * '\n')) | zeroBytes(w ^ (Ones * '\r')); }
+
+// The first TAB or line end from p on, or end.
+inline const char* fieldEnd(const char* p, const char* end)
+{
+    for (; end - p >= 8; p += 8) {
+        const std::uint64_t w = word(p);
+        if (const std::uint64_t found = lineEnds(w) | zeroBytes(w ^ (Ones * '\t')))
+            return p + (__builtin_ctzll(found) >> 3); // bytes in memory order: the lowest first
+    }
+    while (p < end && kindOf(*p) == 0)
+        ++p;
+    return p;
+}
+
+// Line starts in [p, end), where p is a line start: bytes that are no line
+// end and follow one. Many bytes at a time, summed bytewise.
+qint64 countLineStarts(Part& part, const DataFile::Control* control)
+{
+    const char* p = part.piece.begin;
+    const char* const end = part.piece.end;
+    qint64 starts = 0;
+    std::uint64_t carry = 0x80; // the byte before p ends a line
+    if (p < end) {
+        carry = isLineEnd(*p) ? 0x80 : 0;
+        starts += !carry;
+        ++p;
+    }
+    while (p < end) {
+        if (stopAsked(control)) {
+            part.stopped = true;
+            return 0;
+        }
+        const char* const windowStart = p;
+        const char* const windowEnd = end - p > WindowBytes ? p + WindowBytes : end;
+#ifdef __SSE2__
+        // Sixteen bytes at a time: a byte counts where it ends no line and
+        // the byte before it does; each byte of the sum counts the starts at
+        // its place, one a step at most, and is added up every 255 steps.
+        if (windowEnd - p >= 16) {
+            const __m128i lf = _mm_set1_epi8('\n');
+            const __m128i cr = _mm_set1_epi8('\r');
+            auto endsIn = [&](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)); };
+            while (windowEnd - p >= 16) {
+                __m128i sum = _mm_setzero_si128();
+                for (int n = 0; n < 255 && windowEnd - p >= 16; ++n, p += 16) {
+                    const __m128i here = endsIn(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+                    const __m128i before = endsIn(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1)));
+                    sum = _mm_sub_epi8(sum, _mm_andnot_si128(here, before)); // -1 where a line starts
+                }
+                const __m128i pairs = _mm_sad_epu8(sum, _mm_setzero_si128());
+                starts += _mm_cvtsi128_si32(pairs) + _mm_cvtsi128_si32(_mm_srli_si128(pairs, 8));
+            }
+            carry = isLineEnd(p[-1]) ? 0x80 : 0;
+        }
+#endif
+        while (windowEnd - p >= 8) {
+            // Each byte of the sum counts the starts at its place, one a word
+            // at most: the sum is added up every 255 words.
+            std::uint64_t sum = 0;
+            for (int n = 0; n < 255 && windowEnd - p >= 8; ++n, p += 8) {
+                const std::uint64_t ends = lineEnds(word(p));
+                sum += (~ends & ((ends << 8) | carry)) >> 7 & Ones;
+                carry = ends >> 56;
+            }
+            sum = (sum & 0x00ff00ff00ff00ffull) + (sum >> 8 & 0x00ff00ff00ff00ffull);
+            starts += qint64((sum * 0x0001000100010001ull) >> 48);
+        }
+        for (; p < windowEnd; ++p) {
+            const bool lineEnd = isLineEnd(*p);
+            starts += !lineEnd && carry;
+            carry = lineEnd ? 0x80 : 0;
+        }
+        if (part.piece.mapped)
+            letGo(windowStart, p);
+    }
+    return starts;
+}
+
+std::uint32_t labelCode(const char* b, const char* e, Part& part)
+{
+    std::uint32_t code = 0;
+    const char* t = b;
+    if (e - t == 9 && *t == ' ') {
+        code = BlankLabel;
+        ++t;
+    }
+    if (e - t == 8 && t[2] == ':' && t[5] == ':' && isDigit(t[0]) && isDigit(t[1]) && isDigit(t[3]) && isDigit(t[4])
+        && isDigit(t[6]) && isDigit(t[7])) {
+        auto two = [](const char* d) { return std::uint32_t(d[0] - '0') * 10 + std::uint32_t(d[1] - '0'); };
+        return code | ((two(t) * 100 + two(t + 3)) * 100 + two(t + 6));
+    }
+    if (part.others.size() + std::size_t(e - b) > std::numeric_limits<std::uint32_t>::max()
+        || part.otherEnd.size() >= OtherLabel)
+        throw std::bad_alloc();
+    part.others.insert(part.others.end(), b, e);
+    part.otherEnd.push_back(std::uint32_t(part.others.size()));
+    return OtherLabel | std::uint32_t(part.otherEnd.size() - 1);
+}
+
+void takeIn(Part& part, int k, float v)
+{
+    if (!(std::fabs(v) <= std::numeric_limits<float>::max()))
+        return; // no value, or beyond a float
+    if (!part.any[k] || v < part.low[std::size_t(k)])
+        part.low[std::size_t(k)] = v;
+    if (!part.any[k] || v > part.high[std::size_t(k)])
+        part.high[std::size_t(k)] = v;
+    part.any[k] = true;
+}
+
+// Reads the lines of a part into the arrays from index part.first on.
+void readPart(Part& part, float* const* values, std::uint32_t* codes, const DataFile::Control* control)
+{
+    const char* p = part.piece.begin;
+    const char* const end = part.piece.end;
+    std::size_t out = part.first;
+    const std::size_t limit = part.first + std::size_t(part.lines);
+    const char* check = p;
+    const char* released = p;
+    while (p < end) {
+        if (p >= check) {
+            if (stopAsked(control)) {
+                part.stopped = true;
+                return;
+            }
+            if (part.piece.mapped) {
+                letGo(released, p);
+                released = p;
+            }
+            check = end - p > WindowBytes ? p + WindowBytes : end;
+        }
+        if (isLineEnd(*p)) {
+            ++p; // an empty line, or the LF of a CR LF
+            continue;
+        }
+        const char* const lineStart = p;
+        // Fields 0 to 2: only the time text (field 2) is kept.
+        const char* labelStart = p;
+        const char* labelEnd = p;
+        bool whole = true;
+        for (int f = 0; f < DataFile::FirstValueField && whole; ++f) {
+            labelStart = p;
+            p = fieldEnd(p, end);
+            labelEnd = p;
+            whole = p < end && *p == '\t';
+            p += whole;
+        }
+        // Fields 3 to 8: each value is read where its field starts, then the
+        // rest of the field is passed over.
+        float v[DataFile::SeriesCount];
+        for (int k = 0; k < DataFile::SeriesCount && whole; ++k) {
+            const char* after = p;
+            v[k] = readValue(p, end, &after);
+            p = after;
+            while (p < end && kindOf(*p) == 0)
+                ++p;
+            if (k < DataFile::SeriesCount - 1) {
+                whole = p < end && *p == '\t';
+                p += whole;
+            }
+        }
+        while (p < end && !isLineEnd(*p))
+            ++p; // fields after the ninth
+        const bool ended = p < end;
+        if (!ended && part.piece.overlongAfter)
+            break; // the start of the overlong line: counted below
+        if (!whole || p - lineStart > DataFile::MaxLineBytes || out >= limit) {
+            ++part.skipped;
+            if (!ended)
+                part.unended = UnendedSkipped;
+            continue;
+        }
+        for (int k = 0; k < DataFile::SeriesCount; ++k)
+            values[k][out] = v[k];
+        codes[out] = labelCode(labelStart, labelEnd, part);
+        ++out;
+        if (ended) {
+            for (int k = 0; k < DataFile::SeriesCount; ++k)
+                takeIn(part, k, v[k]);
+        } else {
+            part.unended = UnendedStored;
+        }
+    }
+    if (part.piece.overlongAfter)
+        ++part.skipped;
+    if (part.piece.mapped)
+        letGo(released, end);
+    part.stored = out - part.first;
+}
+
+// Runs fn on every part, each on a thread of its own (the first on this one).
+template <class Fn>
+void onEveryPart(std::vector<Part>& parts, Fn fn)
+{
+    auto guarded = [&fn](Part& part) {
+        try {
+            fn(part);
+        } catch (const std::bad_alloc&) {
+            part.noMemory = true;
         }
     };
-    try {
-        if (!readLines(path, onLine, &overlong, error))
-            return false;
-    } catch (const std::bad_alloc&) {
-        if (error)
-            *error = Error::TooBig;
-        return false;
+    std::vector<std::thread> threads;
+    threads.reserve(parts.size());
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        try {
+            threads.emplace_back(guarded, std::ref(parts[i]));
+        } catch (const std::system_error&) {
+            guarded(parts[i]); // no thread to be had: read here
+        }
     }
-    next.m_skipped += overlong;
-    swap(next);
+    guarded(parts[0]);
+    for (std::thread& t : threads)
+        t.join();
+}
+
+// Reads up to n bytes from the file's position; how many were read, or -1.
+qint64 readFully(QFile& file, char* into, qint64 n)
+{
+    qint64 got = 0;
+    while (got < n) {
+        const qint64 r = file.read(into + got, n - got);
+        if (r < 0)
+            return -1;
+        if (r == 0)
+            break;
+        got += r;
+    }
+    return got;
+}
+
+// The file's bytes as pieces: a small file (or one that cannot be mapped)
+// read whole; a large one mapped but for its last TailBytes, which are read.
+bool openPieces(QFile& file, qint64 size, std::unique_ptr<char[]>& buffer, std::vector<Piece>& pieces,
+                DataFile::Error* error)
+{
+    auto fail = [error](DataFile::Error why) { return failWith(error, why); };
+    const char* map = nullptr;
+    if (size >= MapFromBytes && size <= std::numeric_limits<qint64>::max() / 2)
+        map = reinterpret_cast<const char*>(file.map(0, size));
+    if (!map) {
+        buffer.reset(new char[std::size_t(size)]);
+        const qint64 got = readFully(file, buffer.get(), size);
+        if (got < 0)
+            return fail(DataFile::Error::Read);
+        pieces.push_back(Piece{buffer.get(), buffer.get() + got, false, false});
+        return true;
+    }
+    const qint64 tailFrom = size - TailBytes;
+    buffer.reset(new char[std::size_t(TailBytes)]);
+    if (!file.seek(tailFrom) || readFully(file, buffer.get(), TailBytes) != TailBytes)
+        return fail(DataFile::Error::Read); // cut short while it was opened
+    const char* const tail = buffer.get();
+    const char* const tailEnd = tail + TailBytes;
+    const char* cut = tail;
+    while (cut < tailEnd && !isLineEnd(*cut))
+        ++cut;
+    if (cut < tailEnd && cut - tail <= DataFile::MaxLineBytes) {
+        // The mapped piece ends with the line end found.
+        pieces.push_back(Piece{map, map + tailFrom + (cut - tail) + 1, true, false});
+    } else {
+        // The line across tailFrom is too long to be read.
+        pieces.push_back(Piece{map, map + tailFrom, true, true});
+    }
+    pieces.push_back(Piece{cut < tailEnd ? cut + 1 : tailEnd, tailEnd, false, false});
     return true;
 }
 
-void DataFile::reserve(qint64 lines)
+// Each piece cut into parts of about equal size at line starts.
+std::vector<Part> partsOf(const std::vector<Piece>& pieces, int threads)
 {
-    if (lines <= qint64(m_labelEnd.size()) || lines > std::numeric_limits<int>::max())
-        return;
-    const std::size_t n = std::size_t(lines);
-    const std::size_t labelBytes = m_labelEnd.empty() ? 0 : m_labels.size() / m_labelEnd.size() + 1;
-    for (auto& values : m_values) {
-        values.reserve(n);
-        preferLargePages(values.data(), values.capacity() * sizeof(double));
+    std::vector<Part> parts;
+    for (const Piece& piece : pieces) {
+        const qint64 bytes = piece.end - piece.begin;
+        const qint64 n = std::clamp<qint64>(bytes / PartMinBytes, 1, threads);
+        const char* from = piece.begin;
+        for (qint64 i = 1; i <= n; ++i) {
+            const char* to = piece.end;
+            if (i < n) {
+                to = std::max(from, piece.begin + bytes * i / n);
+                while (to < piece.end && !isLineEnd(*to))
+                    ++to;
+                if (to < piece.end)
+                    ++to;
+            }
+            Part part;
+            part.piece = Piece{from, to, piece.mapped, to == piece.end && piece.overlongAfter};
+            parts.push_back(std::move(part));
+            if (to == piece.end)
+                break; // no line start further on
+            from = to;
+        }
     }
-    m_labelEnd.reserve(n);
-    m_labels.reserve(n * labelBytes);
-    preferLargePages(m_labelEnd.data(), m_labelEnd.capacity() * sizeof(std::uint32_t));
-    preferLargePages(m_labels.data(), m_labels.capacity());
+    return parts;
+}
+
+} // namespace
+
+float DataFile::fieldValue(const char* begin, const char* end)
+{
+    const char* after = begin;
+    return readValue(begin, end, &after);
+}
+
+DataFile::DataFile() { m_extremes.fill({std::nan(""), std::nan("")}); }
+
+DataFile::~DataFile() = default;
+
+bool DataFile::load(const QString& path, Error* error, Control* control, int threads)
+{
+    auto fail = [error](Error why) { return failWith(error, why); };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(Error::Open);
+    if (threads <= 0)
+        threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    try {
+        const qint64 size = file.size();
+        std::unique_ptr<char[]> buffer;
+        std::vector<Piece> pieces;
+        if (!openPieces(file, size, buffer, pieces, error))
+            return false;
+        if (control && control->sized)
+            control->sized();
+
+        // Count the lines of every part, make room for them, then read each
+        // part into its place.
+        std::vector<Part> parts = partsOf(pieces, threads);
+        onEveryPart(parts, [control](Part& part) { part.lines = countLineStarts(part, control); });
+        if (stopAsked(control))
+            return fail(Error::Stopped);
+        std::size_t capacity = 0;
+        for (Part& part : parts) {
+            part.first = capacity;
+            capacity += std::size_t(part.lines);
+        }
+        if (capacity > std::size_t(std::numeric_limits<int>::max()))
+            return fail(Error::TooBig);
+        DataFile next;
+        float* values[SeriesCount] = {};
+        if (capacity > 0) {
+            // Seven arrays of 4 bytes a line; long ones each on large pages
+            // of its own (a short one would take a whole large page).
+            const bool large = capacity * 4 >= 2 * LargePage;
+            const std::size_t unit = large ? LargePage : 4096;
+            const std::size_t each = (capacity * 4 + unit - 1) & ~(unit - 1);
+            char* const memory = static_cast<char*>(arrayMemory(next.m_memory, (SeriesCount + 1) * each, large));
+            for (int k = 0; k < SeriesCount; ++k) {
+                next.m_values[std::size_t(k)] = reinterpret_cast<float*>(memory + std::size_t(k) * each);
+                values[k] = next.m_values[std::size_t(k)];
+            }
+            next.m_labelCodes = reinterpret_cast<std::uint32_t*>(memory + SeriesCount * each);
+        }
+        std::uint32_t* const codes = next.m_labelCodes;
+        onEveryPart(parts, [&](Part& part) { readPart(part, values, codes, control); });
+        for (const Part& part : parts) {
+            if (part.noMemory)
+                return fail(Error::TooBig);
+            if (part.stopped)
+                return fail(Error::Stopped);
+        }
+        if (stopAsked(control))
+            return fail(Error::Stopped);
+
+        // A last line without its line end in a file that has grown since
+        // it was opened was being written: it is not read.
+        Part& last = parts.back();
+        if (last.unended != Ended && file.size() > size) {
+            if (last.unended == UnendedSkipped) {
+                --last.skipped;
+            } else {
+                --last.stored;
+                if (codes[last.first + last.stored] & OtherLabel) {
+                    last.otherEnd.pop_back();
+                    last.others.resize(last.otherEnd.empty() ? 0 : last.otherEnd.back());
+                }
+            }
+        } else if (last.unended == UnendedStored) {
+            for (int k = 0; k < SeriesCount; ++k)
+                takeIn(last, k, values[k][last.first + last.stored - 1]);
+        }
+
+        // The parts' lines one after another (lines skipped leave room at
+        // the end of their part), the texts kept aside numbered through.
+        std::size_t count = 0;
+        std::size_t otherCount = 0;
+        for (Part& part : parts) {
+            if (part.first != count) {
+                for (int k = 0; k < SeriesCount; ++k)
+                    std::memmove(values[k] + count, values[k] + part.first, part.stored * sizeof(float));
+                std::memmove(codes + count, codes + part.first, part.stored * sizeof(std::uint32_t));
+            }
+            if (otherCount > 0 && !part.otherEnd.empty()) {
+                for (std::size_t i = count; i < count + part.stored; ++i)
+                    if (codes[i] & OtherLabel)
+                        codes[i] += std::uint32_t(otherCount);
+            }
+            const std::size_t byteBase = next.m_otherLabels.size();
+            if (byteBase + part.others.size() > std::numeric_limits<std::uint32_t>::max()
+                || otherCount + part.otherEnd.size() >= OtherLabel)
+                return fail(Error::TooBig);
+            next.m_otherLabels.insert(next.m_otherLabels.end(), part.others.begin(), part.others.end());
+            for (const std::uint32_t e : part.otherEnd)
+                next.m_otherEnd.push_back(std::uint32_t(byteBase + e));
+            otherCount += part.otherEnd.size();
+            count += part.stored;
+            next.m_skipped += part.skipped;
+            for (int k = 0; k < SeriesCount; ++k) {
+                if (!part.any[k])
+                    continue;
+                auto& [low, high] = next.m_extremes[std::size_t(k)];
+                if (!(low <= part.low[std::size_t(k)]))
+                    low = part.low[std::size_t(k)];
+                if (!(high >= part.high[std::size_t(k)]))
+                    high = part.high[std::size_t(k)];
+            }
+        }
+        next.m_count = int(count);
+        swap(next);
+    } catch (const std::bad_alloc&) {
+        return fail(Error::TooBig);
+    }
+    if (error)
+        *error = Error::None;
+    return true;
 }
 
 void DataFile::clear()
@@ -331,21 +817,44 @@ void DataFile::clear()
 
 void DataFile::swap(DataFile& other) noexcept
 {
-    m_values.swap(other.m_values);
-    m_labels.swap(other.m_labels);
-    m_labelEnd.swap(other.m_labelEnd);
+    std::swap(m_count, other.m_count);
     std::swap(m_skipped, other.m_skipped);
+    m_memory.swap(other.m_memory);
+    m_values.swap(other.m_values);
+    m_extremes.swap(other.m_extremes);
+    std::swap(m_labelCodes, other.m_labelCodes);
+    m_otherLabels.swap(other.m_otherLabels);
+    m_otherEnd.swap(other.m_otherEnd);
 }
 
 QByteArray DataFile::labelBytes(int i) const
 {
-    if (i < 0 || i >= count())
+    if (i < 0 || i >= m_count)
         return QByteArray();
-    const std::uint32_t begin = i == 0 ? 0 : m_labelEnd[std::size_t(i) - 1];
-    return QByteArray(m_labels.data() + begin, qsizetype(m_labelEnd[std::size_t(i)] - begin));
+    const std::uint32_t code = m_labelCodes[std::size_t(i)];
+    if (code & OtherLabel) {
+        const std::size_t n = code & ~OtherLabel;
+        const std::uint32_t begin = n == 0 ? 0 : m_otherEnd[n - 1];
+        return QByteArray(m_otherLabels.data() + begin, qsizetype(m_otherEnd[n] - begin));
+    }
+    char text[9];
+    char* t = text;
+    if (code & BlankLabel)
+        *t++ = ' ';
+    const std::uint32_t digits = code & (BlankLabel - 1);
+    const std::uint32_t parts[3] = {digits / 10000, digits / 100 % 100, digits % 100};
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0)
+            *t++ = ':';
+        *t++ = char('0' + parts[k] / 10);
+        *t++ = char('0' + parts[k] % 10);
+    }
+    return QByteArray(text, qsizetype(t - text));
 }
 
 QString DataFile::label(int i) const
 {
+    if (i >= 0 && i < m_count && !(m_labelCodes[std::size_t(i)] & OtherLabel))
+        return QString::fromLatin1(labelBytes(i));
     return Cp949::decode(labelBytes(i));
 }

@@ -2,21 +2,31 @@
 // Reader of data files (.DAT), the files that QZ415's logging and Logfetch
 // write: one sample a line, nine TAB-separated fields (see DataLine.h).
 //
-// A file is read in one pass, in blocks, into six arrays of doubles (fields 3
-// to 8) and the time texts (field 2, unchanged, kept in one byte buffer), so
-// that a log of a million lines costs no allocation per line. Lines may end in
-// CR LF, LF or CR. Logfetch's blank in front of fields 1 to 3 is read like
-// any blank. A field that does not begin with a number (the placeholders
-// "***.**", "**.*", dashes) has no value: NaN. A line that cannot be read
-// (fewer than nine fields, longer than MaxLineBytes) is skipped and counted;
-// the rest of the file is read. A load either succeeds whole or leaves the
-// object unchanged.
+// A file is read on every core: it is mapped (a small one read whole), cut
+// into parts at line starts, and the parts are read side by side straight
+// into their places in the arrays: six arrays of 4-byte floats (fields 3 to
+// 8) and one 4-byte code a line for the time text (field 2, unchanged: the
+// usual "HH:MM:SS", with a blank in front or not, is packed into the code,
+// any other text is kept aside as its bytes). Each series' lowest and highest
+// value are found on the way. Lines may end in CR LF, LF or CR. Logfetch's
+// blank in front of fields 1 to 3 is read like any blank. A field that does
+// not begin with a number (the placeholders "***.**", "**.*", dashes) has no
+// value: NaN. A line that cannot be read (fewer than nine fields, longer than
+// MaxLineBytes) is skipped and counted; the rest of the file is read.
+//
+// The file is read as it was when the load began: lines appended meanwhile
+// are not, nor a last line without its line end when the file has grown
+// since (it was being written). A load either succeeds whole or leaves the
+// object unchanged; another thread can end it at once (Control).
 
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class DataFile {
@@ -27,17 +37,33 @@ public:
     static constexpr int FieldCount = 9;
     static constexpr int MaxLineBytes = 64 * 1024;
 
-    enum class Error { None, Open, Read, TooBig };
+    enum class Error { None, Open, Read, TooBig, Stopped };
+
+    // What another thread does to a load under way.
+    struct Control {
+        // Set: the load ends within a moment and fails with Error::Stopped.
+        std::atomic<bool> stop{false};
+        // Called on the loading thread once the part of the file that is
+        // read is fixed, before its lines are read.
+        std::function<void()> sized;
+    };
+
+    DataFile();
+    ~DataFile();
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
 
     // Reads the file; on failure the object keeps what it held and `error`
-    // tells why.
-    bool load(const QString& path, Error* error = nullptr);
+    // tells why. threads: how many parts at most (0: one per core).
+    bool load(const QString& path, Error* error = nullptr, Control* control = nullptr, int threads = 0);
     void clear();
     void swap(DataFile& other) noexcept;
 
-    int count() const { return int(m_labelEnd.size()); }
-    // Series 0 to 5: data-line fields 3 to 8.
-    const std::vector<double>& series(int k) const { return m_values[std::size_t(k)]; }
+    int count() const { return m_count; }
+    // Series 0 to 5 (data-line fields 3 to 8): count() values.
+    const float* series(int k) const { return m_values[std::size_t(k)]; }
+    // The lowest and highest value of series k; NaN and NaN when it has none.
+    std::pair<double, double> extremes(int k) const { return m_extremes[std::size_t(k)]; }
     // The time text of line i: field 2 as written (a leading blank kept).
     QByteArray labelBytes(int i) const;
     QString label(int i) const; // decoded from CP949
@@ -64,13 +90,17 @@ public:
     static Number number(const char* begin, const char* end);
     // The chart's value of a field: the number, or NaN when there is none.
     static double value(const char* begin, const char* end);
+    // The value a load stores for one field's bytes (no TAB in them): the
+    // number as a 4-byte float, NaN when there is none.
+    static float fieldValue(const char* begin, const char* end);
 
 private:
-    void addLine(const char* begin, const char* end);
-    void reserve(qint64 lines);
-
-    std::array<std::vector<double>, SeriesCount> m_values;
-    std::vector<char> m_labels;          // the time texts one after another
-    std::vector<std::uint32_t> m_labelEnd; // end offset of each line's text
+    int m_count = 0;
     int m_skipped = 0;
+    std::shared_ptr<void> m_memory; // holds the arrays below
+    std::array<float*, SeriesCount> m_values{};
+    std::array<std::pair<double, double>, SeriesCount> m_extremes;
+    std::uint32_t* m_labelCodes = nullptr; // see DataFile.cpp
+    std::vector<char> m_otherLabels;                 // texts that no code holds, one after another
+    std::vector<std::uint32_t> m_otherEnd;           // end offset of each of them
 };

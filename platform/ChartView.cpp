@@ -15,11 +15,15 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <cmath>
+#include <new>
+#include <system_error>
+#include <thread>
 
 namespace {
 
 constexpr int ScrollSteps = 1000;
 constexpr int PixelsPerLabel = 80;
+constexpr qint64 ParallelValues = 1 << 20; // series of floats at least this long are drawn side by side
 
 // 1, 2 or 5 times a power of ten, at least raw.
 double niceStep(double raw)
@@ -217,6 +221,7 @@ void ChartView::setPoints(int s, const QVector<QPointF>& points)
 {
     m_series.at(s).data = points;
     m_series[s].shared.reset();
+    m_series[s].floats.reset();
     scheduleUpdate();
 }
 
@@ -226,6 +231,7 @@ void ChartView::setSharedValues(int s, std::shared_ptr<const std::vector<double>
     series.data.clear();
     series.sharedAny = false;
     series.shared = std::move(values);
+    series.floats.reset();
     series.extremes.clear();
     sharedValuesAppended(s, 0);
 }
@@ -253,6 +259,20 @@ void ChartView::sharedValuesAppended(int s, qint64 from)
     scheduleUpdate();
 }
 
+void ChartView::setSharedValues(int s, std::shared_ptr<const float> values, qint64 count, double min, double max)
+{
+    Series& series = m_series.at(s);
+    series.data.clear();
+    series.shared.reset();
+    series.extremes.clear();
+    series.floats = std::move(values);
+    series.floatCount = series.floats ? qMax<qint64>(0, count) : 0;
+    series.sharedAny = series.floatCount > 0 && min <= max;
+    series.sharedMin = series.sharedAny ? min : 0;
+    series.sharedMax = series.sharedAny ? max : 0;
+    scheduleUpdate();
+}
+
 void ChartView::setValues(int s, const QVector<double>& values)
 {
     QVector<QPointF> points;
@@ -266,6 +286,7 @@ void ChartView::appendPoint(int s, const QPointF& point)
 {
     m_series.at(s).data.append(point);
     m_series[s].shared.reset();
+    m_series[s].floats.reset();
     scheduleUpdate();
 }
 
@@ -273,6 +294,7 @@ void ChartView::clearPoints(int s)
 {
     m_series.at(s).data.clear();
     m_series[s].shared.reset();
+    m_series[s].floats.reset();
     scheduleUpdate();
 }
 
@@ -545,8 +567,35 @@ void ChartView::updateNow()
     }
     if (!m_zoomed)
         applyRanges();
-    for (Series& series : m_series)
-        drawSeries(series);
+    // Long series of floats (a data file's) are each a pass over millions of
+    // values: worked out side by side, one thread each.
+    std::vector<char> ready(m_series.size(), 0);
+    {
+        std::vector<std::thread> threads;
+        const double xMin = m_bottom->min(), xMax = m_bottom->max();
+        const int columns = pixelColumns();
+        for (std::size_t s = 0; s < m_series.size(); ++s) {
+            Series& series = m_series[s];
+            if (!series.floats || series.floatCount < ParallelValues)
+                continue;
+            auto work = [&series, &ready, s, xMin, xMax, columns] {
+                try {
+                    series.lines = decimateValues(series.floats.get(), series.floatCount, xMin, xMax, columns);
+                    ready[s] = 1;
+                } catch (const std::bad_alloc&) {
+                }
+            };
+            try {
+                threads.emplace_back(work);
+            } catch (const std::system_error&) {
+                work();
+            }
+        }
+        for (std::thread& t : threads)
+            t.join();
+    }
+    for (std::size_t s = 0; s < m_series.size(); ++s)
+        drawSeries(m_series[s], ready[s] != 0);
     rebuildBottomLabels();
     updateScrollBar();
 }
@@ -557,12 +606,13 @@ bool ChartView::dataRange(Axis axis, double& min, double& max) const
     for (const Series& series : m_series) {
         if (!series.visible || (axis != Bottom && series.axis != axis))
             continue;
-        if (series.shared) {
-            const bool has = axis == Bottom ? !series.shared->empty() : series.sharedAny;
+        if (series.shared || series.floats) {
+            const qint64 size = series.shared ? qint64(series.shared->size()) : series.floatCount;
+            const bool has = axis == Bottom ? size > 0 : series.sharedAny;
             if (!has)
                 continue;
             const double lo = axis == Bottom ? 0 : series.sharedMin;
-            const double hi = axis == Bottom ? double(series.shared->size() - 1) : series.sharedMax;
+            const double hi = axis == Bottom ? double(size - 1) : series.sharedMax;
             min = any ? qMin(min, lo) : lo;
             max = any ? qMax(max, hi) : hi;
             any = true;
@@ -624,13 +674,16 @@ void ChartView::applyRanges()
     }
 }
 
-void ChartView::drawSeries(Series& series)
+void ChartView::drawSeries(Series& series, bool linesReady)
 {
     const double xMin = m_bottom->min();
     const double xMax = m_bottom->max();
     const int columns = pixelColumns();
-    if (series.shared) {
-        series.lines = decimateValues(*series.shared, xMin, xMax, columns, &series.extremes);
+    if (series.shared || series.floats) {
+        if (series.shared)
+            series.lines = decimateValues(*series.shared, xMin, xMax, columns, &series.extremes);
+        else if (!linesReady)
+            series.lines = decimateValues(series.floats.get(), series.floatCount, xMin, xMax, columns);
         setPieces(series, {});
         m_lines->update();
         return;
@@ -726,11 +779,15 @@ void ChartView::paintSharedLines(QPainter* painter) const
     painter->restore();
 }
 
-std::vector<QVector<QPointF>> ChartView::decimateValues(const std::vector<double>& values, double xMin, double xMax,
-                                                        int columns, ValueExtremes* extremes)
+namespace {
+
+// The lines to draw of n values at x = index (see decimateValues);
+// find(column, begin, end, ahead) gives the extremes of [begin, end), the
+// values up to `ahead` being looked at next.
+template <class Find>
+std::vector<QVector<QPointF>> decimateIndexed(qint64 n, double xMin, double xMax, int columns, Find find)
 {
     std::vector<QVector<QPointF>> lines;
-    const qint64 n = qint64(values.size());
     if (n == 0 || columns < 1 || !(xMax >= xMin) || xMin > double(n) || xMax < -1.0)
         return lines;
     // The indices in view and one beyond each edge.
@@ -769,14 +826,8 @@ std::vector<QVector<QPointF>> ChartView::decimateValues(const std::vector<double
             ++end;
             next = end <= last ? columnOf(end) : columns + 1;
         }
-#if defined(__GNUC__)
-        // The values at the end of the next column are the ones looked at
-        // there: asked for from memory while this column is worked out.
-        if (extremes && step > 0)
-            __builtin_prefetch(&values[std::size_t(qMin<qint64>(last, end + qint64(step)))]);
-#endif
-        const ValueExtremes::Found f = extremes ? extremes->findColumn(values, std::size_t(column + 1), i, end)
-                                                : ValueExtremes::scan(values, i, end);
+        const ValueExtremes::Found f =
+            find(std::size_t(column + 1), i, end, step > 0 ? qMin<qint64>(last, end + qint64(step)) : -1);
         if (f.lo < 0) {
             if (!line.isEmpty()) {
                 lines.push_back(std::move(line));
@@ -797,6 +848,35 @@ std::vector<QVector<QPointF>> ChartView::decimateValues(const std::vector<double
     if (!line.isEmpty())
         lines.push_back(std::move(line));
     return lines;
+}
+
+} // namespace
+
+std::vector<QVector<QPointF>> ChartView::decimateValues(const std::vector<double>& values, double xMin, double xMax,
+                                                        int columns, ValueExtremes* extremes)
+{
+    return decimateIndexed(qint64(values.size()), xMin, xMax, columns,
+                           [&](std::size_t column, qint64 begin, qint64 end, qint64 ahead) {
+#if defined(__GNUC__)
+                               // The values at the end of the next column are the ones looked at
+                               // there: asked for from memory while this column is worked out.
+                               if (extremes && ahead >= 0)
+                                   __builtin_prefetch(&values[std::size_t(ahead)]);
+#else
+                               Q_UNUSED(ahead);
+#endif
+                               return extremes ? extremes->findColumn(values, column, begin, end)
+                                               : ValueExtremes::scan(values, begin, end);
+                           });
+}
+
+std::vector<QVector<QPointF>> ChartView::decimateValues(const float* values, qint64 count, double xMin, double xMax,
+                                                        int columns)
+{
+    return decimateIndexed(values ? count : 0, xMin, xMax, columns,
+                           [values](std::size_t, qint64 begin, qint64 end, qint64) {
+                               return ValueExtremes::scan(values, begin, end);
+                           });
 }
 
 QVector<QPointF> ChartView::decimate(const QVector<QPointF>& points, double xMin, double xMax, int columns)

@@ -75,6 +75,10 @@ public:
     // The shared values of series s grew at their end, from index `from` on
     // (a live graph): only the new values are taken into the axis range.
     void sharedValuesAppended(int s, qint64 from);
+    // The same for `count` values held as 4-byte floats (a data file of tens
+    // of millions of lines), given with their lowest and highest shown value
+    // as the caller found them (NaN when none is shown).
+    void setSharedValues(int s, std::shared_ptr<const float> values, qint64 count, double min, double max);
     void clearPoints(int s);
     const QVector<QPointF>& points(int s) const;
     // What the chart draws of series s now, the pieces between hidden points
@@ -142,6 +146,8 @@ public:
     // values are answered from its blocks and its answers of the last call.
     static std::vector<QVector<QPointF>> decimateValues(const std::vector<double>& values, double xMin, double xMax,
                                                         int columns, ValueExtremes* extremes = nullptr);
+    static std::vector<QVector<QPointF>> decimateValues(const float* values, qint64 count, double xMin, double xMax,
+                                                        int columns);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -154,6 +160,8 @@ private:
         bool visible = true;
         QVector<QPointF> data;
         std::shared_ptr<const std::vector<double>> shared; // in place of data
+        std::shared_ptr<const float> floats;               // or these, floatCount of them
+        qint64 floatCount = 0;
         double sharedMin = 0, sharedMax = 0;                // of its shown values
         bool sharedAny = false;
         ValueExtremes extremes; // of the shared values
@@ -172,7 +180,7 @@ private:
     void updateNow();
     void applyRanges();
     void setRangeOf(Axis axis, double min, double max);
-    void drawSeries(Series& series);
+    void drawSeries(Series& series, bool linesReady = false); // linesReady: series.lines worked out already
     void drawSharedSeries(Series& series);
     void setPieces(Series& series, const std::vector<QVector<QPointF>>& lines);
     void paintSharedLines(QPainter* painter) const;

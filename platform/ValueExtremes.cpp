@@ -9,29 +9,6 @@ void ValueExtremes::clear()
     m_count = 0;
 }
 
-ValueExtremes::Found ValueExtremes::scan(const std::vector<double>& values, std::int64_t begin, std::int64_t end)
-{
-    Found f;
-    for (std::int64_t i = begin; i < end; ++i) {
-        const double v = values[std::size_t(i)];
-        if (!isShown(v))
-            continue;
-        if (f.lo < 0) {
-            f = Found{i, i, v, v};
-            continue;
-        }
-        if (v < f.loV) {
-            f.lo = i;
-            f.loV = v;
-        }
-        if (v > f.hiV) {
-            f.hi = i;
-            f.hiV = v;
-        }
-    }
-    return f;
-}
-
 void ValueExtremes::update(const std::vector<double>& values, std::int64_t from)
 {
     const std::int64_t n = std::int64_t(values.size());

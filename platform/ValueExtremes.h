@@ -53,7 +53,33 @@ public:
     // looked at again.
     Found findColumn(const std::vector<double>& values, std::size_t slot, std::int64_t begin, std::int64_t end);
     // The same by looking at every value.
-    static Found scan(const std::vector<double>& values, std::int64_t begin, std::int64_t end);
+    static Found scan(const std::vector<double>& values, std::int64_t begin, std::int64_t end)
+    {
+        return scan(values.data(), begin, end);
+    }
+    template <class Value>
+    static Found scan(const Value* values, std::int64_t begin, std::int64_t end)
+    {
+        Found f;
+        for (std::int64_t i = begin; i < end; ++i) {
+            const double v = values[i];
+            if (!isShown(v))
+                continue;
+            if (f.lo < 0) {
+                f = Found{i, i, v, v};
+                continue;
+            }
+            if (v < f.loV) {
+                f.lo = i;
+                f.loV = v;
+            }
+            if (v > f.hiV) {
+                f.hi = i;
+                f.hiV = v;
+            }
+        }
+        return f;
+    }
 
 private:
     static constexpr int BlockBits = 3;

@@ -21,6 +21,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -98,6 +99,7 @@ frmQZ415_GraphView::frmQZ415_GraphView(const QString& programFolder, const QStri
 
 frmQZ415_GraphView::~frmQZ415_GraphView()
 {
+    endReading(); // a read under way ends; the loader waits for its thread
     // Focus leaves the boxes and grids while the window is still whole, as on
     // a close (a margin being typed is saved): their focus-out handlers run
     // here, not in QWidget's destructor.
@@ -507,37 +509,70 @@ void frmQZ415_GraphView::ClearChart()
     QApplication::restoreOverrideCursor();
 }
 
-bool frmQZ415_GraphView::LoadDataFile(const QString& path)
+void frmQZ415_GraphView::LoadDataFile(const QString& path)
 {
-    setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    auto next = std::make_shared<DataFile>();
-    const bool ok = next->load(path);
-    if (ok) {
-        m_data = next;
-        for (int k = 0; k < DataFile::SeriesCount; ++k)
-            ChartFX1->setSharedValues(k, std::shared_ptr<const std::vector<double>>(next, &next->series(k)));
-        ChartFX1->setXLabelSource(next->count(), [next](int i) { return next->label(i); });
-        SetChartTitles();
-        for (int k = 0; k < DataFile::SeriesCount; ++k) {
-            double low = std::numeric_limits<double>::quiet_NaN(), high = low;
-            for (const double v : next->series(k)) {
-                if (!std::isfinite(v))
-                    continue; // no value: a gap in the line
-                if (!(v >= low))
-                    low = v;
-                if (!(v <= high))
-                    high = v;
-            }
-            m_seriesExtremes[std::size_t(k)] = {low, high};
-        }
-        FitValueAxes();
-    }
-    QApplication::restoreOverrideCursor();
-    setEnabled(true);
-    if (!ok)
+    setReading(true);
+    m_loader.start(path);
+}
+
+void frmQZ415_GraphView::dataFileRead(const QString& path, std::shared_ptr<DataFile> data, DataFile::Error)
+{
+    setReading(false);
+    const bool ok = data != nullptr;
+    if (ok)
+        showData(std::move(data));
+    else
         tell(QStringLiteral("데이터 파일을 읽을 수 없습니다."), path);
-    return ok;
+    emit dataFileLoaded(path, ok);
+}
+
+void frmQZ415_GraphView::showData(std::shared_ptr<const DataFile> data)
+{
+    m_data = data;
+    // The chart draws the arrays in place; each series' extremes were found
+    // while the file was read.
+    for (int k = 0; k < DataFile::SeriesCount; ++k) {
+        const auto [low, high] = data->extremes(k);
+        ChartFX1->setSharedValues(k, std::shared_ptr<const float>(data, data->series(k)), data->count(), low, high);
+        m_seriesExtremes[std::size_t(k)] = {low, high};
+    }
+    ChartFX1->setXLabelSource(data->count(), [data](int i) { return data->label(i); });
+    SetChartTitles();
+    FitValueAxes();
+}
+
+void frmQZ415_GraphView::setReading(bool reading)
+{
+    if (reading == m_reading)
+        return;
+    m_reading = reading;
+    if (reading) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        for (QObject* child : m_content->children()) {
+            auto* control = qobject_cast<QWidget*>(child);
+            if (control && control != fraFiles && control != btnExit && control->isEnabled()) {
+                control->setEnabled(false);
+                m_offWhileReading.push_back(control);
+            }
+        }
+    } else {
+        for (QWidget* control : m_offWhileReading)
+            control->setEnabled(true);
+        m_offWhileReading.clear();
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void frmQZ415_GraphView::endReading()
+{
+    m_loader.stop();
+    setReading(false);
+}
+
+void frmQZ415_GraphView::closeEvent(QCloseEvent* event)
+{
+    endReading();
+    QMainWindow::closeEvent(event);
 }
 
 void frmQZ415_GraphView::File1_Click()

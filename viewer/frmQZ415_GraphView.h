@@ -12,6 +12,7 @@
 // message with the path (MessageBoxes, which tests answer).
 
 #include "DataFile.h"
+#include "DataFileLoader.h"
 #include "Spread.h"
 
 #include <QMainWindow>
@@ -19,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ChartView;
 class GradientLabel;
@@ -55,9 +57,16 @@ public:
     const DataFile& data() const { return *m_data; }
     QString dataFolder() const { return m_dataFolder; }
 
-    // Reads the file into the chart; on failure the chart keeps what it shows
-    // and the user is told.
-    bool LoadDataFile(const QString& path);
+    // Reads the file into the chart, on other threads: meanwhile the window
+    // shows the wait cursor and takes no input but a choice in the file list
+    // (which ends this read and starts the next) and Close (which ends it).
+    // The chart keeps what it shows until a file has been read whole; on
+    // failure it keeps it and the user is told. dataFileLoaded tells the end.
+    void LoadDataFile(const QString& path);
+    bool isLoading() const { return m_loader.isBusy(); }
+    // Seam for tests: called on the reading thread once the part of the file
+    // that is read is fixed, before its lines are read.
+    void setReadSized(DataFileLoader::Sized sized) { m_loader.setSized(std::move(sized)); }
     void SetChartTitles();
     void ClearChart();
 
@@ -103,9 +112,15 @@ public:
     // i is shown; it is what UseItem.CFG holds.
     Spread& useItemGrid() { return m_useItem; }
 
+signals:
+    // A read of LoadDataFile ended (one that another choice or Close ended
+    // does not): ok when the chart shows the file.
+    void dataFileLoaded(const QString& path, bool ok);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildControls();
@@ -121,6 +136,12 @@ private:
     void refreshFileList();
 
     void File1_Click();
+    void dataFileRead(const QString& path, std::shared_ptr<DataFile> data, DataFile::Error error);
+    void showData(std::shared_ptr<const DataFile> data);
+    // While a file is read: the wait cursor, and every control off but the
+    // file list and Close.
+    void setReading(bool reading);
+    void endReading();
     void lblFolder_Click();
     void sprdColor_Graph_Click(int col, int row);
     void sprdUseItem_Click(int col);
@@ -160,4 +181,9 @@ private:
     bool m_awaitingFrame = false; // shown with no frame known yet: placed again when it comes
     ColorChooser m_chooseColor;
     PrintDialog m_printDialog;
+    DataFileLoader m_loader{[this](const QString& path, std::shared_ptr<DataFile> data, DataFile::Error error) {
+        dataFileRead(path, std::move(data), error);
+    }};
+    std::vector<QWidget*> m_offWhileReading; // controls turned off by setReading
+    bool m_reading = false;
 };

@@ -332,7 +332,7 @@ TEST_F(LogfetchDevice, EndMarkInBlockThreeWritesThreeBlocksSortedAndReplacesTheE
     EXPECT_EQ(chart.label(0).trimmed(), QStringLiteral("00:00:00"));
     const double first[DataFile::SeriesCount] = {25.50, 25.00, 42.1, 60.0, 59.5, 10.0};
     for (int k = 0; k < DataFile::SeriesCount; ++k)
-        EXPECT_DOUBLE_EQ(chart.series(k).front(), first[k]) << k;
+        EXPECT_EQ(chart.series(k)[0], float(first[k])) << k; // values are 4-byte floats
 }
 
 TEST_F(LogfetchDevice, TwentyFourFullBlocksEndTheUploadWithoutA25th)

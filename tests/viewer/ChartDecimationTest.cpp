@@ -74,8 +74,9 @@ TEST(ChartDecimation, MinMaxPerColumnOfADataFile)
     } views[] = {{0, 0, 996, 100}, {0, 0, 996, 37}, {3, 0, 996, 120}, {3, 250.5, 520.2, 64}, {0, 10.5, 40.2, 300},
                  {3, 0, 996, 2000}};
     for (const auto& view : views) {
-        const std::vector<double>& v = file.series(view.series);
-        const auto lines = ChartView::decimateValues(v, view.xMin, view.xMax, view.columns);
+        const float* values = file.series(view.series);
+        const std::vector<double> v(values, values + file.count());
+        const auto lines = ChartView::decimateValues(values, file.count(), view.xMin, view.xMax, view.columns);
         const auto want = bruteForce(v, view.xMin, view.xMax, view.columns);
 
         std::set<std::pair<qint64, double>> drawn, expected;

@@ -35,12 +35,16 @@
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <set>
 
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -101,12 +105,19 @@ protected:
         return names;
     }
 
-    void choose(const QString& name)
+    void click(const QString& name)
     {
         const auto items = window->File1->findItems(name, Qt::MatchExactly);
         ASSERT_EQ(items.size(), 1) << name.toStdString();
         QTest::mouseClick(window->File1->viewport(), Qt::LeftButton, {},
                           window->File1->visualItemRect(items.first()).center());
+    }
+
+    // Chooses a file and waits until its read ended (it runs on other threads).
+    void choose(const QString& name)
+    {
+        click(name);
+        ASSERT_TRUE(testsupport::waitFor([this] { return !window->isLoading(); }, 20000)) << name.toStdString();
     }
 
     static void clickCell(SpreadWidget* grid, int col, int row)
@@ -128,6 +139,15 @@ protected:
         QTest::keyClicks(editor, text);
         QTest::keyClick(editor, Qt::Key_Return); // committed through the event loop
         ASSERT_TRUE(testsupport::waitFor([&] { return w.sprdMargin->spread().text(col, 1) == text; }, 5000));
+    }
+
+    // Values as the chart keeps them: 4-byte floats.
+    static std::vector<double> asKept(const std::vector<double>& values)
+    {
+        std::vector<double> kept;
+        for (const double v : values)
+            kept.push_back(double(float(v)));
+        return kept;
     }
 
     std::vector<double> shownY(int series)
@@ -200,11 +220,11 @@ TEST_F(GraphViewTest, ChoosingAFileChartsAllSixSeriesAndReplacesTheLastOne)
     choose(QStringLiteral("QZ415_001.DAT"));
     ASSERT_EQ(w.data().count(), 3);
     EXPECT_TRUE(w.isEnabled());
-    EXPECT_EQ(shownY(0), (std::vector<double>{25.4, 26.0, 26.5}));
-    EXPECT_EQ(shownY(1), (std::vector<double>{25.37, 25.9, 0}));
+    EXPECT_EQ(shownY(0), asKept({25.4, 26.0, 26.5}));
+    EXPECT_EQ(shownY(1), asKept({25.37, 25.9, 0}));
     EXPECT_EQ(shownY(2), (std::vector<double>{50, 51, 52}));
     EXPECT_EQ(shownY(3), (std::vector<double>{65, 66})); // the humidity placeholders draw nothing
-    EXPECT_EQ(shownY(4), (std::vector<double>{64.8, 65.5}));
+    EXPECT_EQ(shownY(4), asKept({64.8, 65.5}));
     EXPECT_EQ(shownY(5), (std::vector<double>{25, 26}));
     EXPECT_EQ(w.ChartFX1->xLabel(1), QStringLiteral("09:01:00"));
 
@@ -247,6 +267,147 @@ TEST_F(GraphViewTest, AFileThatCannotBeReadIsToldAndTheChartStays)
     EXPECT_EQ(w.data().count(), 4);
     EXPECT_EQ(shownY(0).size(), 4u);
     EXPECT_TRUE(told(QDir::toNativeSeparators(gone)));
+}
+
+namespace {
+
+// Holds the reads of chosen files once their files are sized, until the test
+// lets them go (or the gate is closed: everything goes).
+class ReadGate {
+public:
+    void hold(const QString& path)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_waiting.insert(QFileInfo(path).fileName());
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_open || m_released.count(QFileInfo(path).fileName()) > 0; });
+    }
+    void release(const QString& name)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released.insert(name);
+        m_changed.notify_all();
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool isWaiting(const QString& name)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_waiting.count(name) > 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::set<QString> m_waiting, m_released;
+    bool m_open = false;
+};
+
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+} // namespace
+
+// While a file is read the window repaints, shows the wait cursor and takes
+// only a choice in the file list and Close. A read ended by another choice
+// never shows: the chart keeps the earlier file until the next one is read
+// whole.
+TEST_F(GraphViewTest, AReadEndedByAnotherChoiceLeavesTheEarlierChart)
+{
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("A.DAT")), sampleLines(4, 1)));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("B.DAT")), sampleLines(3, 20)));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("C.DAT")), sampleLines(2, 40)));
+    frmQZ415_GraphView& w = open();
+    choose(QStringLiteral("A.DAT"));
+    ASSERT_EQ(w.data().count(), 4);
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+
+    auto gate = std::make_shared<ReadGate>();
+    w.setReadSized([gate](const QString& path) { gate->hold(path); });
+    QSignalSpy loaded(&w, &frmQZ415_GraphView::dataFileLoaded);
+    click(QStringLiteral("B.DAT"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return gate->isWaiting(QStringLiteral("B.DAT")); }, 10000));
+    EXPECT_TRUE(w.isLoading());
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    for (QWidget* off : std::initializer_list<QWidget*>{w.lblFolder, w.Command1, w.Command2, w.btnToExcel, w.chb3D,
+                                                       w.chbYaxis, w.btnPrint, w.txtG_Title, w.ChartFX1})
+        EXPECT_FALSE(off->isEnabled()) << off->accessibleName().toStdString();
+    EXPECT_TRUE(w.File1->isEnabled());
+    EXPECT_TRUE(w.btnExit->isEnabled());
+    PaintCounter counter;
+    w.lblFolder->installEventFilter(&counter);
+    w.lblFolder->update();
+    EXPECT_TRUE(testsupport::waitFor([&] { return counter.paints > 0; }, 5000)); // the window repaints
+    w.lblFolder->removeEventFilter(&counter);
+    EXPECT_EQ(w.data().count(), 4);
+
+    // Another choice ends B's read: B never shows, A stays until C is read.
+    click(QStringLiteral("C.DAT"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return gate->isWaiting(QStringLiteral("C.DAT")); }, 10000));
+    gate->release(QStringLiteral("B.DAT"));
+    QTest::qWait(300); // B's read, ended, comes to its end meanwhile
+    EXPECT_TRUE(w.isLoading());
+    EXPECT_EQ(loaded.count(), 0);
+    EXPECT_EQ(w.data().count(), 4);
+    EXPECT_EQ(shownY(0).size(), 4u);
+
+    gate->release(QStringLiteral("C.DAT"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return loaded.count() == 1; }, 10000));
+    EXPECT_EQ(loaded.at(0).at(0).toString(), QDir(defaultData()).filePath(QStringLiteral("C.DAT")));
+    EXPECT_TRUE(loaded.at(0).at(1).toBool());
+    EXPECT_EQ(w.data().count(), 2);
+    EXPECT_EQ(shownY(0), (std::vector<double>{40, 41}));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(w.chb3D->isEnabled());
+    EXPECT_TRUE(w.lblFolder->isEnabled());
+    QTest::qWait(100);
+    EXPECT_EQ(loaded.count(), 1);
+    EXPECT_TRUE(answers->asked.empty());
+    gate->open();
+}
+
+// Close during a read ends it: the window closes at once, telling nothing,
+// and its threads are done when it is destroyed.
+TEST_F(GraphViewTest, ClosingTheWindowEndsTheReadUnderWay)
+{
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("A.DAT")), sampleLines(4, 1)));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("B.DAT")), sampleLines(3, 20)));
+    frmQZ415_GraphView& w = open();
+    choose(QStringLiteral("A.DAT"));
+    auto gate = std::make_shared<ReadGate>();
+    w.setReadSized([gate](const QString& path) { gate->hold(path); });
+    QSignalSpy loaded(&w, &frmQZ415_GraphView::dataFileLoaded);
+    click(QStringLiteral("B.DAT"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return gate->isWaiting(QStringLiteral("B.DAT")); }, 10000));
+
+    const bool quits = QApplication::quitOnLastWindowClosed();
+    QApplication::setQuitOnLastWindowClosed(false); // the tests' application goes on
+    QTest::mouseClick(w.btnExit, Qt::LeftButton);
+    QApplication::setQuitOnLastWindowClosed(quits);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.isLoading());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    gate->open();
+    QTest::qWait(100);
+    EXPECT_EQ(loaded.count(), 0);
+    EXPECT_EQ(w.data().count(), 4);
+    window.reset(); // waits for the read's thread
+    EXPECT_TRUE(answers->asked.empty());
 }
 
 TEST_F(GraphViewTest, EmptyAndUnreadableFilesChartNothingAndDoNotCrash)
