@@ -166,9 +166,11 @@ bool MyText::eventFilter(QObject* watched, QEvent* event)
                 && reason != Qt::PopupFocusReason && m_edit->isEnabled() && m_edit->isVisible())
                 commit();
         } else if ((event->type() == QEvent::EnabledChange && !m_edit->isEnabled())
-                   || (event->type() == QEvent::Hide && !event->spontaneous())) {
+                   || (event->type() == QEvent::Hide && !event->spontaneous() && !window()->isHidden())) {
             // Turned off, or hidden by the program (not by minimising the
-            // window): the entry is dropped.
+            // window): the entry is dropped. A window being closed or
+            // destroyed hides its boxes too; its own close decides what to
+            // commit, and a window half destroyed must hear nothing.
             dropEntry();
         }
     }

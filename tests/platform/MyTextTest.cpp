@@ -226,6 +226,32 @@ TEST_F(MyTextTest, ABoxTurnedOffDropsItsEntry)
     }
 }
 
+TEST_F(MyTextTest, AWindowClosedOrDestroyedUnderAnEntryTellsNoDrop)
+{
+    // The window's own close decides what to commit; a window half destroyed
+    // must not be called back.
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "closed");
+        auto top = std::make_unique<QWidget>();
+        auto* inner = new MyText(top.get());
+        top->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top.get()));
+        int dropped = 0;
+        QObject::connect(inner, &MyText::entryDropped, [&] { ++dropped; });
+        inner->setText("7");
+        inner->setFocus();
+        inner->lineEdit()->selectAll();
+        QTest::keyClicks(inner->lineEdit(), "3");
+        if (destroy) {
+            top.reset();
+        } else {
+            top->close();
+            EXPECT_EQ(inner->lineEdit()->text(), "3");
+        }
+        EXPECT_EQ(dropped, 0);
+    }
+}
+
 TEST_F(MyTextTest, DisabledTextIsReadableOnItsGrey)
 {
     // Also on a dark panel whose palette the box would otherwise take over.
