@@ -2,6 +2,8 @@
 
 #include "DeviceList.h"
 
+#include <utility>
+
 ParameterStore::ParameterStore()
     : sprdUP(1, UserParams),
       sprdUP_DT(1, UserParams),
@@ -23,4 +25,40 @@ void ParameterStore::rebuildRunGrids(const DeviceList& devices)
         for (int i = 0; i < devices.count(); ++i)
             g->setText(i + 1, 0, QString::number(devices.DeviceNumbers[i]));
     }
+}
+
+Spread& ParameterStore::grid(StoreGrid g)
+{
+    switch (g) {
+    case StoreGrid::PD:
+        return sprdPD;
+    case StoreGrid::SD:
+        return sprdSD;
+    case StoreGrid::TD:
+        return sprdTD;
+    case StoreGrid::UP:
+        break;
+    }
+    return sprdUP;
+}
+
+void ParameterStore::enter(StoreGrid g, int col, int row, const QString& text)
+{
+    Spread& s = grid(g);
+    const StoreCell cell{g, col, row, s.text(col, row), text};
+    s.setText(col, row, text);
+    const quint64 key = (quint64(quint8(g)) << 48) | (quint64(quint32(col)) << 24) | quint64(quint32(row) & 0xFFFFFF);
+    const auto it = m_entryAt.constFind(key);
+    if (it != m_entryAt.constEnd()) {
+        m_entries[*it].entry = text;
+        return;
+    }
+    m_entryAt.insert(key, m_entries.size());
+    m_entries.append(cell);
+}
+
+QList<StoreCell> ParameterStore::takeEntries()
+{
+    m_entryAt.clear();
+    return std::exchange(m_entries, {});
 }
