@@ -12,7 +12,13 @@
 // under way, and nothing else. Every request ends once, in one
 // RequestOutcome, reported in one place (requestEnded): what ends unwritten
 // is told in the window that posted it while it is open, else in the status
-// bar, and the controller's value is read again for the window. One request
+// bar, the store cells the window's entry took go back to what they held
+// (an acknowledged write puts its entry there instead), and the controller's
+// value is read again for the window. A post while the port is closed or
+// lost is refused. Each step ends its request itself (finish, after
+// acknowledged for a write); a return to polling is never taken for
+// "written". What a request kind is, in words, and what reads it back are
+// RequestKinds. One request
 // frame is outstanding at a time;
 // everything runs on the UI thread, sequenced by timers and the port's
 // receive event.

@@ -152,9 +152,11 @@ struct LinkState {
     // the work a stop abandons.
     static bool stoppable(int code) { return code == 11 || (code >= 51 && code <= 54) || (code >= 151 && code <= 154); }
 
-    // Posts a request for the window `from`. False when it was refused (no
-    // code, a code no step carries out, or too many wait): nothing of it will
-    // go out, and the window is told.
+    // Posts a request for the window `from`; it takes the store's entries
+    // (the cells the window's entry took, with what they held before). False
+    // when it was refused (no code, a code no step carries out, the port
+    // closed or lost, or too many wait): nothing of it will go out, the
+    // window is told and its entries are put back.
     bool post(LinkRequest request, QObject* from = nullptr)
     {
         if (from)

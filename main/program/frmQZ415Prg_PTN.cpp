@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <utility>
+
 namespace PM = ProgramModel;
 using ProgramUi::twips;
 
@@ -366,6 +368,7 @@ void frmQZ415Prg_PTN::PostPatternItem(int p, int k)
 {
     m_lastPattern = p;
     m_lastItem = k;
+    m_postedRows.insert(p);
     m_ctx.postPatternItem(p, k, this);
 }
 
@@ -426,6 +429,7 @@ void frmQZ415Prg_PTN::patternLeave(int col, int r)
     if (col == 1) {
         m_lastPattern = r;
         m_lastItem = 0;
+        m_postedRows.insert(r);
         // Not sent or not written: the engine says why and puts the
         // controller's name back in the store; the row redraws from it.
         m_ctx.postName(PM::nameRow(r), this);
@@ -571,6 +575,19 @@ void frmQZ415Prg_PTN::tmrRefresh_Timer()
     tmrRefresh.stop();
     if (m_lastPattern > 0)
         RefreshPatternItem(m_lastPattern, m_lastItem);
+    // Other rows posted since: their names and items as the store holds them
+    // (the cell being edited keeps its text).
+    for (const int r : std::exchange(m_postedRows, {})) {
+        if (r == m_lastPattern)
+            continue;
+        const bool editing = m_editedGrid == sprdPattern && m_editedRow == r;
+        if (!(editing && m_editedCol == 1))
+            m_pattern.setText(1, r, m_ctx.store.sprdTD.text(1, PM::nameRow(r)));
+        for (const PatternColumn& c : kPatternColumns)
+            if (!(editing && m_editedCol == c.col))
+                showColumn(c, r);
+        paintStartMode(r);
+    }
     // An entry put back by the engine (another item, the alarm picker's code)
     // shows in the chosen pattern's grids too.
     if (const int p = chosenPattern(); p > 0 && p != m_lastPattern)

@@ -12,6 +12,7 @@
 #include "Spread.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QTimer>
 
 class PatternChart;
@@ -110,6 +111,9 @@ private:
     // (0 for a name); pattern 0 before the first.
     int m_lastPattern = 0;
     int m_lastItem = 0;
+    // Rows whose entries were posted since the last refresh: an entry the
+    // engine put back shows in its row whichever was posted last.
+    QSet<int> m_postedRows;
     bool m_loaded = false;
     bool m_unloaded = false;
 

@@ -6,6 +6,7 @@
 #include "EntryButtonSweep.h"
 #include "FullQueue.h"
 #include "MessageBoxes.h"
+#include "MyText.h"
 #include "ProgramFixture.h"
 #include "ProgramModel.h"
 #include "frmQZ415Prg_PTN.h"
@@ -345,6 +346,70 @@ TEST_F(QueueGesture, AnEntryTheControllerDidNotTakeGoesBackToItsValue)
                 QFile::remove(path);
         }
     }
+}
+
+// Pattern 1 holds three segments (125.00, 130.00, 135.00). 패턴 내용 초기화
+// writes only its record (count 0); SEG 복사 of pattern 2's one segment into
+// pattern 1's segment 3 then writes the count 3 and segment 3: the controller
+// runs segments 1 and 2 with their old values. The program reads them back,
+// so the segment editor and the pattern cache show what the controller will
+// run; what is written stays as it was.
+TEST_F(QueueGesture, AResetThenASegmentCopyShowsTheSegmentsTheControllerKept)
+{
+    startPaced([](SimDevice& d) {
+        d.setPatternItem(1, PM::ItemSegCount, 3);
+        for (int seg = 1; seg <= 3; ++seg)
+            d.setSegmentItem(1, seg, PM::SegTemp, quint16(22500 + 500 * (seg - 1)));
+        d.setPatternItem(2, PM::ItemSegCount, 1);
+        d.setSegmentItem(2, 1, PM::SegTemp, 20000);
+    });
+    auto enter = [](MyText* box, const QString& text) {
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), text);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    };
+    {
+        auto w = openWindow<frmQZ415Prg_Managemen>();
+        MessageBoxes::TestAnswers answers;
+        enter(w->txtSource_Pattern, QStringLiteral("1"));
+        QTest::mouseClick(w->btnInit_Pattern, Qt::LeftButton);
+        ASSERT_TRUE(idle());
+        ASSERT_EQ(dev().patternItem(1, PM::ItemSegCount), 0);
+        ASSERT_EQ(store.sprdSD.text(PM::sdColumn(1, PM::SegTemp), 1), QString());
+        sim->clearReceivedFrames();
+        enter(w->txtSource_Pattern, QStringLiteral("2"));
+        enter(w->txtTarget_Pattern, QStringLiteral("1"));
+        enter(w->txtSource_Seg1, QStringLiteral("1"));
+        enter(w->txtSource_Seg2, QStringLiteral("1"));
+        enter(w->txtTarget_Seg1, QStringLiteral("3"));
+        QTest::mouseClick(w->btnCopy[1], Qt::LeftButton);
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(pollsWentOn());
+        QList<QByteArray> writes;
+        for (const QByteArray& f : requestFrames())
+            if (f.mid(4, 1) == "W")
+                writes.append(f.mid(4, f.mid(4, 3) == "WPD" ? 13 : 18));
+        EXPECT_EQ(writes, (QList<QByteArray>{"WPD,0001,0001", "WSD,0001,0003,0000"}));
+        w->reject();
+    }
+    QTest::qWait(200);
+    const int temps[] = {22500, 23000, 20000};
+    for (int seg = 1; seg <= 3; ++seg) {
+        EXPECT_EQ(dev().segmentItem(1, seg, PM::SegTemp), temps[seg - 1]) << seg;
+        EXPECT_EQ(store.sprdSD.text(PM::sdColumn(seg, PM::SegTemp), 1), QString::number(temps[seg - 1])) << seg;
+    }
+    Spread sd(ParameterStore::SegmentItems * ParameterStore::Segments, ParameterStore::Patterns);
+    ASSERT_TRUE(sd.loadGridFile(common->lastPDataPath("SD")));
+    for (int seg = 1; seg <= 3; ++seg)
+        EXPECT_EQ(sd.text(PM::sdColumn(seg, PM::SegTemp), 1), QString::number(temps[seg - 1])) << seg;
+    auto seg = openWindow<frmQZ415Prg_SEG>();
+    click(seg->sprdPattern, 1, 1);
+    ASSERT_TRUE(waitFor([&] { return seg->sprdSegment->isEnabled() && seg->lblSegCount->text() == "3"; }, kWait));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seg->sprdSegment->spread().text(1, 1), QStringLiteral("125.00"));
+    EXPECT_EQ(seg->sprdSegment->spread().text(1, 2), QStringLiteral("130.00"));
+    EXPECT_EQ(seg->sprdSegment->spread().text(1, 3), QStringLiteral("100.00"));
 }
 
 } // namespace

@@ -467,4 +467,36 @@ TEST_F(RunQueueSim, ARunSettingTheControllerDidNotTakeShowsItsValueAgain)
     }
 }
 
+// 단독운전 is open when the port is lost: the device counts as not linked,
+// and T.PID 3 with Enter is refused at once and told in the window (nothing
+// waits to be cleared silently at the next open); the box shows the value
+// it showed before.
+TEST_F(RunQueueSim, AnEntryAfterThePortWasLostIsRefusedAndTold)
+{
+    openWindow();
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep <= 3; }, kWait));
+    w->tmrDisp_Timer();
+    const QString shown = w->txtPID_T->text();
+    std::vector<MessageBoxes::Request> told;
+    MessageBoxes::setHandler([&](const MessageBoxes::Request& r) {
+        told.push_back(r);
+        return MessageBoxes::Reply{};
+    });
+    sim->stop();
+    ASSERT_TRUE(waitFor([&] { return !port.PortOpen(); }, kWait));
+    EXPECT_FALSE(devices.DeviceOnline.contains(true));
+    testsupport::typeIntoBox(w->txtPID_T, QStringLiteral("3"));
+    QTest::keyClick(w->txtPID_T->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(engine->waitingRequests().isEmpty());
+    QTest::qWait(100);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().title, w->windowTitle());
+    EXPECT_TRUE(told.front().text.contains(QStringLiteral("통신포트"))) << told.front().text.toStdString();
+    w->txtHSV->setFocus();
+    w->tmrDisp_Timer();
+    EXPECT_EQ(w->txtPID_T->text(), shown);
+    MessageBoxes::setHandler({});
+}
+
 } // namespace
