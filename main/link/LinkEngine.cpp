@@ -12,6 +12,7 @@
 #include "TransferView.h"
 
 #include <QColor>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -20,7 +21,6 @@ namespace {
 const QString kGood = QStringLiteral("양호");
 const QString kBad = QStringLiteral("불량");
 constexpr int kMaxSends = 3;
-constexpr int kWriteUserRange = 150; // user parameters from the store
 constexpr int kFirstNameRow = 12;    // pattern names in the text store
 } // namespace
 
@@ -150,17 +150,9 @@ void LinkEngine::installPollSteps()
             e.protocol().SendRUP(e.CurrentDevice, 0);
         },
         [](LinkEngine& e) {
-            // A write of user parameters that waits for its turn (request
-            // 150) keeps its rows as posted, so the window goes on showing them.
             if (e.replyLands()) {
-                QList<std::pair<int, QString>> kept;
-                for (const LinkRequest& r : e.waitingRequests())
-                    if (r.code == kWriteUserRange && r.device == e.CurrentDevice)
-                        for (int n = qMax(1, r.index); n <= r.endIndex && n <= ParameterStore::UserParams; ++n)
-                            kept.append({n, e.store().sprdUP.text(1, n)});
                 e.decoders().Disp_RUP(e.sprdCommD());
-                for (const auto& [n, text] : kept)
-                    e.store().sprdUP.setText(1, n, text);
+                e.keepEntries(StoreGrid::UP);
             }
             e.m_initialUserRead = false;
             e.applyRefreshRule(true);
@@ -391,6 +383,31 @@ void LinkEngine::finish(RequestOutcome outcome, const QString& why)
 
 bool LinkEngine::storeHolds(const LinkRequest& r) const { return r.device == CurrentDevice; }
 
+void LinkEngine::keepEntries(StoreGrid g)
+{
+    Spread& grid = m_store.grid(g);
+    QSet<std::pair<int, int>> first;
+    auto keep = [&](LinkRequest& r) {
+        if (!storeHolds(r))
+            return;
+        for (StoreCell& c : r.replaced) {
+            if (c.grid != g)
+                continue;
+            // The earliest request that took the cell goes back to what was
+            // just read; the latest entry stays shown.
+            if (!first.contains({c.col, c.row})) {
+                first.insert({c.col, c.row});
+                c.before = grid.text(c.col, c.row);
+            }
+            grid.setText(c.col, c.row, c.entry);
+        }
+    };
+    if (m_requestUnderWay && !m_acknowledged)
+        keep(UnderWay);
+    for (LinkRequest& r : m_waiting)
+        keep(r);
+}
+
 void LinkEngine::putCells(const LinkRequest& r, bool entries)
 {
     if (r.replaced.isEmpty() || !storeHolds(r))
@@ -456,7 +473,12 @@ void LinkEngine::abandonWaiting(const QString& why)
     PollDevIndex = poll;
 }
 
-void LinkEngine::takeEntries(LinkRequest& request) { request.replaced += m_store.takeEntries(); }
+void LinkEngine::takeEntries(LinkRequest& request)
+{
+    // Only the cells the request writes: another window's entry stays for its own request.
+    request.replaced +=
+        m_store.takeEntries([&request](const StoreCell& c) { return RequestKinds::writes(request, c); });
+}
 
 QString LinkEngine::notTaken() const
 {

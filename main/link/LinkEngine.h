@@ -199,6 +199,10 @@ public:
     // on. Every step that ends a request calls it: the engine never takes a
     // return to polling for a written request.
     void finish(RequestOutcome outcome = RequestOutcome::Written, const QString& why = QString());
+    // After a read of the grid landed in the store: the entries of the
+    // requests still waiting (or under way, not yet acknowledged) stay shown
+    // as the user's entries, and what was read is what they go back to.
+    void keepEntries(StoreGrid g);
     // Starts the link check over from the first device.
     void restartLinkCheck();
     // List index of the device the frame under way was addressed to (-1: none).

@@ -27,6 +27,13 @@ void ParameterStore::rebuildRunGrids(const DeviceList& devices)
     }
 }
 
+namespace {
+quint64 entryKey(StoreGrid g, int col, int row)
+{
+    return (quint64(quint8(g)) << 48) | (quint64(quint32(col)) << 24) | quint64(quint32(row) & 0xFFFFFF);
+}
+} // namespace
+
 Spread& ParameterStore::grid(StoreGrid g)
 {
     switch (g) {
@@ -47,7 +54,7 @@ void ParameterStore::enter(StoreGrid g, int col, int row, const QString& text)
     Spread& s = grid(g);
     const StoreCell cell{g, col, row, s.text(col, row), text};
     s.setText(col, row, text);
-    const quint64 key = (quint64(quint8(g)) << 48) | (quint64(quint32(col)) << 24) | quint64(quint32(row) & 0xFFFFFF);
+    const quint64 key = entryKey(g, col, row);
     const auto it = m_entryAt.constFind(key);
     if (it != m_entryAt.constEnd()) {
         m_entries[*it].entry = text;
@@ -55,6 +62,22 @@ void ParameterStore::enter(StoreGrid g, int col, int row, const QString& text)
     }
     m_entryAt.insert(key, m_entries.size());
     m_entries.append(cell);
+}
+
+QList<StoreCell> ParameterStore::takeEntries(const std::function<bool(const StoreCell&)>& writes)
+{
+    QList<StoreCell> taken, kept;
+    for (const StoreCell& c : std::as_const(m_entries))
+        (writes(c) ? taken : kept).append(c);
+    if (taken.isEmpty())
+        return taken;
+    m_entries.clear();
+    m_entryAt.clear();
+    for (const StoreCell& c : std::as_const(kept)) {
+        m_entryAt.insert(entryKey(c.grid, c.col, c.row), m_entries.size());
+        m_entries.append(c);
+    }
+    return taken;
 }
 
 QList<StoreCell> ParameterStore::takeEntries()

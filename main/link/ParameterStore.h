@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QList>
 
+#include <functional>
+
 class DeviceList;
 
 class ParameterStore {
@@ -48,6 +50,8 @@ public:
     void enter(StoreGrid g, int col, int row, const QString& text);
     // The entries since the last post, oldest first; the next post takes them.
     QList<StoreCell> takeEntries();
+    // Takes the entries that `writes` selects (the cells a request writes).
+    QList<StoreCell> takeEntries(const std::function<bool(const StoreCell&)>& writes);
 
 private:
     QList<StoreCell> m_entries;

@@ -211,8 +211,10 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) {
             // The store holds the current device's names: one read for a
             // device that stopped being current meanwhile is not kept.
-            if (e.replyLands())
+            if (e.replyLands()) {
                 e.decoders().Disp_RTD(e.sprdCommD(), e.ParamIndex);
+                e.keepEntries(StoreGrid::TD);
+            }
             ++e.ParamIndex;
             if (e.ParamIndex <= e.EndIndex)
                 return;
@@ -388,8 +390,10 @@ void RequestSteps::installSingleSteps()
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, e.ParamIndex); },
         [](LinkEngine& e) {
-            if (e.replyLands())
+            if (e.replyLands()) {
                 e.decoders().Disp_RPD_Reg(e.sprdCommD(), e.PatternNo, echo(e, 17));
+                e.keepEntries(StoreGrid::PD);
+            }
             e.applyRefreshRule();
             e.finish();
         });
@@ -450,8 +454,10 @@ void RequestSteps::installSingleSteps()
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, e.ParamIndex); },
         [](LinkEngine& e) {
-            if (e.replyLands())
+            if (e.replyLands()) {
                 e.decoders().Disp_RSD_Reg(e.sprdCommD(), e.PatternNo, e.SegmentNo, echo(e, 22));
+                e.keepEntries(StoreGrid::SD);
+            }
             e.applyRefreshRule();
             e.finish();
         });
