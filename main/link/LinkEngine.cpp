@@ -6,11 +6,13 @@
 #include "LinkStepView.h"
 #include "MessageBoxes.h"
 #include "ParameterStore.h"
+#include "RequestKinds.h"
 #include "RequestSteps.h"
 #include "SerialControl.h"
 #include "TransferView.h"
 
 #include <QColor>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>
@@ -19,7 +21,6 @@ namespace {
 const QString kGood = QStringLiteral("양호");
 const QString kBad = QStringLiteral("불량");
 constexpr int kMaxSends = 3;
-constexpr int kWriteUserRange = 150; // user parameters from the store
 constexpr int kFirstNameRow = 12;    // pattern names in the text store
 } // namespace
 
@@ -149,17 +150,9 @@ void LinkEngine::installPollSteps()
             e.protocol().SendRUP(e.CurrentDevice, 0);
         },
         [](LinkEngine& e) {
-            // A write of user parameters that waits for its turn (request
-            // 150) keeps its rows as posted, so the window goes on showing them.
             if (e.replyLands()) {
-                QList<std::pair<int, QString>> kept;
-                for (const LinkRequest& r : e.waitingRequests())
-                    if (r.code == kWriteUserRange && r.device == e.CurrentDevice)
-                        for (int n = qMax(1, r.index); n <= r.endIndex && n <= ParameterStore::UserParams; ++n)
-                            kept.append({n, e.store().sprdUP.text(1, n)});
                 e.decoders().Disp_RUP(e.sprdCommD());
-                for (const auto& [n, text] : kept)
-                    e.store().sprdUP.setText(1, n, text);
+                e.keepEntries(StoreGrid::UP);
             }
             e.m_initialUserRead = false;
             e.applyRefreshRule(true);
@@ -349,6 +342,7 @@ void LinkEngine::takeRequest()
     RequestDevice = r.device != 0 ? r.device : CurrentDevice;
     RetryCount = 0;
     m_requestUnderWay = true;
+    m_acknowledged = false;
 }
 
 bool LinkEngine::pollStep(int step)
@@ -362,7 +356,98 @@ void LinkEngine::endUnderWay(RequestOutcome outcome, const QString& why)
     if (!m_requestUnderWay)
         return;
     m_requestUnderWay = false;
-    requestEnded(UnderWay, outcome, why);
+    // What the controller acknowledged is written, whatever became of the
+    // read-back after it (the port closed, the device fell silent).
+    if (m_acknowledged && outcome != RequestOutcome::Written) {
+        outcome = RequestOutcome::Written;
+    } else if (outcome == RequestOutcome::Written && !m_acknowledged) {
+        putCells(UnderWay, true);
+    }
+    m_acknowledged = false;
+    requestEnded(UnderWay, outcome, outcome == RequestOutcome::Written ? QString() : why);
+}
+
+void LinkEngine::acknowledged()
+{
+    if (!m_requestUnderWay || m_acknowledged)
+        return;
+    m_acknowledged = true;
+    putCells(UnderWay, true);
+}
+
+void LinkEngine::finish(RequestOutcome outcome, const QString& why)
+{
+    endUnderWay(outcome, why);
+    CommStep = StepReadRunParams;
+}
+
+bool LinkEngine::storeHolds(const LinkRequest& r) const { return r.device == CurrentDevice; }
+
+void LinkEngine::keepEntries(StoreGrid g)
+{
+    Spread& grid = m_store.grid(g);
+    QSet<std::pair<int, int>> first;
+    auto keep = [&](LinkRequest& r) {
+        if (!storeHolds(r))
+            return;
+        for (StoreCell& c : r.replaced) {
+            if (c.grid != g)
+                continue;
+            // The earliest request that took the cell goes back to what was
+            // just read; the latest entry stays shown.
+            if (!first.contains({c.col, c.row})) {
+                first.insert({c.col, c.row});
+                c.before = grid.text(c.col, c.row);
+            }
+            grid.setText(c.col, c.row, c.entry);
+        }
+    };
+    if (m_requestUnderWay && !m_acknowledged)
+        keep(UnderWay);
+    for (LinkRequest& r : m_waiting)
+        keep(r);
+}
+
+void LinkEngine::putCells(const LinkRequest& r, bool entries)
+{
+    if (r.replaced.isEmpty() || !storeHolds(r))
+        return;
+    bool patterns = false;
+    bool shown = false;
+    for (const StoreCell& c : r.replaced) {
+        // The earliest later request that took the cell too keeps its entry
+        // shown; unwritten, this one hands it what the cell held before.
+        StoreCell* later = nullptr;
+        if (m_requestUnderWay && UnderWay.seq > r.seq)
+            for (StoreCell& d : UnderWay.replaced)
+                if (d.sameCell(c))
+                    later = &d;
+        for (qsizetype i = 0; !later && i < m_waiting.size(); ++i)
+            if (m_waiting[i].seq > r.seq)
+                for (StoreCell& d : m_waiting[i].replaced)
+                    if (d.sameCell(c))
+                        later = &d;
+        if (later) {
+            if (!entries)
+                later->before = c.before;
+            continue;
+        }
+        Spread& grid = m_store.grid(c.grid);
+        const QString& text = entries ? c.entry : c.before;
+        if (grid.text(c.col, c.row) == text)
+            continue;
+        grid.setText(c.col, c.row, text);
+        shown = true;
+        patterns = patterns || c.grid == StoreGrid::PD || c.grid == StoreGrid::SD
+                   || (c.grid == StoreGrid::TD && c.row >= kFirstNameRow);
+    }
+    if (entries || !shown)
+        return;
+    // The window redraws from the store; the pattern cache is saved again.
+    if (ActiveRefreshTimer)
+        ActiveRefreshTimer->start();
+    if (patterns)
+        emit patternCellsPutBack();
 }
 
 void LinkEngine::abandonStep(int step)
@@ -387,6 +472,24 @@ void LinkEngine::abandonWaiting(const QString& why)
     CommStep = step;
     PollDevIndex = poll;
 }
+
+void LinkEngine::takeEntries(LinkRequest& request)
+{
+    // Only the cells the request writes: another window's entry stays for its own request.
+    request.replaced +=
+        m_store.takeEntries([&request](const StoreCell& c) { return RequestKinds::writes(request, c); });
+}
+
+QString LinkEngine::notTaken() const
+{
+    if (m_portLost)
+        return QStringLiteral("통신포트가 끊어져 기기로 보내지 않았습니다.");
+    if (!m_port || !m_port->PortOpen())
+        return portClosedText();
+    return QString();
+}
+
+QString LinkEngine::portClosedText() { return QStringLiteral("통신포트가 닫혀 있어 기기로 보내지 않았습니다."); }
 
 void LinkEngine::takeWrites(LinkRequest& request)
 {
@@ -461,48 +564,7 @@ void LinkEngine::tellIn(QWidget* window, const QString& text)
 
 QString LinkEngine::outcomeText(const LinkRequest& r, RequestOutcome outcome, const QString& why)
 {
-    QString what;
-    switch (r.code) {
-    case 4:
-        what = QStringLiteral("텍스트 %1 읽기").arg(r.index);
-        break;
-    case 11:
-        what = QStringLiteral("현재화면 읽기");
-        break;
-    case 51: case 52: case 53: case 54:
-        what = QStringLiteral("파라메터 수신");
-        break;
-    case 151: case 152: case 153: case 154:
-        what = QStringLiteral("파라메터 송신");
-        break;
-    case 101:
-        what = QStringLiteral("운전 파라메터 %1").arg(r.index);
-        break;
-    case 102:
-        what = QStringLiteral("사용자 파라메터 %1").arg(r.index);
-        break;
-    case 104: case 150:
-        what = QStringLiteral("사용자 파라메터 %1~%2").arg(r.index).arg(r.endIndex);
-        break;
-    case 103:
-        what = r.index >= 12 ? QStringLiteral("패턴 %1 이름").arg(r.index - 11) : QStringLiteral("텍스트 %1").arg(r.index);
-        break;
-    case 201:
-        what = QStringLiteral("패턴 %1 항목 %2").arg(r.pattern).arg(r.index);
-        break;
-    case 202:
-        what = QStringLiteral("패턴 %1 세그먼트 %2").arg(r.pattern).arg(r.segment);
-        break;
-    case 203: case 205: case 211:
-        what = QStringLiteral("패턴 %1").arg(r.pattern);
-        break;
-    case 311:
-        what = QStringLiteral("운전모드");
-        break;
-    default:
-        what = r.code >= 312 && r.code <= 328 ? QStringLiteral("운전 명령") : QStringLiteral("요청 %1").arg(r.code);
-        break;
-    }
+    const QString what = RequestKinds::what(r);
     QString reason = why;
     if (reason.isEmpty()) {
         switch (outcome) {
@@ -533,6 +595,9 @@ void LinkEngine::requestEnded(const LinkRequest& r, RequestOutcome outcome, cons
         return;
     }
     const QString text = outcomeText(r, outcome, why);
+    // The store, and the window and pattern cache after it, go back to the
+    // controller's last known value.
+    putCells(r, false);
     emit requestOutcome(r, outcome, text);
     // A read a window repeats on its own is asked for again: nothing to tell.
     if (!r.background) {
@@ -556,26 +621,12 @@ void LinkEngine::readBackAfter(const LinkRequest& r)
 {
     if (CurrentDevice == 0 || r.device != CurrentDevice)
         return;
-    LinkRequest back;
-    switch (r.code) {
-    case 102: case 104: case 150:
+    const RequestKinds::ReadBack kind = RequestKinds::readBack(r);
+    if (kind.userParams)
         RefreshRequested = true; // the user parameters are read again, the window redraws
+    LinkRequest back = kind.read;
+    if (back.code == 0)
         return;
-    case 103:
-        back = LinkRequest::textRead(r.index, r.index);
-        break;
-    case 201:
-        back = LinkRequest::of(91);
-        back.index = r.index;
-        back.pattern = r.pattern;
-        break;
-    case 202: case 203: case 205: case 211:
-        back = LinkRequest::of(61);
-        back.pattern = r.pattern;
-        break;
-    default:
-        return;
-    }
     if (!m_port || !m_port->PortOpen())
         return;
     back.device = r.device;
@@ -596,6 +647,7 @@ bool LinkEngine::sendSetHeld() const
 
 void LinkEngine::portOpened()
 {
+    m_portLost = false;
     m_waiting.clear();
     m_requestUnderWay = false;
     m_nextPollIndex = -1;
@@ -622,8 +674,10 @@ int LinkEngine::abandonAll(const QString& why)
     m_readDelay.stop();
     m_buffer.clear();
     // The request under way has its frame on the wire (or already
-    // answered): only the waiting ones were not sent.
-    const int count = int(m_waiting.size());
+    // answered): only the waiting ones were not sent, and of those the
+    // user's own (not the engine's read-backs or a window's repeated read).
+    const int count = int(std::count_if(m_waiting.cbegin(), m_waiting.cend(),
+                                        [](const LinkRequest& r) { return !r.background; }));
     m_expectDevice = -1; // the port ended: says nothing about the device
     abandonStep(CommStep);
     endUnderWay(RequestOutcome::Cancelled, why);
@@ -640,11 +694,22 @@ int LinkEngine::abandonAll(const QString& why)
 
 int LinkEngine::portClosed() { return abandonAll(QStringLiteral("통신포트를 닫아 취소되었습니다.")); }
 
+void LinkEngine::portClosing()
+{
+    if (!m_attemptActive || !m_port || !m_port->PortOpen())
+        return;
+    m_readDelay.stop();
+    readPort();
+}
+
 void LinkEngine::portLost()
 {
+    m_portLost = true;
     // The requests windows wait for: the one under way, and those posted and
     // not yet taken.
     abandonAll(QStringLiteral("통신포트가 끊어져 취소되었습니다."));
+    // No device is linked any more; every window shows it at its next redraw.
+    m_devices.DeviceOnline.fill(false);
 }
 
 QString LinkEngine::notSentText(int count)
@@ -730,8 +795,8 @@ void LinkEngine::onSendTick()
 
     const auto it = m_steps.constFind(CommStep);
     if (it == m_steps.constEnd() || !it->send) {
-        // A code without a frame: back to polling (or the link check).
-        endUnderWay(RequestOutcome::Written);
+        // A code without a frame: nothing went out; back to polling (or the link check).
+        endUnderWay(RequestOutcome::Refused, QStringLiteral("보낼 수 없는 요청이라 기기로 보내지 않았습니다."));
         RetryCount = 0;
         if (NextGoodDevIndex(PollDevIndex) < 0)
             restartLinkCheck();
@@ -889,12 +954,44 @@ LinkEngine::Unknown LinkEngine::unknownReply() const
     return tail < 0 ? Unknown::Arriving : Unknown::Complete;
 }
 
+LinkEngine::Unknown LinkEngine::relabelled() const
+{
+    if (m_expectLen <= 0)
+        return Unknown::None;
+    const QByteArray& b = m_buffer.bytes();
+    const qsizetype s = b.indexOf(Frame::STX);
+    if (s < 0 || b.size() < s + 11)
+        return Unknown::None;
+    for (qsizetype k = 1; k <= 3; ++k)
+        if (b[s + k] < '0' || b[s + k] > '9')
+            return Unknown::None;
+    const QByteArray cmd = b.mid(s + 4, 3);
+    if (cmd == m_expectCmd || b.mid(s + 7, 4) != ",OK,")
+        return Unknown::None;
+    if (cmd != "WHO" && ReplyParser::replyEtxPos(QString::fromLatin1(cmd), 0) == 0)
+        return Unknown::None; // an unknown command: unknownReply() handles it
+    const QByteArray tail("\x03\r\n", 3);
+    const qsizetype end = s + m_expectLen + (m_protocol.UseFrameSum ? 2 : 0);
+    if (b.size() >= end)
+        return b.mid(s + m_expectLen - 3, 3) == tail ? Unknown::Complete : Unknown::None;
+    // A reply of that command would have ended by now; still arriving, it
+    // may be the awaited one under other letters.
+    return b.indexOf(tail, s + 11) < 0 ? Unknown::Arriving : Unknown::None;
+}
+
 void LinkEngine::processBuffer()
 {
-    // A whole reply of a command no step awaits (a garbled command letter) or
-    // of the awaited command from another address is no answer: the frame is
-    // sent again at once.
-    switch (m_attemptActive ? unknownReply() : Unknown::None) {
+    // A whole reply of a command no step awaits (a garbled command letter),
+    // of the awaited command from another address, or the awaited reply
+    // under another known command's letters is no answer: the frame is sent
+    // again at once.
+    Unknown disturbed = Unknown::None;
+    if (m_attemptActive) {
+        disturbed = unknownReply();
+        if (disturbed == Unknown::None)
+            disturbed = relabelled();
+    }
+    switch (disturbed) {
     case Unknown::Complete:
         m_buffer.clear();
         attemptFailed();
@@ -942,8 +1039,10 @@ void LinkEngine::processBuffer()
     const auto it = m_steps.constFind(CommStep);
     if (it != m_steps.constEnd() && it->onReply)
         it->onReply(*this);
-    if (pollStep(CommStep))
-        endUnderWay(RequestOutcome::Written);
+    // Every step ends its request itself (finish); one that went back to
+    // polling without saying how it ended did not carry it out.
+    if (pollStep(CommStep) && m_requestUnderWay)
+        endUnderWay(RequestOutcome::GivenUp, QStringLiteral("요청을 끝까지 수행하지 못했습니다."));
     m_buffer.clear();
     tmrSend.start(m_timings.sendTickMs);
 }

@@ -12,7 +12,13 @@
 // under way, and nothing else. Every request ends once, in one
 // RequestOutcome, reported in one place (requestEnded): what ends unwritten
 // is told in the window that posted it while it is open, else in the status
-// bar, and the controller's value is read again for the window. One request
+// bar, the store cells the window's entry took go back to what they held
+// (an acknowledged write puts its entry there instead), and the controller's
+// value is read again for the window. A post while the port is closed or
+// lost is refused. Each step ends its request itself (finish, after
+// acknowledged for a write); a return to polling is never taken for
+// "written". What a request kind is, in words, and what reads it back are
+// RequestKinds. One request
 // frame is outstanding at a time;
 // everything runs on the UI thread, sequenced by timers and the port's
 // receive event.
@@ -112,9 +118,13 @@ public:
     // request under way and the waiting ones are abandoned (the windows
     // waiting for them are told). Returns how many were not sent.
     int portClosed();
+    // Before the port is closed: a reply that has arrived and waits for its
+    // read is taken, so a write the controller acknowledged counts as written.
+    void portClosing();
     // The port went away while open (raised by the port itself): the engine
     // stops (no timer runs, nothing is resent), the waiting requests are
-    // dropped and the windows waiting for them are told they were abandoned.
+    // cancelled and the windows waiting for them are told, and every device
+    // counts as not linked. Until the port is opened again a post is refused.
     void portLost();
     // Tells the user in a window, once the handling under way is over: the
     // texts told while its box is shown follow in the next box.
@@ -124,7 +134,10 @@ public:
     // What the user is told of a request that ended unwritten: the device,
     // what was not written and why.
     static QString outcomeText(const LinkRequest& request, RequestOutcome outcome, const QString& why);
-    // How many requests the last close or loss of the port left unsent.
+    // What a post is refused with while the port is closed or lost.
+    static QString portClosedText();
+    // How many of the user's requests the last close or loss of the port left
+    // unsent (the engine's own read-backs are not counted).
     int notSentAtPortEnd() const { return m_notSent; }
     // What the user is told of them.
     static QString notSentText(int count);
@@ -178,6 +191,18 @@ public:
     void notifyStepEnded(int step, bool completed);
     // Moves on to polling the next good device (or restarts the link check).
     void resumePolling();
+    // The controller acknowledged what the request under way writes: its
+    // entries go into the store (when the store holds its device's data),
+    // and it counts as written whatever happens to its read-back.
+    void acknowledged();
+    // The request under way ends here, as its step says, and polling goes
+    // on. Every step that ends a request calls it: the engine never takes a
+    // return to polling for a written request.
+    void finish(RequestOutcome outcome = RequestOutcome::Written, const QString& why = QString());
+    // After a read of the grid landed in the store: the entries of the
+    // requests still waiting (or under way, not yet acknowledged) stay shown
+    // as the user's entries, and what was read is what they go back to.
+    void keepEntries(StoreGrid g);
     // Starts the link check over from the first device.
     void restartLinkCheck();
     // List index of the device the frame under way was addressed to (-1: none).
@@ -207,11 +232,16 @@ signals:
     // A request ended (the one report of every outcome); `text` is what the
     // user was told (empty for Written).
     void requestOutcome(const LinkRequest& request, RequestOutcome outcome, const QString& text);
+    // Store cells of patterns or names were put back to the controller's
+    // values (the pattern cache is saved again).
+    void patternCellsPutBack();
 
 protected:
     void stopPosted() override;
     bool knowsCode(int code) const override { return m_steps.contains(code); }
     void takeWrites(LinkRequest& request) override;
+    void takeEntries(LinkRequest& request) override;
+    QString notTaken() const override;
     void requestEnded(const LinkRequest& request, RequestOutcome outcome, const QString& why) override;
 
 private:
@@ -232,6 +262,13 @@ private:
     // After an unwritten write for the current device: the controller's
     // value is read again and the window redraws from it.
     void readBackAfter(const LinkRequest& request);
+    // Puts the request's cells into the store: `entries` the entries (it was
+    // acknowledged), else what they held before. A cell that a later request
+    // still waiting took too is left to that request (its own entry stays
+    // shown), which then puts back what this one would have.
+    void putCells(const LinkRequest& request, bool entries);
+    // The store holds the data of the request's device.
+    bool storeHolds(const LinkRequest& request) const;
     static bool pollStep(int step);
     // The send window holds a parameter set loaded to be sent.
     bool sendSetHeld() const;
@@ -243,6 +280,12 @@ private:
     void attemptFailed();
     void giveUp();
     void endAttempt();
+    // The buffer starts with a reply head of another command the parser
+    // knows, whose bytes end where the awaited reply would (the awaited reply
+    // with disturbed command letters): Complete once whole, Arriving while no
+    // end has come yet.
+    enum class Unknown;
+    Unknown relabelled() const;
     void restartSilence();
     void resumeSilence();
     bool mayBeAwaited() const;
@@ -289,4 +332,8 @@ private:
     int m_notSent = 0;
     bool m_requestUnderWay = false; // UnderWay is being carried out
     bool m_sendRefused = false;     // the last send put no frame on the line
+    bool m_acknowledged = false;    // the request under way was acknowledged
+    bool m_portLost = false;        // the port went away; nothing is taken until it opens again
 };
+
+

@@ -11,6 +11,8 @@
 // in one place (requestEnded): every outcome but Written is told once, in the
 // window that posted the request while it is open, else in the status bar.
 
+#include "StoreCell.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -69,6 +71,13 @@ struct LinkRequest {
     // The set a parameter send writes (151).
     std::shared_ptr<const ParameterSetWords> set;
     bool carried = false;
+    // The store cells the window's entry took before it was posted (the
+    // store's entries taken at the post): on an acknowledgement the engine
+    // puts the entries into the store, on every other outcome what they held
+    // before.
+    QList<StoreCell> replaced;
+    // Order of posting (set by post); later requests have greater numbers.
+    quint64 seq = 0;
     // The window that posted it: told how it ended (empty: the status bar).
     QPointer<QObject> from;
 
@@ -143,9 +152,11 @@ struct LinkState {
     // the work a stop abandons.
     static bool stoppable(int code) { return code == 11 || (code >= 51 && code <= 54) || (code >= 151 && code <= 154); }
 
-    // Posts a request for the window `from`. False when it was refused (no
-    // code, a code no step carries out, or too many wait): nothing of it will
-    // go out, and the window is told.
+    // Posts a request for the window `from`; it takes the store's entries
+    // (the cells the window's entry took, with what they held before). False
+    // when it was refused (no code, a code no step carries out, the port
+    // closed or lost, or too many wait): nothing of it will go out, the
+    // window is told and its entries are put back.
     bool post(LinkRequest request, QObject* from = nullptr)
     {
         if (from)
@@ -159,12 +170,19 @@ struct LinkState {
             stopPosted();
             return true;
         }
+        request.seq = ++m_posted;
+        takeEntries(request);
         if (!knowsCode(request.code)) {
             requestEnded(request, RequestOutcome::Refused, QString());
             return false;
         }
         if (request.device == 0)
             request.device = CurrentDevice;
+        // Nothing is taken that could not go out: the port is closed or lost.
+        if (const QString why = notTaken(); !why.isEmpty()) {
+            requestEnded(request, RequestOutcome::Refused, why);
+            return false;
+        }
         if (!request.carried) {
             takeWrites(request);
             request.carried = true;
@@ -251,8 +269,13 @@ protected:
     }
     // Takes from the store what a write posted without it sends.
     virtual void takeWrites(LinkRequest& request) { Q_UNUSED(request); }
+    // Takes the window's entries into the store into request.replaced.
+    virtual void takeEntries(LinkRequest& request) { Q_UNUSED(request); }
+    // Why no request is taken now (the port is closed or lost); empty when they are.
+    virtual QString notTaken() const { return QString(); }
 
     QList<LinkRequest> m_waiting;
+    quint64 m_posted = 0;
 };
 
 inline LinkRequest LinkRequest::stop() { return of(LinkState::StopCode); }

@@ -6,6 +6,12 @@
 
 #include "Frame.h"
 #include "Spread.h"
+#include "StoreCell.h"
+
+#include <QHash>
+#include <QList>
+
+#include <functional>
 
 class DeviceList;
 
@@ -35,4 +41,19 @@ public:
     // One fresh, empty column per device in sprdRRP and sprdRCV, headed by
     // the device number.
     void rebuildRunGrids(const DeviceList& devices);
+
+    Spread& grid(StoreGrid g);
+    // A window's entry into a store cell, before it posts the request that
+    // writes it: the cell takes `text`, and what it held before the first
+    // entry since the last post is kept, so that the engine can put it back
+    // when the request ends unwritten.
+    void enter(StoreGrid g, int col, int row, const QString& text);
+    // The entries since the last post, oldest first; the next post takes them.
+    QList<StoreCell> takeEntries();
+    // Takes the entries that `writes` selects (the cells a request writes).
+    QList<StoreCell> takeEntries(const std::function<bool(const StoreCell&)>& writes);
+
+private:
+    QList<StoreCell> m_entries;
+    QHash<quint64, qsizetype> m_entryAt; // cell -> index in m_entries
 };

@@ -59,6 +59,25 @@ void screenIdle(TransferView* v)
     v->setButtonEnabled(TransferView::Close, true);
     v->setButtonEnabled(TransferView::Stop, false);
 }
+// The segments a count write (203) makes the controller count that the
+// program has not read since: from the count the store knew before the
+// entry to the first segment the request writes. {0, 0} when none.
+std::pair<int, int> unreadSegments(const LinkEngine& e)
+{
+    const LinkRequest& r = e.UnderWay;
+    const int count = r.data[0] * 256 + r.data[1];
+    for (const StoreCell& c : r.replaced) {
+        if (c.grid != StoreGrid::PD || c.col != 1 || c.row != r.pattern)
+            continue;
+        bool ok = false;
+        const int known = c.before.toInt(&ok);
+        const int first = ok && within(known, 0, ParameterStore::Segments) ? known + 1 : 1;
+        const int last = qMin(r.segment - 1, count);
+        if (first <= last)
+            return {first, last};
+    }
+    return {0, 0};
+}
 // Rows first..last of a one-column grid, within 1..maxRow.
 QList<int> rowRange(const Spread& grid, int first, int last, int maxRow)
 {
@@ -78,6 +97,21 @@ RequestSteps::RequestSteps(LinkEngine& engine, mdlQZ415_Common& common)
 {
     installSingleSteps();
     m_chains = std::make_unique<TransferChains>(*this, engine);
+    // Pattern cells put back to the controller's values: the pattern cache
+    // follows, saved once the step is over (a wait for another program's save
+    // never holds up the link).
+    connect(&engine, &LinkEngine::patternCellsPutBack, this, [this] {
+        const int device = m_engine.CurrentDevice;
+        QTimer::singleShot(0, this, [this, device] {
+            if (device == 0 || device != m_engine.CurrentDevice)
+                return;
+            const QPointer<LinkEngine> engine(&m_engine);
+            m_common.SaveLastPData(nullptr, [engine](const QString& failure) {
+                if (!failure.isEmpty() && engine)
+                    emit engine->message(failure);
+            });
+        });
+    });
 }
 
 RequestSteps::~RequestSteps() = default;
@@ -177,8 +211,10 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) {
             // The store holds the current device's names: one read for a
             // device that stopped being current meanwhile is not kept.
-            if (e.replyLands())
+            if (e.replyLands()) {
                 e.decoders().Disp_RTD(e.sprdCommD(), e.ParamIndex);
+                e.keepEntries(StoreGrid::TD);
+            }
             ++e.ParamIndex;
             if (e.ParamIndex <= e.EndIndex)
                 return;
@@ -187,7 +223,7 @@ void RequestSteps::installSingleSteps()
             if (e.ActiveRefreshTimer)
                 e.ActiveRefreshTimer->start();
             e.ParamsWritten = false;
-            e.CommStep = kPoll;
+            e.finish();
         });
 
     // 11: the current screen. The step ends with the reply; the picture is
@@ -205,7 +241,7 @@ void RequestSteps::installSingleSteps()
             const int good = e.NextGoodDevIndex(0);
             if (good >= 0)
                 e.PollDevIndex = good;
-            e.CommStep = kPoll;
+            e.finish();
         },
         [](LinkEngine& e) {
             if (TransferView* v = view(e, ScreenForm)) {
@@ -234,7 +270,8 @@ void RequestSteps::installSingleSteps()
                 e.ParamIndex = 11;
             else {
                 e.ParamsWritten = true;
-                e.CommStep = kPoll;
+                e.acknowledged();
+                e.finish();
             }
         });
 
@@ -250,7 +287,8 @@ void RequestSteps::installSingleSteps()
         {},
         [](LinkEngine& e) {
             e.ParamsWritten = true;
-            e.CommStep = kPoll;
+            e.acknowledged();
+            e.finish();
         });
 
     // 103: one text as posted, then read back as step 4.
@@ -264,6 +302,7 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
         [](LinkEngine& e) {
             e.ParamsWritten = true;
+            e.acknowledged();
             e.CommStep = 4;
         });
 
@@ -294,7 +333,8 @@ void RequestSteps::installSingleSteps()
                 v->setMessage(e.EndIndex == 17 ? QStringLiteral("현재일시 설정 완료")
                                                       : QStringLiteral("예약일시 설정 완료"));
             e.ParamsWritten = true;
-            e.CommStep = kPoll;
+            e.acknowledged();
+            e.finish();
         },
         [](LinkEngine& e) {
             if (TransferView* v = view(e, DateTimeForm))
@@ -321,7 +361,8 @@ void RequestSteps::installSingleSteps()
                 return;
             e.ParamIndex = 0;
             e.EndIndex = 0;
-            e.CommStep = kPoll;
+            e.acknowledged();
+            e.finish();
         });
 
     // 201: one pattern item with the posted word, then read back (91).
@@ -338,6 +379,7 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) {
             e.ParamIndex = echo(e, 17);
             e.ParamsWritten = true;
+            e.acknowledged();
             e.CommStep = 91;
         });
     addStep(
@@ -348,10 +390,12 @@ void RequestSteps::installSingleSteps()
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, e.ParamIndex); },
         [](LinkEngine& e) {
-            if (e.replyLands())
+            if (e.replyLands()) {
                 e.decoders().Disp_RPD_Reg(e.sprdCommD(), e.PatternNo, echo(e, 17));
+                e.keepEntries(StoreGrid::PD);
+            }
             e.applyRefreshRule();
-            e.CommStep = kPoll;
+            e.finish();
         });
 
     // 202: segment items ParamIndex .. EndIndex as posted (the first with
@@ -383,6 +427,7 @@ void RequestSteps::installSingleSteps()
             if (e.ParamIndex > e.EndIndex) {
                 e.ParamIndex = e.EndIndex;
                 e.ParamsWritten = true;
+                e.acknowledged();
                 e.CommStep = 92;
                 return;
             }
@@ -395,7 +440,8 @@ void RequestSteps::installSingleSteps()
                                          .arg(col)
                                          .arg(e.PatternNo),
                                      QStringLiteral("MSComm1_OnComm"));
-                e.CommStep = kPoll;
+                // Stopped partway: not written; the pattern is read back.
+                e.finish(RequestOutcome::Refused, QStringLiteral("보낼 수 없는 값이 있어 끝까지 쓰지 못했습니다."));
                 return;
             }
             e.SendData = {quint8(v >> 8), quint8(v & 0xFF)};
@@ -408,10 +454,12 @@ void RequestSteps::installSingleSteps()
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, e.ParamIndex); },
         [](LinkEngine& e) {
-            if (e.replyLands())
+            if (e.replyLands()) {
                 e.decoders().Disp_RSD_Reg(e.sprdCommD(), e.PatternNo, e.SegmentNo, echo(e, 22));
+                e.keepEntries(StoreGrid::SD);
+            }
             e.applyRefreshRule();
-            e.CommStep = kPoll;
+            e.finish();
         });
 
     // 203: a new segment count (item 1), then segments SegmentNo ..
@@ -435,6 +483,7 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) {
             if (e.PatternSegCount < e.SegmentNo) {
                 e.ParamsWritten = true;
+                e.acknowledged();
                 e.SegmentNo = e.PatternSegCount;
                 e.CommStep = 93;
             } else {
@@ -454,6 +503,7 @@ void RequestSteps::installSingleSteps()
             if (e.SegmentNo <= e.PatternSegCount)
                 return;
             e.ParamsWritten = true;
+            e.acknowledged();
             e.SegmentNo = e.PatternSegCount;
             e.CommStep = 93;
         });
@@ -467,17 +517,24 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) {
             if (!e.replyLands()) {
                 // Written on its device; the store holds another's patterns.
-                e.CommStep = kPoll;
+                e.finish();
                 return;
             }
             e.decoders().Disp_RPD_Reg(e.sprdCommD(), e.PatternNo, 1);
+            // Segments the controller now counts and the program never read
+            // since come first, then the last one written.
+            if (const int first = unreadSegments(e).first) {
+                e.SegmentNo = first;
+                e.CommStep = 94;
+                return;
+            }
             if (e.SegmentNo >= 1) {
                 e.CommStep = 94;
                 return;
             }
             // No segment left: there is no segment 0 to read back.
             e.applyRefreshRule();
-            e.CommStep = kPoll;
+            e.finish();
         });
     addStep(
         94,
@@ -489,8 +546,17 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) {
             if (e.replyLands())
                 e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
+            const auto [first, last] = unreadSegments(e);
+            if (first && e.SegmentNo >= first && e.SegmentNo < last) {
+                ++e.SegmentNo;
+                return;
+            }
+            if (first && e.SegmentNo == last && e.PatternSegCount > last) {
+                e.SegmentNo = e.PatternSegCount;
+                return;
+            }
             e.applyRefreshRule();
-            e.CommStep = kPoll;
+            e.finish();
         });
 
     // 205: a whole pattern as posted (pattern reset).
@@ -504,7 +570,8 @@ void RequestSteps::installSingleSteps()
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, 0); },
         [](LinkEngine& e) {
             e.ParamsWritten = true;
-            e.CommStep = kPoll;
+            e.acknowledged();
+            e.finish();
         });
 
     // 211, 212: a copied pattern and its segments 1 .. PatternSegCount as
@@ -525,6 +592,7 @@ void RequestSteps::installSingleSteps()
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, 0); },
         [](LinkEngine& e) {
             if (e.PatternSegCount < 1) {
+                e.acknowledged();
                 e.CommStep = 61;
             } else {
                 e.SegmentNo = 1;
@@ -543,6 +611,7 @@ void RequestSteps::installSingleSteps()
             ++e.SegmentNo;
             if (e.SegmentNo <= e.PatternSegCount)
                 return;
+            e.acknowledged();
             e.SegmentNo = 1;
             e.CommStep = 61;
         });
@@ -556,7 +625,7 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) {
             if (!e.replyLands()) {
                 // Written on its device; the store holds another's patterns.
-                e.CommStep = kPoll;
+                e.finish();
                 return;
             }
             e.decoders().Disp_RPD(e.sprdCommD(), e.PatternNo);
@@ -572,7 +641,7 @@ void RequestSteps::installSingleSteps()
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
         [](LinkEngine& e) {
             if (!e.replyLands()) {
-                e.CommStep = kPoll;
+                e.finish();
                 return;
             }
             e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
@@ -582,7 +651,7 @@ void RequestSteps::installSingleSteps()
             // Received only now that its last segment is in.
             if (within(e.PatternNo, 1, ParameterStore::Patterns))
                 e.PatternReceived[size_t(e.PatternNo - 1)] = true;
-            e.CommStep = kPoll;
+            e.finish();
         });
 
     // 311: run mode (user parameter 1) of the device the request was posted for.
@@ -593,7 +662,10 @@ void RequestSteps::installSingleSteps()
             e.protocol().SendWUP(e.RequestDevice, 1, sendData(e));
         },
         [](LinkEngine& e) { return echo(e, 12) == 1; },
-        [](LinkEngine& e) { e.CommStep = kPoll; });
+        [](LinkEngine& e) {
+            e.acknowledged();
+            e.finish();
+        });
 
     // 312-316, 321-328: a run parameter of the device the request was posted for; a set value
     // goes to item 12 (13), then to item 10 (11).
@@ -612,6 +684,13 @@ void RequestSteps::installSingleSteps()
                 e.protocol().SendWRP(e.RequestDevice, item, sendData(e));
             },
             [item = w.item](LinkEngine& e) { return echo(e, 12) == item; },
-            [next = w.next](LinkEngine& e) { e.CommStep = next; });
+            [next = w.next](LinkEngine& e) {
+                if (next != kPoll) {
+                    e.CommStep = next;
+                    return;
+                }
+                e.acknowledged();
+                e.finish();
+            });
     }
 }

@@ -14,7 +14,6 @@
 #include <QWidget>
 
 namespace {
-constexpr int kPoll = LinkEngine::StepReadRunParams;
 constexpr int kFirstNameRow = 12;
 const QString kReceived = QStringLiteral("수신 완료");
 const QString kSent = QStringLiteral("송신 완료");
@@ -90,7 +89,7 @@ void TransferChains::endOfReceive(LinkEngine& e)
     saveCache(e, RequestSteps::RecvForm);
     if (v && all)
         v->setButtonEnabled(TransferView::FileSave, true);
-    e.CommStep = kPoll;
+    e.finish();
 }
 
 void TransferChains::endOfFetch(LinkEngine& e)
@@ -98,7 +97,7 @@ void TransferChains::endOfFetch(LinkEngine& e)
     if (TransferView* v = RequestSteps::view(e, RequestSteps::FetchForm))
         v->setMessage(kReceived);
     saveCache(e, RequestSteps::FetchForm);
-    e.CommStep = kPoll;
+    e.finish();
 }
 
 void TransferChains::endOfSend(LinkEngine& e)
@@ -108,7 +107,7 @@ void TransferChains::endOfSend(LinkEngine& e)
         v->setStatusText(3, kSent);
         sendButtonsIdle(v);
     }
-    e.CommStep = kPoll;
+    e.finish();
 }
 
 void TransferChains::fetchNextPattern(LinkEngine& e, int after)
@@ -172,7 +171,7 @@ void TransferChains::installReceive()
                 e.CommStep = 52;
             } else {
                 receiveButtonsIdle(v);
-                e.CommStep = kPoll;
+                e.finish();
             }
         },
         failed(0));
@@ -188,7 +187,8 @@ void TransferChains::installReceive()
         [this, route](E& e) {
             const QString to = route(e);
             if (to.isEmpty()) {
-                e.CommStep = kPoll;
+                // The window it reported to is gone.
+                e.finish(RequestOutcome::Abandoned);
                 return;
             }
             if (e.replyLands()) {
@@ -220,7 +220,7 @@ void TransferChains::installReceive()
                 e.CommStep = 53;
             } else {
                 receiveButtonsIdle(v);
-                e.CommStep = kPoll;
+                e.finish();
             }
         },
         failed(1));
@@ -239,7 +239,8 @@ void TransferChains::installReceive()
         [this, route](E& e) {
             const QString to = route(e);
             if (to.isEmpty()) {
-                e.CommStep = kPoll;
+                // The window it reported to is gone.
+                e.finish(RequestOutcome::Abandoned);
                 return;
             }
             if (e.replyLands())
@@ -284,7 +285,8 @@ void TransferChains::installReceive()
         [this, route](E& e) {
             const QString to = route(e);
             if (to.isEmpty()) {
-                e.CommStep = kPoll;
+                // The window it reported to is gone.
+                e.finish(RequestOutcome::Abandoned);
                 return;
             }
             if (e.replyLands())
@@ -377,7 +379,7 @@ void TransferChains::installSend()
                 e.CommStep = 152;
             } else {
                 sendButtonsIdle(v);
-                e.CommStep = kPoll;
+                e.finish();
             }
         },
         failed(0));
@@ -394,7 +396,8 @@ void TransferChains::installSend()
             if (shows(e))
                 e.store().sprdTD.setText(1, e.ParamIndex, sent(e).texts.value(e.ParamIndex - 1));
             if (e.ActiveFormName != RequestSteps::SendForm) {
-                e.CommStep = kPoll;
+                // The send window is gone.
+                e.finish(RequestOutcome::Abandoned);
                 return;
             }
             TransferView* v = RequestSteps::view(e, RequestSteps::SendForm);
@@ -411,7 +414,7 @@ void TransferChains::installSend()
                 e.CommStep = 153;
             } else {
                 sendButtonsIdle(v);
-                e.CommStep = kPoll;
+                e.finish();
             }
         },
         failed(1));

@@ -524,6 +524,9 @@ void frmQZ415_Main::mOnlinePortOpen_Click()
         m_engine->portOpened(); // clears the request slot, paints the states white, starts the link check
         return;
     }
+    // A reply that has already come is taken first: a write acknowledged
+    // just before the close is written.
+    m_engine->portClosing();
     if (!CloseCommPort())
         return;
     const int notSent = m_engine->portClosed();

@@ -1,5 +1,7 @@
 #include "ProgramModel.h"
 
+#include "ParameterStore.h"
+
 #include "Cp949.h"
 #include "LeadingNumber.h"
 #include "Spread.h"
@@ -109,13 +111,17 @@ QString resetValue(int item)
     return QStringLiteral("0");
 }
 
-void resetPattern(Spread& sprdPD, Spread& sprdSD, int pattern)
+void resetPattern(ParameterStore& store, int pattern)
 {
     if (pattern < 1 || pattern > Patterns)
         return;
-    sprdSD.clearRange(1, pattern, SegmentColumns, pattern);
+    // Entries of the store: put back when the reset is not written.
+    for (int c = 1; c <= SegmentColumns; ++c)
+        if (!store.sprdSD.text(c, pattern).isEmpty())
+            store.enter(StoreGrid::SD, c, pattern, QString());
     for (int k = 1; k <= PatternItems; ++k)
-        sprdPD.setText(k, pattern, resetValue(k));
+        if (store.sprdPD.text(k, pattern) != resetValue(k))
+            store.enter(StoreGrid::PD, k, pattern, resetValue(k));
 }
 
 int segCount(const Spread& sprdPD, int pattern)

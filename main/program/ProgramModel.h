@@ -10,6 +10,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class ParameterStore;
 class Spread;
 
 namespace ProgramModel {
@@ -124,8 +125,9 @@ QString fitName(const QString& text);
 // Reset value of pattern item k (1..81) as decimal text.
 QString resetValue(int item);
 // ResetPatternDefaults: the record of pattern p takes its reset values and
-// every segment cell of p is emptied; the name stays.
-void resetPattern(Spread& sprdPD, Spread& sprdSD, int pattern);
+// every segment cell of p is emptied, as entries of the store (what they held
+// goes with the request that writes the reset); the name stays.
+void resetPattern(ParameterStore& store, int pattern);
 
 // The segment count of pattern p in the store as a number (empty: 0).
 int segCount(const Spread& sprdPD, int pattern);

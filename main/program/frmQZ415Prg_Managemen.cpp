@@ -281,19 +281,22 @@ void frmQZ415Prg_Managemen::CopyPattern(int source, int target)
                             .arg(GetSegCount(target));
     if (!MessageBoxes::question(this, QString(), ask + kAskCopy))
         return;
-    Spread& sd = m_ctx.store.sprdSD;
-    Spread& pd = m_ctx.store.sprdPD;
-    // Every source cell goes into the buffer before the first target cell is written.
-    auto copyRow = [this](Spread& grid, int from, int to, int cells) {
+    ParameterStore& store = m_ctx.store;
+    const Spread& pd = store.sprdPD;
+    // Every source cell goes into the buffer before the first target cell is
+    // written; the request carries what the target cells held.
+    auto copyRow = [this, &store](StoreGrid g, int from, int to, int cells) {
+        const Spread& grid = store.grid(g);
         sprdCopyBuf.resize(0, 0);
         sprdCopyBuf.resize(cells, 1);
         for (int c = 1; c <= cells; ++c)
             sprdCopyBuf.setText(c, 1, grid.text(c, from));
         for (int c = 1; c <= cells; ++c)
-            grid.setText(c, to, sprdCopyBuf.text(c, 1));
+            if (grid.text(c, to) != sprdCopyBuf.text(c, 1))
+                store.enter(g, c, to, sprdCopyBuf.text(c, 1));
     };
-    copyRow(sd, source, target, PM::SegmentColumns);
-    copyRow(pd, source, target, PM::PatternItems);
+    copyRow(StoreGrid::SD, source, target, PM::SegmentColumns);
+    copyRow(StoreGrid::PD, source, target, PM::PatternItems);
     // The segments the copy writes: the count of the record just copied, 1..100.
     m_ctx.postPatternCopy(target, qBound(0, PM::segCount(pd, target), PM::Segments), this);
 }
@@ -326,7 +329,8 @@ void frmQZ415Prg_Managemen::CopySegments(int first, int last, int targetStart)
         ask += QStringLiteral(" (SEG 갯수 %1 → %2)").arg(before).arg(targetEnd);
     if (!MessageBoxes::question(this, QString(), ask + QLatin1Char('\n') + kAskCopy))
         return;
-    Spread& sd = m_ctx.store.sprdSD;
+    ParameterStore& store = m_ctx.store;
+    const Spread& sd = store.sprdSD;
     const int n = (last - first + 1) * PM::SegmentItems;
     sprdCopyBuf.resize(0, 0);
     sprdCopyBuf.resize(n, 1);
@@ -343,12 +347,14 @@ void frmQZ415Prg_Managemen::CopySegments(int first, int last, int targetStart)
         const int c = (targetStart - 1) * PM::SegmentItems + i;
         if (c > PM::SegmentColumns)
             break;
-        sd.setText(c, q, sprdCopyBuf.text(i, 1));
+        store.enter(StoreGrid::SD, c, q, sprdCopyBuf.text(i, 1));
         lastWritten = i / PM::SegmentItems + targetStart - 1;
         k = i;
     }
     const int m = qBound(0, std::max(lastWritten, GetSegCount(q)), PM::Segments);
-    m_ctx.store.sprdPD.setText(PM::ItemSegCount, q, QString::number(m));
+    // The count the store held goes with the request: segments the
+    // controller then counts and the program never read are read back.
+    store.enter(StoreGrid::PD, PM::ItemSegCount, q, QString::number(m));
     m_ctx.postSegmentCount(q, targetStart, targetStart + k / PM::SegmentItems - 1, m, this);
 }
 
@@ -363,7 +369,7 @@ void frmQZ415Prg_Managemen::btnInit_Pattern_Click()
                                     .arg(p)
                                     .arg(GetSegCount(p))))
         return;
-    PM::resetPattern(m_ctx.store.sprdPD, m_ctx.store.sprdSD, p);
+    PM::resetPattern(m_ctx.store, p);
     m_ctx.postPatternRecord(p, this);
 }
 

@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <utility>
+
 namespace PM = ProgramModel;
 using ProgramUi::twips;
 
@@ -366,6 +368,7 @@ void frmQZ415Prg_PTN::PostPatternItem(int p, int k)
 {
     m_lastPattern = p;
     m_lastItem = k;
+    m_postedRows.insert(p);
     m_ctx.postPatternItem(p, k, this);
 }
 
@@ -373,16 +376,13 @@ void frmQZ415Prg_PTN::PostPatternItem(int p, int k)
 
 void frmQZ415Prg_PTN::patternText(int col, int r)
 {
-    Spread& pd = m_ctx.store.sprdPD;
     const QString text = m_pattern.text(col, r);
     if (col == 1) {
         // At most 24 characters and 29 CP949 bytes, never half a Hangul character.
         const QString name = PM::fitName(text.left(kNameChars));
         if (name != text)
             m_pattern.setText(1, r, name);
-        if (m_editedGrid != sprdPattern || m_editedCol != 1 || m_editedRow != r)
-            m_nameBefore = m_ctx.store.sprdTD.text(1, PM::nameRow(r));
-        m_ctx.store.sprdTD.setText(1, PM::nameRow(r), name);
+        m_ctx.store.enter(StoreGrid::TD, 1, PM::nameRow(r), name);
     } else if (const PatternColumn* c = patternColumn(col)) {
         // Every entry is checked into its word's range before it is stored.
         int word = PM::encode(text, *c->enc);
@@ -391,7 +391,7 @@ void frmQZ415Prg_PTN::patternText(int col, int r)
                             PM::encode(m_pattern.text(7, r), PM::Enc::Minutes));
         // An entry that changes nothing, or one brought to its bound, shows
         // the stored value at once.
-        const bool stored = storeWord(sprdPattern, col, r, pd, c->item, r, word);
+        const bool stored = storeWord(sprdPattern, col, r, c->item, r, word);
         if (!stored || !PM::inRange(text, *c->enc))
             showColumn(*c, r);
         if (!stored)
@@ -409,13 +409,15 @@ void frmQZ415Prg_PTN::patternText(int col, int r)
 // Stores the word of an edited cell; false when it is the word the store
 // already holds and the cell has no change waiting ("25.50" over "25.5" is no
 // change), so that leaving it sends nothing.
-bool frmQZ415Prg_PTN::storeWord(SpreadWidget* grid, int col, int row, Spread& store, int storeCol, int storeRow, int word)
+bool frmQZ415Prg_PTN::storeWord(SpreadWidget* grid, int col, int row, int item, int pattern, int word)
 {
     const QString text = QString::number(word);
     const bool waiting = m_editedGrid == grid && m_editedCol == col && m_editedRow == row;
-    if (store.text(storeCol, storeRow) == text && !waiting)
+    if (m_ctx.store.sprdPD.text(item, pattern) == text && !waiting)
         return false;
-    store.setText(storeCol, storeRow, text);
+    // The request carries what the cell held: the engine puts it back when
+    // the write ends unwritten.
+    m_ctx.store.enter(StoreGrid::PD, item, pattern, text);
     return true;
 }
 
@@ -427,12 +429,10 @@ void frmQZ415Prg_PTN::patternLeave(int col, int r)
     if (col == 1) {
         m_lastPattern = r;
         m_lastItem = 0;
-        if (!m_ctx.postName(PM::nameRow(r), this)) {
-            // Not sent (the engine says why): the cell and the store keep the
-            // name the controller holds.
-            m_ctx.store.sprdTD.setText(1, PM::nameRow(r), m_nameBefore);
-            m_pattern.setText(1, r, m_nameBefore);
-        }
+        m_postedRows.insert(r);
+        // Not sent or not written: the engine says why and puts the
+        // controller's name back in the store; the row redraws from it.
+        m_ctx.postName(PM::nameRow(r), this);
     } else if (const PatternColumn* c = patternColumn(col)) {
         PostPatternItem(r, c->item);
     }
@@ -442,7 +442,7 @@ void frmQZ415Prg_PTN::patternButton(int col, int r)
 {
     if (col != 10 && col != 11)
         return;
-    m_ctx.store.sprdPD.setText(PM::ItemStartMode, r, col == 10 ? QStringLiteral("0") : QStringLiteral("1"));
+    m_ctx.store.enter(StoreGrid::PD, PM::ItemStartMode, r, col == 10 ? QStringLiteral("0") : QStringLiteral("1"));
     PostPatternItem(r, PM::ItemStartMode);
 }
 
@@ -454,7 +454,7 @@ void frmQZ415Prg_PTN::alarmButton(int col, int a)
     if (p == 0 || (col != 1 && col != 2))
         return;
     const int code = PM::cellValue(m_alarm.text(3, a));
-    m_ctx.store.sprdPD.setText(PM::alarmTypeItem(a), p, QString::number(PM::pack(col == 1 ? 0 : 1, code)));
+    m_ctx.store.enter(StoreGrid::PD, PM::alarmTypeItem(a), p, QString::number(PM::pack(col == 1 ? 0 : 1, code)));
     PostPatternItem(p, PM::alarmTypeItem(a));
 }
 
@@ -482,7 +482,7 @@ void frmQZ415Prg_PTN::alarmText(int col, int a)
     const Spread& pd = m_ctx.store.sprdPD;
     const PM::Encoding& enc = col == 4 ? PM::Enc::AlarmSv : PM::Enc::AlarmHys;
     const int item = col == 4 ? PM::alarmSvItem(a) : PM::alarmHysItem(a);
-    const bool stored = storeWord(sprdAlarm, col, a, m_ctx.store.sprdPD, item, p, PM::encode(text, enc));
+    const bool stored = storeWord(sprdAlarm, col, a, item, p, PM::encode(text, enc));
     // An entry that changes nothing, or one brought to its bound, shows the stored value at once.
     if (!stored || !PM::inRange(text, enc)) {
         const bool temperature = PM::hi(PM::cellValue(PM::patternItem(pd, p, PM::alarmTypeItem(a)))) == 0;
@@ -519,7 +519,7 @@ void frmQZ415Prg_PTN::repeatText(int col, int r)
     const PM::Encoding& enc = col == 3 ? PM::Enc::RepeatCount : PM::Enc::RepeatSeg;
     const QString text = m_repeat.text(col, r);
     const bool stored =
-        storeWord(sprdRepeat, col, r, m_ctx.store.sprdPD, PM::repeatItem(r, col), p, PM::encode(text, enc));
+        storeWord(sprdRepeat, col, r, PM::repeatItem(r, col), p, PM::encode(text, enc));
     // An entry that changes nothing, or one brought to its bound, shows the stored value at once.
     if (!stored || !PM::inRange(text, enc))
         m_repeat.setText(col, r, PM::patternItem(m_ctx.store.sprdPD, p, PM::repeatItem(r, col)));
@@ -575,6 +575,23 @@ void frmQZ415Prg_PTN::tmrRefresh_Timer()
     tmrRefresh.stop();
     if (m_lastPattern > 0)
         RefreshPatternItem(m_lastPattern, m_lastItem);
+    // Other rows posted since: their names and items as the store holds them
+    // (the cell being edited keeps its text).
+    for (const int r : std::exchange(m_postedRows, {})) {
+        if (r == m_lastPattern)
+            continue;
+        const bool editing = m_editedGrid == sprdPattern && m_editedRow == r;
+        if (!(editing && m_editedCol == 1))
+            m_pattern.setText(1, r, m_ctx.store.sprdTD.text(1, PM::nameRow(r)));
+        for (const PatternColumn& c : kPatternColumns)
+            if (!(editing && m_editedCol == c.col))
+                showColumn(c, r);
+        paintStartMode(r);
+    }
+    // An entry put back by the engine (another item, the alarm picker's code)
+    // shows in the chosen pattern's grids too.
+    if (const int p = chosenPattern(); p > 0 && p != m_lastPattern)
+        SelectPattern(p);
 }
 
 void frmQZ415Prg_PTN::RefreshPatternItem(int p, int k)

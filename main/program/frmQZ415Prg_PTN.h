@@ -12,6 +12,7 @@
 #include "Spread.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QTimer>
 
 class PatternChart;
@@ -81,7 +82,7 @@ private:
     void RefreshPatternItem(int p, int k);
     void PostPatternItem(int p, int k);
 
-    bool storeWord(SpreadWidget* grid, int col, int row, Spread& store, int storeCol, int storeRow, int word);
+    bool storeWord(SpreadWidget* grid, int col, int row, int item, int pattern, int word);
     void patternText(int col, int row);
     void patternLeave(int col, int row);
     void patternButton(int col, int row);
@@ -106,11 +107,13 @@ private:
     SpreadWidget* m_editedGrid = nullptr;
     int m_editedCol = 0;
     int m_editedRow = 0;
-    QString m_nameBefore; // the name the store held before the name being edited
     // The last request 201 or 103 this window posted: its pattern and item
     // (0 for a name); pattern 0 before the first.
     int m_lastPattern = 0;
     int m_lastItem = 0;
+    // Rows whose entries were posted since the last refresh: an entry the
+    // engine put back shows in its row whichever was posted last.
+    QSet<int> m_postedRows;
     bool m_loaded = false;
     bool m_unloaded = false;
 

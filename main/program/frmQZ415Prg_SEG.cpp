@@ -275,7 +275,9 @@ QString frmQZ415Prg_SEG::sd(int p, int s, int item) const
 
 void frmQZ415Prg_SEG::setSd(int p, int s, int item, int word)
 {
-    m_ctx.store.sprdSD.setText(PM::sdColumn(s, item), p, QString::number(word));
+    // The request carries what the cell held: the engine puts it back when
+    // the write ends unwritten.
+    m_ctx.store.enter(StoreGrid::SD, PM::sdColumn(s, item), p, QString::number(word));
 }
 
 void frmQZ415Prg_SEG::choosePattern(int row)
@@ -417,13 +419,15 @@ void frmQZ415Prg_SEG::chooseSegment(int s)
 
 void frmQZ415Prg_SEG::deleteSegment(int p, int s, int n)
 {
-    Spread& sdGrid = m_ctx.store.sprdSD;
-    sdGrid.clearRange(PM::sdColumn(s, 1), p, PM::sdColumn(s, PM::SegmentItems), p);
+    ParameterStore& store = m_ctx.store;
+    // Segment s is cleared, then every later one moves down by one.
+    for (int i = 1; i <= PM::SegmentItems; ++i)
+        store.enter(StoreGrid::SD, PM::sdColumn(s, i), p, QString());
     for (int k = s + 1; k <= PM::Segments; ++k)
         for (int i = 1; i <= PM::SegmentItems; ++i)
-            sdGrid.setText(PM::sdColumn(k - 1, i), p, sdGrid.text(PM::sdColumn(k, i), p));
+            store.enter(StoreGrid::SD, PM::sdColumn(k - 1, i), p, store.sprdSD.text(PM::sdColumn(k, i), p));
     const int count = qBound(0, n - 1, PM::Segments);
-    m_ctx.store.sprdPD.setText(PM::ItemSegCount, p, QString::number(count));
+    store.enter(StoreGrid::PD, PM::ItemSegCount, p, QString::number(count));
     m_ctx.postSegmentCount(p, s, count, count, this);
 }
 
@@ -541,7 +545,7 @@ void frmQZ415Prg_SEG::appendSegments(int p, int n, int s)
     for (int k = n + 1; k < s; ++k)
         for (int c = 1; c <= 4; ++c)
             m_segment.setText(c, k, texts[c - 1]);
-    m_ctx.store.sprdPD.setText(PM::ItemSegCount, p, QString::number(s));
+    m_ctx.store.enter(StoreGrid::PD, PM::ItemSegCount, p, QString::number(s));
     m_ctx.postSegmentCount(p, n + 1, s, s, this);
 }
 

@@ -206,9 +206,12 @@ void FuncSettingsFrame::redraw()
 void FuncSettingsFrame::post(int param, qint64 word, bool holdBox)
 {
     const LinkRequest r = LinkRequest::userWrite(param, int(word));
+    // The request carries what the store held: the engine puts it back when
+    // the write ends unwritten (refused here, given up, cancelled), and the
+    // window redraws from it.
+    m_ctx.store.enter(StoreGrid::UP, 1, param, QString::number(word));
     if (!(holdBox ? m_hold->post(param, r, EntryHold::Read::UserParams, window()) : m_ctx.engine.post(r, window())))
-        return; // the store keeps the controller's value; the next redraw shows it
-    m_ctx.store.sprdUP.setText(1, param, QString::number(word));
+        QMetaObject::invokeMethod(this, &FuncSettingsFrame::redraw, Qt::QueuedConnection);
 }
 
 void FuncSettingsFrame::choiceClicked(BoundChoice& c, int index)

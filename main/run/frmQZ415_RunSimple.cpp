@@ -656,7 +656,10 @@ void frmQZ415_RunSimple::bindBox(Box box)
         if (!deviceKnown())
             return;
         const EntryHold::Read read = box == TSV || box == HSV ? EntryHold::Read::CurrentValues : EntryHold::Read::RunItems;
-        m_hold->post(box, LinkRequest::runWrite(items[box], int(*word)), read, this);
+        // Refused (the port closed or lost, a full queue; the engine says
+        // why): the box shows the controller's value again at once.
+        if (!m_hold->post(box, LinkRequest::runWrite(items[box], int(*word)), read, this))
+            showStored(box);
     });
 }
 

@@ -142,15 +142,13 @@ void SysEditorFrame::PostParamWrite(int n, const QString& text, int raw)
 {
     if (raw < 0 || raw > kMaxWord)
         return; // no word to send; the checks keep every entry inside
+    m_context.store.enter(StoreGrid::UP, 1, n, text);
     if (!m_context.link.post(LinkRequest::userWrite(n, raw), this)) {
-        // Not sent (the engine says why): the window shows the controller's value again.
-        const auto shown = m_shown.constFind(n);
-        if (shown != m_shown.constEnd())
-            m_context.store.sprdUP.setText(1, n, QString::number(*shown));
+        // Not sent (the engine says why and put the controller's value back
+        // in the store): the window shows it again.
         QMetaObject::invokeMethod(this, &SysEditorFrame::redraw, Qt::QueuedConnection);
         return;
     }
-    m_context.store.sprdUP.setText(1, n, text);
     m_shown.insert(n, raw);
 }
 
@@ -175,9 +173,9 @@ QString SysEditorFrame::writeTextIfChanged(int row, const QString& text)
     const QString cut = Cp949::cutToBytes(text, 29);
     Spread& texts = m_context.store.sprdTD;
     if (texts.text(1, row) != cut) {
+        m_context.store.enter(StoreGrid::TD, 1, row, cut);
         if (!m_context.link.post(LinkRequest::nameWrite(row, cut), this))
-            return texts.text(1, row);
-        texts.setText(1, row, cut);
+            return texts.text(1, row); // put back by the engine
     }
     return cut;
 }
@@ -390,7 +388,7 @@ void SysEditorFrame::cellTextChanged(SpreadWidget* grid, int col, int row)
     if (!w)
         return;
     if (m_grids.value(grid) == CellWrites::OnChange)
-        m_context.store.sprdUP.setText(1, r->param, QString::number(*w));
+        m_context.store.enter(StoreGrid::UP, 1, r->param, QString::number(*w));
     // An entry that changes nothing ("-5" where the bound 0.0 is stored)
     // shows the stored value again at once.
     const auto shown = m_shown.constFind(r->param);

@@ -118,20 +118,14 @@ void frmQZ415SYS_ETC::txtUserPass_Commit(const QString& text)
     const QString digits = QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0'));
     if (digits == m_shownPassword)
         return;
-    Spread& up = context().store.sprdUP;
-    QStringList before;
-    for (int i = 0; i < 4; ++i) {
-        before.append(up.text(1, kPasswordFirst + i));
-        up.setText(1, kPasswordFirst + i, QString::number(digits.at(i).unicode()));
-    }
+    for (int i = 0; i < 4; ++i)
+        context().store.enter(StoreGrid::UP, 1, kPasswordFirst + i, QString::number(digits.at(i).unicode()));
     LinkRequest r;
     r.code = kRequestUserRange;
     r.index = kPasswordFirst;
     r.endIndex = kPasswordLast;
     if (!context().link.post(r, this)) {
-        // Not sent: the controller's password stays in the store and the box.
-        for (int i = 0; i < 4; ++i)
-            up.setText(1, kPasswordFirst + i, before.at(i));
+        // Not sent: the engine put the controller's password back in the store; the box shows it.
         QMetaObject::invokeMethod(this, &SysEditorFrame::redraw, Qt::QueuedConnection);
         return;
     }

@@ -209,16 +209,22 @@ void frmSys_AlarmCode::setCallerCell(int row, int code)
                                                              : QStringLiteral("%1").arg(code, 2, 10, QLatin1Char('0')));
 }
 
+QObject* frmSys_AlarmCode::caller()
+{
+    QWidget* w = parentWidget();
+    return w ? w->window() : static_cast<QObject*>(this);
+}
+
 bool frmSys_AlarmCode::applySystemAlarm(int row, int code)
 {
     const int param = (row - 1) * 4 + kSystemAlarmFirstParam;
     setCallerCell(row, code);
-    m_store.sprdUP.setText(1, param, QString::number(code));
+    m_store.enter(StoreGrid::UP, 1, param, QString::number(code));
     LinkRequest r;
     r.code = kRequestUserWrite;
     r.index = param;
     r.data = {0, quint8(code)};
-    m_link.post(r, this);
+    m_link.post(r, caller());
     return true;
 }
 
@@ -233,12 +239,12 @@ bool frmSys_AlarmCode::applyPatternAlarm(int row, int code)
     const int old = StoreWriters::cellWord(m_store.sprdPD.text(item, pattern)).value_or(0);
     const int high = old / 256;
     setCallerCell(row, code);
-    m_store.sprdPD.setText(item, pattern, QString::number(high * 256 + code));
+    m_store.enter(StoreGrid::PD, item, pattern, QString::number(high * 256 + code));
     LinkRequest r;
     r.code = kRequestPatternWrite;
     r.index = item;
     r.pattern = pattern;
     r.data = {quint8(high), quint8(code)};
-    m_link.post(r, this);
+    m_link.post(r, caller());
     return true;
 }

@@ -68,6 +68,9 @@ private:
     LinkState& m_link;
     ParameterStore& m_store;
     Spread* m_callerGrid = nullptr;
+    // The window the picker was opened from: it is told how the write ends
+    // (the picker has closed by then).
+    QObject* caller();
     int m_patternNo = 0;
 
     // The click under way inside the picker.

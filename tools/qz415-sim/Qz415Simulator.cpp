@@ -327,6 +327,8 @@ void Qz415Simulator::handleFrame(const QByteArray& frame)
     const int dev = numberAt(frame, 1, 3);
     if (!device(dev) || m_options.silentDevices.contains(dev))
         return;
+    if (m_ignoreWrites && cmd.startsWith('W') && cmd != "WHO")
+        return;
     QByteArray reply = replyFor(frame);
     if (!reply.isEmpty())
         sendReply(reply, cmd);

@@ -52,6 +52,10 @@ public:
     // A device falls silent (or answers again) from the next frame on, as a
     // controller that is switched off in the middle of a transfer.
     void setSilent(int device, bool silent);
+    // From the next frame on, write requests (every W command but WHO) are
+    // neither carried out nor answered, as a controller that stopped taking
+    // writes; reads are answered as before.
+    void setIgnoreWrites(bool ignore) { m_ignoreWrites = ignore; }
     // From now on the first copy of this logo block (1..300, 0 none) is neither stored nor acknowledged.
     void setLogoIgnoreFirst(int block);
     // From now on the first copy of this logo block (1..300) is not stored and is answered with an
@@ -145,6 +149,7 @@ private:
     bool m_logoCopyIgnored = false;
     std::map<int, int> m_logoMisses; // block -> digits of the acknowledgement of its missed first copy
     bool m_pauseDone = false;
+    bool m_ignoreWrites = false;
     QByteArray m_nextReplyPrefix;
     QRandomGenerator m_random{415};
 };

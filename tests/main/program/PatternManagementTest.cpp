@@ -141,7 +141,9 @@ TEST_F(Management, CopiesASegmentRange)
     sim->clearReceivedFrames();
 
     // Segments 1..10 of pattern 9 into pattern 12 from segment 95: six
-    // segments written, the count becomes 100.
+    // segments written, the count becomes 100. The controller now counts
+    // segments 4..94 of pattern 12, which the program never read: they are
+    // read back with the count, before the last segment written.
     enter(w->txtSource_Pattern, "9");
     enter(w->txtTarget_Pattern, "12");
     enter(w->txtSource_Seg1, "1");
@@ -152,7 +154,11 @@ TEST_F(Management, CopiesASegmentRange)
     EXPECT_EQ(store.sprdPD.text(1, 12), QStringLiteral("100"));
     ASSERT_TRUE(sent(Frame::RSD(1, 12, 100, 0)));
     EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 12, 1, two(0, 100)));
-    EXPECT_EQ(requestFrames().size(), 1 + 6 + 2);
+    QList<QByteArray> reads = {Frame::RPD(1, 12, 1)};
+    for (int seg = 4; seg <= 94; ++seg)
+        reads << Frame::RSD(1, 12, seg, 0);
+    reads << Frame::RSD(1, 12, 100, 0);
+    EXPECT_EQ(requestFrames().mid(1 + 6), reads);
     ASSERT_TRUE(idle());
 
     // The copy's count comes from the store, not from the label shown.

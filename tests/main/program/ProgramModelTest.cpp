@@ -3,6 +3,7 @@
 // is shown, the reset defaults, names, and the pattern graph's run list.
 
 #include "Cp949.h"
+#include "ParameterStore.h"
 #include "PatternRunList.h"
 #include "ProgramModel.h"
 #include "Spread.h"
@@ -150,13 +151,15 @@ TEST(ProgramModel, CellWords)
 
 TEST(ProgramModel, ResetDefaults)
 {
-    Spread pd(81, 300), sd(2900, 300);
+    ParameterStore store;
+    Spread& pd = store.sprdPD;
+    Spread& sd = store.sprdSD;
     for (int k = 1; k <= 81; ++k)
         pd.setText(k, 7, "9");
     sd.setText(1, 7, "123");
     sd.setText(2900, 7, "456");
     sd.setText(1, 8, "789");
-    PM::resetPattern(pd, sd, 7);
+    PM::resetPattern(store, 7);
     for (int k = 1; k <= 81; ++k) {
         QString want = "0";
         if (k == 5 || k == 7)
@@ -172,6 +175,11 @@ TEST(ProgramModel, ResetDefaults)
     EXPECT_EQ(sd.text(1, 7), "");
     EXPECT_EQ(sd.text(2900, 7), "");
     EXPECT_EQ(sd.text(1, 8), "789"); // other patterns stay
+    // The cells it changed are entries: what they held goes with the reset's request.
+    const QList<StoreCell> entries = store.takeEntries();
+    EXPECT_EQ(entries.size(), 81 + 2); // every item and the two segment cells that held something
+    for (const StoreCell& c : entries)
+        EXPECT_EQ(c.before, c.grid == StoreGrid::PD ? "9" : c.col == 1 ? "123" : "456");
     // Shown: start temperature 0.0, start humidity 0.0, alarms 0.00 and 10.0.
     EXPECT_EQ(PM::decode(pd.text(8, 7), PM::Enc::StartTemp, 1), "0.0");
     EXPECT_EQ(PM::decode(pd.text(71, 7), PM::Enc::AlarmSv, 2), "0.00");

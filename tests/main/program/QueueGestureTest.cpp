@@ -6,6 +6,7 @@
 #include "EntryButtonSweep.h"
 #include "FullQueue.h"
 #include "MessageBoxes.h"
+#include "MyText.h"
 #include "ProgramFixture.h"
 #include "ProgramModel.h"
 #include "frmQZ415Prg_PTN.h"
@@ -14,6 +15,7 @@
 #include "frmQZ415_P_Recv.h"
 #include "frmQZ415_P_Send.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -26,9 +28,10 @@ namespace PM = ProgramModel;
 class QueueGesture : public ProgramFixture {
 protected:
     // `fill` prepares the controller before the store takes its patterns.
-    void startPaced(const std::function<void(SimDevice&)>& fill = {})
+    void startPaced(const std::function<void(SimDevice&)>& fill = {},
+                    const LinkEngine::Timings& t = programTimings())
     {
-        startPacedLink({1});
+        startPacedLink({1}, t);
         if (fill)
             fill(dev());
         ctx = std::make_unique<ProgramContext>(store, *engine, *common);
@@ -231,6 +234,182 @@ TEST_F(QueueGesture, ANameRefusedAtAFullQueueIsToldInTheEditorAndNotKept)
         EXPECT_EQ(w->sprdPattern->spread().text(1, p), QString::fromLatin1(dev().text(p + 11)).section(QChar(0), 0, 0)) << p;
         EXPECT_EQ(store.sprdTD.text(1, p + 11), w->sprdPattern->spread().text(1, p)) << p;
     }
+}
+
+// An entry the controller does not take, in the pattern and segment
+// editors: refused at a full queue, or given up by a controller that answers
+// no writes. The user is told; the cell shows the controller's value again,
+// also after the editor is closed and opened again, and the pattern cache
+// holds the controller's value.
+TEST_F(QueueGesture, AnEntryTheControllerDidNotTakeGoesBackToItsValue)
+{
+    struct Window {
+        const char* what;
+        int code;        // request the entry posts
+        QString shown;   // the controller's value as the cell shows it
+        std::function<std::unique_ptr<QDialog>()> open;
+        std::function<SpreadWidget*(QDialog*)> grid;
+        int col, row;
+        QString typed;
+        std::function<QString(const Spread& pd, const Spread& sd)> cached;
+    };
+    const Window windows[] = {
+        {"pattern editor, repeat count", 201, QStringLiteral("2"),
+         [this]() -> std::unique_ptr<QDialog> {
+             auto w = openWindow<frmQZ415Prg_PTN>();
+             click(w->sprdPattern, 2, 1);
+             return w;
+         },
+         [](QDialog* d) { return static_cast<frmQZ415Prg_PTN*>(d)->sprdRepeat; }, 3, 1, QStringLiteral("4"),
+         [](const Spread& pd, const Spread&) { return pd.text(PM::repeatItem(1, 3), 1); }},
+        {"segment editor, a temperature", 202, QStringLiteral("30.00"),
+         [this]() -> std::unique_ptr<QDialog> {
+             auto w = openWindow<frmQZ415Prg_SEG>();
+             click(w->sprdPattern, 1, 1);
+             EXPECT_TRUE(waitFor([&] { return w->sprdSegment->isEnabled(); }, kWait));
+             return w;
+         },
+         [](QDialog* d) { return static_cast<frmQZ415Prg_SEG*>(d)->sprdSegment; }, 1, 1, QStringLiteral("33.3"),
+         [](const Spread&, const Spread& sd) { return sd.text(PM::sdColumn(1, PM::SegTemp), 1); }},
+    };
+    enum class Fault { FullQueue, NoWrites };
+    for (const Window& win : windows) {
+        for (Fault fault : {Fault::FullQueue, Fault::NoWrites}) {
+            const std::string what = std::string(win.what) + (fault == Fault::FullQueue ? ", full queue" : ", no writes");
+            startPaced(
+                [](SimDevice& d) {
+                    d.setPatternItem(1, PM::ItemSegCount, 3);
+                    d.setPatternItem(1, PM::repeatItem(1, 3), 2);
+                    for (int seg = 1; seg <= 3; ++seg)
+                        d.setSegmentItem(1, seg, PM::SegTemp, 13000);
+                },
+                programTimings(700));
+            auto w = win.open();
+            SpreadWidget* grid = win.grid(w.get());
+            ASSERT_TRUE(idle()) << what;
+            QCoreApplication::processEvents();
+            ASSERT_EQ(grid->spread().text(win.col, win.row), win.shown) << what;
+            QList<RequestOutcome> outcomes;
+            QObject::connect(engine.get(), &LinkEngine::requestOutcome,
+                             [&](const LinkRequest& r, RequestOutcome o, const QString&) {
+                                 if (r.code == win.code)
+                                     outcomes.append(o);
+                             });
+            std::vector<MessageBoxes::Request> told;
+            std::unique_ptr<FullQueue> full;
+            if (fault == Fault::FullQueue) {
+                full = std::make_unique<FullQueue>(*engine, win.code);
+            } else {
+                sim->setIgnoreWrites(true);
+                MessageBoxes::setHandler([&](const MessageBoxes::Request& r) {
+                    told.push_back(r);
+                    return MessageBoxes::Reply{};
+                });
+            }
+            typeIn(grid, win.col, win.row, win.typed);
+            moveTo(grid, win.col, win.row + 1);
+            ASSERT_TRUE(waitFor([&] { return !outcomes.isEmpty(); }, 4 * kWait)) << what;
+            EXPECT_NE(outcomes.first(), RequestOutcome::Written) << what;
+            if (full) {
+                full->stop();
+                told = full->told;
+            }
+            sim->setIgnoreWrites(false);
+            ASSERT_TRUE(idle(4 * kWait)) << what;
+            QTest::qWait(200);
+            QCoreApplication::processEvents();
+            if (full)
+                told = full->told;
+            EXPECT_EQ(told.size(), 1u) << what;
+            EXPECT_EQ(grid->spread().text(win.col, win.row), win.shown) << what;
+            // Closed and opened again: the cache it saved, then what it shows.
+            w->reject();
+            w.reset();
+            QTest::qWait(200);
+            Spread pd(ParameterStore::PatternItems, ParameterStore::Patterns);
+            Spread sd(ParameterStore::SegmentItems * ParameterStore::Segments, ParameterStore::Patterns);
+            ASSERT_TRUE(pd.loadGridFile(common->lastPDataPath("PD"))) << what;
+            ASSERT_TRUE(sd.loadGridFile(common->lastPDataPath("SD"))) << what;
+            const QString shownRaw = win.code == 201 ? QStringLiteral("2") : QStringLiteral("13000");
+            EXPECT_EQ(win.cached(pd, sd), shownRaw) << what;
+            w = win.open();
+            grid = win.grid(w.get());
+            QCoreApplication::processEvents();
+            EXPECT_EQ(grid->spread().text(win.col, win.row), win.shown) << what;
+            w.reset();
+            full.reset();
+            MessageBoxes::setHandler({});
+            const QStringList cache = {common->lastPDataPath("PD"), common->lastPDataPath("SD"),
+                                       common->lastPDataPath("TD")};
+            TearDown();
+            for (const QString& path : cache)
+                QFile::remove(path);
+        }
+    }
+}
+
+// Pattern 1 holds three segments (125.00, 130.00, 135.00). 패턴 내용 초기화
+// writes only its record (count 0); SEG 복사 of pattern 2's one segment into
+// pattern 1's segment 3 then writes the count 3 and segment 3: the controller
+// runs segments 1 and 2 with their old values. The program reads them back,
+// so the segment editor and the pattern cache show what the controller will
+// run; what is written stays as it was.
+TEST_F(QueueGesture, AResetThenASegmentCopyShowsTheSegmentsTheControllerKept)
+{
+    startPaced([](SimDevice& d) {
+        d.setPatternItem(1, PM::ItemSegCount, 3);
+        for (int seg = 1; seg <= 3; ++seg)
+            d.setSegmentItem(1, seg, PM::SegTemp, quint16(22500 + 500 * (seg - 1)));
+        d.setPatternItem(2, PM::ItemSegCount, 1);
+        d.setSegmentItem(2, 1, PM::SegTemp, 20000);
+    });
+    auto enter = [](MyText* box, const QString& text) {
+        box->lineEdit()->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), text);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    };
+    {
+        auto w = openWindow<frmQZ415Prg_Managemen>();
+        MessageBoxes::TestAnswers answers;
+        enter(w->txtSource_Pattern, QStringLiteral("1"));
+        QTest::mouseClick(w->btnInit_Pattern, Qt::LeftButton);
+        ASSERT_TRUE(idle());
+        ASSERT_EQ(dev().patternItem(1, PM::ItemSegCount), 0);
+        ASSERT_EQ(store.sprdSD.text(PM::sdColumn(1, PM::SegTemp), 1), QString());
+        sim->clearReceivedFrames();
+        enter(w->txtSource_Pattern, QStringLiteral("2"));
+        enter(w->txtTarget_Pattern, QStringLiteral("1"));
+        enter(w->txtSource_Seg1, QStringLiteral("1"));
+        enter(w->txtSource_Seg2, QStringLiteral("1"));
+        enter(w->txtTarget_Seg1, QStringLiteral("3"));
+        QTest::mouseClick(w->btnCopy[1], Qt::LeftButton);
+        ASSERT_TRUE(idle());
+        ASSERT_TRUE(pollsWentOn());
+        QList<QByteArray> writes;
+        for (const QByteArray& f : requestFrames())
+            if (f.mid(4, 1) == "W")
+                writes.append(f.mid(4, f.mid(4, 3) == "WPD" ? 13 : 18));
+        EXPECT_EQ(writes, (QList<QByteArray>{"WPD,0001,0001", "WSD,0001,0003,0000"}));
+        w->reject();
+    }
+    QTest::qWait(200);
+    const int temps[] = {22500, 23000, 20000};
+    for (int seg = 1; seg <= 3; ++seg) {
+        EXPECT_EQ(dev().segmentItem(1, seg, PM::SegTemp), temps[seg - 1]) << seg;
+        EXPECT_EQ(store.sprdSD.text(PM::sdColumn(seg, PM::SegTemp), 1), QString::number(temps[seg - 1])) << seg;
+    }
+    Spread sd(ParameterStore::SegmentItems * ParameterStore::Segments, ParameterStore::Patterns);
+    ASSERT_TRUE(sd.loadGridFile(common->lastPDataPath("SD")));
+    for (int seg = 1; seg <= 3; ++seg)
+        EXPECT_EQ(sd.text(PM::sdColumn(seg, PM::SegTemp), 1), QString::number(temps[seg - 1])) << seg;
+    auto seg = openWindow<frmQZ415Prg_SEG>();
+    click(seg->sprdPattern, 1, 1);
+    ASSERT_TRUE(waitFor([&] { return seg->sprdSegment->isEnabled() && seg->lblSegCount->text() == "3"; }, kWait));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seg->sprdSegment->spread().text(1, 1), QStringLiteral("125.00"));
+    EXPECT_EQ(seg->sprdSegment->spread().text(1, 2), QStringLiteral("130.00"));
+    EXPECT_EQ(seg->sprdSegment->spread().text(1, 3), QStringLiteral("100.00"));
 }
 
 } // namespace

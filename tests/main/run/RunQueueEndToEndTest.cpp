@@ -6,6 +6,8 @@
 #include "DataLogger.h"
 #include "EntryButtonSweep.h"
 #include "Frame.h"
+#include "MessageBoxes.h"
+#include "FullQueue.h"
 #include "MyText.h"
 #include "SimLinkFixture.h"
 #include "TestSupport.h"
@@ -394,6 +396,107 @@ TEST_F(RunQueueSim, QuickRunClicksInTheMultiGridStartEveryDevice)
     }
     for (int device : {1, 2, 3})
         EXPECT_TRUE(waitFor([&] { return sim->device(device)->runParam(1) == 1; }, kWait)) << device;
+}
+
+// 운전설정: 화면자동꺼짐 22 typed over 11 and Enter, at a full queue or with a
+// controller that answers no writes: told once in the window, and the box
+// shows the controller's 11 again.
+TEST_F(RunQueueSim, ARunSettingTheControllerDidNotTakeShowsItsValueAgain)
+{
+    enum class Fault { FullQueue, NoWrites };
+    for (Fault fault : {Fault::FullQueue, Fault::NoWrites}) {
+        SCOPED_TRACE(fault == Fault::FullQueue ? "full queue" : "no writes");
+        TearDown();
+        logger.reset();
+        startPacedLink({1}, programTimings(700));
+        logger = std::make_unique<DataLogger>(dir.path());
+        ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2 && !devices.DeviceOnline.contains(false); }, kWait));
+        SimDevice& dev = *sim->device(1);
+        dev.setUserParam(11, 11);
+        engine->RefreshRequested = true; // as the menu item does
+        frmQZ415Func_Run window(context());
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        MyText* box = window.box(11);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(waitFor(
+            [&] {
+                window.redraw();
+                return box->text() == QStringLiteral("11") && box->isEnabled();
+            },
+            kWait));
+        ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep <= 3; }, kWait));
+        QList<RequestOutcome> outcomes;
+        QObject::connect(engine.get(), &LinkEngine::requestOutcome,
+                         [&](const LinkRequest& r, RequestOutcome o, const QString&) {
+                             if (r.code == 102 && r.index == 11)
+                                 outcomes.append(o);
+                         });
+        std::vector<MessageBoxes::Request> told;
+        std::unique_ptr<FullQueue> full;
+        if (fault == Fault::FullQueue) {
+            full = std::make_unique<FullQueue>(*engine, 102);
+        } else {
+            sim->setIgnoreWrites(true);
+            MessageBoxes::setHandler([&](const MessageBoxes::Request& r) {
+                told.push_back(r);
+                return MessageBoxes::Reply{};
+            });
+        }
+        testsupport::typeIntoBox(box, QStringLiteral("22"));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        ASSERT_TRUE(waitFor([&] { return !outcomes.isEmpty(); }, 4 * kWait));
+        EXPECT_NE(outcomes.first(), RequestOutcome::Written);
+        if (full)
+            full->stop();
+        sim->setIgnoreWrites(false);
+        ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep <= 3
+                                         && !engine->RefreshRequested; }, 4 * kWait));
+        QTest::qWait(300);
+        QCoreApplication::processEvents();
+        if (full)
+            told = full->told;
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told.front().title, window.windowTitle());
+        EXPECT_EQ(box->text(), QStringLiteral("11"));
+        EXPECT_EQ(store.sprdUP.text(1, 11), QStringLiteral("11"));
+        EXPECT_EQ(dev.userParam(11), 11);
+        full.reset();
+        MessageBoxes::setHandler({});
+    }
+}
+
+// 단독운전 is open when the port is lost: the device counts as not linked,
+// and T.PID 3 with Enter is refused at once and told in the window (nothing
+// waits to be cleared silently at the next open); the box shows the value
+// it showed before.
+TEST_F(RunQueueSim, AnEntryAfterThePortWasLostIsRefusedAndTold)
+{
+    openWindow();
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep <= 3; }, kWait));
+    w->tmrDisp_Timer();
+    const QString shown = w->txtPID_T->text();
+    std::vector<MessageBoxes::Request> told;
+    MessageBoxes::setHandler([&](const MessageBoxes::Request& r) {
+        told.push_back(r);
+        return MessageBoxes::Reply{};
+    });
+    sim->stop();
+    ASSERT_TRUE(waitFor([&] { return !port.PortOpen(); }, kWait));
+    EXPECT_FALSE(devices.DeviceOnline.contains(true));
+    testsupport::typeIntoBox(w->txtPID_T, QStringLiteral("3"));
+    QTest::keyClick(w->txtPID_T->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(engine->waitingRequests().isEmpty());
+    QTest::qWait(100);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.front().title, w->windowTitle());
+    EXPECT_TRUE(told.front().text.contains(QStringLiteral("통신포트"))) << told.front().text.toStdString();
+    w->txtHSV->setFocus();
+    w->tmrDisp_Timer();
+    EXPECT_EQ(w->txtPID_T->text(), shown);
+    MessageBoxes::setHandler({});
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "MyText.h"
 #include "ParameterStore.h"
 #include "SpreadWidget.h"
+#include "QuietLine.h"
 #include "TestSupport.h"
 #include "WholeFile.h"
 #include "frmQZ415Func_GrpSave.h"
@@ -61,12 +62,15 @@ protected:
     ParameterStore store;
     DeviceList devices;
     HistoryWriter history{dir.path()};
+    // An open line: a post while the port is closed is refused.
+    QuietLine line;
     LinkEngine engine{dir.path(), store, devices, history};
     mdlQZ415_Common common{dir.path(), store, engine};
     DataLogger logger{dir.path()};
     // The engine the windows post to carries out every request code.
     RequestSteps* steps = RequestSteps::install(engine, common);
 
+    void SetUp() override { engine.setPort(&line.port); }
     RunContext ctx() { return RunContext{dir.path(), store, devices, engine, common, logger}; }
     void setDevices(const QList<int>& numbers, bool online = true)
     {
@@ -217,7 +221,9 @@ TEST_F(RunWindows, EntriesClampCommitAndKeepTheSentWord)
     QTest::keyClick(rate->lineEdit(), Qt::Key_Return);
     EXPECT_EQ(rate->text(), QStringLiteral("6000.0"));
 
-    // While typed, a redraw leaves the box alone.
+    // While typed, a redraw leaves the box alone. (With the port closed no
+    // committed entry is held for its read-back.)
+    line.port.setPortOpen(false);
     clearSlot();
     rate->lineEdit()->selectAll();
     QTest::keyClicks(rate->lineEdit(), QStringLiteral("4"));
@@ -232,6 +238,7 @@ TEST_F(RunWindows, EntriesClampCommitAndKeepTheSentWord)
     EXPECT_EQ(engine.lastWaiting().code, 0);
     EXPECT_EQ(rate->text(), QStringLiteral("7.7"));
     EXPECT_EQ(store.sprdUP.text(1, 4), QStringLiteral("77"));
+    ASSERT_TRUE(line.port.setPortOpen(true));
 
     up(76, "60");
     frmQZ415Func_GrpSave g(ctx());

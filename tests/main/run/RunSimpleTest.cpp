@@ -21,6 +21,7 @@
 #include "ParameterStore.h"
 #include "ShellLauncher.h"
 #include "SpreadWidget.h"
+#include "QuietLine.h"
 #include "TestSupport.h"
 #include "frmQZ415_RunSimple.h"
 #include "mdlQZ415_Common.h"
@@ -47,6 +48,8 @@ protected:
     ParameterStore store;
     DeviceList devices;
     HistoryWriter history{dir.path()};
+    // An open line: a post while the port is closed is refused.
+    QuietLine line;
     LinkEngine engine{dir.path(), store, devices, history};
     mdlQZ415_Common common{dir.path(), store, engine};
     DataLogger logger{dir.path()};
@@ -56,6 +59,7 @@ protected:
     void SetUp() override
     {
         RequestSteps::install(engine, common); // the engine the window posts to knows every request
+        engine.setPort(&line.port);
         DeviceList::RunMode mode;
         mode.devices.append({1, QStringLiteral("1"), QString()});
         devices.apply(mode, store.sprdStatus);
@@ -477,7 +481,10 @@ TEST_F(RunSimple, ABoxBeingTypedInIsNotRewritten)
     EXPECT_EQ(w->lblSV_T->text(), QStringLiteral("30.00")); // the status label goes on
 
     // Typing survives the redraw; the commit clears the flag and the next
-    // redraw shows the store again.
+    // redraw shows the store again. (With the port closed the entry is not
+    // held for its read-back: the refusal is answered here.)
+    MessageBoxes::TestAnswers answers;
+    line.port.setPortOpen(false);
     w->txtTSV->setFocus();
     w->txtTSV->lineEdit()->selectAll();
     QTest::keyClicks(w->txtTSV->lineEdit(), QStringLiteral("35"));

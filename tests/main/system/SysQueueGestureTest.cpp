@@ -22,6 +22,7 @@
 #include "frmQZ415SYS_Inner.h"
 #include "frmQZ415SYS_PID.h"
 #include "frmQZ415SYS_Sensor.h"
+#include "frmSys_AlarmCode.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -321,6 +322,134 @@ TEST_F(SysQueueGesture, PidCellsTypedAtAFullQueueAreSentOrToldAndShowTheControll
         }
         // The value shown ("9" as typed, "17.1" as drawn) is the controller's.
         EXPECT_EQ(qRound(editor.sprdPID->spread().text(c.first, c.second).toDouble() * 10), dev->userParam(p)) << p;
+    }
+}
+
+// An entry the controller does not take in a system editor: a code chosen
+// in the alarm-type picker at a full queue or with a controller that answers
+// no writes, and a PID cell typed while no device is current (the port open,
+// nobody answering). The user is told once, in the editor, and the cell
+// shows the controller's value again (for no device, what it showed before).
+TEST_F(SysQueueGesture, AnEntryTheControllerDidNotTakeShowsTheControllersValueAgain)
+{
+    enum class Fault { FullQueue, NoWrites, NoDevice };
+    struct Case {
+        const char* what;
+        Fault fault;
+        int code;        // request posted
+        QString said;    // part of what the user is told
+    };
+    const Case cases[] = {
+        {"시스템 경보 설정, a code picked at a full queue", Fault::FullQueue, 102, QStringLiteral("사용자 파라메터 89")},
+        {"시스템 경보 설정, a code picked, no writes taken", Fault::NoWrites, 102, QStringLiteral("사용자 파라메터 89")},
+        {"PID 설정 with no device current", Fault::NoDevice, 102, QStringLiteral("기기 없음")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimOptions o;
+        o.devices = {1};
+        o.baud = 9600;
+        if (c.fault == Fault::NoDevice)
+            o.silentDevices = {1};
+        startSim(o);
+        setDevices({1});
+        makeSteppedEngine(programTimings(700));
+        openPort(sim->linkPath());
+        engine->BaudText = QStringLiteral("9600");
+        SimDevice* dev = sim->device(1);
+        dev->setUserParam(89, 7);
+        dev->setUserParam(256 + 8 * 9 + 2, 171);
+        std::vector<MessageBoxes::Request> told;
+        MessageBoxes::setHandler([&](const MessageBoxes::Request& r) {
+            told.push_back(r);
+            return MessageBoxes::Reply{};
+        });
+        QList<RequestOutcome> outcomes;
+        QObject::connect(engine.get(), &LinkEngine::requestOutcome,
+                         [&](const LinkRequest& r, RequestOutcome out, const QString&) {
+                             if (r.code == c.code && r.from)
+                                 outcomes.append(out);
+                         });
+        if (c.fault != Fault::NoDevice) {
+            ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
+        }
+        engine->RefreshRequested = true; // as the System menu item does
+        std::unique_ptr<SysEditorFrame> editor;
+        SpreadWidget* grid = nullptr;
+        int col = 0, row = 0;
+        if (c.fault == Fault::NoDevice) {
+            auto pid = std::make_unique<frmQZ415SYS_PID>(SysEditorContext{*engine, store, dir.path()});
+            grid = pid->sprdPID;
+            col = 2;
+            row = 9;
+            editor = std::move(pid);
+        } else {
+            auto alarm = std::make_unique<frmQZ415SYS_Alarm>(SysEditorContext{*engine, store, dir.path()});
+            grid = alarm->sprdSystem;
+            col = 3;
+            row = 1;
+            QObject::connect(alarm.get(), &frmQZ415SYS_Alarm::pickerOpening, [](QDialog* d) {
+                auto* picker = static_cast<frmSys_AlarmCode*>(d);
+                QTimer::singleShot(600, picker, [picker] {
+                    QTableView* view = picker->vaSpread1->dataView();
+                    const QRect r = view->visualRect(view->model()->index(3 - 1, 2)); // code 12
+                    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+                });
+            });
+            editor = std::move(alarm);
+        }
+        editor->show();
+        editor->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        if (c.fault != Fault::NoDevice) {
+            ASSERT_TRUE(waitFor([&] { return grid->spread().text(col, row) == QStringLiteral("7"); }, kWait));
+        }
+        ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && !editor->tmrRefresh.isActive(); }, kWait));
+        QTest::qWait(100);
+        const QString shown = grid->spread().text(col, row);
+        std::unique_ptr<FullQueue> full;
+        if (c.fault == Fault::FullQueue)
+            full = std::make_unique<FullQueue>(*engine, c.code);
+        if (c.fault == Fault::NoWrites)
+            sim->setIgnoreWrites(true);
+        if (c.fault == Fault::NoDevice) {
+            testsupport::typeIntoCell(grid, col, row, QStringLiteral("9"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            grid->dataView()->setCurrentIndex(grid->dataView()->model()->index(0, 1));
+        } else {
+            QTableView* view = grid->dataView();
+            const QRect r = view->visualRect(view->model()->index(row - 1, col));
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center()); // returns when the picker closed
+        }
+        ASSERT_TRUE(waitFor([&] { return !outcomes.isEmpty(); }, 4 * kWait));
+        EXPECT_NE(outcomes.first(), RequestOutcome::Written);
+        if (full) {
+            full->stop();
+            told = full->told;
+        }
+        sim->setIgnoreWrites(false);
+        if (c.fault != Fault::NoDevice) {
+            ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep >= 1
+                                             && engine->CommStep <= 3 && !engine->RefreshRequested; },
+                                4 * kWait));
+        }
+        ASSERT_TRUE(waitFor([&] { return !editor->tmrRefresh.isActive(); }, kWait));
+        QTest::qWait(200);
+        QCoreApplication::processEvents();
+        if (full)
+            told = full->told;
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told.front().title, editor->windowTitle());
+        EXPECT_TRUE(told.front().text.contains(c.said)) << told.front().text.toStdString();
+        EXPECT_EQ(grid->spread().text(col, row), shown);
+        if (c.fault != Fault::NoDevice) {
+            EXPECT_EQ(dev->userParam(89), 7);
+            EXPECT_EQ(store.sprdUP.text(1, 89), QStringLiteral("7"));
+        }
+        editor.reset();
+        full.reset();
+        MessageBoxes::setHandler({});
+        TearDown();
     }
 }
 
