@@ -9,6 +9,7 @@
 #include "RequestKinds.h"
 #include "RequestSteps.h"
 #include "SerialControl.h"
+#include "StoreWriters.h"
 #include "TransferView.h"
 
 #include <QColor>
@@ -22,6 +23,15 @@ const QString kGood = QStringLiteral("양호");
 const QString kBad = QStringLiteral("불량");
 constexpr int kMaxSends = 3;
 constexpr int kFirstNameRow = 12;    // pattern names in the text store
+
+QStringList userParamTexts(const ParameterStore& store)
+{
+    QStringList texts;
+    texts.reserve(ParameterStore::UserParams);
+    for (int n = 1; n <= ParameterStore::UserParams; ++n)
+        texts.append(store.sprdUP.text(1, n));
+    return texts;
+}
 } // namespace
 
 LinkEngine::LinkEngine(const QString& programFolder, ParameterStore& store, DeviceList& devices,
@@ -65,6 +75,8 @@ LinkEngine::LinkEngine(const QString& programFolder, ParameterStore& store, Devi
         emit recvLampChanged(false);
     });
     m_protocol.setRecvErrTimer(&tmrRecvErr);
+    // Entries are shown over the data of the current device.
+    m_store.followDevice(&CurrentDevice);
     // The share of a screen picture received so far goes to the waiting window.
     m_parser.onProgress = [this](int percent) {
         if (auto* view = qobject_cast<LinkStepView*>(m_stepView.data()))
@@ -73,7 +85,11 @@ LinkEngine::LinkEngine(const QString& programFolder, ParameterStore& store, Devi
     installPollSteps();
 }
 
-LinkEngine::~LinkEngine() = default;
+LinkEngine::~LinkEngine()
+{
+    m_store.followDevice(nullptr);
+    m_store.clearEntries();
+}
 
 void LinkEngine::setPort(SerialControl* port)
 {
@@ -151,8 +167,11 @@ void LinkEngine::installPollSteps()
         },
         [](LinkEngine& e) {
             if (e.replyLands()) {
+                const QStringList before = userParamTexts(e.store());
                 e.decoders().Disp_RUP(e.sprdCommD());
-                e.keepEntries(StoreGrid::UP);
+                // A value the controller changed on its own is drawn in the windows showing it.
+                if (userParamTexts(e.store()) != before)
+                    e.replyLanded(StoreGrid::UP);
             }
             e.m_initialUserRead = false;
             e.applyRefreshRule(true);
@@ -313,6 +332,9 @@ void LinkEngine::setCurrentDevice(int number)
         m_store.sprdPD.clearRange(1, 1, m_store.sprdPD.maxCols(), m_store.sprdPD.maxRows());
         m_store.sprdSD.clearRange(1, 1, m_store.sprdSD.maxCols(), m_store.sprdSD.maxRows());
         m_store.sprdTD.clearRange(1, kFirstNameRow, 1, ParameterStore::Texts);
+        // Emptied for the new device: nothing of it to cache.
+        m_store.patternCellsSaved();
+        emit shownChanged();
     }
     m_fetchedFor = number;
 }
@@ -358,21 +380,58 @@ void LinkEngine::endUnderWay(RequestOutcome outcome, const QString& why)
     m_requestUnderWay = false;
     // What the controller acknowledged is written, whatever became of the
     // read-back after it (the port closed, the device fell silent).
-    if (m_acknowledged && outcome != RequestOutcome::Written) {
+    if (m_acknowledged && outcome != RequestOutcome::Written)
         outcome = RequestOutcome::Written;
-    } else if (outcome == RequestOutcome::Written && !m_acknowledged) {
-        putCells(UnderWay, true);
-    }
     m_acknowledged = false;
     requestEnded(UnderWay, outcome, outcome == RequestOutcome::Written ? QString() : why);
+    // A transfer saves the cache itself when it ends whole; one stopped or
+    // cut short leaves the cache as it was (the store holds only part of what
+    // it fetched).
+    if (stoppable(UnderWay.code))
+        m_store.patternCellsSaved();
+    else
+        savePatternsIfChanged();
 }
 
 void LinkEngine::acknowledged()
 {
-    if (!m_requestUnderWay || m_acknowledged)
+    if (m_requestUnderWay)
+        m_acknowledged = true;
+}
+
+void LinkEngine::acknowledgedCells(StoreGrid g, int firstCol, int row, const QList<int>& words)
+{
+    if (!m_requestUnderWay || !storeHolds(UnderWay))
         return;
-    m_acknowledged = true;
-    putCells(UnderWay, true);
+    const Spread& grid = m_store.grid(g);
+    for (qsizetype k = 0; k < words.size(); ++k) {
+        const int col = firstCol + int(k);
+        if (words[k] < 0 || col < 1 || col > grid.maxCols() || row < 1 || row > grid.maxRows())
+            continue;
+        m_store.acknowledge(g, col, row, QString::number(words[k]));
+    }
+    emit shownChanged();
+}
+
+void LinkEngine::acknowledgedText(int row, const QString& text)
+{
+    if (!m_requestUnderWay || !storeHolds(UnderWay) || row < 1 || row > ParameterStore::Texts)
+        return;
+    m_store.acknowledge(StoreGrid::TD, 1, row, text);
+    emit shownChanged();
+}
+
+int LinkEngine::wordToSend(StoreGrid g, int col, int row, int posted) const
+{
+    if (const StoreCell* c = UnderWay.entryFor(g, col, row)) {
+        const auto w = StoreWriters::cellWord(c->entry);
+        return w ? int(*w) : -1;
+    }
+    if (storeHolds(UnderWay)) {
+        const auto w = StoreWriters::cellWord(m_store.grid(g).text(col, row));
+        return w ? int(*w) : -1;
+    }
+    return posted;
 }
 
 void LinkEngine::finish(RequestOutcome outcome, const QString& why)
@@ -381,73 +440,33 @@ void LinkEngine::finish(RequestOutcome outcome, const QString& why)
     CommStep = StepReadRunParams;
 }
 
-bool LinkEngine::storeHolds(const LinkRequest& r) const { return r.device == CurrentDevice; }
+bool LinkEngine::storeHolds(const LinkRequest& r) const { return r.device != 0 && r.device == CurrentDevice; }
 
-void LinkEngine::keepEntries(StoreGrid g)
+void LinkEngine::replyLanded(StoreGrid g)
 {
-    Spread& grid = m_store.grid(g);
-    QSet<std::pair<int, int>> first;
-    auto keep = [&](LinkRequest& r) {
-        if (!storeHolds(r))
-            return;
-        for (StoreCell& c : r.replaced) {
-            if (c.grid != g)
-                continue;
-            // The earliest request that took the cell goes back to what was
-            // just read; the latest entry stays shown.
-            if (!first.contains({c.col, c.row})) {
-                first.insert({c.col, c.row});
-                c.before = grid.text(c.col, c.row);
-            }
-            grid.setText(c.col, c.row, c.entry);
-        }
-    };
-    if (m_requestUnderWay && !m_acknowledged)
-        keep(UnderWay);
-    for (LinkRequest& r : m_waiting)
-        keep(r);
+    if (g != StoreGrid::UP)
+        m_store.patternCellsChanged();
+    emit shownChanged();
 }
 
-void LinkEngine::putCells(const LinkRequest& r, bool entries)
+void LinkEngine::savePatternsIfChanged()
 {
-    if (r.replaced.isEmpty() || !storeHolds(r))
+    if (CurrentDevice != 0 && m_store.patternCellsUnsaved())
+        emit patternCacheDue();
+}
+
+void LinkEngine::showEntries(const LinkRequest& request)
+{
+    if (request.entries.isEmpty())
         return;
-    bool patterns = false;
-    bool shown = false;
-    for (const StoreCell& c : r.replaced) {
-        // The earliest later request that took the cell too keeps its entry
-        // shown; unwritten, this one hands it what the cell held before.
-        StoreCell* later = nullptr;
-        if (m_requestUnderWay && UnderWay.seq > r.seq)
-            for (StoreCell& d : UnderWay.replaced)
-                if (d.sameCell(c))
-                    later = &d;
-        for (qsizetype i = 0; !later && i < m_waiting.size(); ++i)
-            if (m_waiting[i].seq > r.seq)
-                for (StoreCell& d : m_waiting[i].replaced)
-                    if (d.sameCell(c))
-                        later = &d;
-        if (later) {
-            if (!entries)
-                later->before = c.before;
-            continue;
-        }
-        Spread& grid = m_store.grid(c.grid);
-        const QString& text = entries ? c.entry : c.before;
-        if (grid.text(c.col, c.row) == text)
-            continue;
-        grid.setText(c.col, c.row, text);
-        shown = true;
-        patterns = patterns || c.grid == StoreGrid::PD || c.grid == StoreGrid::SD
-                   || (c.grid == StoreGrid::TD && c.row >= kFirstNameRow);
-    }
-    if (entries || !shown)
-        return;
-    // The window redraws from the store; the pattern cache is saved again.
-    if (ActiveRefreshTimer)
-        ActiveRefreshTimer->start();
-    if (patterns)
-        emit patternCellsPutBack();
+    m_store.addEntries(request.device, request.seq, request.entries);
+    emit shownChanged();
+}
+
+void LinkEngine::hideEntries(const LinkRequest& request)
+{
+    if (m_store.removeEntries(request.device, request.seq, request.entries))
+        emit shownChanged();
 }
 
 void LinkEngine::abandonStep(int step)
@@ -471,13 +490,6 @@ void LinkEngine::abandonWaiting(const QString& why)
     }
     CommStep = step;
     PollDevIndex = poll;
-}
-
-void LinkEngine::takeEntries(LinkRequest& request)
-{
-    // Only the cells the request writes: another window's entry stays for its own request.
-    request.replaced +=
-        m_store.takeEntries([&request](const StoreCell& c) { return RequestKinds::writes(request, c); });
 }
 
 QString LinkEngine::notTaken() const
@@ -590,14 +602,14 @@ QString LinkEngine::outcomeText(const LinkRequest& r, RequestOutcome outcome, co
 
 void LinkEngine::requestEnded(const LinkRequest& r, RequestOutcome outcome, const QString& why)
 {
+    // The entry leaves: windows show the controller's value (an acknowledged
+    // frame is in the store already).
+    hideEntries(r);
     if (outcome == RequestOutcome::Written) {
         emit requestOutcome(r, outcome, QString());
         return;
     }
     const QString text = outcomeText(r, outcome, why);
-    // The store, and the window and pattern cache after it, go back to the
-    // controller's last known value.
-    putCells(r, false);
     emit requestOutcome(r, outcome, text);
     // A read a window repeats on its own is asked for again: nothing to tell.
     if (!r.background) {
@@ -649,6 +661,7 @@ void LinkEngine::portOpened()
 {
     m_portLost = false;
     m_waiting.clear();
+    m_store.clearEntries();
     m_requestUnderWay = false;
     m_nextPollIndex = -1;
     m_initialUserRead = false;

@@ -12,10 +12,14 @@
 // under way, and nothing else. Every request ends once, in one
 // RequestOutcome, reported in one place (requestEnded): what ends unwritten
 // is told in the window that posted it while it is open, else in the status
-// bar, the store cells the window's entry took go back to what they held
-// (an acknowledged write puts its entry there instead), and the controller's
-// value is read again for the window. A post while the port is closed or
-// lost is refused. Each step ends its request itself (finish, after
+// bar, and the controller's value is read again for the window. The store
+// holds only what the controllers said: replies, and each write frame as the
+// controller acknowledges it. A request's entries are shown over the store
+// while it waits or is under way and leave when it ends; every window that
+// shows store cells then redraws (shownChanged). The pattern cache follows
+// the store: saved whenever a reply or an acknowledgement changed pattern
+// cells, for the device whose data the store holds. A post while the port is
+// closed or lost is refused. Each step ends its request itself (finish, after
 // acknowledged for a write); a return to polling is never taken for
 // "written". What a request kind is, in words, and what reads it back are
 // RequestKinds. One request
@@ -191,18 +195,28 @@ public:
     void notifyStepEnded(int step, bool completed);
     // Moves on to polling the next good device (or restarts the link check).
     void resumePolling();
-    // The controller acknowledged what the request under way writes: its
-    // entries go into the store (when the store holds its device's data),
-    // and it counts as written whatever happens to its read-back.
+    // The controller acknowledged the last frame of what the request under
+    // way writes: it counts as written whatever happens to its read-back.
     void acknowledged();
+    // The controller acknowledged a frame that wrote `words` into cells
+    // (firstCol.., row) of a store grid (`byColumn`: cells (col, firstRow..)):
+    // they go into the store when it holds the request's device (-1, a word
+    // never sent, changes nothing).
+    void acknowledgedCells(StoreGrid g, int firstCol, int row, const QList<int>& words);
+    void acknowledgedWord(StoreGrid g, int col, int row, int word) { acknowledgedCells(g, col, row, {word}); }
+    void acknowledgedText(int row, const QString& text);
+    // The word a frame of the request under way sends for a store cell: the
+    // user's entry when the request gives one, else the controller's word as
+    // the store holds it now (while the store holds the request's device),
+    // else `posted`, the word taken when the request was posted.
+    int wordToSend(StoreGrid g, int col, int row, int posted) const;
     // The request under way ends here, as its step says, and polling goes
     // on. Every step that ends a request calls it: the engine never takes a
     // return to polling for a written request.
     void finish(RequestOutcome outcome = RequestOutcome::Written, const QString& why = QString());
-    // After a read of the grid landed in the store: the entries of the
-    // requests still waiting (or under way, not yet acknowledged) stay shown
-    // as the user's entries, and what was read is what they go back to.
-    void keepEntries(StoreGrid g);
+    // A reply landed in the store: the windows that show its cells redraw,
+    // and pattern cells mark the pattern cache to be saved.
+    void replyLanded(StoreGrid g);
     // Starts the link check over from the first device.
     void restartLinkCheck();
     // List index of the device the frame under way was addressed to (-1: none).
@@ -232,15 +246,22 @@ signals:
     // A request ended (the one report of every outcome); `text` is what the
     // user was told (empty for Written).
     void requestOutcome(const LinkRequest& request, RequestOutcome outcome, const QString& text);
-    // Store cells of patterns or names were put back to the controller's
-    // values (the pattern cache is saved again).
-    void patternCellsPutBack();
+    // What a window shows of the store changed: an entry left, or a reply
+    // or an acknowledgement changed cells. Every window showing store cells
+    // redraws (unless the user is typing in the box).
+    void shownChanged();
+    // A request ended whose replies or acknowledgements changed pattern cells
+    // of the device whose data the store holds: save its cache now, from the
+    // store as it is. (A request that ends after another device was chosen
+    // saves nothing: the store no longer holds its device's data.)
+    void patternCacheDue();
 
 protected:
     void stopPosted() override;
     bool knowsCode(int code) const override { return m_steps.contains(code); }
     void takeWrites(LinkRequest& request) override;
-    void takeEntries(LinkRequest& request) override;
+    void showEntries(const LinkRequest& request) override;
+    void hideEntries(const LinkRequest& request) override;
     QString notTaken() const override;
     void requestEnded(const LinkRequest& request, RequestOutcome outcome, const QString& why) override;
 
@@ -262,11 +283,8 @@ private:
     // After an unwritten write for the current device: the controller's
     // value is read again and the window redraws from it.
     void readBackAfter(const LinkRequest& request);
-    // Puts the request's cells into the store: `entries` the entries (it was
-    // acknowledged), else what they held before. A cell that a later request
-    // still waiting took too is left to that request (its own entry stays
-    // shown), which then puts back what this one would have.
-    void putCells(const LinkRequest& request, bool entries);
+    // Saves the pattern cache when replies or acknowledgements changed it.
+    void savePatternsIfChanged();
     // The store holds the data of the request's device.
     bool storeHolds(const LinkRequest& request) const;
     static bool pollStep(int step);

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <utility>
 
 // A whole parameter set that a send writes (user parameters, texts,
 // patterns and their segments), taken from the store when the send is posted;
@@ -65,21 +66,44 @@ struct LinkRequest {
     // of its items in the order they go out (-1: the cell held no word
     // 0..65535, and that write is refused when its turn comes) and the text
     // of a text write. A write posted without them (`carried` false) takes
-    // them from the store at the post.
+    // them when it is posted: the user's entries where it has them, else the
+    // controller's words as the store holds them (taken again from the store
+    // when the frame is sent, while the store holds the request's device).
     QList<int> words;
     QString text;
     // The set a parameter send writes (151).
     std::shared_ptr<const ParameterSetWords> set;
     bool carried = false;
-    // The store cells the window's entry took before it was posted (the
-    // store's entries taken at the post): on an acknowledgement the engine
-    // puts the entries into the store, on every other outcome what they held
-    // before.
-    QList<StoreCell> replaced;
+    // The store cells the user's entry gives, with their texts: shown over
+    // the controller's values while the request waits or is under way, and
+    // gone when it ends. Only an acknowledged frame puts words into the store.
+    QList<StoreCell> entries;
+    // A segment count write (203): the count the store held when it was posted (-1: none).
+    int knownSegCount = -1;
     // Order of posting (set by post); later requests have greater numbers.
     quint64 seq = 0;
     // The window that posted it: told how it ended (empty: the status bar).
     QPointer<QObject> from;
+
+    // Gives the request the user's entry for a store cell (a later one for the same cell replaces it).
+    LinkRequest& give(StoreGrid g, int col, int row, const QString& entry)
+    {
+        for (StoreCell& c : entries)
+            if (c.grid == g && c.col == col && c.row == row) {
+                c.entry = entry;
+                return *this;
+            }
+        entries.append(StoreCell{g, col, row, entry});
+        return *this;
+    }
+    // The user's entry for a cell, when the request gives one.
+    const StoreCell* entryFor(StoreGrid g, int col, int row) const
+    {
+        for (const StoreCell& c : entries)
+            if (c.grid == g && c.col == col && c.row == row)
+                return &c;
+        return nullptr;
+    }
 
     bool sameAs(const LinkRequest& o) const
     {
@@ -102,7 +126,10 @@ struct LinkRequest {
     // 101: run parameter `item` := word.
     static LinkRequest runWrite(int item, int word) { return withWord(101, item, word); }
     // 102: user parameter `item` := word.
-    static LinkRequest userWrite(int item, int word) { return withWord(102, item, word); }
+    static LinkRequest userWrite(int item, int word)
+    {
+        return withWord(102, item, word).give(StoreGrid::UP, 1, item, QString::number(word));
+    }
     // 4: text rows first..last read into the store.
     static LinkRequest textRead(int first, int last)
     {
@@ -119,6 +146,7 @@ struct LinkRequest {
         r.index = row;
         r.text = text;
         r.carried = true;
+        r.give(StoreGrid::TD, 1, row, text);
         return r;
     }
     // 201: item of a pattern := word, then read back.
@@ -126,6 +154,46 @@ struct LinkRequest {
     {
         LinkRequest r = withWord(201, item, word);
         r.pattern = pattern;
+        r.give(StoreGrid::PD, item, pattern, QString::number(word));
+        return r;
+    }
+    // 202: segment items first..last of a segment, then the last read back.
+    // The items the user gave are the request's entries (give()); the others
+    // go out as the controller holds them when their frame is sent.
+    static LinkRequest segmentItemsWrite(int pattern, int segment, int first, int last)
+    {
+        LinkRequest r = of(202);
+        r.pattern = pattern;
+        r.segment = segment;
+        r.index = first;
+        r.endIndex = last;
+        return r;
+    }
+    // 203: pattern item 1 := count, then segments fromSegment..lastSegment
+    // as given (give()), then the count and the last segment read back.
+    static LinkRequest segmentCountWrite(int pattern, int count, int fromSegment, int lastSegment)
+    {
+        LinkRequest r = withWord(203, 1, count);
+        r.pattern = pattern;
+        r.segment = fromSegment;
+        r.segCount = lastSegment;
+        r.give(StoreGrid::PD, 1, pattern, QString::number(count));
+        return r;
+    }
+    // 205: a whole pattern record as given (a reset).
+    static LinkRequest patternRecordWrite(int pattern)
+    {
+        LinkRequest r = of(205);
+        r.pattern = pattern;
+        return r;
+    }
+    // 211: a whole pattern and its segments 1..segCount as given (a copy), read back whole.
+    static LinkRequest patternCopyWrite(int pattern, int segCount)
+    {
+        LinkRequest r = of(211);
+        r.pattern = pattern;
+        r.segment = 1;
+        r.segCount = segCount;
         return r;
     }
 
@@ -152,11 +220,10 @@ struct LinkState {
     // the work a stop abandons.
     static bool stoppable(int code) { return code == 11 || (code >= 51 && code <= 54) || (code >= 151 && code <= 154); }
 
-    // Posts a request for the window `from`; it takes the store's entries
-    // (the cells the window's entry took, with what they held before). False
-    // when it was refused (no code, a code no step carries out, the port
-    // closed or lost, or too many wait): nothing of it will go out, the
-    // window is told and its entries are put back.
+    // Posts a request for the window `from`. False when it was refused (no
+    // code, a code no step carries out, the port closed or lost, or too many
+    // wait): nothing of it will go out and the window is told. A request
+    // taken shows its entries until it ends.
     bool post(LinkRequest request, QObject* from = nullptr)
     {
         if (from)
@@ -171,7 +238,6 @@ struct LinkState {
             return true;
         }
         request.seq = ++m_posted;
-        takeEntries(request);
         if (!knowsCode(request.code)) {
             requestEnded(request, RequestOutcome::Refused, QString());
             return false;
@@ -196,6 +262,7 @@ struct LinkState {
             return false;
         }
         m_waiting.append(request);
+        showEntries(m_waiting.last());
         requestPosted();
         return true;
     }
@@ -203,8 +270,12 @@ struct LinkState {
     const QList<LinkRequest>& waitingRequests() const { return m_waiting; }
     // The request posted last that still waits; one of code 0 when none waits.
     LinkRequest lastWaiting() const { return m_waiting.isEmpty() ? LinkRequest() : m_waiting.last(); }
-    // Drops the waiting requests; nobody is told.
-    void clearWaiting() { m_waiting.clear(); }
+    // Drops the waiting requests and their entries; nobody is told.
+    void clearWaiting()
+    {
+        for (const LinkRequest& r : std::exchange(m_waiting, {}))
+            hideEntries(r);
+    }
     // Takes the waiting requests that `match`, oldest first.
     template <class Match>
     QList<LinkRequest> takeWaiting(Match match)
@@ -269,8 +340,9 @@ protected:
     }
     // Takes from the store what a write posted without it sends.
     virtual void takeWrites(LinkRequest& request) { Q_UNUSED(request); }
-    // Takes the window's entries into the store into request.replaced.
-    virtual void takeEntries(LinkRequest& request) { Q_UNUSED(request); }
+    // A request was taken: its entries are shown until it ends (hideEntries).
+    virtual void showEntries(const LinkRequest& request) { Q_UNUSED(request); }
+    virtual void hideEntries(const LinkRequest& request) { Q_UNUSED(request); }
     // Why no request is taken now (the port is closed or lost); empty when they are.
     virtual QString notTaken() const { return QString(); }
 

@@ -27,14 +27,21 @@ void ParameterStore::rebuildRunGrids(const DeviceList& devices)
     }
 }
 
-namespace {
-quint64 entryKey(StoreGrid g, int col, int row)
+quint64 ParameterStore::cellKey(StoreGrid g, int col, int row)
 {
-    return (quint64(quint8(g)) << 48) | (quint64(quint32(col)) << 24) | quint64(quint32(row) & 0xFFFFFF);
+    return (quint64(quint8(g)) << 56) | (quint64(quint32(col) & 0xFFFF) << 40) | (quint64(quint32(row) & 0xFFFF) << 24);
 }
+
+namespace {
+quint64 deviceKey(quint64 cell, int device) { return cell | (quint64(quint32(device)) & 0xFFFFFF); }
 } // namespace
 
 Spread& ParameterStore::grid(StoreGrid g)
+{
+    return const_cast<Spread&>(std::as_const(*this).grid(g));
+}
+
+const Spread& ParameterStore::grid(StoreGrid g) const
 {
     switch (g) {
     case StoreGrid::PD:
@@ -49,39 +56,52 @@ Spread& ParameterStore::grid(StoreGrid g)
     return sprdUP;
 }
 
-void ParameterStore::enter(StoreGrid g, int col, int row, const QString& text)
+QString ParameterStore::shown(StoreGrid g, int col, int row) const
+{
+    if (!m_entries.isEmpty() && shownDevice() != 0) {
+        const auto it = m_entries.constFind(deviceKey(cellKey(g, col, row), shownDevice()));
+        if (it != m_entries.constEnd() && !it->isEmpty())
+            return it->last();
+    }
+    return grid(g).text(col, row);
+}
+
+bool ParameterStore::entryWaits(StoreGrid g, int col, int row) const
+{
+    return shownDevice() != 0 && m_entries.contains(deviceKey(cellKey(g, col, row), shownDevice()));
+}
+
+void ParameterStore::addEntries(int device, quint64 seq, const QList<StoreCell>& cells)
+{
+    for (const StoreCell& c : cells)
+        m_entries[deviceKey(cellKey(c.grid, c.col, c.row), device)].insert(seq, c.entry);
+}
+
+bool ParameterStore::removeEntries(int device, quint64 seq, const QList<StoreCell>& cells)
+{
+    bool removed = false;
+    for (const StoreCell& c : cells) {
+        const auto it = m_entries.find(deviceKey(cellKey(c.grid, c.col, c.row), device));
+        if (it == m_entries.end())
+            continue;
+        removed = it->remove(seq) > 0 || removed;
+        if (it->isEmpty())
+            m_entries.erase(it);
+    }
+    return removed;
+}
+
+void ParameterStore::acknowledge(StoreGrid g, int col, int row, const QString& text)
 {
     Spread& s = grid(g);
-    const StoreCell cell{g, col, row, s.text(col, row), text};
-    s.setText(col, row, text);
-    const quint64 key = entryKey(g, col, row);
-    const auto it = m_entryAt.constFind(key);
-    if (it != m_entryAt.constEnd()) {
-        m_entries[*it].entry = text;
+    if (s.text(col, row) == text)
         return;
-    }
-    m_entryAt.insert(key, m_entries.size());
-    m_entries.append(cell);
+    s.setText(col, row, text);
+    if (isPatternCell(g, row))
+        patternCellsChanged();
 }
 
-QList<StoreCell> ParameterStore::takeEntries(const std::function<bool(const StoreCell&)>& writes)
+bool ParameterStore::isPatternCell(StoreGrid g, int row)
 {
-    QList<StoreCell> taken, kept;
-    for (const StoreCell& c : std::as_const(m_entries))
-        (writes(c) ? taken : kept).append(c);
-    if (taken.isEmpty())
-        return taken;
-    m_entries.clear();
-    m_entryAt.clear();
-    for (const StoreCell& c : std::as_const(kept)) {
-        m_entryAt.insert(entryKey(c.grid, c.col, c.row), m_entries.size());
-        m_entries.append(c);
-    }
-    return taken;
-}
-
-QList<StoreCell> ParameterStore::takeEntries()
-{
-    m_entryAt.clear();
-    return std::exchange(m_entries, {});
+    return g == StoreGrid::PD || g == StoreGrid::SD || (g == StoreGrid::TD && row >= Frame::TextCount - Frame::PatternCount + 1);
 }

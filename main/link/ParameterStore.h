@@ -1,8 +1,12 @@
 #pragma once
-// The parameter store: what the program last read from the controllers and
-// what it is about to write to them, as grids of text cells (raw values as
-// decimal text). Windows read and write these grids; the reply decoders fill
-// them.
+// The parameter store: what the controllers said, as grids of text cells (raw
+// values as decimal text). Only the engine changes the grids: the reply
+// decoders, and an acknowledged write with the words its frame carried.
+//
+// Beside the grids the engine keeps the entries of the requests that still
+// wait or are under way, per device: a window shows a cell as shown() gives
+// it, the controller's value with the latest entry for the device whose data
+// the store holds over it. An entry leaves when its request ends.
 
 #include "Frame.h"
 #include "Spread.h"
@@ -10,8 +14,7 @@
 
 #include <QHash>
 #include <QList>
-
-#include <functional>
+#include <QMap>
 
 class DeviceList;
 
@@ -43,17 +46,40 @@ public:
     void rebuildRunGrids(const DeviceList& devices);
 
     Spread& grid(StoreGrid g);
-    // A window's entry into a store cell, before it posts the request that
-    // writes it: the cell takes `text`, and what it held before the first
-    // entry since the last post is kept, so that the engine can put it back
-    // when the request ends unwritten.
-    void enter(StoreGrid g, int col, int row, const QString& text);
-    // The entries since the last post, oldest first; the next post takes them.
-    QList<StoreCell> takeEntries();
-    // Takes the entries that `writes` selects (the cells a request writes).
-    QList<StoreCell> takeEntries(const std::function<bool(const StoreCell&)>& writes);
+    const Spread& grid(StoreGrid g) const;
+
+    // --- What windows show ---
+    // The cell as a window shows it: the latest entry still waiting for it
+    // for the device whose data the store holds, else the controller's value.
+    QString shown(StoreGrid g, int col, int row) const;
+    // An entry still waits for the cell (for the device whose data the store holds).
+    bool entryWaits(StoreGrid g, int col, int row) const;
+
+    // --- The engine's side ---
+    // The device whose data the store holds (0: none): the engine's current device.
+    int shownDevice() const { return m_shownDevice ? *m_shownDevice : 0; }
+    void followDevice(const int* current) { m_shownDevice = current; }
+    // The entries of a request posted for `device` (order `seq`) are shown
+    // until removeEntries() with the same arguments; false when none was shown.
+    void addEntries(int device, quint64 seq, const QList<StoreCell>& cells);
+    bool removeEntries(int device, quint64 seq, const QList<StoreCell>& cells);
+    void clearEntries() { m_entries.clear(); }
+    // An acknowledged write of the store's device: the cell takes the word its frame carried.
+    void acknowledge(StoreGrid g, int col, int row, const QString& text);
+
+    // Counts the changes of pattern cells (patterns, segments, pattern names)
+    // that a reply or an acknowledgement made; the pattern cache is saved
+    // when it differs from the count its last save or load saw.
+    void patternCellsChanged() { ++m_patternChanges; }
+    bool patternCellsUnsaved() const { return m_patternChanges != m_patternChangesSaved; }
+    void patternCellsSaved() const { m_patternChangesSaved = m_patternChanges; }
+    static bool isPatternCell(StoreGrid g, int row);
 
 private:
-    QList<StoreCell> m_entries;
-    QHash<quint64, qsizetype> m_entryAt; // cell -> index in m_entries
+    static quint64 cellKey(StoreGrid g, int col, int row);
+    // (device, cell) -> the entries waiting for it, by order of posting.
+    QHash<quint64, QMap<quint64, QString>> m_entries;
+    const int* m_shownDevice = nullptr;
+    quint64 m_patternChanges = 0;
+    mutable quint64 m_patternChangesSaved = 0;
 };

@@ -90,6 +90,8 @@ void ReplyDecoders::Disp_RTD(const ReceiveBuffer& buf, int row)
         return;
     }
     m_store.sprdTD.setText(1, row, Cp949::decode(buf.mid(17, Frame::TextFieldBytes)));
+    if (ParameterStore::isPatternCell(StoreGrid::TD, row))
+        m_store.patternCellsChanged();
 }
 
 void ReplyDecoders::Disp_RRP(const ReceiveBuffer& buf, int i)
@@ -205,6 +207,7 @@ void ReplyDecoders::Disp_RPD(const ReceiveBuffer& buf, int p)
     for (int j = 0; j < w.size(); ++j)
         putNumber(m_store.sprdPD, j + 1, p, w[j]);
     m_state.PatternSegCount = w[0];
+    m_store.patternCellsChanged();
 }
 
 void ReplyDecoders::Disp_RPD_Reg(const ReceiveBuffer& buf, int p, int k)
@@ -217,6 +220,7 @@ void ReplyDecoders::Disp_RPD_Reg(const ReceiveBuffer& buf, int p, int k)
     if (!words(buf, 22, 1, "Disp_RPD_Reg", &w))
         return;
     putNumber(m_store.sprdPD, k, p, w[0]);
+    m_store.patternCellsChanged();
 }
 
 void ReplyDecoders::Disp_RSD(const ReceiveBuffer& buf, int p, int s)
@@ -230,6 +234,7 @@ void ReplyDecoders::Disp_RSD(const ReceiveBuffer& buf, int p, int s)
         return;
     for (int j = 0; j < w.size(); ++j)
         putNumber(m_store.sprdSD, (s - 1) * ParameterStore::SegmentItems + j + 1, p, w[j]);
+    m_store.patternCellsChanged();
 }
 
 void ReplyDecoders::Disp_RSD_Reg(const ReceiveBuffer& buf, int p, int s, int k)
@@ -243,4 +248,5 @@ void ReplyDecoders::Disp_RSD_Reg(const ReceiveBuffer& buf, int p, int s, int k)
     if (!words(buf, 27, 1, "Disp_RSD_Reg", &w))
         return;
     putNumber(m_store.sprdSD, (s - 1) * ParameterStore::SegmentItems + k, p, w[0]);
+    m_store.patternCellsChanged();
 }

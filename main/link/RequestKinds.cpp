@@ -74,30 +74,6 @@ QString what(const LinkRequest& r)
     return k ? k->what(r) : QStringLiteral("요청 %1").arg(r.code);
 }
 
-bool writes(const LinkRequest& r, const StoreCell& c)
-{
-    switch (r.code) {
-    case 102:
-    case 150:
-        return c.grid == StoreGrid::UP && c.row >= r.index && c.row <= qMax(r.index, r.endIndex);
-    case 103:
-        return c.grid == StoreGrid::TD && c.row == r.index;
-    case 201:
-        return c.grid == StoreGrid::PD && c.row == r.pattern && c.col == r.index;
-    case 202: {
-        const int first = (r.segment - 1) * 29 + r.index;
-        return c.grid == StoreGrid::SD && c.row == r.pattern && c.col >= first
-               && c.col <= first + qMax(0, r.endIndex - r.index);
-    }
-    case 203: // a count with segments moved, appended or copied
-    case 205: // a reset
-    case 211: // a copied pattern
-        return (c.grid == StoreGrid::PD || c.grid == StoreGrid::SD) && c.row == r.pattern;
-    default:
-        return false;
-    }
-}
-
 ReadBack readBack(const LinkRequest& r)
 {
     const Kind* k = kindOf(r.code);

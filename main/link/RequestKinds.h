@@ -12,10 +12,6 @@ namespace RequestKinds {
 // What the request writes or reads, in words ("패턴 3 항목 7").
 QString what(const LinkRequest& request);
 
-// Whether the request writes the store cell: a window's entry into that cell
-// goes with it (and is put back when it ends unwritten).
-bool writes(const LinkRequest& request, const StoreCell& cell);
-
 // What brings the controller's value back after the request ended unwritten.
 struct ReadBack {
     bool userParams = false; // the next full read of the user parameters

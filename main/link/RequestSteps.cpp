@@ -52,6 +52,40 @@ QList<int> patternWords(const ParameterStore& store, int pattern)
         return {};
     return StoreWriters::rowWords(store.sprdPD, pattern, 1, ParameterStore::PatternItems);
 }
+// `words` (the controller's, cells firstCol.. of a store row) with the
+// request's own entries over them: what a write posted without its words carries.
+QList<int> givenWords(const LinkRequest& r, StoreGrid g, int row, int firstCol, QList<int> words)
+{
+    for (qsizetype k = 0; k < words.size(); ++k)
+        if (const StoreCell* c = r.entryFor(g, firstCol + int(k), row)) {
+            const auto w = StoreWriters::cellWord(c->entry);
+            words[k] = w ? int(*w) : -1;
+        }
+    return words;
+}
+// The words a frame of the request under way sends for cells firstCol ..
+// firstCol + count - 1 of a store row, whose posted words start at `posted`
+// in what the request carries (LinkEngine::wordToSend).
+QList<int> wordsToSend(const LinkEngine& e, StoreGrid g, int row, int firstCol, int count, int posted)
+{
+    QList<int> out;
+    out.reserve(count);
+    for (int k = 0; k < count; ++k)
+        out.append(e.wordToSend(g, firstCol + k, row, postedWord(e, posted + k)));
+    return out;
+}
+// The words of segment s of the request under way (segments of its pattern
+// are carried from segment `firstCarried` on, after `skip` other words).
+QList<int> segmentToSend(const LinkEngine& e, int s, int firstCarried, int skip)
+{
+    const int first = (s - 1) * ParameterStore::SegmentItems + 1;
+    return wordsToSend(e, StoreGrid::SD, e.PatternNo, first, ParameterStore::SegmentItems,
+                       skip + (s - firstCarried) * ParameterStore::SegmentItems);
+}
+QList<int> patternToSend(const LinkEngine& e)
+{
+    return wordsToSend(e, StoreGrid::PD, e.PatternNo, 1, ParameterStore::PatternItems, 0);
+}
 // The screen window after a read ended: a new read or closing it is allowed again.
 void screenIdle(TransferView* v)
 {
@@ -66,16 +100,11 @@ std::pair<int, int> unreadSegments(const LinkEngine& e)
 {
     const LinkRequest& r = e.UnderWay;
     const int count = r.data[0] * 256 + r.data[1];
-    for (const StoreCell& c : r.replaced) {
-        if (c.grid != StoreGrid::PD || c.col != 1 || c.row != r.pattern)
-            continue;
-        bool ok = false;
-        const int known = c.before.toInt(&ok);
-        const int first = ok && within(known, 0, ParameterStore::Segments) ? known + 1 : 1;
-        const int last = qMin(r.segment - 1, count);
-        if (first <= last)
-            return {first, last};
-    }
+    const int known = r.knownSegCount;
+    const int first = within(known, 0, ParameterStore::Segments) ? known + 1 : 1;
+    const int last = qMin(r.segment - 1, count);
+    if (first <= last)
+        return {first, last};
     return {0, 0};
 }
 // Rows first..last of a one-column grid, within 1..maxRow.
@@ -97,19 +126,14 @@ RequestSteps::RequestSteps(LinkEngine& engine, mdlQZ415_Common& common)
 {
     installSingleSteps();
     m_chains = std::make_unique<TransferChains>(*this, engine);
-    // Pattern cells put back to the controller's values: the pattern cache
-    // follows, saved once the step is over (a wait for another program's save
-    // never holds up the link).
-    connect(&engine, &LinkEngine::patternCellsPutBack, this, [this] {
-        const int device = m_engine.CurrentDevice;
-        QTimer::singleShot(0, this, [this, device] {
-            if (device == 0 || device != m_engine.CurrentDevice)
-                return;
-            const QPointer<LinkEngine> engine(&m_engine);
-            m_common.SaveLastPData(nullptr, [engine](const QString& failure) {
-                if (!failure.isEmpty() && engine)
-                    emit engine->message(failure);
-            });
+    // The pattern cache follows the store: saved from it as it is now, for
+    // the device whose data it holds; a wait for another program's save
+    // never holds up the link, and a failure is told in the status bar.
+    connect(&engine, &LinkEngine::patternCacheDue, this, [this] {
+        const QPointer<LinkEngine> engine(&m_engine);
+        m_common.SaveLastPData(nullptr, [engine](const QString& failure) {
+            if (!failure.isEmpty() && engine)
+                emit engine->message(failure);
         });
     });
 }
@@ -213,7 +237,7 @@ void RequestSteps::installSingleSteps()
             // device that stopped being current meanwhile is not kept.
             if (e.replyLands()) {
                 e.decoders().Disp_RTD(e.sprdCommD(), e.ParamIndex);
-                e.keepEntries(StoreGrid::TD);
+                e.replyLanded(StoreGrid::TD);
             }
             ++e.ParamIndex;
             if (e.ParamIndex <= e.EndIndex)
@@ -286,13 +310,13 @@ void RequestSteps::installSingleSteps()
         },
         {},
         [](LinkEngine& e) {
+            e.acknowledgedWord(StoreGrid::UP, 1, e.ParamIndex, sendWord(e));
             e.ParamsWritten = true;
             e.acknowledged();
             e.finish();
         });
 
     // 103: one text as posted, then read back as step 4.
-    eng.setTaker(103, [](LinkEngine& e, LinkRequest& r) { r.text = e.store().sprdTD.text(1, r.index); });
     addStep(
         103,
         [this, W](LinkEngine& e) {
@@ -301,6 +325,7 @@ void RequestSteps::installSingleSteps()
         },
         [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
         [](LinkEngine& e) {
+            e.acknowledgedText(e.ParamIndex, e.UnderWay.text);
             e.ParamsWritten = true;
             e.acknowledged();
             e.CommStep = 4;
@@ -326,6 +351,7 @@ void RequestSteps::installSingleSteps()
             return false;
         },
         [](LinkEngine& e) {
+            e.acknowledgedWord(StoreGrid::UP, 1, e.ParamIndex, postedWord(e, e.ParamIndex - e.UnderWay.index));
             ++e.ParamIndex;
             if (e.ParamIndex <= e.EndIndex)
                 return;
@@ -341,9 +367,13 @@ void RequestSteps::installSingleSteps()
                 v->setMessage(kCommFault);
         });
 
-    // 150: user parameters ParamIndex .. EndIndex as posted, one frame each.
+    // 150: user parameters ParamIndex .. EndIndex, one frame each: the
+    // user's entries, the others as the controller holds them when sent.
     eng.setTaker(150, [](LinkEngine& e, LinkRequest& r) {
         r.words = rowRange(e.store().sprdUP, r.index, r.endIndex, ParameterStore::UserParams);
+        for (qsizetype k = 0; k < r.words.size(); ++k)
+            if (const StoreCell* c = r.entryFor(StoreGrid::UP, 1, r.index + int(k)))
+                r.words[k] = StoreWriters::cellWord(c->entry) ? int(*StoreWriters::cellWord(c->entry)) : -1;
     });
     addStep(
         150,
@@ -351,11 +381,13 @@ void RequestSteps::installSingleSteps()
             if (e.ParamIndex == 0)
                 return refuse(QStringLiteral("user parameter number"));
             e.expectReply(e.RequestDevice, "WUP", e.ParamIndex, W);
-            m_writers.SendUP(e.RequestDevice, e.ParamIndex, postedWord(e, e.ParamIndex - e.UnderWay.index), "sprdUP",
-                             "SendUPFromGrid");
+            const int w = e.wordToSend(StoreGrid::UP, 1, e.ParamIndex, postedWord(e, e.ParamIndex - e.UnderWay.index));
+            e.SendData = {quint8(qMax(w, 0) >> 8), quint8(qMax(w, 0) & 0xFF)};
+            m_writers.SendUP(e.RequestDevice, e.ParamIndex, w, "sprdUP", "SendUPFromGrid");
         },
         [](LinkEngine& e) { return echo(e, 12) == e.ParamIndex; },
         [](LinkEngine& e) {
+            e.acknowledgedWord(StoreGrid::UP, 1, e.ParamIndex, sendWord(e));
             ++e.ParamIndex;
             if (e.ParamIndex <= e.EndIndex)
                 return;
@@ -378,6 +410,7 @@ void RequestSteps::installSingleSteps()
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, e.ParamIndex); },
         [](LinkEngine& e) {
             e.ParamIndex = echo(e, 17);
+            e.acknowledgedWord(StoreGrid::PD, e.ParamIndex, e.PatternNo, sendWord(e));
             e.ParamsWritten = true;
             e.acknowledged();
             e.CommStep = 91;
@@ -392,22 +425,27 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) {
             if (e.replyLands()) {
                 e.decoders().Disp_RPD_Reg(e.sprdCommD(), e.PatternNo, echo(e, 17));
-                e.keepEntries(StoreGrid::PD);
+                e.replyLanded(StoreGrid::PD);
             }
             e.applyRefreshRule();
             e.finish();
         });
 
-    // 202: segment items ParamIndex .. EndIndex as posted (the first with
-    // the posted word, the others taken from the store); the last read back (92).
+    // 202: segment items ParamIndex .. EndIndex: the user's entries, the
+    // others as the controller holds them when their frame is sent; the last
+    // read back (92).
     eng.setTaker(202, [](LinkEngine& e, LinkRequest& r) {
-        r.words = {r.data[0] * 256 + r.data[1]};
+        // Posted with its first word and no entries: that word is the user's.
+        if (r.entries.isEmpty())
+            r.give(StoreGrid::SD, (r.segment - 1) * ParameterStore::SegmentItems + r.index, r.pattern,
+                   QString::number(r.data[0] * 256 + r.data[1]));
         if (within(r.pattern, 1, ParameterStore::Patterns) && within(r.segment, 1, ParameterStore::Segments)
-            && within(r.index, 1, ParameterStore::SegmentItems) && r.endIndex > r.index) {
-            const int last = qMin(r.endIndex, ParameterStore::SegmentItems);
-            r.words += StoreWriters::rowWords(e.store().sprdSD, r.pattern,
-                                              (r.segment - 1) * ParameterStore::SegmentItems + r.index + 1,
-                                              last - r.index);
+            && within(r.index, 1, ParameterStore::SegmentItems)) {
+            const int last = qBound(r.index, r.endIndex, ParameterStore::SegmentItems);
+            r.words = givenWords(r, StoreGrid::SD, r.pattern, (r.segment - 1) * ParameterStore::SegmentItems + r.index,
+                                 StoreWriters::rowWords(e.store().sprdSD, r.pattern,
+                                                        (r.segment - 1) * ParameterStore::SegmentItems + r.index,
+                                                        last - r.index + 1));
         }
     });
     auto wsdEcho = [](LinkEngine& e, int segment, int item) {
@@ -418,21 +456,8 @@ void RequestSteps::installSingleSteps()
         [this, W](LinkEngine& e) {
             if (!within(e.ParamIndex, 1, ParameterStore::SegmentItems))
                 return refuse(QStringLiteral("segment item number"));
-            e.expectReply(e.RequestDevice, "WSD", e.ParamIndex, W);
-            e.protocol().SendWSD(e.RequestDevice, e.PatternNo, e.SegmentNo, e.ParamIndex, sendData(e));
-        },
-        [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, e.ParamIndex); },
-        [this](LinkEngine& e) {
-            ++e.ParamIndex;
-            if (e.ParamIndex > e.EndIndex) {
-                e.ParamIndex = e.EndIndex;
-                e.ParamsWritten = true;
-                e.acknowledged();
-                e.CommStep = 92;
-                return;
-            }
             const int col = (e.SegmentNo - 1) * ParameterStore::SegmentItems + e.ParamIndex;
-            const int v = postedWord(e, e.ParamIndex - e.UnderWay.index);
+            const int v = e.wordToSend(StoreGrid::SD, col, e.PatternNo, postedWord(e, e.ParamIndex - e.UnderWay.index));
             if (v < 0) {
                 // Never wrapped into a word: the rest of the range is not written.
                 m_common.WriteErrLog(StoreWriters::ErrOverflow,
@@ -440,11 +465,30 @@ void RequestSteps::installSingleSteps()
                                          .arg(col)
                                          .arg(e.PatternNo),
                                      QStringLiteral("MSComm1_OnComm"));
-                // Stopped partway: not written; the pattern is read back.
-                e.finish(RequestOutcome::Refused, QStringLiteral("보낼 수 없는 값이 있어 끝까지 쓰지 못했습니다."));
                 return;
             }
             e.SendData = {quint8(v >> 8), quint8(v & 0xFF)};
+            e.expectReply(e.RequestDevice, "WSD", e.ParamIndex, W);
+            e.protocol().SendWSD(e.RequestDevice, e.PatternNo, e.SegmentNo, e.ParamIndex, sendData(e));
+        },
+        [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, e.ParamIndex); },
+        [](LinkEngine& e) {
+            // Each item goes into the store as it is acknowledged.
+            e.acknowledgedWord(StoreGrid::SD, (e.SegmentNo - 1) * ParameterStore::SegmentItems + e.ParamIndex,
+                               e.PatternNo, sendWord(e));
+            ++e.ParamIndex;
+            if (e.ParamIndex > e.EndIndex) {
+                e.ParamIndex = e.EndIndex;
+                e.ParamsWritten = true;
+                e.acknowledged();
+                e.CommStep = 92;
+            }
+        },
+        [this](LinkEngine& e) {
+            // An item that holds no word stops the range partway: not written,
+            // and the pattern is read back.
+            if (m_refused && e.ParamIndex > e.UnderWay.index)
+                e.finish(RequestOutcome::Refused, QStringLiteral("보낼 수 없는 값이 있어 끝까지 쓰지 못했습니다."));
         });
     addStep(
         92,
@@ -456,7 +500,7 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) {
             if (e.replyLands()) {
                 e.decoders().Disp_RSD_Reg(e.sprdCommD(), e.PatternNo, e.SegmentNo, echo(e, 22));
-                e.keepEntries(StoreGrid::SD);
+                e.replyLanded(StoreGrid::SD);
             }
             e.applyRefreshRule();
             e.finish();
@@ -466,7 +510,12 @@ void RequestSteps::installSingleSteps()
     // PatternSegCount as posted (204), then item 1 and the last segment read
     // back (93, 94); a count of 0 reads back no segment.
     eng.setTaker(203, [](LinkEngine& e, LinkRequest& r) {
-        r.words = segmentWords(e.store(), r.pattern, r.segment, r.segCount);
+        const int first = qMax(1, r.segment);
+        r.words = givenWords(r, StoreGrid::SD, r.pattern, (first - 1) * ParameterStore::SegmentItems + 1,
+                             segmentWords(e.store(), r.pattern, first, r.segCount));
+        if (within(r.pattern, 1, ParameterStore::Patterns))
+            if (const auto known = StoreWriters::cellWord(e.store().sprdPD.text(1, r.pattern)))
+                r.knownSegCount = *known;
     });
     addStep(
         203,
@@ -481,6 +530,7 @@ void RequestSteps::installSingleSteps()
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, e.ParamIndex); },
         [](LinkEngine& e) {
+            e.acknowledgedWord(StoreGrid::PD, e.ParamIndex, e.PatternNo, sendWord(e));
             if (e.PatternSegCount < e.SegmentNo) {
                 e.ParamsWritten = true;
                 e.acknowledged();
@@ -494,11 +544,13 @@ void RequestSteps::installSingleSteps()
         204,
         [this, W](LinkEngine& e) {
             e.expectReply(e.RequestDevice, "WSD", 0, W);
-            m_writers.SendSD(e.RequestDevice, e.PatternNo, e.SegmentNo, e.UnderWay.words,
-                             (e.SegmentNo - qMax(1, e.UnderWay.segment)) * ParameterStore::SegmentItems);
+            m_writers.SendSD(e.RequestDevice, e.PatternNo, e.SegmentNo,
+                             segmentToSend(e, e.SegmentNo, qMax(1, e.UnderWay.segment), 0), 0);
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
         [](LinkEngine& e) {
+            e.acknowledgedCells(StoreGrid::SD, (e.SegmentNo - 1) * ParameterStore::SegmentItems + 1, e.PatternNo,
+                                segmentToSend(e, e.SegmentNo, qMax(1, e.UnderWay.segment), 0));
             ++e.SegmentNo;
             if (e.SegmentNo <= e.PatternSegCount)
                 return;
@@ -521,6 +573,7 @@ void RequestSteps::installSingleSteps()
                 return;
             }
             e.decoders().Disp_RPD_Reg(e.sprdCommD(), e.PatternNo, 1);
+            e.replyLanded(StoreGrid::PD);
             // Segments the controller now counts and the program never read
             // since come first, then the last one written.
             if (const int first = unreadSegments(e).first) {
@@ -544,8 +597,10 @@ void RequestSteps::installSingleSteps()
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
         [](LinkEngine& e) {
-            if (e.replyLands())
+            if (e.replyLands()) {
                 e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
+                e.replyLanded(StoreGrid::SD);
+            }
             const auto [first, last] = unreadSegments(e);
             if (first && e.SegmentNo >= first && e.SegmentNo < last) {
                 ++e.SegmentNo;
@@ -560,15 +615,18 @@ void RequestSteps::installSingleSteps()
         });
 
     // 205: a whole pattern as posted (pattern reset).
-    eng.setTaker(205, [](LinkEngine& e, LinkRequest& r) { r.words = patternWords(e.store(), r.pattern); });
+    eng.setTaker(205, [](LinkEngine& e, LinkRequest& r) {
+        r.words = givenWords(r, StoreGrid::PD, r.pattern, 1, patternWords(e.store(), r.pattern));
+    });
     addStep(
         205,
         [this, W](LinkEngine& e) {
             e.expectReply(e.RequestDevice, "WPD", 0, W);
-            m_writers.SendPD(e.RequestDevice, e.PatternNo, e.UnderWay.words, 0);
+            m_writers.SendPD(e.RequestDevice, e.PatternNo, patternToSend(e), 0);
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, 0); },
         [](LinkEngine& e) {
+            e.acknowledgedCells(StoreGrid::PD, 1, e.PatternNo, patternToSend(e));
             e.ParamsWritten = true;
             e.acknowledged();
             e.finish();
@@ -579,7 +637,8 @@ void RequestSteps::installSingleSteps()
     // pattern read back (segment 1 at least), into the store when it holds
     // that device's patterns.
     eng.setTaker(211, [](LinkEngine& e, LinkRequest& r) {
-        r.words = patternWords(e.store(), r.pattern) + segmentWords(e.store(), r.pattern, 1, r.segCount);
+        r.words = givenWords(r, StoreGrid::PD, r.pattern, 1, patternWords(e.store(), r.pattern))
+                  + givenWords(r, StoreGrid::SD, r.pattern, 1, segmentWords(e.store(), r.pattern, 1, r.segCount));
     });
     addStep(
         211,
@@ -587,10 +646,11 @@ void RequestSteps::installSingleSteps()
             if (!within(e.PatternSegCount, 0, ParameterStore::Segments))
                 return refuse(QStringLiteral("segment count"));
             e.expectReply(e.RequestDevice, "WPD", 0, W);
-            m_writers.SendPD(e.RequestDevice, e.PatternNo, e.UnderWay.words, 0);
+            m_writers.SendPD(e.RequestDevice, e.PatternNo, patternToSend(e), 0);
         },
         [wpdEcho](LinkEngine& e) { return wpdEcho(e, 0); },
         [](LinkEngine& e) {
+            e.acknowledgedCells(StoreGrid::PD, 1, e.PatternNo, patternToSend(e));
             if (e.PatternSegCount < 1) {
                 e.acknowledged();
                 e.CommStep = 61;
@@ -603,11 +663,13 @@ void RequestSteps::installSingleSteps()
         212,
         [this, W](LinkEngine& e) {
             e.expectReply(e.RequestDevice, "WSD", 0, W);
-            m_writers.SendSD(e.RequestDevice, e.PatternNo, e.SegmentNo, e.UnderWay.words,
-                             ParameterStore::PatternItems + (e.SegmentNo - 1) * ParameterStore::SegmentItems);
+            m_writers.SendSD(e.RequestDevice, e.PatternNo, e.SegmentNo,
+                             segmentToSend(e, e.SegmentNo, 1, ParameterStore::PatternItems), 0);
         },
         [wsdEcho](LinkEngine& e) { return wsdEcho(e, e.SegmentNo, 0); },
         [](LinkEngine& e) {
+            e.acknowledgedCells(StoreGrid::SD, (e.SegmentNo - 1) * ParameterStore::SegmentItems + 1, e.PatternNo,
+                                segmentToSend(e, e.SegmentNo, 1, ParameterStore::PatternItems));
             ++e.SegmentNo;
             if (e.SegmentNo <= e.PatternSegCount)
                 return;
@@ -629,6 +691,7 @@ void RequestSteps::installSingleSteps()
                 return;
             }
             e.decoders().Disp_RPD(e.sprdCommD(), e.PatternNo);
+            e.replyLanded(StoreGrid::PD);
             e.SegmentNo = 1;
             e.CommStep = 62;
         });
@@ -645,6 +708,7 @@ void RequestSteps::installSingleSteps()
                 return;
             }
             e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
+            e.replyLanded(StoreGrid::SD);
             ++e.SegmentNo;
             if (e.SegmentNo <= e.PatternSegCount)
                 return;
@@ -663,6 +727,7 @@ void RequestSteps::installSingleSteps()
         },
         [](LinkEngine& e) { return echo(e, 12) == 1; },
         [](LinkEngine& e) {
+            e.acknowledgedWord(StoreGrid::UP, 1, 1, sendWord(e));
             e.acknowledged();
             e.finish();
         });

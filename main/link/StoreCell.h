@@ -1,7 +1,8 @@
 #pragma once
-// One cell of the parameter store that a window's entry took before its
-// request was posted: the grid, the cell, what it held before the entry (the
-// controller's last known value) and the entry itself.
+// One cell of the parameter store that a request writes with the user's
+// entry: the grid, the cell and the entry's text. The store itself never
+// holds an entry: it is shown over the controller's value while its request
+// waits or is under way (ParameterStore::shown).
 
 #include <QString>
 
@@ -11,8 +12,7 @@ struct StoreCell {
     StoreGrid grid = StoreGrid::UP;
     int col = 0;
     int row = 0;
-    QString before; // what the engine puts back when the request ends unwritten
-    QString entry;  // what the engine puts into the store when the controller acknowledges it
+    QString entry; // the text the user gave the cell
 
     bool sameCell(const StoreCell& o) const { return grid == o.grid && col == o.col && row == o.row; }
 };

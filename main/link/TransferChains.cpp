@@ -64,14 +64,14 @@ void TransferChains::saveCache(LinkEngine& e, const QString& formName)
     QPointer<QWidget> w;
     if (auto* view = dynamic_cast<QWidget*>(RequestSteps::view(e, formName)))
         w = view->parentWidget() ? view->parentWidget()->window() : view;
-    // Saved once this step is over, so a wait for another program's save in the folder never holds up the link
-    // (and no modal box opens inside a step of the engine); told when the save ends.
-    mdlQZ415_Common& common = m_steps.common();
-    QTimer::singleShot(0, &e, [&e, &common, w, device] {
-        if (device != e.CurrentDevice)
+    // Saved from the store as it is now (so the engine finds nothing left to cache); a wait for another
+    // program's save in the folder never holds up the link, and the failure is told once this step is over
+    // (no modal box opens inside a step of the engine).
+    m_steps.common().SaveLastPData(nullptr, [w](const QString& failure) {
+        if (failure.isEmpty())
             return;
-        common.SaveLastPData(nullptr, [w](const QString& failure) {
-            if (!failure.isEmpty() && w)
+        QTimer::singleShot(0, w, [w, failure] {
+            if (w)
                 MessageBoxes::warning(w, w->windowTitle(), failure);
         });
     });
@@ -350,9 +350,7 @@ void TransferChains::installSend()
     // The set the send writes: taken from the store when it is posted.
     static const ParameterSetWords none;
     auto sent = [](E& e) -> const ParameterSetWords& { return e.UnderWay.set ? *e.UnderWay.set : none; };
-    // What the controller acknowledged is what the store shows of the device
-    // it holds.
-    auto shows = [](E& e) { return e.replyLands(); };
+    // Each acknowledged frame goes into the store (when it holds the device's data).
     for (int code : {151, 152, 153, 154})
         m_engine.setTaker(code, [](E& e, LinkRequest& r) {
             r.set = std::make_shared<const ParameterSetWords>(takeSet(e.store()));
@@ -366,10 +364,9 @@ void TransferChains::installSend()
             m_steps.writers().SendUPAll(e.RequestDevice, sent(e).user);
         },
         [](E& e) { return RequestSteps::echo(e, 12) == 0; },
-        [this, sent, shows](E& e) {
-            if (shows(e))
-                for (int n = 1; n <= ParameterStore::UserParams; ++n)
-                    e.store().sprdUP.setText(1, n, QString::number(sent(e).user.value(n - 1)));
+        [this, sent](E& e) {
+            for (int n = 1; n <= ParameterStore::UserParams; ++n)
+                e.acknowledgedWord(StoreGrid::UP, 1, n, sent(e).user.value(n - 1, -1));
             TransferView* v = RequestSteps::view(e, RequestSteps::SendForm);
             if (v)
                 v->setStatusText(0, kSent);
@@ -392,9 +389,8 @@ void TransferChains::installSend()
             m_steps.writers().SendTD(e.RequestDevice, e.ParamIndex, sent(e).texts.value(e.ParamIndex - 1));
         },
         [](E& e) { return RequestSteps::echo(e, 12) == e.ParamIndex; },
-        [this, sent, shows](E& e) {
-            if (shows(e))
-                e.store().sprdTD.setText(1, e.ParamIndex, sent(e).texts.value(e.ParamIndex - 1));
+        [this, sent](E& e) {
+            e.acknowledgedText(e.ParamIndex, sent(e).texts.value(e.ParamIndex - 1));
             if (e.ActiveFormName != RequestSteps::SendForm) {
                 // The send window is gone.
                 e.finish(RequestOutcome::Abandoned);
@@ -436,13 +432,11 @@ void TransferChains::installSend()
                                      (e.PatternNo - 1) * ParameterStore::PatternItems);
         },
         [](E& e) { return RequestSteps::echo(e, 12) == e.PatternNo && RequestSteps::echo(e, 17) == 0; },
-        [this, sent, shows](E& e) {
+        [this, sent](E& e) {
             const ParameterSetWords& set = sent(e);
-            if (shows(e))
-                for (int k = 1; k <= ParameterStore::PatternItems; ++k)
-                    e.store().sprdPD.setText(
-                        k, e.PatternNo,
-                        QString::number(set.patterns.value((e.PatternNo - 1) * ParameterStore::PatternItems + k - 1)));
+            e.acknowledgedCells(StoreGrid::PD, 1, e.PatternNo,
+                                set.patterns.mid((e.PatternNo - 1) * ParameterStore::PatternItems,
+                                                 ParameterStore::PatternItems));
             TransferView* v = RequestSteps::view(e, RequestSteps::SendForm);
             if (v) {
                 v->setStatusText(2, QStringLiteral("%1/300").arg(e.PatternNo));
@@ -473,13 +467,10 @@ void TransferChains::installSend()
             return RequestSteps::echo(e, 12) == e.PatternNo && RequestSteps::echo(e, 17) == e.SegmentNo
                    && RequestSteps::echo(e, 22) == 0;
         },
-        [this, sent, shows](E& e) {
-            if (shows(e)) {
-                const QList<int> words = sent(e).segments.value(e.PatternNo - 1);
-                const int first = (e.SegmentNo - 1) * ParameterStore::SegmentItems;
-                for (int k = 1; k <= ParameterStore::SegmentItems; ++k)
-                    e.store().sprdSD.setText(first + k, e.PatternNo, QString::number(words.value(first + k - 1)));
-            }
+        [this, sent](E& e) {
+            const int first = (e.SegmentNo - 1) * ParameterStore::SegmentItems;
+            e.acknowledgedCells(StoreGrid::SD, first + 1, e.PatternNo,
+                                sent(e).segments.value(e.PatternNo - 1).mid(first, ParameterStore::SegmentItems));
             if (TransferView* v = RequestSteps::view(e, RequestSteps::SendForm))
                 v->setStatusText(3, QStringLiteral("%1/%2").arg(e.SegmentNo).arg(e.PatternSegCount));
             ++e.SegmentNo;

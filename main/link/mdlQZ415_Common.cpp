@@ -101,6 +101,7 @@ bool mdlQZ415_Common::LoadLastPData(QString* refusal)
     m_store.sprdSD.takeGridFile(sd);
     m_store.sprdTD.takeGridFile(td);
     m_store.sprdPD = std::move(pd);
+    m_store.patternCellsSaved();
     return true;
 }
 
@@ -111,6 +112,7 @@ WholeFile::Set mdlQZ415_Common::lastPDataSet() const
     set.add(lastPDataPath("PD"), m_store.sprdPD.gridFileBytes(false));
     set.add(lastPDataPath("SD"), m_store.sprdSD.gridFileBytes(false));
     set.add(lastPDataPath("TD"), m_store.sprdTD.gridFileBytes(false));
+    m_store.patternCellsSaved();
     return set;
 }
 

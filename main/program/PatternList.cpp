@@ -42,11 +42,11 @@ void setUp(SpreadWidget& g, bool shortStartHeaders)
 void fill(SpreadWidget& g, const ParameterStore& store)
 {
     Spread& s = g.spread();
-    const Spread& pd = store.sprdPD;
+    const ParameterStore& pd = store;
     for (int r = 1; r <= PM::Patterns; ++r) {
         const int time = PM::cellValue(PM::patternItem(pd, r, PM::ItemWaitTime));
         const int mode = PM::cellValue(PM::patternItem(pd, r, PM::ItemStartMode));
-        s.setText(1, r, store.sprdTD.text(1, PM::nameRow(r)));
+        s.setText(1, r, store.shown(StoreGrid::TD, 1, PM::nameRow(r)));
         s.setText(2, r, PM::decode(PM::patternItem(pd, r, PM::ItemWaitTemp), PM::Enc::WaitRange, 1));
         s.setText(3, r, PM::decode(PM::patternItem(pd, r, PM::ItemWaitHum), PM::Enc::WaitRange, 1));
         s.setText(4, r, QString::number(PM::hi(time)));

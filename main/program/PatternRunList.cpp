@@ -1,6 +1,7 @@
 #include "PatternRunList.h"
 
 #include "LeadingNumber.h"
+#include "ParameterStore.h"
 #include "ProgramModel.h"
 #include "Spread.h"
 
@@ -16,17 +17,17 @@ void setUp(Spread& runList)
         runList.setText(c, 0, QString::fromLatin1(headers[c - 1]));
 }
 
-void build(Spread& runList, const Spread& sprdPD, const Spread& sprdSD, int pattern)
+void build(Spread& runList, const ParameterStore& store, int pattern)
 {
     const bool known = pattern >= 1 && pattern <= PM::Patterns;
-    const int n = known ? qBound(0, PM::segCount(sprdPD, pattern), PM::Segments) : 0;
+    const int n = known ? qBound(0, PM::segCount(store, pattern), PM::Segments) : 0;
     runList.setMaxRows(0);
     runList.setMaxRows(n);
     for (int s = 1; s <= n; ++s) {
-        const int time = PM::cellValue(PM::segmentItem(sprdSD, pattern, s, PM::SegTime));
+        const int time = PM::cellValue(PM::segmentItem(store, pattern, s, PM::SegTime));
         runList.setText(2, s, QString::number(s));
-        runList.setText(3, s, PM::decode(PM::segmentItem(sprdSD, pattern, s, PM::SegTemp), PM::Enc::SegTemp, 2));
-        runList.setText(4, s, PM::decode(PM::segmentItem(sprdSD, pattern, s, PM::SegHum), PM::Enc::SegHum, 1));
+        runList.setText(3, s, PM::decode(PM::segmentItem(store, pattern, s, PM::SegTemp), PM::Enc::SegTemp, 2));
+        runList.setText(4, s, PM::decode(PM::segmentItem(store, pattern, s, PM::SegHum), PM::Enc::SegHum, 1));
         runList.setText(5, s, QString::number(PM::lo(time) + PM::hi(time) * 60));
     }
 }

@@ -7,6 +7,7 @@
 #include <QPointF>
 #include <QVector>
 
+class ParameterStore;
 class Spread;
 
 namespace PatternRunList {
@@ -16,7 +17,7 @@ namespace PatternRunList {
 void setUp(Spread& runList);
 // Rebuilds the run list from pattern p of the store (p outside 1..300 or a
 // count of 0: no rows). Empty cells read as 0.
-void build(Spread& runList, const Spread& sprdPD, const Spread& sprdSD, int pattern);
+void build(Spread& runList, const ParameterStore& store, int pattern);
 
 struct Curve {
     QVector<QPointF> temperature; // series 0

@@ -2,9 +2,8 @@
 // What the program windows share: the pattern store, the engine, the common
 // routines, and the two flags that pass between the windows
 // (PtnFetchStopped: the fetch box was stopped; SegFromPtn: the segment editor
-// was opened by the pattern editor). The post* routines post a request with
-// the fields each request code expects, for the current device, from the
-// window `from`; what it writes is taken from the store as the routine is called.
+// was opened by the pattern editor). The post* routines post a request for
+// the current device, from the window `from`, with what the user gave it.
 
 #include <QPointer>
 #include <QString>
@@ -35,22 +34,14 @@ public:
     // fetch was stopped (a failure is told over `window`); PtnFetchStopped is cleared.
     void unloadPatterns(QWidget* window);
 
-    // 201: one pattern item with its store word.
-    void postPatternItem(int pattern, int item, QWidget* from);
-    // 103: one text row, then read back; false when it was refused.
-    bool postName(int row, QWidget* from);
-    // 202: segment items first..last, the first with `word`, the rest as the store holds them now.
-    void postSegmentItems(int pattern, int segment, int first, int last, int word, QWidget* from);
-    // 203: pattern item 1 := count, then segments fromSegment..lastSegment.
-    void postSegmentCount(int pattern, int fromSegment, int lastSegment, int count, QWidget* from);
-    // 205: the whole pattern record from the store.
-    void postPatternRecord(int pattern, QWidget* from);
-    // 211: a copied pattern with its segments 1..segCount, read back whole.
-    void postPatternCopy(int pattern, int segCount, QWidget* from);
+    // 201: one pattern item := word (the user's entry).
+    void postPatternItem(int pattern, int item, int word, QWidget* from);
+    // 103: one text row := text, then read back; false when it was refused.
+    bool postName(int row, const QString& text, QWidget* from);
+    // A request that carries the user's entries (LinkRequest's named
+    // requests); false when it was refused.
+    bool post(const LinkRequest& request, QWidget* from);
     // Any code without arguments (1, 51, 151, ...).
     void post(int code, QWidget* from);
 
-private:
-    // Posts a request of the user's entry in the window `from` (told how it ends).
-    bool postEntry(const LinkRequest& request, QWidget* from);
 };

@@ -1,5 +1,7 @@
 #include "ProgramModel.h"
 
+#include "LinkState.h"
+
 #include "ParameterStore.h"
 
 #include "Cp949.h"
@@ -111,32 +113,27 @@ QString resetValue(int item)
     return QStringLiteral("0");
 }
 
-void resetPattern(ParameterStore& store, int pattern)
+LinkRequest resetPattern(int pattern)
 {
-    if (pattern < 1 || pattern > Patterns)
-        return;
-    // Entries of the store: put back when the reset is not written.
-    for (int c = 1; c <= SegmentColumns; ++c)
-        if (!store.sprdSD.text(c, pattern).isEmpty())
-            store.enter(StoreGrid::SD, c, pattern, QString());
+    LinkRequest r = LinkRequest::patternRecordWrite(pattern);
     for (int k = 1; k <= PatternItems; ++k)
-        if (store.sprdPD.text(k, pattern) != resetValue(k))
-            store.enter(StoreGrid::PD, k, pattern, resetValue(k));
+        r.give(StoreGrid::PD, k, pattern, resetValue(k));
+    return r;
 }
 
-int segCount(const Spread& sprdPD, int pattern)
+int segCount(const ParameterStore& store, int pattern)
 {
-    return cellValue(sprdPD.text(ItemSegCount, pattern));
+    return cellValue(store.shown(StoreGrid::PD, ItemSegCount, pattern));
 }
 
-QString patternItem(const Spread& sprdPD, int pattern, int item)
+QString patternItem(const ParameterStore& store, int pattern, int item)
 {
-    return sprdPD.text(item, pattern);
+    return store.shown(StoreGrid::PD, item, pattern);
 }
 
-QString segmentItem(const Spread& sprdSD, int pattern, int segment, int item)
+QString segmentItem(const ParameterStore& store, int pattern, int segment, int item)
 {
-    return sprdSD.text(sdColumn(segment, item), pattern);
+    return store.shown(StoreGrid::SD, sdColumn(segment, item), pattern);
 }
 
 } // namespace ProgramModel

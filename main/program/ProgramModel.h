@@ -11,6 +11,7 @@
 #include <QtGlobal>
 
 class ParameterStore;
+struct LinkRequest;
 class Spread;
 
 namespace ProgramModel {
@@ -124,15 +125,16 @@ QString fitName(const QString& text);
 
 // Reset value of pattern item k (1..81) as decimal text.
 QString resetValue(int item);
-// ResetPatternDefaults: the record of pattern p takes its reset values and
-// every segment cell of p is emptied, as entries of the store (what they held
-// goes with the request that writes the reset); the name stays.
-void resetPattern(ParameterStore& store, int pattern);
+// ResetPatternDefaults: the request that writes the record of pattern p with
+// its reset values (the user's entries); the name and segments stay.
+LinkRequest resetPattern(int pattern);
 
-// The segment count of pattern p in the store as a number (empty: 0).
-int segCount(const Spread& sprdPD, int pattern);
-// Text of pattern item k / segment item k of segment s.
-QString patternItem(const Spread& sprdPD, int pattern, int item);
-QString segmentItem(const Spread& sprdSD, int pattern, int segment, int item);
+// What the windows show of the store (the controller's values with the
+// entries still waiting over them, ParameterStore::shown):
+// the segment count of pattern p as a number (empty: 0);
+int segCount(const ParameterStore& store, int pattern);
+// the text of pattern item k / segment item k of segment s.
+QString patternItem(const ParameterStore& store, int pattern, int item);
+QString segmentItem(const ParameterStore& store, int pattern, int segment, int item);
 
 } // namespace ProgramModel

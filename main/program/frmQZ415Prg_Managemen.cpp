@@ -55,6 +55,7 @@ frmQZ415Prg_Managemen::frmQZ415Prg_Managemen(ProgramContext& context, QWidget* p
     tmrRefresh.setSingleShot(true);
     tmrRefresh.setInterval(1);
     connect(&tmrRefresh, &QTimer::timeout, this, &frmQZ415Prg_Managemen::tmrRefresh_Timer);
+    connect(&m_ctx.engine, &LinkEngine::shownChanged, &tmrRefresh, qOverload<>(&QTimer::start));
 }
 
 frmQZ415Prg_Managemen::~frmQZ415Prg_Managemen() = default;
@@ -208,7 +209,7 @@ void frmQZ415Prg_Managemen::done(int result)
 
 int frmQZ415Prg_Managemen::GetSegCount(int pattern) const
 {
-    return pattern >= 1 && pattern <= PM::Patterns ? PM::segCount(m_ctx.store.sprdPD, pattern) : 0;
+    return pattern >= 1 && pattern <= PM::Patterns ? PM::segCount(m_ctx.store, pattern) : 0;
 }
 
 void frmQZ415Prg_Managemen::ShowSegCounts()
@@ -281,24 +282,22 @@ void frmQZ415Prg_Managemen::CopyPattern(int source, int target)
                             .arg(GetSegCount(target));
     if (!MessageBoxes::question(this, QString(), ask + kAskCopy))
         return;
-    ParameterStore& store = m_ctx.store;
-    const Spread& pd = store.sprdPD;
-    // Every source cell goes into the buffer before the first target cell is
-    // written; the request carries what the target cells held.
-    auto copyRow = [this, &store](StoreGrid g, int from, int to, int cells) {
-        const Spread& grid = store.grid(g);
+    const ParameterStore& store = m_ctx.store;
+    // The source as the window shows it is the copy's entries: its record,
+    // and the segments of its count, 1..100.
+    const int count = qBound(0, PM::segCount(store, source), PM::Segments);
+    LinkRequest r = LinkRequest::patternCopyWrite(target, count);
+    auto copyRow = [this, &store, &r](StoreGrid g, int from, int to, int cells) {
         sprdCopyBuf.resize(0, 0);
         sprdCopyBuf.resize(cells, 1);
         for (int c = 1; c <= cells; ++c)
-            sprdCopyBuf.setText(c, 1, grid.text(c, from));
+            sprdCopyBuf.setText(c, 1, store.shown(g, c, from));
         for (int c = 1; c <= cells; ++c)
-            if (grid.text(c, to) != sprdCopyBuf.text(c, 1))
-                store.enter(g, c, to, sprdCopyBuf.text(c, 1));
+            r.give(g, c, to, sprdCopyBuf.text(c, 1));
     };
-    copyRow(StoreGrid::SD, source, target, PM::SegmentColumns);
     copyRow(StoreGrid::PD, source, target, PM::PatternItems);
-    // The segments the copy writes: the count of the record just copied, 1..100.
-    m_ctx.postPatternCopy(target, qBound(0, PM::segCount(pd, target), PM::Segments), this);
+    copyRow(StoreGrid::SD, source, target, count * PM::SegmentItems);
+    m_ctx.post(r, this);
 }
 
 void frmQZ415Prg_Managemen::btnCopy1_Click()
@@ -329,8 +328,7 @@ void frmQZ415Prg_Managemen::CopySegments(int first, int last, int targetStart)
         ask += QStringLiteral(" (SEG 갯수 %1 → %2)").arg(before).arg(targetEnd);
     if (!MessageBoxes::question(this, QString(), ask + QLatin1Char('\n') + kAskCopy))
         return;
-    ParameterStore& store = m_ctx.store;
-    const Spread& sd = store.sprdSD;
+    const ParameterStore& store = m_ctx.store;
     const int n = (last - first + 1) * PM::SegmentItems;
     sprdCopyBuf.resize(0, 0);
     sprdCopyBuf.resize(n, 1);
@@ -339,23 +337,25 @@ void frmQZ415Prg_Managemen::CopySegments(int first, int last, int targetStart)
         const int c = (first - 1) * PM::SegmentItems + i;
         if (c > PM::SegmentColumns)
             break;
-        sprdCopyBuf.setText(i, 1, sd.text(c, p));
+        sprdCopyBuf.setText(i, 1, store.shown(StoreGrid::SD, c, p));
         read = i;
     }
     int lastWritten = 0, k = 0;
+    QList<StoreCell> copied;
     for (int i = 1; i <= read; ++i) {
         const int c = (targetStart - 1) * PM::SegmentItems + i;
         if (c > PM::SegmentColumns)
             break;
-        store.enter(StoreGrid::SD, c, q, sprdCopyBuf.text(i, 1));
+        copied.append(StoreCell{StoreGrid::SD, c, q, sprdCopyBuf.text(i, 1)});
         lastWritten = i / PM::SegmentItems + targetStart - 1;
         k = i;
     }
     const int m = qBound(0, std::max(lastWritten, GetSegCount(q)), PM::Segments);
-    // The count the store held goes with the request: segments the
-    // controller then counts and the program never read are read back.
-    store.enter(StoreGrid::PD, PM::ItemSegCount, q, QString::number(m));
-    m_ctx.postSegmentCount(q, targetStart, targetStart + k / PM::SegmentItems - 1, m, this);
+    // Segments the controller then counts and the program never read are read back with the count.
+    LinkRequest r = LinkRequest::segmentCountWrite(q, m, targetStart, targetStart + k / PM::SegmentItems - 1);
+    for (const StoreCell& c : std::as_const(copied))
+        r.give(c.grid, c.col, c.row, c.entry);
+    m_ctx.post(r, this);
 }
 
 void frmQZ415Prg_Managemen::btnInit_Pattern_Click()
@@ -369,14 +369,13 @@ void frmQZ415Prg_Managemen::btnInit_Pattern_Click()
                                     .arg(p)
                                     .arg(GetSegCount(p))))
         return;
-    PM::resetPattern(m_ctx.store, p);
-    m_ctx.postPatternRecord(p, this);
+    m_ctx.post(PM::resetPattern(p), this);
 }
 
 void frmQZ415Prg_Managemen::tmrRefresh_Timer()
 {
     tmrRefresh.stop();
     ShowSegCounts();
-    PatternRunList::build(sprdRunSeg_List, m_ctx.store.sprdPD, m_ctx.store.sprdSD, boxNumber(txtSource_Pattern));
+    PatternRunList::build(sprdRunSeg_List, m_ctx.store, boxNumber(txtSource_Pattern));
     ChartFX1->DrawRunList(sprdRunSeg_List);
 }

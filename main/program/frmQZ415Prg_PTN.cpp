@@ -38,7 +38,7 @@ constexpr int kNameChars = 24;
 // Column width in pixels for a width in the grid's character units.
 int charWidth(double chars) { return int(chars * 7 + 8); }
 
-QString decoded(const Spread& pd, int p, int item, const PM::Encoding& enc, int decimals)
+QString decoded(const ParameterStore& pd, int p, int item, const PM::Encoding& enc, int decimals)
 {
     return PM::decode(PM::patternItem(pd, p, item), enc, decimals);
 }
@@ -81,6 +81,9 @@ frmQZ415Prg_PTN::frmQZ415Prg_PTN(ProgramContext& context, QWidget* parent) : QDi
     tmrUnload.setInterval(1);
     connect(&tmrRegraph, &QTimer::timeout, this, &frmQZ415Prg_PTN::tmrRegraph_Timer);
     connect(&tmrRefresh, &QTimer::timeout, this, &frmQZ415Prg_PTN::tmrRefresh_Timer);
+    // Whatever the store shows changes (an entry ended, a reply came): redrawn,
+    // also under the segment editor.
+    connect(&m_ctx.engine, &LinkEngine::shownChanged, &tmrRefresh, qOverload<>(&QTimer::start));
     connect(&tmrUnload, &QTimer::timeout, this, [this] { done(QDialog::Rejected); });
 }
 
@@ -304,15 +307,23 @@ void frmQZ415Prg_PTN::FillPatternGrid()
 
 void frmQZ415Prg_PTN::fillPatternRow(int r)
 {
-    m_pattern.setText(1, r, m_ctx.store.sprdTD.text(1, PM::nameRow(r)));
+    // The cell being edited keeps the user's text.
+    const bool editing = m_editedGrid == sprdPattern && m_editedRow == r;
+    if (!(editing && m_editedCol == 1))
+        m_pattern.setText(1, r, m_ctx.store.shown(StoreGrid::TD, 1, PM::nameRow(r)));
     for (const PatternColumn& c : kPatternColumns)
-        showColumn(c, r);
+        if (!(editing && m_editedCol == c.col))
+            showColumn(c, r);
     paintStartMode(r);
 }
 
 void frmQZ415Prg_PTN::showColumn(const PatternColumn& c, int r)
 {
-    const QString cell = PM::patternItem(m_ctx.store.sprdPD, r, c.item);
+    showColumn(c, r, PM::patternItem(m_ctx.store, r, c.item));
+}
+
+void frmQZ415Prg_PTN::showColumn(const PatternColumn& c, int r, const QString& cell)
+{
     switch (c.shown) {
     case Shown::Decoded:
         m_pattern.setText(c.col, r, PM::decode(cell, *c.enc, 1));
@@ -331,7 +342,7 @@ void frmQZ415Prg_PTN::showColumn(const PatternColumn& c, int r)
 
 void frmQZ415Prg_PTN::paintStartMode(int r)
 {
-    const QString mode = PM::patternItem(m_ctx.store.sprdPD, r, PM::ItemStartMode);
+    const QString mode = PM::patternItem(m_ctx.store, r, PM::ItemStartMode);
     const int v = PM::cellValue(mode);
     if (v != 0 && v != 1)
         return; // any other value leaves both buttons
@@ -344,7 +355,11 @@ void frmQZ415Prg_PTN::SelectPattern(int r)
     if (r < 1 || r > PM::Patterns)
         return;
     lblPattern->setText(QString::number(r));
-    const Spread& pd = m_ctx.store.sprdPD;
+    const ParameterStore& pd = m_ctx.store;
+    // The cell being edited keeps the user's text.
+    auto editing = [this](SpreadWidget* g, int col, int row) {
+        return m_editedGrid == g && m_editedCol == col && m_editedRow == row;
+    };
     for (int a = 1; a <= PM::Alarms; ++a) {
         const int w = PM::cellValue(PM::patternItem(pd, r, PM::alarmTypeItem(a)));
         const int c = PM::hi(w);
@@ -353,23 +368,23 @@ void frmQZ415Prg_PTN::SelectPattern(int r)
             m_alarm.setBackColor(2, a, c == 1 ? ProgramUi::onColor() : ProgramUi::offColor());
         }
         m_alarm.setText(3, a, QString::number(PM::lo(w)));
-        m_alarm.setText(4, a, decoded(pd, r, PM::alarmSvItem(a), PM::Enc::AlarmSv, c == 0 ? 2 : 1));
-        m_alarm.setText(5, a, decoded(pd, r, PM::alarmHysItem(a), PM::Enc::AlarmHys, 1));
+        if (!editing(sprdAlarm, 4, a))
+            m_alarm.setText(4, a, decoded(pd, r, PM::alarmSvItem(a), PM::Enc::AlarmSv, c == 0 ? 2 : 1));
+        if (!editing(sprdAlarm, 5, a))
+            m_alarm.setText(5, a, decoded(pd, r, PM::alarmHysItem(a), PM::Enc::AlarmHys, 1));
     }
     for (int row = 1; row <= PM::RepeatRows; ++row)
         for (int c = 1; c <= 3; ++c)
-            m_repeat.setText(c, row, PM::patternItem(pd, r, PM::repeatItem(row, c)));
+            if (!editing(sprdRepeat, c, row))
+                m_repeat.setText(c, row, PM::patternItem(pd, r, PM::repeatItem(row, c)));
     sprdRepeat->setEnabled(PM::segCount(pd, r) != 0);
     Frame1->setEnabled(true);
     tmrRegraph.start();
 }
 
-void frmQZ415Prg_PTN::PostPatternItem(int p, int k)
+void frmQZ415Prg_PTN::PostPatternItem(int p, int k, int word)
 {
-    m_lastPattern = p;
-    m_lastItem = k;
-    m_postedRows.insert(p);
-    m_ctx.postPatternItem(p, k, this);
+    m_ctx.postPatternItem(p, k, word, this);
 }
 
 // --- Pattern grid ---
@@ -382,19 +397,20 @@ void frmQZ415Prg_PTN::patternText(int col, int r)
         const QString name = PM::fitName(text.left(kNameChars));
         if (name != text)
             m_pattern.setText(1, r, name);
-        m_ctx.store.enter(StoreGrid::TD, 1, PM::nameRow(r), name);
     } else if (const PatternColumn* c = patternColumn(col)) {
         // Every entry is checked into its word's range before it is stored.
         int word = PM::encode(text, *c->enc);
         if (c->item == PM::ItemWaitTime)
             word = PM::pack(PM::encode(m_pattern.text(6, r), PM::Enc::WaitHours),
                             PM::encode(m_pattern.text(7, r), PM::Enc::Minutes));
-        // An entry that changes nothing, or one brought to its bound, shows
-        // the stored value at once.
-        const bool stored = storeWord(sprdPattern, col, r, c->item, r, word);
-        if (!stored || !PM::inRange(text, *c->enc))
+        // An entry that changes nothing shows the value shown before, one
+        // brought to its bound shows the bound, at once.
+        const bool changes = noteEdit(sprdPattern, col, r, c->item, r, word);
+        if (!changes)
             showColumn(*c, r);
-        if (!stored)
+        else if (!PM::inRange(text, *c->enc))
+            showColumn(*c, r, QString::number(word));
+        if (!changes)
             return;
         if (c->item == PM::ItemRepeat || c->item == PM::ItemLink)
             tmrRegraph.start();
@@ -406,19 +422,23 @@ void frmQZ415Prg_PTN::patternText(int col, int r)
     m_editedRow = r;
 }
 
-// Stores the word of an edited cell; false when it is the word the store
-// already holds and the cell has no change waiting ("25.50" over "25.5" is no
-// change), so that leaving it sends nothing.
-bool frmQZ415Prg_PTN::storeWord(SpreadWidget* grid, int col, int row, int item, int pattern, int word)
+// Keeps the word of an edited cell for the post when it is left; false when
+// it is the word shown and the cell has no change waiting ("25.50" over
+// "25.5" is no change), so that leaving it sends nothing.
+bool frmQZ415Prg_PTN::noteEdit(SpreadWidget* grid, int col, int row, int item, int pattern, int word)
 {
-    const QString text = QString::number(word);
     const bool waiting = m_editedGrid == grid && m_editedCol == col && m_editedRow == row;
-    if (m_ctx.store.sprdPD.text(item, pattern) == text && !waiting)
+    if (PM::cellWord(PM::patternItem(m_ctx.store, pattern, item)) == word && !waiting)
         return false;
-    // The request carries what the cell held: the engine puts it back when
-    // the write ends unwritten.
-    m_ctx.store.enter(StoreGrid::PD, item, pattern, text);
+    m_editedWord = word;
     return true;
+}
+
+// Leaving an edited cell posts the word it holds, when it is not the word shown.
+void frmQZ415Prg_PTN::postEdit(int p, int item)
+{
+    if (PM::cellWord(PM::patternItem(m_ctx.store, p, item)) != m_editedWord)
+        PostPatternItem(p, item, m_editedWord);
 }
 
 void frmQZ415Prg_PTN::patternLeave(int col, int r)
@@ -427,14 +447,13 @@ void frmQZ415Prg_PTN::patternLeave(int col, int r)
         return;
     m_editedGrid = nullptr;
     if (col == 1) {
-        m_lastPattern = r;
-        m_lastItem = 0;
-        m_postedRows.insert(r);
-        // Not sent or not written: the engine says why and puts the
-        // controller's name back in the store; the row redraws from it.
-        m_ctx.postName(PM::nameRow(r), this);
+        // The name the cell holds; not sent or not written, the engine says
+        // why and the row shows the controller's name again.
+        const QString name = m_pattern.text(1, r);
+        if (name != m_ctx.store.shown(StoreGrid::TD, 1, PM::nameRow(r)))
+            m_ctx.postName(PM::nameRow(r), name, this);
     } else if (const PatternColumn* c = patternColumn(col)) {
-        PostPatternItem(r, c->item);
+        postEdit(r, c->item);
     }
 }
 
@@ -442,8 +461,7 @@ void frmQZ415Prg_PTN::patternButton(int col, int r)
 {
     if (col != 10 && col != 11)
         return;
-    m_ctx.store.enter(StoreGrid::PD, PM::ItemStartMode, r, col == 10 ? QStringLiteral("0") : QStringLiteral("1"));
-    PostPatternItem(r, PM::ItemStartMode);
+    PostPatternItem(r, PM::ItemStartMode, col == 10 ? 0 : 1);
 }
 
 // --- Alarm grid ---
@@ -454,8 +472,7 @@ void frmQZ415Prg_PTN::alarmButton(int col, int a)
     if (p == 0 || (col != 1 && col != 2))
         return;
     const int code = PM::cellValue(m_alarm.text(3, a));
-    m_ctx.store.enter(StoreGrid::PD, PM::alarmTypeItem(a), p, QString::number(PM::pack(col == 1 ? 0 : 1, code)));
-    PostPatternItem(p, PM::alarmTypeItem(a));
+    PostPatternItem(p, PM::alarmTypeItem(a), PM::pack(col == 1 ? 0 : 1, code));
 }
 
 void frmQZ415Prg_PTN::alarmClick(int col, int a)
@@ -479,16 +496,19 @@ void frmQZ415Prg_PTN::alarmText(int col, int a)
     if (col != 4 && col != 5)
         return;
     const QString text = m_alarm.text(col, a);
-    const Spread& pd = m_ctx.store.sprdPD;
+    const ParameterStore& pd = m_ctx.store;
     const PM::Encoding& enc = col == 4 ? PM::Enc::AlarmSv : PM::Enc::AlarmHys;
     const int item = col == 4 ? PM::alarmSvItem(a) : PM::alarmHysItem(a);
-    const bool stored = storeWord(sprdAlarm, col, a, item, p, PM::encode(text, enc));
-    // An entry that changes nothing, or one brought to its bound, shows the stored value at once.
-    if (!stored || !PM::inRange(text, enc)) {
+    const int word = PM::encode(text, enc);
+    const bool changes = noteEdit(sprdAlarm, col, a, item, p, word);
+    // An entry that changes nothing shows the value shown before, one brought
+    // to its bound shows the bound, at once.
+    if (!changes || !PM::inRange(text, enc)) {
         const bool temperature = PM::hi(PM::cellValue(PM::patternItem(pd, p, PM::alarmTypeItem(a)))) == 0;
-        m_alarm.setText(col, a, decoded(pd, p, item, enc, col == 4 && temperature ? 2 : 1));
+        const QString cell = changes ? QString::number(word) : PM::patternItem(pd, p, item);
+        m_alarm.setText(col, a, PM::decode(cell, enc, col == 4 && temperature ? 2 : 1));
     }
-    if (!stored)
+    if (!changes)
         return;
     m_editedGrid = sprdAlarm;
     m_editedCol = col;
@@ -504,9 +524,9 @@ void frmQZ415Prg_PTN::alarmLeave(int col, int a)
     if (p == 0)
         return;
     if (col == 4)
-        PostPatternItem(p, PM::alarmSvItem(a));
+        postEdit(p, PM::alarmSvItem(a));
     else if (col == 5)
-        PostPatternItem(p, PM::alarmHysItem(a));
+        postEdit(p, PM::alarmHysItem(a));
 }
 
 // --- Repeat grid ---
@@ -518,12 +538,15 @@ void frmQZ415Prg_PTN::repeatText(int col, int r)
         return;
     const PM::Encoding& enc = col == 3 ? PM::Enc::RepeatCount : PM::Enc::RepeatSeg;
     const QString text = m_repeat.text(col, r);
-    const bool stored =
-        storeWord(sprdRepeat, col, r, PM::repeatItem(r, col), p, PM::encode(text, enc));
-    // An entry that changes nothing, or one brought to its bound, shows the stored value at once.
-    if (!stored || !PM::inRange(text, enc))
-        m_repeat.setText(col, r, PM::patternItem(m_ctx.store.sprdPD, p, PM::repeatItem(r, col)));
-    if (!stored)
+    const int word = PM::encode(text, enc);
+    const bool changes = noteEdit(sprdRepeat, col, r, PM::repeatItem(r, col), p, word);
+    // An entry that changes nothing shows the value shown before, one brought
+    // to its bound shows the bound, at once.
+    if (!changes)
+        m_repeat.setText(col, r, PM::patternItem(m_ctx.store, p, PM::repeatItem(r, col)));
+    else if (!PM::inRange(text, enc))
+        m_repeat.setText(col, r, QString::number(word));
+    if (!changes)
         return;
     m_editedGrid = sprdRepeat;
     m_editedCol = col;
@@ -536,7 +559,7 @@ void frmQZ415Prg_PTN::repeatLeave(int col, int r)
         return;
     m_editedGrid = nullptr;
     if (const int p = chosenPattern())
-        PostPatternItem(p, PM::repeatItem(r, col));
+        postEdit(p, PM::repeatItem(r, col));
 }
 
 void frmQZ415Prg_PTN::leftGrid(SpreadWidget* grid)
@@ -566,52 +589,18 @@ bool frmQZ415Prg_PTN::eventFilter(QObject* watched, QEvent* event)
 void frmQZ415Prg_PTN::tmrRegraph_Timer()
 {
     tmrRegraph.stop();
-    PatternRunList::build(sprdRunSeg_List, m_ctx.store.sprdPD, m_ctx.store.sprdSD, chosenPattern());
+    PatternRunList::build(sprdRunSeg_List, m_ctx.store, chosenPattern());
     ChartFX1->DrawRunList(sprdRunSeg_List);
 }
 
 void frmQZ415Prg_PTN::tmrRefresh_Timer()
 {
     tmrRefresh.stop();
-    if (m_lastPattern > 0)
-        RefreshPatternItem(m_lastPattern, m_lastItem);
-    // Other rows posted since: their names and items as the store holds them
-    // (the cell being edited keeps its text).
-    for (const int r : std::exchange(m_postedRows, {})) {
-        if (r == m_lastPattern)
-            continue;
-        const bool editing = m_editedGrid == sprdPattern && m_editedRow == r;
-        if (!(editing && m_editedCol == 1))
-            m_pattern.setText(1, r, m_ctx.store.sprdTD.text(1, PM::nameRow(r)));
-        for (const PatternColumn& c : kPatternColumns)
-            if (!(editing && m_editedCol == c.col))
-                showColumn(c, r);
-        paintStartMode(r);
-    }
-    // An entry put back by the engine (another item, the alarm picker's code)
-    // shows in the chosen pattern's grids too.
-    if (const int p = chosenPattern(); p > 0 && p != m_lastPattern)
-        SelectPattern(p);
-}
-
-void frmQZ415Prg_PTN::RefreshPatternItem(int p, int k)
-{
-    // The row that was written, whatever pattern is chosen now.
-    m_pattern.setText(1, p, m_ctx.store.sprdTD.text(1, PM::nameRow(p)));
-    if (k == 0)
-        return;
-    if (k == PM::ItemStartMode) {
-        paintStartMode(p);
-        return;
-    }
-    bool shown = false;
-    for (const PatternColumn& c : kPatternColumns)
-        if (c.item == k) {
-            showColumn(c, p);
-            shown = true;
-        }
-    // Alarms and repeat rows belong to the chosen pattern's grids.
-    if (!shown && p == chosenPattern())
+    // Every row as the store shows it (an entry that ended leaves its cell,
+    // a reply brings the controller's value); the cell being edited keeps
+    // the user's text.
+    FillPatternGrid();
+    if (const int p = chosenPattern())
         SelectPattern(p);
 }
 

@@ -72,17 +72,19 @@ private:
     };
     static const PatternColumn kPatternColumns[8];
     static const PatternColumn* patternColumn(int col);
+    // The cell of column c in row r: as the store shows it, or a given word's text.
     void showColumn(const PatternColumn& c, int r);
+    void showColumn(const PatternColumn& c, int r, const QString& cell);
 
     void buildControls();
     void setUpGrids();
     void FillPatternGrid();
     void fillPatternRow(int r);
     void paintStartMode(int r);
-    void RefreshPatternItem(int p, int k);
-    void PostPatternItem(int p, int k);
+    void PostPatternItem(int p, int k, int word);
 
-    bool storeWord(SpreadWidget* grid, int col, int row, int item, int pattern, int word);
+    bool noteEdit(SpreadWidget* grid, int col, int row, int item, int pattern, int word);
+    void postEdit(int p, int item);
     void patternText(int col, int row);
     void patternLeave(int col, int row);
     void patternButton(int col, int row);
@@ -107,13 +109,7 @@ private:
     SpreadWidget* m_editedGrid = nullptr;
     int m_editedCol = 0;
     int m_editedRow = 0;
-    // The last request 201 or 103 this window posted: its pattern and item
-    // (0 for a name); pattern 0 before the first.
-    int m_lastPattern = 0;
-    int m_lastItem = 0;
-    // Rows whose entries were posted since the last refresh: an entry the
-    // engine put back shows in its row whichever was posted last.
-    QSet<int> m_postedRows;
+    int m_editedWord = 0; // the word the edited cell holds
     bool m_loaded = false;
     bool m_unloaded = false;
 

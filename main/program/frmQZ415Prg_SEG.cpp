@@ -60,6 +60,8 @@ frmQZ415Prg_SEG::frmQZ415Prg_SEG(ProgramContext& context, QWidget* parent) : QDi
     tmrUnload.setSingleShot(true);
     tmrUnload.setInterval(1);
     connect(&tmrRefresh, &QTimer::timeout, this, &frmQZ415Prg_SEG::tmrRefresh_Timer);
+    // Whatever the window shows changes (an entry ended, a reply came): redrawn.
+    connect(&m_ctx.engine, &LinkEngine::shownChanged, &tmrRefresh, qOverload<>(&QTimer::start));
     connect(&tmrUnload, &QTimer::timeout, this, [this] { done(QDialog::Rejected); });
 }
 
@@ -265,19 +267,37 @@ int frmQZ415Prg_SEG::chosenSegment() const
 int frmQZ415Prg_SEG::storedCount() const
 {
     const int p = chosenPattern();
-    return p ? qBound(0, PM::segCount(m_ctx.store.sprdPD, p), PM::Segments) : 0;
+    return p ? qBound(0, PM::segCount(m_ctx.store, p), PM::Segments) : 0;
 }
 
 QString frmQZ415Prg_SEG::sd(int p, int s, int item) const
 {
-    return PM::segmentItem(m_ctx.store.sprdSD, p, s, item);
+    const auto it = m_typed.find({p, PM::sdColumn(s, item)});
+    return it != m_typed.end() ? QString::number(it->second) : PM::segmentItem(m_ctx.store, p, s, item);
 }
 
 void frmQZ415Prg_SEG::setSd(int p, int s, int item, int word)
 {
-    // The request carries what the cell held: the engine puts it back when
-    // the write ends unwritten.
-    m_ctx.store.enter(StoreGrid::SD, PM::sdColumn(s, item), p, QString::number(word));
+    // Kept for the request that writes it; the store is the controller's.
+    m_typed[{p, PM::sdColumn(s, item)}] = word;
+}
+
+LinkRequest frmQZ415Prg_SEG::withTyped(LinkRequest r, int p, int firstCol, int lastCol)
+{
+    for (auto it = m_typed.lower_bound({p, firstCol}); it != m_typed.end() && it->first.first == p
+                                                         && it->first.second <= lastCol;)
+    {
+        r.give(StoreGrid::SD, it->first.second, p, QString::number(it->second));
+        it = m_typed.erase(it);
+    }
+    return r;
+}
+
+void frmQZ415Prg_SEG::postItems(int p, int s, int first, int last)
+{
+    m_ctx.post(withTyped(LinkRequest::segmentItemsWrite(p, s, first, last), p, PM::sdColumn(s, first),
+                         PM::sdColumn(s, last)),
+               this);
 }
 
 void frmQZ415Prg_SEG::choosePattern(int row)
@@ -312,7 +332,7 @@ void frmQZ415Prg_SEG::tmrRefresh_Timer()
             for (int c = 1; c <= grid->maxCols(); ++c)
                 grid->setBackColor(c, r, QColor());
     }
-    lblSegCount->setText(PM::patternItem(m_ctx.store.sprdPD, p, PM::ItemSegCount));
+    lblSegCount->setText(PM::patternItem(m_ctx.store, p, PM::ItemSegCount));
     FillSegmentGrid();
     for (int c = 1; c <= 4 && newRow; ++c)
         m_segment.setText(c, newRow, typed[c - 1]);
@@ -419,16 +439,14 @@ void frmQZ415Prg_SEG::chooseSegment(int s)
 
 void frmQZ415Prg_SEG::deleteSegment(int p, int s, int n)
 {
-    ParameterStore& store = m_ctx.store;
-    // Segment s is cleared, then every later one moves down by one.
-    for (int i = 1; i <= PM::SegmentItems; ++i)
-        store.enter(StoreGrid::SD, PM::sdColumn(s, i), p, QString());
-    for (int k = s + 1; k <= PM::Segments; ++k)
-        for (int i = 1; i <= PM::SegmentItems; ++i)
-            store.enter(StoreGrid::SD, PM::sdColumn(k - 1, i), p, store.sprdSD.text(PM::sdColumn(k, i), p));
+    // Every segment after s moves down by one, as the window shows them; the
+    // count goes down by one and the moved segments are written.
     const int count = qBound(0, n - 1, PM::Segments);
-    store.enter(StoreGrid::PD, PM::ItemSegCount, p, QString::number(count));
-    m_ctx.postSegmentCount(p, s, count, count, this);
+    LinkRequest r = LinkRequest::segmentCountWrite(p, count, s, count);
+    for (int k = s; k <= count; ++k)
+        for (int i = 1; i <= PM::SegmentItems; ++i)
+            r.give(StoreGrid::SD, PM::sdColumn(k, i), p, sd(p, k + 1, i));
+    m_ctx.post(r, this);
 }
 
 void frmQZ415Prg_SEG::segmentText(int col, int s)
@@ -499,7 +517,11 @@ void frmQZ415Prg_SEG::segmentLeave(int col, int s)
     if (col < 1 || col > 4)
         return;
     const int item = col == 1 ? PM::SegTemp : col == 2 ? PM::SegHum : PM::SegTime;
-    m_ctx.postSegmentItems(p, s, item, item, PM::cellValue(sd(p, s, item)), this);
+    // What the cell holds, when it is not what the store shows.
+    if (sd(p, s, item) == PM::segmentItem(m_ctx.store, p, s, item))
+        m_typed.erase({p, PM::sdColumn(s, item)});
+    else
+        postItems(p, s, item, item);
 }
 
 void frmQZ415Prg_SEG::showSegmentCell(int p, int s, int col)
@@ -545,8 +567,9 @@ void frmQZ415Prg_SEG::appendSegments(int p, int n, int s)
     for (int k = n + 1; k < s; ++k)
         for (int c = 1; c <= 4; ++c)
             m_segment.setText(c, k, texts[c - 1]);
-    m_ctx.store.enter(StoreGrid::PD, PM::ItemSegCount, p, QString::number(s));
-    m_ctx.postSegmentCount(p, n + 1, s, s, this);
+    m_ctx.post(withTyped(LinkRequest::segmentCountWrite(p, s, n + 1, s), p, PM::sdColumn(n + 1, 1),
+                         PM::sdColumn(s, PM::SegmentItems)),
+               this);
 }
 
 void frmQZ415Prg_SEG::segmentButton(int col, int s)
@@ -554,7 +577,7 @@ void frmQZ415Prg_SEG::segmentButton(int col, int s)
     const int p = chosenPattern();
     if (p == 0 || s < 1)
         return;
-    const Spread& pd = m_ctx.store.sprdPD;
+    const ParameterStore& pd = m_ctx.store;
     const int sw = PM::cellValue(sd(p, s, PM::SegSwitches));
     if (col == kWaitCol) {
         if (PM::cellValue(PM::patternItem(pd, p, PM::ItemWaitTemp)) == 0
@@ -581,7 +604,7 @@ void frmQZ415Prg_SEG::segmentButton(int col, int s)
 void frmQZ415Prg_SEG::postSwitches(int p, int s, int w)
 {
     setSd(p, s, PM::SegSwitches, w);
-    m_ctx.postSegmentItems(p, s, PM::SegSwitches, PM::SegSwitches, w, this);
+    postItems(p, s, PM::SegSwitches, PM::SegSwitches);
 }
 
 // --- Time signals ---
@@ -593,7 +616,7 @@ void frmQZ415Prg_SEG::timeSignalButton(int col, int t)
         return;
     const int mode = col == 1 ? PM::TsOn : PM::TsOff;
     setSd(p, s, PM::tsModeItem(t), mode);
-    m_ctx.postSegmentItems(p, s, PM::tsModeItem(t), PM::tsModeItem(t), mode, this);
+    postItems(p, s, PM::tsModeItem(t), PM::tsModeItem(t));
     sprdTimeSignal->setEnabled(false);
 }
 
@@ -628,5 +651,7 @@ void frmQZ415Prg_SEG::timeSignalLeave(int col, int t)
     // The signal's three items go out only when one of them was changed.
     if (!changed || p == 0 || s == 0 || col < 3 || col > 6)
         return;
-    m_ctx.postSegmentItems(p, s, PM::tsModeItem(t), PM::tsTimeItem(t), PM::cellValue(sd(p, s, PM::tsModeItem(t))), this);
+    // The items the user changed go with it; the others of the range as the
+    // controller holds them when they are sent.
+    postItems(p, s, PM::tsModeItem(t), PM::tsTimeItem(t));
 }

@@ -6,6 +6,7 @@
 // with its segments); the engine writes, reads back and fires tmrRefresh, and
 // the window redraws from the store.
 
+#include "LinkState.h"
 #include "Spread.h"
 
 #include <QDialog>
@@ -78,6 +79,11 @@ private:
 
     QString sd(int p, int s, int item) const;
     void setSd(int p, int s, int item, int word);
+    // The request with the typed words of cells firstCol..lastCol of pattern p as its entries
+    // (they leave the window's keeping).
+    LinkRequest withTyped(LinkRequest r, int p, int firstCol, int lastCol);
+    // 202: items first..last of segment s with the typed ones as entries.
+    void postItems(int p, int s, int first, int last);
 
     ProgramContext& m_ctx;
     QPointer<frmQZ415Prg_PTN> m_ptn;
@@ -93,6 +99,8 @@ private:
         int row = 0;
         std::map<int, int> words; // item -> word
     } m_newRow;
+    // Words the user typed or clicked and not yet posted: (pattern, segment column) -> word.
+    std::map<std::pair<int, int>, int> m_typed;
     bool m_loaded = false;
     bool m_unloaded = false;
 };

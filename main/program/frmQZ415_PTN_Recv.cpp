@@ -102,18 +102,14 @@ void frmQZ415_PTN_Recv::showEvent(QShowEvent* event)
 void frmQZ415_PTN_Recv::load()
 {
     LinkEngine& e = m_ctx.engine;
-    ParameterStore& s = m_ctx.store;
     e.ActiveFormName = formName();
     e.registerStepView(this);
     m_start = QDateTime::currentDateTime();
 
-    // Only what has not been received since the device was chosen is emptied
-    // and fetched again; received names and patterns stay.
+    // Only what has not been received since the device was chosen is fetched
+    // again; the store keeps what it holds until the replies replace it.
     const int n = m_ctx.common.NextMissingNo(QStringLiteral("RTD"), PM::FirstNameRow);
     if (n > 0) {
-        for (int row = PM::FirstNameRow; row <= ParameterStore::Texts; ++row)
-            if (!e.NameReceived[size_t(row - PM::FirstNameRow)])
-                s.sprdTD.setText(1, row, QString());
         LinkRequest names;
         names.code = 52;
         names.index = n;
@@ -125,12 +121,6 @@ void frmQZ415_PTN_Recv::load()
     if (p == 0) {
         setMessage(kReceived);
         return;
-    }
-    for (int q = 1; q <= PM::Patterns; ++q) {
-        if (e.PatternReceived[size_t(q - 1)])
-            continue;
-        s.sprdPD.clearRange(1, q, PM::PatternItems, q);
-        s.sprdSD.clearRange(1, q, PM::SegmentColumns, q);
     }
     LinkRequest patterns;
     patterns.code = 53;

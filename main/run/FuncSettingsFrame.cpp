@@ -55,6 +55,8 @@ FuncSettingsFrame::FuncSettingsFrame(const RunContext& context, const QString& n
     tmrRefresh.setInterval(50);
     tmrRefresh.setSingleShot(true);
     connect(&tmrRefresh, &QTimer::timeout, this, &FuncSettingsFrame::redraw);
+    // Whatever the window shows changes (an entry ended, the controller changed a value): redrawn.
+    connect(&m_ctx.engine, &LinkEngine::shownChanged, &tmrRefresh, qOverload<>(&QTimer::start));
 
     // A committed entry read back: the box shows the controller's value.
     m_hold = new EntryHold(m_ctx.engine, this);
@@ -158,7 +160,10 @@ void FuncSettingsFrame::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
-qint64 FuncSettingsFrame::stored(int param) const { return RunEntry::cell(m_ctx.store.sprdUP, 1, param); }
+qint64 FuncSettingsFrame::stored(int param) const
+{
+    return RunEntry::cellValue(m_ctx.store.shown(StoreGrid::UP, 1, param));
+}
 
 QVector<QPushButton*> FuncSettingsFrame::buttons(int param) const
 {
@@ -182,7 +187,7 @@ void FuncSettingsFrame::drawEntry(const BoundEntry& e)
     // until the controller's value is read back.
     if (e.box->hasPendingEntry() || m_hold->holds(e.row.param))
         return;
-    const QString cell = m_ctx.store.sprdUP.text(1, e.row.param);
+    const QString cell = m_ctx.store.shown(StoreGrid::UP, 1, e.row.param);
     if (e.row.decimals == 0)
         e.box->setText(cell);
     else
@@ -205,11 +210,9 @@ void FuncSettingsFrame::redraw()
 
 void FuncSettingsFrame::post(int param, qint64 word, bool holdBox)
 {
+    // The request carries the entry: shown while it waits, gone when it ends
+    // (the window then redraws the controller's value).
     const LinkRequest r = LinkRequest::userWrite(param, int(word));
-    // The request carries what the store held: the engine puts it back when
-    // the write ends unwritten (refused here, given up, cancelled), and the
-    // window redraws from it.
-    m_ctx.store.enter(StoreGrid::UP, 1, param, QString::number(word));
     if (!(holdBox ? m_hold->post(param, r, EntryHold::Read::UserParams, window()) : m_ctx.engine.post(r, window())))
         QMetaObject::invokeMethod(this, &FuncSettingsFrame::redraw, Qt::QueuedConnection);
 }

@@ -82,10 +82,9 @@ std::array<quint8, 2> wordBytes(qint64 word)
     return {quint8(w >> 8), quint8(w & 0xFF)};
 }
 
-qint64 cell(const Spread& grid, int col, int row)
-{
-    return LeadingNumber(grid.text(col, row)).rounded().value_or(0);
-}
+qint64 cell(const Spread& grid, int col, int row) { return cellValue(grid.text(col, row)); }
+
+qint64 cellValue(const QString& text) { return LeadingNumber(text).rounded().value_or(0); }
 
 double temperature(qint64 raw) { return double(raw - 10000) / 100.0; }
 

@@ -58,6 +58,7 @@ inline const QString NoValueText = QStringLiteral("---.--");
 // A store cell as a whole number: its leading number, rounded half to even
 // (an empty or non-numeric cell reads 0).
 qint64 cell(const Spread& grid, int col, int row);
+qint64 cellValue(const QString& text);
 
 // (raw - 10000) / 100 degrees.
 double temperature(qint64 raw);

@@ -52,6 +52,10 @@ SysEditorFrame::SysEditorFrame(const SysEditorContext& context, const QString& f
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     tmrRefresh.setSingleShot(true);
     tmrRefresh.setInterval(50);
+    // Whatever the window shows changes (an entry ended, the controller
+    // changed a value): redrawn, whichever window opened last.
+    if (auto* engine = dynamic_cast<LinkEngine*>(&m_context.link))
+        connect(engine, &LinkEngine::shownChanged, &tmrRefresh, qOverload<>(&QTimer::start));
     connect(&tmrRefresh, &QTimer::timeout, this, [this] {
         tmrRefresh.stop();
         // The read of the texts at loading takes the refresh that the menu
@@ -121,7 +125,7 @@ void SysEditorFrame::unload()
 
 int SysEditorFrame::word(int n) const
 {
-    return Num::ToInt32(m_context.store.sprdUP.text(1, n));
+    return Num::ToInt32(m_context.store.shown(StoreGrid::UP, 1, n));
 }
 
 int SysEditorFrame::decimalPlaces()
@@ -138,26 +142,21 @@ QString SysEditorFrame::shownText(int param, const Encoding& encoding, Format fo
     return wordText(param, encoding, format, word(param));
 }
 
-void SysEditorFrame::PostParamWrite(int n, const QString& text, int raw)
+void SysEditorFrame::PostParamWrite(int n, int raw)
 {
     if (raw < 0 || raw > kMaxWord)
         return; // no word to send; the checks keep every entry inside
-    m_context.store.enter(StoreGrid::UP, 1, n, text);
     if (!m_context.link.post(LinkRequest::userWrite(n, raw), this)) {
-        // Not sent (the engine says why and put the controller's value back
-        // in the store): the window shows it again.
+        // Not sent (the engine says why): the window shows the controller's value again.
         QMetaObject::invokeMethod(this, &SysEditorFrame::redraw, Qt::QueuedConnection);
-        return;
     }
-    m_shown.insert(n, raw);
 }
 
 bool SysEditorFrame::writeIfChanged(int n, int raw)
 {
-    const auto it = m_shown.constFind(n);
-    if (it != m_shown.constEnd() && *it == raw)
+    if (word(n) == raw && !m_context.store.shown(StoreGrid::UP, 1, n).isEmpty())
         return false;
-    PostParamWrite(n, QString::number(raw), raw);
+    PostParamWrite(n, raw);
     return true;
 }
 
@@ -171,11 +170,10 @@ void SysEditorFrame::postTextRead(int first, int last)
 QString SysEditorFrame::writeTextIfChanged(int row, const QString& text)
 {
     const QString cut = Cp949::cutToBytes(text, 29);
-    Spread& texts = m_context.store.sprdTD;
-    if (texts.text(1, row) != cut) {
-        m_context.store.enter(StoreGrid::TD, 1, row, cut);
+    const ParameterStore& store = m_context.store;
+    if (store.shown(StoreGrid::TD, 1, row) != cut) {
         if (!m_context.link.post(LinkRequest::nameWrite(row, cut), this))
-            return texts.text(1, row); // put back by the engine
+            return store.shown(StoreGrid::TD, 1, row); // not sent: the controller's text
     }
     return cut;
 }
@@ -259,7 +257,6 @@ void SysEditorFrame::redraw()
         const int index = r.indexOf ? r.indexOf(stored) : othersLast(r.group->count())(stored);
         if (index != KeepPainting)
             r.group->paintChosen(index);
-        noteShown(r.param, stored);
     }
     for (const BoxRow& r : m_boxes) {
         if (r.enabled)
@@ -267,7 +264,6 @@ void SysEditorFrame::redraw()
         if ((r.applies && !r.applies()) || typingIn(r.box))
             continue;
         r.box->setText(shownText(r.param, r.encoding, r.shown));
-        noteShown(r.param, word(r.param));
     }
     for (const CellRow& r : m_cells) {
         const bool editable = !r.editable || r.editable();
@@ -275,13 +271,11 @@ void SysEditorFrame::redraw()
             continue;
         setCellEditable(r.grid, r.col, r.row, editable);
         r.grid->spread().setText(r.col, r.row, shownText(r.param, r.encoding, r.shown));
-        noteShown(r.param, word(r.param));
     }
     for (const ButtonCellRow& r : m_buttonCells) {
         const int stored = word(r.param);
         paintButtonCells(r.grid, r.row, r.firstCol, r.count,
                          r.indexOf ? r.indexOf(stored) : othersLast(r.count)(stored));
-        noteShown(r.param, stored);
     }
     drawOwn();
 }
@@ -328,7 +322,8 @@ void SysEditorFrame::optionClicked(const OptionRow& row, int index)
 {
     if (row.paintAtOnce)
         row.group->paintChosen(index);
-    writeIfChanged(row.param, row.valueOf ? row.valueOf(index) : index);
+    // A click is the user's entry: written whatever the window drew.
+    PostParamWrite(row.param, row.valueOf ? row.valueOf(index) : index);
     if (row.afterClick)
         row.afterClick(index);
 }
@@ -362,15 +357,15 @@ void SysEditorFrame::boxCommitted(MyText* box, const QString& text)
     if (!row || std::exchange(m_emptied, nullptr) == box)
         return;
     const auto w = row->encoding.word(ValueEncoding::checked(text, boundsOf(*row), row->encoding, decimalPlaces()));
-    // An entry that changes nothing shows the stored value again.
-    if (w && !writeIfChanged(row->param, *w))
-        box->setText(wordText(row->param, row->encoding, row->shown, *w));
+    // A committed entry is written, also one equal to the value shown.
+    if (w)
+        PostParamWrite(row->param, *w);
 }
 
 QString SysEditorFrame::wordText(int param, const Encoding& encoding, Format format, int raw)
 {
     if (format == Format::Stored)
-        return m_context.store.sprdUP.text(1, param);
+        return m_context.store.shown(StoreGrid::UP, 1, param);
     return ValueEncoding::format(encoding.value(raw), format, decimalPlaces());
 }
 
@@ -387,12 +382,9 @@ void SysEditorFrame::cellTextChanged(SpreadWidget* grid, int col, int row)
     const auto w = r->encoding.word(checked);
     if (!w)
         return;
-    if (m_grids.value(grid) == CellWrites::OnChange)
-        m_context.store.enter(StoreGrid::UP, 1, r->param, QString::number(*w));
-    // An entry that changes nothing ("-5" where the bound 0.0 is stored)
-    // shows the stored value again at once.
-    const auto shown = m_shown.constFind(r->param);
-    if (shown != m_shown.constEnd() && *shown == *w) {
+    // An entry that changes nothing ("-5" where the bound 0.0 is shown)
+    // shows that value again at once.
+    if (word(r->param) == *w) {
         const QString text = wordText(r->param, r->encoding, r->shown, *w);
         if (text != s.text(col, row))
             s.setText(col, row, text);

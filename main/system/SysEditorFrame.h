@@ -10,12 +10,15 @@
 //   tmrRefresh (50 ms, one shot, started by the engine): the redraw
 //   closing: SettingsFormOpen := false
 //
-// Writes: a value goes out only when its word differs from the word the
-// window last showed or wrote for that parameter, so leaving a box or cell
-// without a change writes nothing, and a value changed on the controller's
-// own keypad is not overwritten by a stale one. The store keeps the word
-// that is sent (after the check, the encoding and the rounding), and the
-// redraw never rewrites the box or cell the user is typing in.
+// Writes: what the window shows of a parameter is the controller's value with
+// the latest entry still waiting over it (ParameterStore::shown); the window
+// never writes the store. An entry the user made (a box committed, a click on
+// an option) is written whatever the window drew before; a grid cell the
+// user changed is written when its word differs from the one shown, so
+// "25.50" over "25.5" writes nothing, and leaving a cell the user did not
+// touch writes nothing. The engine redraws the window whenever what it shows
+// changes (an entry ended, the controller changed a value), and the redraw
+// never rewrites the box or cell the user is typing in.
 
 #include "OptionButtons.h"
 #include "ValueEncoding.h"
@@ -95,10 +98,10 @@ public:
         std::function<int(int stored)> indexOf = nullptr;
         std::function<bool()> clickable = nullptr; // empty: always
     };
-    // When a grid's edited cell reaches the store: at each change of its text,
-    // or only when it is left. Either way it is posted when the user leaves
-    // it after changing it (CellChanged), leaves the grid or closes the
-    // window, and its word differs.
+    // How a grid's edited cell is watched: at each change of its text, or
+    // only when it is left. Either way it is posted when the user leaves it
+    // after changing it (CellChanged), leaves the grid or closes the window,
+    // and its word differs from the one shown.
     enum class CellWrites { OnChange, OnLeave };
 
     static constexpr int KeepPainting = -2;
@@ -118,24 +121,21 @@ public:
     // The redraw from the store: the rows, then the editor's own part.
     void redraw();
 
-    // The stored word of user parameter n (its leading number; empty 0).
+    // The word shown for user parameter n (its leading number; empty 0).
     int word(int n) const;
-    // Request 102 for n with the two bytes of raw, then sprdUP row n := text.
-    // A refused post (too many wait) changes nothing: the window says so and
-    // shows the value it showed before.
-    void PostParamWrite(int n, const QString& text, int raw);
-    // PostParamWrite of the word's decimal text, when the word differs from
-    // the one last shown or written for n; true when it posted.
+    // Request 102 for n with the word raw (the user's entry). A refused post
+    // (too many wait) changes nothing: the window says so and shows the
+    // controller's value.
+    void PostParamWrite(int n, int raw);
+    // PostParamWrite when the word differs from the one shown for n; true when it posted.
     bool writeIfChanged(int n, int raw);
     // Texts (sprdTD): a read of rows first..last (request 4; the refresh that
     // ends it requests one more, for the user parameters), and a write of
     // one row (request 103) of the text cut to 29 bytes at a whole character,
-    // when it differs from the stored one. Returns the text as written (the
-    // stored one when the post was refused).
+    // when it differs from the one shown. Returns the text as written (the
+    // one shown when the post was refused).
     void postTextRead(int first, int last);
     QString writeTextIfChanged(int row, const QString& text);
-    // The word the window shows for parameter n, as the redraw found it.
-    void noteShown(int n, int raw) { m_shown.insert(n, raw); }
 
     // Per grid: the user changed the text of its current cell and has not
     // left it yet (leaving the cell, leaving the grid or closing writes it).
@@ -221,7 +221,6 @@ private:
     std::vector<CellRow> m_cells;
     std::vector<ButtonCellRow> m_buttonCells;
     QHash<const SpreadWidget*, CellWrites> m_grids;
-    QHash<int, int> m_shown; // parameter -> word shown or written last
     const MyText* m_emptied = nullptr; // the box whose emptied entry was just set back
     bool m_loaded = false;
     bool m_refreshAfterTexts = false; // a text read was posted: its refresh asks for another

@@ -103,15 +103,15 @@ frmQZ415SYS_Comm::frmQZ415SYS_Comm(const SysEditorContext& context, QWidget* par
 
     connect(cmbCommType, qOverload<int>(&QComboBox::activated), this, [this] { redraw(); });
     connect(cmbProtocol, qOverload<int>(&QComboBox::activated), this,
-            [this](int i) { listChosen(Protocol, i, QString::number(i)); });
+            [this](int i) { listChosen(Protocol, i); });
     connect(cmbBaud, qOverload<int>(&QComboBox::activated), this,
-            [this](int i) { listChosen(Baud, 8 - i, QString::number(8 - i)); });
+            [this](int i) { listChosen(Baud, 8 - i); });
     connect(cmbParity, qOverload<int>(&QComboBox::activated), this,
-            [this](int i) { listChosen(Parity, i, QString::number(i)); });
+            [this](int i) { listChosen(Parity, i); });
     for (auto [combo, offset] : {std::pair{cmbStop, int(Stop)}, {cmbData, int(Data)}})
         connect(combo, qOverload<int>(&QComboBox::activated), this, [this, combo = combo, offset = offset](int i) {
             const QString text = combo->itemText(i);
-            listChosen(offset, text.toInt(), text);
+            listChosen(offset, text.toInt());
         });
 }
 
@@ -121,11 +121,11 @@ int frmQZ415SYS_Comm::base() const
     return cmbCommType->currentIndex() == 1 ? 176 : 169;
 }
 
-void frmQZ415SYS_Comm::listChosen(int offset, int raw, const QString& text)
+void frmQZ415SYS_Comm::listChosen(int offset, int raw)
 {
     const int n = base() + offset;
     if (raw != word(n)) // a choice of what the controller holds writes nothing
-        PostParamWrite(n, text, raw);
+        PostParamWrite(n, raw);
 }
 
 namespace {

@@ -34,5 +34,5 @@ protected:
 private:
     int base() const;
     // A choice in a list: the word it writes at offset of the shown block.
-    void listChosen(int offset, int raw, const QString& text);
+    void listChosen(int offset, int raw);
 };

@@ -135,7 +135,6 @@ void frmQZ415SYS_DI::drawOwn()
     m_taken.fill(false);
     for (int m = 1; m <= Modes; ++m) {
         const int w = word(kModeFirst + m - 1);
-        noteShown(kModeFirst + m - 1, w);
         const int input = w % 256;
         // A number above 8 names no input of this window.
         if (input >= 1 && input <= Inputs)
@@ -147,7 +146,6 @@ void frmQZ415SYS_DI::drawOwn()
     Spread& di = sprdDI->spread();
     for (int r = 1; r <= Inputs; ++r) {
         const int w = word(kInputFirst + r - 1);
-        noteShown(kInputFirst + r - 1, w);
         if (!typingIn(sprdDI, 3, r))
             di.setText(3, r, QString::number(w % 256));
         di.setBackColor(2, r, w / 256 >= 1 ? OptionButtons::chosenColor() : OptionButtons::faceColor());
@@ -164,7 +162,7 @@ void frmQZ415SYS_DI::sprdDI_ButtonClicked(int col, int row)
         return;
     const bool on = sprdDI->spread().backColor(2, row) == OptionButtons::chosenColor();
     const int w = on ? 0 : kSetHigh * 256 + wholeInCell(sprdDI, 3, row, 99);
-    PostParamWrite(kInputFirst + row - 1, QString::number(w), w);
+    PostParamWrite(kInputFirst + row - 1, w);
     redraw();
 }
 

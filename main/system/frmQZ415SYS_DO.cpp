@@ -144,7 +144,6 @@ void frmQZ415SYS_DO::drawOwn()
     for (int r = 1; r <= Signals; ++r) {
         const int a = assignmentParam(r);
         const int w = word(a);
-        noteShown(a, w);
         if (!typingIn(sprdDO, 1, r))
             s.setText(1, r, QString::number(w % 256));
         if (!typingIn(sprdDO, 2, r))

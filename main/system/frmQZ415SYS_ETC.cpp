@@ -72,13 +72,12 @@ QString frmQZ415SYS_ETC::storedPassword() const
 
 void frmQZ415SYS_ETC::drawOwn()
 {
-    const Spread& texts = context().store.sprdTD;
+    const ParameterStore& store = context().store;
     for (int k = 0; k < 3; ++k)
         if (!txtUserInfo[size_t(k)]->hasPendingEntry())
-            txtUserInfo[size_t(k)]->setText(texts.text(1, FirstInfoText + k));
+            txtUserInfo[size_t(k)]->setText(store.shown(StoreGrid::TD, 1, FirstInfoText + k));
     if (!txtUserPass->hasPendingEntry()) {
-        m_shownPassword = storedPassword();
-        txtUserPass->setText(m_shownPassword);
+        txtUserPass->setText(storedPassword());
     }
 }
 
@@ -111,23 +110,24 @@ void frmQZ415SYS_ETC::txtUserPass_Commit(const QString& text)
     const bool typed = std::exchange(m_passwordTyped, false);
     bool read = true;
     for (int n = kPasswordFirst; n <= kPasswordLast; ++n)
-        read = read && !context().store.sprdUP.text(1, n).isEmpty();
+        read = read && !context().store.shown(StoreGrid::UP, 1, n).isEmpty();
     if (!typed || !read || text.trimmed().isEmpty())
         return;
     const int v = int(std::clamp<qint64>(LeadingNumber(text).rounded().value_or(0), 0, 9999));
     const QString digits = QStringLiteral("%1").arg(v, 4, 10, QLatin1Char('0'));
-    if (digits == m_shownPassword)
+    // Compared with the controller's password (with an entry still waiting
+    // over it), not with what the box drew.
+    if (digits == storedPassword())
         return;
-    for (int i = 0; i < 4; ++i)
-        context().store.enter(StoreGrid::UP, 1, kPasswordFirst + i, QString::number(digits.at(i).unicode()));
     LinkRequest r;
     r.code = kRequestUserRange;
     r.index = kPasswordFirst;
     r.endIndex = kPasswordLast;
+    for (int i = 0; i < 4; ++i)
+        r.give(StoreGrid::UP, 1, kPasswordFirst + i, QString::number(digits.at(i).unicode()));
     if (!context().link.post(r, this)) {
-        // Not sent: the engine put the controller's password back in the store; the box shows it.
+        // Not sent: the box shows the controller's password.
         QMetaObject::invokeMethod(this, &SysEditorFrame::redraw, Qt::QueuedConnection);
         return;
     }
-    m_shownPassword = digits;
 }

@@ -40,6 +40,5 @@ private:
 
     // The password the box showed at the last redraw or wrote last: the
     // password write fires no refresh, so the controller may hold another.
-    QString m_shownPassword;
     bool m_passwordTyped = false; // the user typed into the box since its last commit
 };

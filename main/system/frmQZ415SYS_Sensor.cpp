@@ -80,7 +80,7 @@ void frmQZ415SYS_Sensor::drawOwn()
 void frmQZ415SYS_Sensor::btnWetTempADJ_Click()
 {
     txtWetTemp->setText(QStringLiteral("0"));
-    PostParamWrite(51, QStringLiteral("10000"), 10000);
+    PostParamWrite(51, 10000);
 }
 
 void frmQZ415SYS_Sensor::buildLayout()

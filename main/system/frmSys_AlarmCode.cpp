@@ -25,8 +25,6 @@ const QString frmSys_AlarmCode::PatternForm = QStringLiteral("frmQZ415Prg_PTN");
 namespace {
 constexpr int kSystemAlarmFirstParam = 89; // system alarm 1 type; 4 parameters per alarm
 constexpr int kPatternAlarmFirstItem = 70; // pattern alarm 1 type; 3 items per alarm
-constexpr int kRequestUserWrite = 102;
-constexpr int kRequestPatternWrite = 201;
 constexpr int kCellWidth = AlarmType::PictureWidth + 2;
 constexpr int kCellHeight = AlarmType::PictureHeight + 2;
 
@@ -219,12 +217,7 @@ bool frmSys_AlarmCode::applySystemAlarm(int row, int code)
 {
     const int param = (row - 1) * 4 + kSystemAlarmFirstParam;
     setCallerCell(row, code);
-    m_store.enter(StoreGrid::UP, 1, param, QString::number(code));
-    LinkRequest r;
-    r.code = kRequestUserWrite;
-    r.index = param;
-    r.data = {0, quint8(code)};
-    m_link.post(r, caller());
+    m_link.post(LinkRequest::userWrite(param, code), caller());
     return true;
 }
 
@@ -236,15 +229,9 @@ bool frmSys_AlarmCode::applyPatternAlarm(int row, int code)
     const int item = (row - 1) * 3 + kPatternAlarmFirstItem;
     // The high byte is the alarm's channel and is kept; a cell that holds no
     // word has no channel to keep.
-    const int old = StoreWriters::cellWord(m_store.sprdPD.text(item, pattern)).value_or(0);
+    const int old = StoreWriters::cellWord(m_store.shown(StoreGrid::PD, item, pattern)).value_or(0);
     const int high = old / 256;
     setCallerCell(row, code);
-    m_store.enter(StoreGrid::PD, item, pattern, QString::number(high * 256 + code));
-    LinkRequest r;
-    r.code = kRequestPatternWrite;
-    r.index = item;
-    r.pattern = pattern;
-    r.data = {quint8(high), quint8(code)};
-    m_link.post(r, caller());
+    m_link.post(LinkRequest::patternItemWrite(pattern, item, high * 256 + code), caller());
     return true;
 }

@@ -103,7 +103,7 @@ struct GestureCase {
 TEST_F(RequestQueue, EveryPostOfOneGestureReachesTheControllerInOrder)
 {
     start();
-    LinkRequest name = request(103, 16);
+    LinkRequest name = LinkRequest::nameWrite(16, QStringLiteral("NEW NAME"));
     LinkRequest item = request(201, 7, {0, 42});
     item.pattern = 6;
     LinkRequest append = request(203, 1, {0, 5});
@@ -132,7 +132,7 @@ TEST_F(RequestQueue, EveryPostOfOneGestureReachesTheControllerInOrder)
              EXPECT_EQ(d.userParam(12), 1);
          }},
         {"pattern editor: a name, then an item of another pattern",
-         [](ParameterStore& s, SimDevice&) { s.sprdTD.setText(1, 16, QStringLiteral("NEW NAME")); },
+         {},
          {name, item},
          {"001WTD,0016", "001RTD,0016", "001WPD,0006,0007", "001RPD,0006,0007"},
          [](SimDevice& d) {
@@ -376,7 +376,7 @@ TEST_F(RequestQueue, AWriteSendsWhatWasPostedToItsDeviceWhateverTheStoreHoldsLat
                 EXPECT_EQ(QString::number(d.segmentItem(p, sg, k)), seg(p, sg, k)) << p << "/" << sg << "/" << k;
     };
     const QList<PostedWriteCase> cases = {
-        {"a name (103)", [](ParameterStore& s) { s.sprdTD.setText(1, 16, QStringLiteral("NEW5")); }, req(103, 16, 0, 0, 0, 0),
+        {"a name (103)", {}, LinkRequest::nameWrite(16, QStringLiteral("NEW5")),
          [](SimDevice& d) { EXPECT_EQ(d.text(16).left(5), QByteArray("NEW5\0", 5)); }},
         {"a D/I name, as the editor posts it", {}, LinkRequest::nameWrite(3, QStringLiteral("PUMP")),
          [](SimDevice& d) { EXPECT_EQ(d.text(3).left(5), QByteArray("PUMP\0", 5)); }},

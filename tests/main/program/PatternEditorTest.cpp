@@ -148,14 +148,14 @@ TEST_F(PatternWindows, FetchStoppedInTheNamesGoesOnWithTheFirstMissingName)
     const int kept = receivedNames(*engine);
     const int firstMissing = PM::FirstNameRow + kept;
     ASSERT_FALSE(engine->NameReceived[size_t(kept)]);
-    // Only rows not marked received are emptied (not the whole store).
+    // The store keeps what it holds until the replies replace it.
     store.sprdTD.setText(1, PM::FirstNameRow, QStringLiteral("KEPT"));
     store.sprdTD.setText(1, 311, QStringLiteral("STALE"));
     store.sprdTD.setText(1, 5, QStringLiteral("DI"));
     sim->clearReceivedFrames();
     {
         frmQZ415_PTN_Recv box(*ctx);
-        EXPECT_EQ(store.sprdTD.text(1, 311), QString());
+        EXPECT_EQ(store.sprdTD.text(1, 311), QStringLiteral("STALE"));
         EXPECT_EQ(store.sprdTD.text(1, PM::FirstNameRow), QStringLiteral("KEPT"));
         EXPECT_EQ(store.sprdTD.text(1, 5), QStringLiteral("DI"));
         EXPECT_EQ(box.exec(), QDialog::Accepted);
@@ -183,13 +183,13 @@ TEST_F(PatternWindows, FetchStoppedInTheSegmentsFetchesThatPatternAgain)
     ctx->PtnFetchStopped = false;
     EXPECT_EQ(receivedPatterns(*engine), 39);
     EXPECT_FALSE(engine->PatternReceived[39]);
-    // Received patterns stay; the others are emptied before they are fetched.
+    // The store keeps what it holds until the replies replace it.
     store.sprdPD.setText(2, 5, QStringLiteral("77"));
     store.sprdPD.setText(2, 41, QStringLiteral("99"));
     sim->clearReceivedFrames();
     frmQZ415_PTN_Recv box(*ctx);
     EXPECT_EQ(store.sprdPD.text(2, 5), QStringLiteral("77"));
-    EXPECT_EQ(store.sprdPD.text(2, 41), QString());
+    EXPECT_EQ(store.sprdPD.text(2, 41), QStringLiteral("99"));
     EXPECT_EQ(box.exec(), QDialog::Accepted);
     const QList<QByteArray> f = requestFrames();
     ASSERT_FALSE(f.isEmpty());
@@ -366,7 +366,7 @@ TEST_F(PatternWindows, NamesAreWrittenReadBackAndCutAtAWholeCharacter)
     const QString fifteen = QString(15, QChar(0xD55C));
     const QString fourteen = QString(14, QChar(0xD55C));
     typeIn(w->sprdPattern, 1, 9, fifteen);
-    EXPECT_EQ(store.sprdTD.text(1, 20), fourteen);
+    EXPECT_EQ(w->sprdPattern->spread().text(1, 9), fourteen);
     moveTo(w->sprdPattern, 3, 9);
     ASSERT_TRUE(sent(Frame::RTD(1, 20)));
     const QByteArray field = Cp949::field(fourteen);
@@ -520,7 +520,7 @@ TEST_F(PatternWindows, AlarmTypePickerPostsForTheChosenPatternAndKeepsTheChannel
     chooseInPicker(1, 1);
     click(w->sprdAlarm, 3, 2);
     EXPECT_EQ(w->sprdAlarm->spread().text(3, 2), QStringLiteral("01"));
-    EXPECT_EQ(store.sprdPD.text(73, 5), QStringLiteral("257"));
+    EXPECT_EQ(store.shown(StoreGrid::PD, 73, 5), QStringLiteral("257"));
     ASSERT_TRUE(sent(Frame::RPD(1, 5, 73)));
     EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 73, two(1, 1)), Frame::RPD(1, 5, 73)}));
     ASSERT_TRUE(idle());

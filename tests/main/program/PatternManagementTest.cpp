@@ -95,10 +95,11 @@ TEST_F(Management, CopiesAWholePatternWithItsSegments)
     EXPECT_TRUE(answers.asked.back().text.endsWith(QStringLiteral("\n복사를 진행할까요?")));
     EXPECT_EQ(answers.asked.back().icon, MessageBoxes::Icon::None);
     EXPECT_EQ(answers.asked.back().buttons, MessageBoxes::Buttons::YesNo);
-    for (int c = 1; c <= 2900; ++c)
-        ASSERT_EQ(store.sprdSD.text(c, 7), store.sprdSD.text(c, 3)) << c;
+    // Shown at once: the source's record and its eight segments.
+    for (int c = 1; c <= 8 * 29; ++c)
+        ASSERT_EQ(store.shown(StoreGrid::SD, c, 7), store.sprdSD.text(c, 3)) << c;
     for (int k = 1; k <= 81; ++k)
-        ASSERT_EQ(store.sprdPD.text(k, 7), store.sprdPD.text(k, 3)) << k;
+        ASSERT_EQ(store.shown(StoreGrid::PD, k, 7), store.sprdPD.text(k, 3)) << k;
     EXPECT_EQ(store.sprdTD.text(1, PM::nameRow(7)), QStringLiteral("일곱"));
     EXPECT_EQ(engine->lastWaiting().segCount, 8);
     ASSERT_TRUE(sent(Frame::RSD(1, 7, 8, 0)));
@@ -129,8 +130,8 @@ TEST_F(Management, CopiesASegmentRange)
     QTest::mouseClick(w->btnCopy[1], Qt::LeftButton);
     EXPECT_EQ(engine->lastWaiting().segment, 2);
     EXPECT_EQ(engine->lastWaiting().segCount, 4);
-    EXPECT_EQ(store.sprdPD.text(1, 9), QStringLiteral("10"));
-    EXPECT_EQ(store.sprdSD.text(PM::sdColumn(4, 29), 9), store.sprdSD.text(PM::sdColumn(3, 29), 3));
+    EXPECT_EQ(store.shown(StoreGrid::PD, 1, 9), QStringLiteral("10"));
+    EXPECT_EQ(store.shown(StoreGrid::SD, PM::sdColumn(4, 29), 9), store.sprdSD.text(PM::sdColumn(3, 29), 3));
     ASSERT_TRUE(sent(Frame::RSD(1, 9, 4, 0)));
     QList<QByteArray> want = {Frame::WPD(1, 9, 1, two(0, 10))};
     for (int s = 2; s <= 4; ++s)
@@ -151,7 +152,7 @@ TEST_F(Management, CopiesASegmentRange)
     enter(w->txtTarget_Seg1, "95");
     QTest::mouseClick(w->btnCopy[1], Qt::LeftButton);
     EXPECT_EQ(engine->lastWaiting().segCount, 100);
-    EXPECT_EQ(store.sprdPD.text(1, 12), QStringLiteral("100"));
+    EXPECT_EQ(store.shown(StoreGrid::PD, 1, 12), QStringLiteral("100"));
     ASSERT_TRUE(sent(Frame::RSD(1, 12, 100, 0)));
     EXPECT_EQ(requestFrames().first(), Frame::WPD(1, 12, 1, two(0, 100)));
     QList<QByteArray> reads = {Frame::RPD(1, 12, 1)};
@@ -181,11 +182,14 @@ TEST_F(Management, ResetsAPatternToItsDefaults)
     enter(w->txtSource_Pattern, "7");
     QTest::mouseClick(w->btnInit_Pattern, Qt::LeftButton);
     EXPECT_TRUE(answers.asked.back().text.endsWith(QStringLiteral("\n패턴 내용 초기화를 진행할까요?")));
-    EXPECT_EQ(store.sprdPD.text(1, 7), QStringLiteral("0"));
-    EXPECT_EQ(store.sprdPD.text(8, 7), QStringLiteral("1000"));
-    EXPECT_EQ(store.sprdSD.text(1, 7), QString());
-    EXPECT_EQ(store.sprdTD.text(1, PM::nameRow(7)), QStringLiteral("일곱"));
-    ASSERT_TRUE(sent(Frame::WPD(1, 7, 0, words(store.sprdPD, 7, 1, 81))));
+    // Shown at once: the record's reset values; its name and segments stay.
+    EXPECT_EQ(store.shown(StoreGrid::PD, 1, 7), QStringLiteral("0"));
+    EXPECT_EQ(store.shown(StoreGrid::PD, 8, 7), QStringLiteral("1000"));
+    EXPECT_EQ(store.shown(StoreGrid::TD, 1, PM::nameRow(7)), QStringLiteral("일곱"));
+    Spread reset(81, 300);
+    for (int k = 1; k <= 81; ++k)
+        reset.setText(k, 7, PM::resetValue(k));
+    ASSERT_TRUE(sent(Frame::WPD(1, 7, 0, words(reset, 7, 1, 81))));
     ASSERT_TRUE(idle());
     EXPECT_EQ(dev().patternItem(7, 5), 1);
     EXPECT_EQ(dev().patternItem(7, 81), 100);

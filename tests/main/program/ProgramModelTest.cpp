@@ -3,6 +3,7 @@
 // is shown, the reset defaults, names, and the pattern graph's run list.
 
 #include "Cp949.h"
+#include "LinkState.h"
 #include "ParameterStore.h"
 #include "PatternRunList.h"
 #include "ProgramModel.h"
@@ -151,39 +152,34 @@ TEST(ProgramModel, CellWords)
 
 TEST(ProgramModel, ResetDefaults)
 {
+    // The reset is a request whose entries are the record's reset values; the
+    // store (the controller's) is not touched.
     ParameterStore store;
-    Spread& pd = store.sprdPD;
-    Spread& sd = store.sprdSD;
     for (int k = 1; k <= 81; ++k)
-        pd.setText(k, 7, "9");
-    sd.setText(1, 7, "123");
-    sd.setText(2900, 7, "456");
-    sd.setText(1, 8, "789");
-    PM::resetPattern(store, 7);
-    for (int k = 1; k <= 81; ++k) {
+        store.sprdPD.setText(k, 7, "9");
+    const LinkRequest r = PM::resetPattern(7);
+    EXPECT_EQ(r.code, 205);
+    EXPECT_EQ(r.pattern, 7);
+    ASSERT_EQ(r.entries.size(), 81);
+    for (const StoreCell& c : r.entries) {
         QString want = "0";
-        if (k == 5 || k == 7)
+        if (c.col == 5 || c.col == 7)
             want = "1";
-        else if (k == 8)
+        else if (c.col == 8)
             want = "1000";
-        else if (k == 71 || k == 74 || k == 77 || k == 80)
+        else if (c.col == 71 || c.col == 74 || c.col == 77 || c.col == 80)
             want = "30000";
-        else if (k == 72 || k == 75 || k == 78 || k == 81)
+        else if (c.col == 72 || c.col == 75 || c.col == 78 || c.col == 81)
             want = "100";
-        EXPECT_EQ(pd.text(k, 7), want) << k;
+        EXPECT_EQ(c.grid, StoreGrid::PD);
+        EXPECT_EQ(c.row, 7);
+        EXPECT_EQ(c.entry, want) << c.col;
     }
-    EXPECT_EQ(sd.text(1, 7), "");
-    EXPECT_EQ(sd.text(2900, 7), "");
-    EXPECT_EQ(sd.text(1, 8), "789"); // other patterns stay
-    // The cells it changed are entries: what they held goes with the reset's request.
-    const QList<StoreCell> entries = store.takeEntries();
-    EXPECT_EQ(entries.size(), 81 + 2); // every item and the two segment cells that held something
-    for (const StoreCell& c : entries)
-        EXPECT_EQ(c.before, c.grid == StoreGrid::PD ? "9" : c.col == 1 ? "123" : "456");
+    EXPECT_EQ(store.sprdPD.text(8, 7), "9");
     // Shown: start temperature 0.0, start humidity 0.0, alarms 0.00 and 10.0.
-    EXPECT_EQ(PM::decode(pd.text(8, 7), PM::Enc::StartTemp, 1), "0.0");
-    EXPECT_EQ(PM::decode(pd.text(71, 7), PM::Enc::AlarmSv, 2), "0.00");
-    EXPECT_EQ(PM::decode(pd.text(72, 7), PM::Enc::AlarmHys, 1), "10.0");
+    EXPECT_EQ(PM::decode(r.entryFor(StoreGrid::PD, 8, 7)->entry, PM::Enc::StartTemp, 1), "0.0");
+    EXPECT_EQ(PM::decode(r.entryFor(StoreGrid::PD, 71, 7)->entry, PM::Enc::AlarmSv, 2), "0.00");
+    EXPECT_EQ(PM::decode(r.entryFor(StoreGrid::PD, 72, 7)->entry, PM::Enc::AlarmHys, 1), "10.0");
 }
 
 TEST(ProgramModel, NamesAreCutAtAWholeCharacter)
@@ -209,7 +205,9 @@ struct Seg {
 
 TEST(PatternRunList, BuildsTheRunListAndItsCurve)
 {
-    Spread pd(81, 300), sd(2900, 300), run;
+    ParameterStore store;
+    Spread &pd = store.sprdPD, &sd = store.sprdSD;
+    Spread run;
     PatternRunList::setUp(run);
     const Seg segs[] = {{"12500", "500", 0, 30}, {"18000", "900", 1, 0}};
     pd.setText(1, 4, "2");
@@ -218,7 +216,7 @@ TEST(PatternRunList, BuildsTheRunListAndItsCurve)
         sd.setText(PM::sdColumn(s, 2), 4, segs[s - 1].h);
         sd.setText(PM::sdColumn(s, 4), 4, QString::number(PM::pack(segs[s - 1].hours, segs[s - 1].minutes)));
     }
-    PatternRunList::build(run, pd, sd, 4);
+    PatternRunList::build(run, store, 4);
     ASSERT_EQ(run.maxRows(), 2);
     EXPECT_EQ(run.text(1, 1), "");
     EXPECT_EQ(run.text(2, 2), "2");
@@ -234,7 +232,7 @@ TEST(PatternRunList, BuildsTheRunListAndItsCurve)
     // -100 degrees, 0 %RH and add nothing.
     pd.setText(1, 5, "2");
     sd.setText(PM::sdColumn(1, 4), 5, "65339");
-    PatternRunList::build(run, pd, sd, 5);
+    PatternRunList::build(run, store, 5);
     EXPECT_EQ(run.text(5, 1), "15359");
     const auto c5 = PatternRunList::curve(run);
     EXPECT_EQ(c5.temperature.last(), QPointF(15359, -100));
@@ -242,7 +240,7 @@ TEST(PatternRunList, BuildsTheRunListAndItsCurve)
 
     // No pattern, or none of its segments: the origin alone.
     for (int p : {0, 6, 301}) {
-        PatternRunList::build(run, pd, sd, p);
+        PatternRunList::build(run, store, p);
         EXPECT_EQ(run.maxRows(), 0);
         EXPECT_EQ(PatternRunList::curve(run).temperature, QVector<QPointF>({{0, 0}}));
     }

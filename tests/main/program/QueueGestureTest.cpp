@@ -224,12 +224,12 @@ TEST_F(QueueGesture, ANameRefusedAtAFullQueueIsToldInTheEditorAndNotKept)
     EXPECT_FALSE(full.refused.isEmpty());
     const QString said = full.said(w->windowTitle());
     for (int p = 5; p <= 10; ++p) {
-        const QString name = QString::fromLatin1(dev().text(p + 11).left(5));
+        const QString name = QString::fromLatin1(dev().text(p + 11)).section(QChar(0), 0, 0);
         if (full.refused.contains(p + 11)) {
             EXPECT_TRUE(said.contains(QStringLiteral("패턴 %1 이름").arg(p))) << p << said.toStdString();
             EXPECT_TRUE(name.startsWith(QStringLiteral("OLD"))) << p;
         } else {
-            EXPECT_EQ(name, QStringLiteral("NEW%1").arg(p) + QChar(0)) << p;
+            EXPECT_EQ(name, QStringLiteral("NEW%1").arg(p)) << p;
         }
         EXPECT_EQ(w->sprdPattern->spread().text(1, p), QString::fromLatin1(dev().text(p + 11)).section(QChar(0), 0, 0)) << p;
         EXPECT_EQ(store.sprdTD.text(1, p + 11), w->sprdPattern->spread().text(1, p)) << p;
@@ -376,7 +376,8 @@ TEST_F(QueueGesture, AResetThenASegmentCopyShowsTheSegmentsTheControllerKept)
         QTest::mouseClick(w->btnInit_Pattern, Qt::LeftButton);
         ASSERT_TRUE(idle());
         ASSERT_EQ(dev().patternItem(1, PM::ItemSegCount), 0);
-        ASSERT_EQ(store.sprdSD.text(PM::sdColumn(1, PM::SegTemp), 1), QString());
+        // The reset writes the record alone: the segments stay as the controller holds them.
+        ASSERT_EQ(store.sprdSD.text(PM::sdColumn(1, PM::SegTemp), 1), QString::number(22500));
         sim->clearReceivedFrames();
         enter(w->txtSource_Pattern, QStringLiteral("2"));
         enter(w->txtTarget_Pattern, QStringLiteral("1"));

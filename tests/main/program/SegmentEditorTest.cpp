@@ -93,7 +93,6 @@ TEST_F(SegmentEditor, AnEditedSegmentCellIsClampedWrittenAndReadBack)
     auto w = open(2);
     typeIn(w->sprdSegment, 1, 2, "250");
     EXPECT_EQ(w->sprdSegment->spread().text(1, 2), QStringLiteral("200"));
-    EXPECT_EQ(store.sprdSD.text(PM::sdColumn(2, 1), 2), QStringLiteral("30000"));
     moveTo(w->sprdSegment, 2, 2);
     ASSERT_TRUE(sent(Frame::RSD(1, 2, 2, 1)));
     EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WSD(1, 2, 2, 1, two(117, 48)), Frame::RSD(1, 2, 2, 1)}));
@@ -129,13 +128,13 @@ TEST_F(SegmentEditor, AppendedSegmentsStartFromTheDefaults)
     moveTo(w->sprdSegment, 2, 7);
     ASSERT_TRUE(sent(Frame::RSD(1, 3, 7, 0)));
     for (int s = 4; s <= 7; ++s) {
-        EXPECT_EQ(store.sprdSD.text(PM::sdColumn(s, 1), 3), QStringLiteral("12550")) << s;
-        EXPECT_EQ(store.sprdSD.text(PM::sdColumn(s, 2), 3), QStringLiteral("0")) << s;
-        EXPECT_EQ(store.sprdSD.text(PM::sdColumn(s, 4), 3), QStringLiteral("0")) << s;
+        EXPECT_EQ(store.shown(StoreGrid::SD, PM::sdColumn(s, 1), 3), QStringLiteral("12550")) << s;
+        EXPECT_EQ(store.shown(StoreGrid::SD, PM::sdColumn(s, 2), 3), QStringLiteral("0")) << s;
+        EXPECT_EQ(store.shown(StoreGrid::SD, PM::sdColumn(s, 4), 3), QStringLiteral("0")) << s;
     }
-    EXPECT_EQ(store.sprdSD.text(PM::sdColumn(5, 3), 3), QStringLiteral("0"));
-    EXPECT_EQ(store.sprdSD.text(PM::sdColumn(5, 29), 3), QStringLiteral("0"));
-    EXPECT_EQ(w->sprdSegment->spread().text(1, 5), QStringLiteral("25.5"));
+    EXPECT_EQ(store.shown(StoreGrid::SD, PM::sdColumn(5, 3), 3), QStringLiteral("0"));
+    EXPECT_EQ(store.shown(StoreGrid::SD, PM::sdColumn(5, 29), 3), QStringLiteral("0"));
+    EXPECT_EQ(w->sprdSegment->spread().text(1, 5), QStringLiteral("25.50"));
     QList<QByteArray> want = {Frame::WPD(1, 3, 1, two(0, 7))};
     for (int s = 4; s <= 7; ++s)
         want << Frame::WSD(1, 3, s, 0, segmentWords(store, 3, s));
@@ -156,8 +155,8 @@ TEST_F(SegmentEditor, DeletingASegmentAndTheLastOne)
     click(w->sprdSegment, 0, 2);
     ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(answers.asked[0].text, QStringLiteral("SEG 2를 삭제할까요?"));
-    EXPECT_EQ(store.sprdSD.text(PM::sdColumn(2, 1), 2), seg3);
-    EXPECT_EQ(store.sprdPD.text(1, 2), QStringLiteral("4"));
+    EXPECT_EQ(store.shown(StoreGrid::SD, PM::sdColumn(2, 1), 2), seg3);
+    EXPECT_EQ(store.shown(StoreGrid::PD, 1, 2), QStringLiteral("4"));
     ASSERT_TRUE(sent(Frame::RSD(1, 2, 4, 0)));
     QList<QByteArray> want = {Frame::WPD(1, 2, 1, two(0, 4))};
     for (int s = 2; s <= 4; ++s)
@@ -182,7 +181,7 @@ TEST_F(SegmentEditor, DeletingASegmentAndTheLastOne)
     click(w->sprdSegment, 0, 2);
     EXPECT_EQ(w->lblSegment->text(), QStringLiteral("2"));
     EXPECT_TRUE(w->sprdTimeSignal->isEnabled());
-    EXPECT_EQ(store.sprdPD.text(1, 2), QStringLiteral("3"));
+    EXPECT_EQ(store.shown(StoreGrid::PD, 1, 2), QStringLiteral("3"));
 }
 
 TEST_F(SegmentEditor, WaitAndAlarmSwitches)
@@ -211,8 +210,7 @@ TEST_F(SegmentEditor, TimeSignalsAreWrittenWhenChanged)
     EXPECT_EQ(w->sprdTimeSignal->spread().backColor(2, 1), QColor(0, 255, 0)); // OFF
     // ON Time 0:05 of signal 1: mode TIME, both buttons face.
     typeIn(w->sprdTimeSignal, 6, 1, "5");
-    EXPECT_EQ(store.sprdSD.text(PM::sdColumn(1, 8), 2), QStringLiteral("5"));
-    EXPECT_EQ(store.sprdSD.text(PM::sdColumn(1, 6), 2), QStringLiteral("2"));
+    EXPECT_EQ(w->sprdTimeSignal->spread().text(6, 1), QStringLiteral("5"));
     EXPECT_FALSE(w->sprdTimeSignal->spread().backColor(2, 1).isValid());
     moveTo(w->sprdTimeSignal, 5, 1);
     ASSERT_TRUE(sent(Frame::RSD(1, 2, 1, 8)));

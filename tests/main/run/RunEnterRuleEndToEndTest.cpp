@@ -330,11 +330,12 @@ TEST_F(RunEnterSim, ATextSetThroughTheAccessibilityInterfaceIsSent)
     }
 }
 
-// 운전설정 with the fixed run stored: '프로그램' clicked, then at once
-// 정치운전시간 clicked and 3 typed, 8 at a slow pace after it. The redraw after
-// the write turns the box off under the entry: the box drops it and shows the
-// controller's value, the 8 goes nowhere, and closing the window (its close
-// button, or the close event the title bar sends) writes nothing of it.
+// 운전설정 with the fixed run stored: 정치운전시간 clicked and 3 typed, and
+// the controller's own keypad switches to the program run meanwhile, 8 typed
+// at a slow pace after it. The redraw of the controller's value turns the box
+// off under the entry: the box drops it and shows the controller's value, the
+// 8 goes nowhere, and closing the window (its close button, or the close
+// event the title bar sends) writes nothing of it.
 TEST_F(RunEnterSim, AnEntryInABoxTurnedOffIsDroppedAndNotWrittenOnClosing)
 {
     const BoxCase& c = kSettings[0]; // 정치운전시간, user parameter 2
@@ -342,8 +343,6 @@ TEST_F(RunEnterSim, AnEntryInABoxTurnedOffIsDroppedAndNotWrittenOnClosing)
         SCOPED_TRACE(byButton ? "닫기" : "close event");
         ASSERT_NO_FATAL_FAILURE(prepare(c, c.inside));
         auto* w = static_cast<frmQZ415Func_Run*>(window.get());
-        QPushButton* program = w->buttons(1).value(0);
-        ASSERT_NE(program, nullptr);
         const qsizetype from = sim->receivedFrames().size();
         const auto click = [](QWidget* target) {
             QTest::mousePress(target, Qt::LeftButton);
@@ -355,8 +354,6 @@ TEST_F(RunEnterSim, AnEntryInABoxTurnedOffIsDroppedAndNotWrittenOnClosing)
             QTest::qWait(90);
             QTest::keyRelease(target->window()->windowHandle(), k, m);
         };
-        click(program);
-        QTest::qWait(150);
         click(box->lineEdit());
         ASSERT_TRUE(box->isEditing());
         QTest::qWait(120);
@@ -364,7 +361,8 @@ TEST_F(RunEnterSim, AnEntryInABoxTurnedOffIsDroppedAndNotWrittenOnClosing)
         QTest::qWait(120);
         key(box, Qt::Key_3);
         ASSERT_EQ(box->text(), QStringLiteral("3"));
-        // The controller's answer to the write, read back, turns the box off.
+        sim->device(1)->setUserParam(1, 0);
+        // The controller's program run, read back, turns the box off.
         ASSERT_TRUE(waitFor([&] { return !box->isEnabled(); }, kWait));
         EXPECT_EQ(box->text(), QString::number(c.inside));
         QTest::qWait(300);
@@ -382,7 +380,7 @@ TEST_F(RunEnterSim, AnEntryInABoxTurnedOffIsDroppedAndNotWrittenOnClosing)
         for (const QByteArray& f : sim->receivedFrames().mid(from))
             if (f.mid(4, 3) == "WUP")
                 writes << f;
-        EXPECT_EQ(writes, QList<QByteArray>{Frame::WUP(1, 1, two(0, 0))});
+        EXPECT_EQ(writes, QList<QByteArray>{});
         EXPECT_EQ(held(c), c.inside);
         EXPECT_EQ(box->text(), QString::number(c.inside));
     }

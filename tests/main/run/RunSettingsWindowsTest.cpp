@@ -174,7 +174,7 @@ TEST_F(RunWindows, ButtonGroupsWriteAndPost)
         clearSlot();
         QTest::mouseClick(w.buttons(c.param)[c.index], Qt::LeftButton);
         expectPosted(102, c.param, {0, quint8(c.value)}, "click");
-        EXPECT_EQ(store.sprdUP.text(1, c.param), QString::number(c.value));
+        EXPECT_EQ(store.shown(StoreGrid::UP, 1, c.param), QString::number(c.value));
         EXPECT_EQ(chosen(w.buttons(c.param)), c.index);
     }
     frmQZ415Func_GrpSave g(ctx());
@@ -205,7 +205,7 @@ TEST_F(RunWindows, EntriesClampCommitAndKeepTheSentWord)
         clearSlot();
         enter(w.box(c.param), c.typed);
         expectPosted(102, c.param, c.data, c.typed.toUtf8().constData());
-        EXPECT_EQ(store.sprdUP.text(1, c.param), c.stored) << c.typed.toStdString();
+        EXPECT_EQ(store.shown(StoreGrid::UP, 1, c.param), c.stored) << c.typed.toStdString();
     }
     // Clamps when the entry ends, never while typed.
     MyText* rate = w.box(4);

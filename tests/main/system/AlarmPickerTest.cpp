@@ -154,7 +154,11 @@ TEST_F(AlarmPicker, SystemAlarmRoute)
         EXPECT_FALSE(picker.isVisible());
         EXPECT_EQ(picker.result(), QDialog::Accepted);
         EXPECT_EQ(callerGrid.text(3, c.row), QString::fromLatin1(c.cell));
-        EXPECT_EQ(store.sprdUP.text(1, c.param), QString::fromLatin1(c.stored));
+        // The request carries the entry; the store stays the controller's.
+        const StoreCell* entry = link.lastWaiting().entryFor(StoreGrid::UP, 1, c.param);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->entry, QString::fromLatin1(c.stored));
+        EXPECT_EQ(store.sprdUP.text(1, c.param), QString());
         const int code = QString::fromLatin1(c.stored).toInt();
         expectPosted(102, c.param, 0, code);
     }
@@ -185,7 +189,10 @@ TEST_F(AlarmPicker, PatternAlarmRouteKeepsTheChannel)
         picker.ApplyAlarmType(c.code);
         EXPECT_EQ(picker.result(), QDialog::Accepted);
         EXPECT_EQ(callerGrid.text(3, c.row), QString::fromLatin1(c.cell));
-        EXPECT_EQ(store.sprdPD.text(c.item, 15), QString::fromLatin1(c.after));
+        const StoreCell* entry = link.lastWaiting().entryFor(StoreGrid::PD, c.item, 15);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->entry, QString::fromLatin1(c.after));
+        EXPECT_EQ(store.sprdPD.text(c.item, 15), QString::fromLatin1(c.before));
         EXPECT_EQ(link.lastWaiting().pattern, 15);
         expectPosted(201, c.item, c.high, c.code);
     }
@@ -269,7 +276,9 @@ TEST_F(AlarmPicker, DoubleClickReachesNothingBeneath)
         });
         EXPECT_EQ(picker.exec(), QDialog::Accepted);
         EXPECT_EQ(clicks, 0);
-        EXPECT_EQ(store.sprdPD.text(73, 15), QString::number(256 + c.code));
+        const StoreCell* entry = link.lastWaiting().entryFor(StoreGrid::PD, 73, 15);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->entry, QString::number(256 + c.code));
         expectPosted(201, 73, 1, c.code);
         pointer.click(1000);
         EXPECT_EQ(clicks, 1);
