@@ -124,8 +124,17 @@ void MyText::commitPending()
         commit();
 }
 
+bool MyText::shownInWindow() const { return m_edit->isVisibleTo(window()); }
+
 void MyText::commit()
 {
+    // A box hidden in its window (another page, a covered view) takes no
+    // entry, whatever reached it (the accessibility interface can give it the
+    // focus and a text): the box shows what it showed before.
+    if (!shownInWindow()) {
+        revertEntry();
+        return;
+    }
     if (m_numberOnly && !m_edit->text().isEmpty()) {
         // The entry is settled as every number entry is (EntryValidator):
         // rounded to the box's decimals, or, when it is no number, dropped

@@ -94,6 +94,8 @@ protected:
 
 private:
     void commit();
+    // The box is shown when its window is (not on a hidden page or under a covered view).
+    bool shownInWindow() const;
     // Shows a text of the window's own (not an entry).
     void showOwn(const QString& text);
     void dropEntry();

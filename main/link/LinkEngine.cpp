@@ -332,8 +332,10 @@ void LinkEngine::setCurrentDevice(int number)
         m_store.sprdPD.clearRange(1, 1, m_store.sprdPD.maxCols(), m_store.sprdPD.maxRows());
         m_store.sprdSD.clearRange(1, 1, m_store.sprdSD.maxCols(), m_store.sprdSD.maxRows());
         m_store.sprdTD.clearRange(1, kFirstNameRow, 1, ParameterStore::Texts);
-        // Emptied for the new device: nothing of it to cache.
+        // Emptied for the new device: nothing of it to cache until its
+        // patterns are loaded or fetched whole.
         m_store.patternCellsSaved();
+        m_store.setPatternsWhole(false);
         emit shownChanged();
     }
     m_fetchedFor = number;
@@ -444,14 +446,13 @@ bool LinkEngine::storeHolds(const LinkRequest& r) const { return r.device != 0 &
 
 void LinkEngine::replyLanded(StoreGrid g)
 {
-    if (g != StoreGrid::UP)
-        m_store.patternCellsChanged();
+    Q_UNUSED(g); // the decoders mark the pattern cells they change
     emit shownChanged();
 }
 
 void LinkEngine::savePatternsIfChanged()
 {
-    if (CurrentDevice != 0 && m_store.patternCellsUnsaved())
+    if (CurrentDevice != 0 && m_store.patternsWhole() && m_store.patternCellsUnsaved())
         emit patternCacheDue();
 }
 

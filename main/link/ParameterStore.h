@@ -73,6 +73,11 @@ public:
     void patternCellsChanged() { ++m_patternChanges; }
     bool patternCellsUnsaved() const { return m_patternChanges != m_patternChangesSaved; }
     void patternCellsSaved() const { m_patternChangesSaved = m_patternChanges; }
+    // The store holds every pattern and name of its device (the cache was
+    // loaded, or a fetch or receive ended whole): only then is a cache saved
+    // from it. A change of device empties the patterns and clears it.
+    bool patternsWhole() const { return m_patternsWhole; }
+    void setPatternsWhole(bool whole) { m_patternsWhole = whole; }
     static bool isPatternCell(StoreGrid g, int row);
 
 private:
@@ -82,4 +87,5 @@ private:
     const int* m_shownDevice = nullptr;
     quint64 m_patternChanges = 0;
     mutable quint64 m_patternChangesSaved = 0;
+    bool m_patternsWhole = false;
 };

@@ -126,14 +126,21 @@ RequestSteps::RequestSteps(LinkEngine& engine, mdlQZ415_Common& common)
 {
     installSingleSteps();
     m_chains = std::make_unique<TransferChains>(*this, engine);
-    // The pattern cache follows the store: saved from it as it is now, for
-    // the device whose data it holds; a wait for another program's save
-    // never holds up the link, and a failure is told in the status bar.
+    // The pattern cache follows the store: saved from it for the device
+    // whose data it holds, once the step is over (a wait for another
+    // program's save in the folder never holds up the link); a failure is
+    // told in the status bar. Another device chosen meanwhile saves nothing:
+    // the store no longer holds this one's data.
     connect(&engine, &LinkEngine::patternCacheDue, this, [this] {
-        const QPointer<LinkEngine> engine(&m_engine);
-        m_common.SaveLastPData(nullptr, [engine](const QString& failure) {
-            if (!failure.isEmpty() && engine)
-                emit engine->message(failure);
+        const int device = m_engine.CurrentDevice;
+        QTimer::singleShot(0, this, [this, device] {
+            if (device == 0 || device != m_engine.CurrentDevice)
+                return;
+            const QPointer<LinkEngine> engine(&m_engine);
+            m_common.SaveLastPData(nullptr, [engine](const QString& failure) {
+                if (!failure.isEmpty() && engine)
+                    emit engine->message(failure);
+            });
         });
     });
 }

@@ -59,19 +59,21 @@ void TransferChains::saveCache(LinkEngine& e, const QString& formName)
     const int device = e.RequestDevice;
     if (device != e.CurrentDevice)
         return;
+    // The store now holds every pattern of the device: later replies keep its cache.
+    e.store().setPatternsWhole(true);
     // A failure is told by the window that showed the transfer's window when there is one: the fetch box
     // closes by itself when it is done.
     QPointer<QWidget> w;
     if (auto* view = dynamic_cast<QWidget*>(RequestSteps::view(e, formName)))
         w = view->parentWidget() ? view->parentWidget()->window() : view;
-    // Saved from the store as it is now (so the engine finds nothing left to cache); a wait for another
-    // program's save in the folder never holds up the link, and the failure is told once this step is over
-    // (no modal box opens inside a step of the engine).
-    m_steps.common().SaveLastPData(nullptr, [w](const QString& failure) {
-        if (failure.isEmpty())
+    // Saved once this step is over, so a wait for another program's save in the folder never holds up the link
+    // (and no modal box opens inside a step of the engine); told when the save ends.
+    mdlQZ415_Common& common = m_steps.common();
+    QTimer::singleShot(0, &e, [&e, &common, w, device] {
+        if (device != e.CurrentDevice)
             return;
-        QTimer::singleShot(0, w, [w, failure] {
-            if (w)
+        common.SaveLastPData(nullptr, [w](const QString& failure) {
+            if (!failure.isEmpty() && w)
                 MessageBoxes::warning(w, w->windowTitle(), failure);
         });
     });

@@ -102,6 +102,7 @@ bool mdlQZ415_Common::LoadLastPData(QString* refusal)
     m_store.sprdTD.takeGridFile(td);
     m_store.sprdPD = std::move(pd);
     m_store.patternCellsSaved();
+    m_store.setPatternsWhole(true);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "MyCheck.h"
 #include "EntryValidator.h"
 #include "MyText.h"
+#include "AccessibleNames.h"
 #include "Contrast.h"
 
 #include <QAccessible>
@@ -224,6 +225,34 @@ TEST_F(MyTextTest, ABoxTurnedOffDropsItsEntry)
         QObject::disconnect(c1);
         QObject::disconnect(c2);
     }
+}
+
+// A box on a page the window does not show takes no entry, whatever reached
+// it (the accessibility interface gives it the focus and a text): neither
+// Return nor the window's close commits it, and it shows its value again.
+TEST_F(MyTextTest, ABoxHiddenInItsWindowTakesNoEntry)
+{
+    auto* page = new QWidget(window.get());
+    auto* hidden = new MyText(page);
+    page->hide();
+    QStringList told;
+    QObject::connect(hidden, &MyText::committed, [&](const QString& t) { told << "committed " + t; });
+    for (const bool byReturn : {true, false}) {
+        SCOPED_TRACE(byReturn ? "Return" : "close");
+        hidden->setText("16");
+        ASSERT_TRUE(testsupport::setTextAccessibly(hidden, QStringLiteral("3")));
+        if (byReturn)
+            emit hidden->lineEdit()->returnPressed();
+        else
+            hidden->commitPending();
+        EXPECT_TRUE(told.isEmpty()) << told.join(", ").toStdString();
+        EXPECT_EQ(hidden->text(), "16");
+    }
+    // Shown again, the same box takes entries as before.
+    page->show();
+    ASSERT_TRUE(testsupport::setTextAccessibly(hidden, QStringLiteral("3")));
+    hidden->commitPending();
+    EXPECT_EQ(told, QStringList({"committed 3"}));
 }
 
 TEST_F(MyTextTest, AWindowClosedOrDestroyedUnderAnEntryTellsNoDrop)

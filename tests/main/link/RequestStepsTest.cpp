@@ -265,9 +265,8 @@ TEST_F(Steps, EveryRequestCode)
              EXPECT_TRUE(e.ParamsWritten);
          }},
         {"103 name row 50, read back alone", 103,
-         [](LinkRequest& e, ParameterStore& s, SimDevice&) {
-             s.sprdTD.setText(1, 50, QStringLiteral("새 패턴"));
-             e.index = 50;
+         [](LinkRequest& e, ParameterStore&, SimDevice&) {
+             e = LinkRequest::nameWrite(50, QStringLiteral("새 패턴"));
              e.endIndex = 0;
          },
          [](ParameterStore&) {
@@ -280,9 +279,8 @@ TEST_F(Steps, EveryRequestCode)
              EXPECT_EQ(r, 1);
          }},
         {"103 row 15 with end 17 left over", 103,
-         [](LinkRequest& e, ParameterStore& s, SimDevice&) {
-             s.sprdTD.setText(1, 15, QStringLiteral("A"));
-             e.index = 15;
+         [](LinkRequest& e, ParameterStore&, SimDevice&) {
+             e = LinkRequest::nameWrite(15, QStringLiteral("A"));
              e.endIndex = 17;
          },
          [](ParameterStore&) {
