@@ -4,10 +4,12 @@
 #include "ErrLog.h"
 #include "LeadingNumber.h"
 #include "LinkSettings.h"
+#include "WholeFile.h"
 
 #include <QDir>
 
 #include <limits>
+#include <memory>
 
 bool DataLogger::isSafePrefix(const QString& prefix)
 {
@@ -147,7 +149,9 @@ int DataLogger::logMoment(const QDateTime& now, const QVector<Device>& devices, 
     ++LogCount;
     if (dataFolder() == HomeDataFolder)
         QDir().mkpath(HomeDataFolder);
-    int written = 0;
+    // Lines whose file another program holds (a rewrite) wait behind it, in order, and are told when written;
+    // the count is of the lines written at once.
+    auto written = std::make_shared<int>(0);
     for (int i = 0; i < devices.size(); ++i) {
         const Device& d = devices[i];
         if (!d.online || !d.running || !d.valuesRead)
@@ -155,26 +159,34 @@ int DataLogger::logMoment(const QDateTime& now, const QVector<Device>& devices, 
         const QStringList raw = currentValues ? currentValues(i) : QStringList();
         const QByteArray line = DataLine::fromRaw(LogCount, now, raw, decimalPlaces);
         const QString path = dataFilePath(d.number);
-        QString reason;
-        if (DataLine::append(path, line, &reason)) {
-            ++written;
-            const auto gap = m_failing.constFind(path);
-            if (gap != m_failing.constEnd()) {
-                const Gap lost = *gap;
-                m_failing.erase(gap);
-                ErrLog::write(m_folder, 0, resumedText(path, lost.firstLost, lost.lastLost),
-                              QStringLiteral("AppendDataLine"));
-                if (writeResumed)
-                    writeResumed(path, lost.firstLost, lost.lastLost);
-            }
-        } else if (auto gap = m_failing.find(path); gap != m_failing.end()) {
-            gap->lastLost = now;
-        } else {
-            m_failing.insert(path, {now, now});
-            ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("AppendDataLine"));
-            if (writeFailed)
-                writeFailed(path, reason);
-        }
+        WholeFile::appendLines(path, line, nullptr,
+                               [alive = std::weak_ptr<int>(m_alive), this, written, path, now](bool ok, const QString& reason) {
+                                   if (alive.expired())
+                                       return;
+                                   *written += ok;
+                                   lineDone(path, now, ok, reason);
+                               });
     }
-    return written;
+    return *written;
+}
+
+void DataLogger::lineDone(const QString& path, const QDateTime& moment, bool ok, const QString& reason)
+{
+    if (ok) {
+        const auto gap = m_failing.constFind(path);
+        if (gap != m_failing.constEnd()) {
+            const Gap lost = *gap;
+            m_failing.erase(gap);
+            ErrLog::write(m_folder, 0, resumedText(path, lost.firstLost, lost.lastLost), QStringLiteral("AppendDataLine"));
+            if (writeResumed)
+                writeResumed(path, lost.firstLost, lost.lastLost);
+        }
+    } else if (auto gap = m_failing.find(path); gap != m_failing.end()) {
+        gap->lastLost = moment;
+    } else {
+        m_failing.insert(path, {moment, moment});
+        ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("AppendDataLine"));
+        if (writeFailed)
+            writeFailed(path, reason);
+    }
 }

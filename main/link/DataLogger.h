@@ -7,7 +7,9 @@
 // LastSaveTime is renewed; while the port is open LogCount rises once and every linked and running controller
 // whose current values have been read since the port opened gets one
 // DataLine appended to "<SaveFolder>/<prefix>_NNN.DAT". Each line is
-// appended and the file closed at once; a line that cannot be written is lost
+// appended under the file's lock and the file closed at once; a line whose
+// file another program holds waits behind it, in order, without holding the
+// window. A line that cannot be written is lost
 // (a part of it that reached the file is cut back off) and the next one is
 // tried at the next moment. The first failure of a file is logged to Err.LOG
 // and told through writeFailed, once, until a line reaches that file again;
@@ -21,6 +23,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 class DataLogger {
 public:
@@ -107,6 +110,8 @@ private:
     // One logging moment while the port is open: LogCount rises, the lines are appended.
     int logMoment(const QDateTime& moment, const QVector<Device>& devices, const CurrentValues& currentValues,
                   int decimalPlaces);
+    // The outcome of the line of `moment` in the data file at `path`.
+    void lineDone(const QString& path, const QDateTime& moment, bool ok, const QString& reason);
 
     QString m_folder;
     // The interval in ms of the running schedule; 0 while logging is off (the next moment starts one).
@@ -118,4 +123,6 @@ private:
         QDateTime lastLost;
     };
     QHash<QString, Gap> m_failing;
+    // Lines told after the logger is gone are dropped.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

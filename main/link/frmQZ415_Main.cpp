@@ -115,6 +115,11 @@ frmQZ415_Main::frmQZ415_Main(const QString& programFolder, LinkEngine::Timings t
     m_logger.writeResumed = [this](const QString& path, const QDateTime& firstLost, const QDateTime& lastLost) {
         setPanelText(4, DataLogger::resumedText(path, firstLost, lastLost));
     };
+    // A history line that could not be written is told as a failed save is: the status bar and Err.LOG.
+    m_history.setWriteFailed([this](const QString& path, const QString& reason) {
+        ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("WriteHistory"));
+        setPanelText(4, QStringLiteral("동작이력을 저장하지 못했습니다: %1 (%2)").arg(QDir::toNativeSeparators(path), reason));
+    });
     connect(m_engine, &LinkEngine::linkCheckEnded, this, &frmQZ415_Main::EnableByLink);
     connect(m_engine, &LinkEngine::currentDeviceShown, this,
             [this](int number) { lblMC_No->setText(QString::number(number)); });
