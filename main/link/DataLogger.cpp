@@ -78,10 +78,14 @@ QString DataLogger::resumedText(const QString& path, const QDateTime& firstLost,
         .arg(QDir::toNativeSeparators(path), firstLost.toString(format), lastLost.toString(format));
 }
 
-QDateTime DataLogger::nearestWholeSecond(const QDateTime& t)
+QDateTime DataLogger::wholeSecondOf(const QDateTime& t)
 {
-    const int ms = t.time().msec();
-    return t.addMSecs(ms >= kHalfSecondMs ? 1000 - ms : -ms);
+    return t.addMSecs(-t.time().msec());
+}
+
+int DataLogger::msToNextPass(const QDateTime& now)
+{
+    return 1000 - now.time().msec() + kPassAfterMs;
 }
 
 qint64 DataLogger::intervalSeconds() const
@@ -111,24 +115,23 @@ int DataLogger::tick(const QDateTime& now, bool portOpen, const QVector<Device>&
         LastSaveTime = now;
         return 0;
     }
-    // Moments fall on whole seconds of the clock, an interval apart. A pass writes the moments not yet written
-    // up to the one within half a second after it, each stamped with its own time: so whatever the interval and
-    // the phase of the passes, a pass within half a second of a moment writes it, with values read within half
-    // a second of the time the line shows. A moment that no pass came within half a second of (a stall) is
-    // written by the first pass after it, with the values read then; none is skipped, none written twice. A
-    // clock set back gives no moment until it is again within half a second of the next one. When logging was
-    // just switched on or the interval changed, the first moment comes once the interval has passed since the
-    // last one, at the whole second nearest to that pass, and the schedule starts again from it; so it does
-    // after a pass more than a minute late (the clock set forward, the machine asleep).
+    // Moments fall on whole seconds of the clock, an interval apart. The pass runs just after each whole second
+    // and writes the moments not yet written up to the one it is at, each stamped with its own time: so a line
+    // holds the values polled last before the time it shows. A moment that no pass came just after (a stall) is
+    // written by the first pass after it, with the values polled by then; none is skipped, none written twice.
+    // A clock set back gives no moment until it again reaches the next one. When logging was just switched on
+    // or the interval changed, the first moment comes once the interval has passed since the last one, at the
+    // whole second the pass is at, and the schedule starts again from it; so it does after a pass more than a
+    // minute late (the clock set forward, the machine asleep).
     const qint64 interval = intervalMs();
     const qint64 since = LastSaveTime.msecsTo(now);
     QList<QDateTime> moments;
     if (m_scheduleInterval != interval || since > interval + kLateLimitMs) {
         if (since < interval)
             return 0;
-        moments << nearestWholeSecond(now);
+        moments << wholeSecondOf(now);
     } else {
-        for (QDateTime m = LastSaveTime.addMSecs(interval); m.msecsTo(now) >= -kHalfSecondMs; m = m.addMSecs(interval))
+        for (QDateTime m = LastSaveTime.addMSecs(interval); m <= now; m = m.addMSecs(interval))
             moments << m;
         if (moments.isEmpty())
             return 0;
