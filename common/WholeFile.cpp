@@ -317,15 +317,15 @@ struct Append {
 // longer, and lines that meet one wait behind it instead.
 constexpr int kMomentUs = 5000;
 
-// Appends each of `lines` to the file at `path` if its lock can be had now (or within a moment). Busy: nothing
-// was written (the lines stay to the caller). Otherwise every line is told (in order) and removed.
-Take appendNowOrBusy(const QString& path, std::deque<Append>& lines)
+// Appends each of `lines` to the file at `path` if its lock can be had now (or, with `moment`, within a moment).
+// Busy: nothing was written (the lines stay to the caller). Otherwise every line is told (in order) and removed.
+Take appendNowOrBusy(const QString& path, std::deque<Append>& lines, bool moment = true)
 {
     int fd = -1;
     QElapsedTimer tried;
     tried.start();
     Take t;
-    while ((t = tryOpenForAppend(path, &fd)) == Take::Busy && tried.nsecsElapsed() < kMomentUs * 1000LL)
+    while ((t = tryOpenForAppend(path, &fd)) == Take::Busy && moment && tried.nsecsElapsed() < kMomentUs * 1000LL)
         ::usleep(200);
     if (t == Take::Busy)
         return t;
@@ -385,7 +385,7 @@ void retryWaitingLines(bool sleepBetween)
             std::deque<Append> lines = std::move(it->second);
             const QString path = it->first; // absolute
             it = waitingLines.erase(it);
-            if (appendNowOrBusy(path, lines) == Take::Busy) {
+            if (appendNowOrBusy(path, lines, false) == Take::Busy) {
                 std::vector<Done> late;
                 while (!lines.empty() && lines.front().deadline.hasExpired()) {
                     late.push_back(std::move(lines.front().tell));
