@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -230,49 +231,60 @@ off_t lastLineEnd(int fd, off_t size)
     return lf < 0 ? (from == 0 ? 0 : -1) : from + lf + 1;
 }
 
-// How long an append waits for the lock on its file. Only a rewrite holds it longer than a moment (while it
-// writes and syncs the new file); past this the lines are appended all the same.
-constexpr int kFileLockMs = 5000;
+// How long appends wait for their file's lock (and a rewrite for the appends that hold it) before they are told
+// failed: as long as a save waits for its folder.
+int fileLockWaitMs() { return lockWaitMs; }
 
-// Opens `path` and takes the lock on the file itself (flock) that appends and rewrites of a line file share.
-// The descriptor is of the file at `path` once locked: one a rewrite renamed in meanwhile is opened again, so
-// lines are never appended to a file that was replaced. -1 with errno when it does not open.
-int openLocked(const QByteArray& path, int flags)
+// The lock on a line file that appends and rewrites share: flock on the file itself.
+enum class Take { Held, Busy, Failed };
+
+// Opens `path` and tries once to take its lock, without waiting. Held: `*fd` is of the file at `path` with the
+// lock taken (a file a rewrite renamed in meanwhile is opened again, so lines never go to a file that was
+// replaced). Busy: another holds it. Failed: errno says why (no file, no locks on this file system).
+Take tryOpenLocked(const QByteArray& path, int flags, int* fd)
 {
-    QElapsedTimer waited;
-    waited.start();
     for (;;) {
-        const int fd = ::open(path.constData(), flags | O_CLOEXEC, 0666);
-        if (fd < 0)
-            return -1;
-        for (;;) {
-            if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-                break;
-            if (errno == EINTR)
-                continue;
-            if (errno != EWOULDBLOCK || waited.elapsed() >= kFileLockMs)
-                return fd; // no locks on this file system, or a holder that is stuck: as before there were any
-            QThread::msleep(1);
+        *fd = ::open(path.constData(), flags | O_CLOEXEC, 0666);
+        if (*fd < 0)
+            return Take::Failed;
+        int locked;
+        while ((locked = ::flock(*fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            const int error = errno;
+            ::close(*fd);
+            *fd = -1;
+            errno = error;
+            return error == EWOULDBLOCK ? Take::Busy : Take::Failed;
         }
         struct stat held, now;
-        if (::fstat(fd, &held) != 0 || ::stat(path.constData(), &now) != 0
-            || (held.st_dev == now.st_dev && held.st_ino == now.st_ino) || waited.elapsed() >= kFileLockMs)
-            return fd;
-        ::close(fd);
+        if (::fstat(*fd, &held) != 0) {
+            const int error = errno;
+            ::close(*fd);
+            *fd = -1;
+            errno = error;
+            return Take::Failed;
+        }
+        if (::stat(path.constData(), &now) == 0 && held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+            return Take::Held;
+        ::close(*fd); // replaced (or removed) before the lock was ours: the file at the path now
     }
 }
 
-// Appends the lines at once, under the file's lock.
-bool appendNow(const QString& path, const QByteArray& bytes, QString* reason)
+// An append's open: read access to look at the file's end; a file this user may only write is appended to as it
+// is.
+Take tryOpenForAppend(const QString& path, int* fd)
 {
-    // Read access to look at the file's end; a file this user may only write is appended to as it is.
-    int fd = openLocked(native(path), O_RDWR | O_APPEND | O_CREAT);
-    if (fd < 0 && errno == EACCES)
-        fd = openLocked(native(path), O_WRONLY | O_APPEND);
-    if (fd < 0) {
-        setReason(reason, errno);
-        return false;
-    }
+    Take t = tryOpenLocked(native(path), O_RDWR | O_APPEND | O_CREAT, fd);
+    if (t == Take::Failed && errno == EACCES)
+        t = tryOpenLocked(native(path), O_WRONLY | O_APPEND, fd);
+    return t;
+}
+
+// Appends `bytes` to the locked file at fd: a line left cut short before is dropped first, a write cut short is
+// cut back off. False with errno when the bytes are not in the file.
+bool appendOn(int fd, const QByteArray& bytes)
+{
     struct stat st;
     off_t size = ::fstat(fd, &st) == 0 ? st.st_size : -1;
     if (size > 0) {
@@ -283,19 +295,176 @@ bool appendNow(const QString& path, const QByteArray& bytes, QString* reason)
                 size = keep;
         }
     }
-    bool ok = writeAll(fd, bytes);
-    int error = errno;
-    if (!ok && size >= 0 && ::ftruncate(fd, size) != 0) {
+    if (writeAll(fd, bytes))
+        return true;
+    const int error = errno;
+    if (size >= 0 && ::ftruncate(fd, size) != 0) {
         // Cannot cut it back: end the cut line at least, so the next line starts on its own.
         ::write(fd, "\r\n", 2);
     }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        error = errno;
+    errno = error;
+    return false;
+}
+
+// Lines asked to be appended, in the order asked: written together under one take of the file's lock.
+struct Append {
+    QByteArray bytes;
+    QDeadlineTimer deadline; // told failed when the lock is not had by then
+    Done tell;               // may be empty
+};
+
+// How long a try at a file's lock may go on while another append holds it (a moment each): a rewrite holds it
+// longer, and lines that meet one wait behind it instead.
+constexpr int kMomentUs = 5000;
+
+// Appends each of `lines` to the file at `path` if its lock can be had now (or, with `moment`, within a moment).
+// Busy: nothing was written (the lines stay to the caller). Otherwise every line is told (in order) and removed.
+Take appendNowOrBusy(const QString& path, std::deque<Append>& lines, bool moment = true)
+{
+    int fd = -1;
+    QElapsedTimer tried;
+    tried.start();
+    Take t;
+    while ((t = tryOpenForAppend(path, &fd)) == Take::Busy && moment && tried.nsecsElapsed() < kMomentUs * 1000LL)
+        ::usleep(200);
+    if (t == Take::Busy)
+        return t;
+    std::vector<std::pair<Done, QString>> outcomes; // told once the lock is gone
+    if (t == Take::Failed) {
+        const QString reason = systemReason(errno);
+        for (Append& a : lines)
+            outcomes.emplace_back(std::move(a.tell), reason);
+    } else {
+        for (Append& a : lines)
+            outcomes.emplace_back(std::move(a.tell), appendOn(fd, a.bytes) ? QString() : systemReason(errno));
+        if (::close(fd) != 0 && !outcomes.empty() && outcomes.back().second.isEmpty())
+            outcomes.back().second = systemReason(errno);
     }
-    if (!ok)
-        setReason(reason, error);
-    return ok;
+    lines.clear();
+    for (const auto& [tell, reason] : outcomes)
+        if (tell)
+            tell(reason.isEmpty(), reason);
+    return t;
+}
+
+// Lines of this program waiting for their file's lock on the thread of the event loop, by file, each file's in
+// the order asked. A timer tries them again; a line asked for a file with lines waiting waits behind them.
+std::map<QString, std::deque<Append>> waitingLines;
+constexpr int kAppendRetryMs = 20;
+
+// The key of a file in waitingLines.
+QString lineFileKey(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+void retryWaitingLines(bool sleepBetween);
+
+void scheduleRetry()
+{
+    static bool scheduled = false;
+    if (scheduled)
+        return;
+    scheduled = true;
+    QCoreApplication* app = QCoreApplication::instance();
+    QTimer::singleShot(kAppendRetryMs, app, [] {
+        scheduled = false;
+        retryWaitingLines(false);
+    });
+    static bool drainOnQuit = false;
+    if (!drainOnQuit) {
+        drainOnQuit = true;
+        // A program on its way out still writes what waits, as long as the lines may wait.
+        QObject::connect(app, &QCoreApplication::aboutToQuit, [] { retryWaitingLines(true); });
+    }
+}
+
+// One try for each file's waiting lines: all of them when its lock is free; else those whose time is up are told
+// failed (the ones asked later wait on).
+void retryWaitingLines(bool sleepBetween)
+{
+    for (;;) {
+        for (auto it = waitingLines.begin(); it != waitingLines.end();) {
+            std::deque<Append> lines = std::move(it->second);
+            const QString path = it->first; // absolute
+            it = waitingLines.erase(it);
+            if (appendNowOrBusy(path, lines, false) == Take::Busy) {
+                std::vector<Done> late;
+                while (!lines.empty() && lines.front().deadline.hasExpired()) {
+                    late.push_back(std::move(lines.front().tell));
+                    lines.pop_front();
+                }
+                if (!lines.empty()) {
+                    std::deque<Append>& queue = waitingLines[path]; // asked meanwhile by a tell: behind these
+                    for (auto a = queue.begin(); a != queue.end(); ++a)
+                        lines.push_back(std::move(*a));
+                    queue = std::move(lines);
+                }
+                for (const Done& tell : late)
+                    if (tell)
+                        tell(false, busyReason());
+            }
+        }
+        if (waitingLines.empty())
+            return;
+        if (!sleepBetween) {
+            scheduleRetry();
+            return;
+        }
+        QThread::msleep(kAppendRetryMs);
+    }
+}
+
+bool onEventLoopThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// Appends `bytes` to `path` under the file's lock; `tell` gets the outcome. On the thread of the event loop it
+// never waits: lines whose file is held (or that have lines of this program waiting before them) wait behind,
+// tried again by a timer. Elsewhere the thread waits for the lock itself. Lines not written within the limit
+// are told failed with busyReason().
+void append(const QString& path, const QByteArray& bytes, Done tell)
+{
+    std::deque<Append> lines;
+    lines.push_back({bytes, QDeadlineTimer(fileLockWaitMs()), std::move(tell)});
+    if (!onEventLoopThread()) {
+        while (appendNowOrBusy(path, lines) == Take::Busy) {
+            if (lines.front().deadline.hasExpired()) {
+                if (lines.front().tell)
+                    lines.front().tell(false, busyReason());
+                return;
+            }
+            QThread::msleep(1);
+        }
+        return;
+    }
+    const auto waiting = waitingLines.find(lineFileKey(path));
+    if (waiting != waitingLines.end()) {
+        waiting->second.push_back(std::move(lines.front()));
+        return;
+    }
+    if (appendNowOrBusy(path, lines) == Take::Busy) {
+        waitingLines[lineFileKey(path)] = std::move(lines);
+        scheduleRetry();
+    }
+}
+
+// Writes the lines of this program waiting for the file at `path` to fd, whose lock is held (a rewrite's), and
+// tells them: they were asked before the rewrite, so its edit sees them.
+void appendWaitingLines(const QString& path, int fd)
+{
+    if (!onEventLoopThread())
+        return;
+    const auto waiting = waitingLines.find(lineFileKey(path));
+    if (waiting == waitingLines.end())
+        return;
+    std::deque<Append> lines = std::move(waiting->second);
+    waitingLines.erase(waiting);
+    std::vector<std::pair<Done, QString>> outcomes;
+    for (Append& a : lines)
+        outcomes.emplace_back(std::move(a.tell), appendOn(fd, a.bytes) ? QString() : systemReason(errno));
+    for (const auto& [tell, reason] : outcomes)
+        if (tell)
+            tell(reason.isEmpty(), reason);
 }
 
 // The whole content of the file open at fd; false with errno when a read fails.
@@ -431,7 +600,7 @@ namespace {
 
 // write() with the folder locked (so no temporary of a writer at work is taken for a left one); `target` is
 // resolved.
-bool writeLocked(const QString& target, const QByteArray& bytes, QString* reason)
+bool writeLocked(const QString& target, const QByteArray& bytes, QString* reason, bool syncRename = true)
 {
     const QByteArray nativeTarget = native(target);
     removeLeftTemporaries(target);
@@ -451,18 +620,41 @@ bool writeLocked(const QString& target, const QByteArray& bytes, QString* reason
         setReason(reason, error);
         return false;
     }
-    syncFolder(QFileInfo(target).absolutePath());
+    if (syncRename)
+        syncFolder(QFileInfo(target).absolutePath());
     return true;
 }
 
 // rewrite() with the folder locked: the file's lock is taken, the file read again and what `edit` makes of it
-// written as write() does, all before the lock goes, so no line appended meanwhile is left out. `kept` is set
-// when `edit` leaves the file as it is.
+// written as write() does, all before the lock goes, so no line appended meanwhile is left out. Only appends
+// hold the lock besides, a moment each: the rewrite waits for them (the program's loop running on), and fails
+// when it cannot have the lock. `kept` is set when `edit` leaves the file as it is.
 bool rewriteLocked(const QString& target, const Edit& edit, bool* kept, QString* reason)
 {
-    const int fd = openLocked(native(target), O_RDONLY | O_CREAT);
+    int fd = -1;
+    const QDeadlineTimer deadline(fileLockWaitMs());
+    Take t;
+    // Opened for appending too, to add this program's lines waiting for the file first; a file this user may
+    // only read is read as it is.
+    int flags = O_RDWR | O_APPEND | O_CREAT;
+    while ((t = tryOpenLocked(native(target), flags, &fd)) != Take::Held) {
+        if (t == Take::Failed && errno == EACCES && flags != O_RDONLY) {
+            flags = O_RDONLY;
+            continue;
+        }
+        if (t == Take::Failed)
+            break;
+        if (deadline.hasExpired()) {
+            if (reason)
+                *reason = busyReason();
+            return false;
+        }
+        pauseForLock();
+    }
     QByteArray current;
-    if (fd < 0 || !readAll(fd, &current)) {
+    if (t == Take::Held && flags != O_RDONLY)
+        appendWaitingLines(target, fd);
+    if (t != Take::Held || !readAll(fd, &current)) {
         setReason(reason, errno);
         if (fd >= 0)
             ::close(fd);
@@ -470,8 +662,10 @@ bool rewriteLocked(const QString& target, const Edit& edit, bool* kept, QString*
     }
     const std::optional<QByteArray> bytes = edit(current);
     *kept = !bytes;
-    const bool ok = bytes && writeLocked(target, *bytes, reason);
-    ::close(fd); // closing the file ends its lock
+    const bool ok = bytes && writeLocked(target, *bytes, reason, false);
+    ::close(fd); // closing the file ends its lock: appends go on, to the new file
+    if (ok)
+        syncFolder(QFileInfo(target).absolutePath());
     return ok;
 }
 
@@ -842,15 +1036,23 @@ void askNow(const JobPtr& job)
 
 bool appendLines(const QString& path, const QByteArray& bytes, QString* reason)
 {
-    return appendNow(path, bytes, reason);
+    auto result = std::make_shared<std::optional<std::pair<bool, QString>>>();
+    append(path, bytes, [result](bool ok, const QString& why) { *result = std::make_pair(ok, why); });
+    if (!*result)
+        return true; // waiting behind the file's lock, on the event loop's thread: written once it is free
+    if (!(*result)->first && reason)
+        *reason = (*result)->second;
+    return (*result)->first;
 }
 
 void appendLines(const QString& path, const QByteArray& bytes, QObject* context, Done done)
 {
-    QString reason;
-    const bool ok = appendNow(path, bytes, &reason);
-    if (done)
-        toldIn(context, [done, ok, reason] { done(ok, reason); })();
+    if (done && context)
+        done = [guard = QPointer<QObject>(context), done](bool ok, const QString& reason) {
+            if (guard)
+                done(ok, reason);
+        };
+    append(path, bytes, std::move(done));
 }
 
 bool write(const QString& path, const QByteArray& bytes, QString* reason)

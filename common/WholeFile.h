@@ -47,11 +47,17 @@
 // folder and it is free, else they fail busy at once. Another thread, or a program without an event loop,
 // waits for the lock itself.
 //
-// Line files (the history): lines are appended at once, whatever save of the folder waits, under a lock on the
-// file itself (flock on the file), so a kill during a wait loses none. A rewrite of such a file (rewrite())
-// waits for the folder as write() does, then takes the file's lock, reads the file again and writes what its
-// edit makes of that content: every line appended until then, by this program or another, is in what the
-// edit sees. An append that comes while the new file is being renamed in goes to the new file.
+// Line files (the history, data files, logs): lines are appended at once, whatever save of the folder waits,
+// under a lock on the file itself (flock on the file), so a kill during a folder's wait loses none. An append
+// never writes without that lock, and once it has it checks that its descriptor is still the file at the path
+// (a rewrite may have renamed a new one in), opening it again if not. A rewrite of such a file (rewrite())
+// waits for the folder as write() does, then takes the file's lock, adds this program's lines still waiting
+// for it, reads the file again and writes and renames what its edit makes of that content, and only then lets
+// the lock go: every line appended until then, by this program or another, is in what the edit sees, and a
+// line appended after it goes to the new file. While another program's rewrite holds the lock (its new file
+// syncing to a slow disk), appends on the thread of the event loop do not wait: they wait behind it, each
+// file's in the order asked, tried again by a timer, and are written once it is free; a line not written within
+// the wait of a save (30 s) is told failed with busyReason(). On other threads the append waits itself.
 
 #include <QByteArray>
 #include <QList>
@@ -79,11 +85,14 @@ bool write(const QString& path, const QByteArray& bytes, QString* reason = nullp
 void write(const QString& path, const QByteArray& bytes, QObject* context, Done done);
 
 // Appends `bytes` (whole lines) to the line file at `path` (created when missing; its folder is not): all of
-// them or none, at once, under the file's lock. A write cut short (a full disk) is cut back off the file, so
+// them or none, under the file's lock (see above). A write cut short (a full disk) is cut back off the file, so
 // the file still ends with its last whole line; a line left cut short earlier (a kill mid-write) is dropped
 // first, so the new line never joins it. False with the system's reason when the bytes are not in the file.
+// On the thread of the event loop, bytes that must wait for the lock are left waiting and true is returned
+// before they are written: code that must learn the outcome there asks with a callback.
 bool appendLines(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
-// appendLines() with the outcome handed to `done` (before it returns; not once `context` is gone).
+// appendLines() with the outcome handed to `done`: before it returns when the lock could be had at once, else
+// once the lines are written or their wait is over (not once `context` is gone).
 void appendLines(const QString& path, const QByteArray& bytes, QObject* context, Done done);
 
 // What a rewrite makes of a line file's content as it is under the file's lock (empty when there is no file):

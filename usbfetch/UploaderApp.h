@@ -38,6 +38,7 @@ public:
         StatusReadFailed = 4,
         StatusNoData = 5,      // end of data, output file empty
         StatusDeviceBusy = 6,  // another program holds the controller (set by the transfer loop)
+        StatusNotHeld = 7,     // the controller could not be held for this upload (set by the transfer loop)
     };
     enum class CommandResult { Sent, NotSent, PipeNotOpened, DeviceBusy };
 

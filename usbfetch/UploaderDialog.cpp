@@ -45,6 +45,8 @@ const char* const TextUnknown = "알려지지 않은 오류로 인하여 데이�
 const char* const TextReadFailed = "QZ415으로부터 데이터를 읽는데 실패하였습니다.\n다시 시도해 보세요.";
 const char* const TextDeviceBusy =
     "다른 프로그램이 QZ415의 USB 장치를 사용하고 있습니다.\n그 전송이 끝난 후 다시 시도해 보십시오.";
+const char* const TextNotHeld = "QZ415의 USB 장치를 이 프로그램의 전송에 잡아 둘 수 없어 전송하지 않았습니다.\n"
+                                "다른 프로그램의 전송과 섞이지 않도록, 잡아 둔 뒤에만 전송합니다.";
 const char* const CaptionDone = "전송 완료";
 const char* const CaptionFailed = "전송 실패";
 
@@ -378,10 +380,24 @@ void UploaderDialog::OnStartUpload()
     int failedAttempts = 0;
     const std::string total = TotalFileName.toStdString();
 
-    // Another program (another Logfetch) uploading from the controller is told here, before anything is sent:
-    // its transfer and its file are left alone.
-    if (app_.Usb().HoldDevice() == UsbLink::Hold::Busy) {
+    // The upload goes on only under its hold on the controller. Another program (another Logfetch) uploading
+    // from it is told here, before anything is sent: its transfer and its file are left alone. A hold that
+    // cannot be taken for another reason is told with the system's reason; with the controller gone, the read
+    // fails as the attempts would.
+    holdError_ = 0;
+    switch (app_.Usb().HoldDevice(&holdError_)) {
+    case UsbLink::Hold::Held:
+        break;
+    case UsbLink::Hold::Busy:
         app_.UploadStatus = UploaderApp::StatusDeviceBusy;
+        FinishUpload(false);
+        return;
+    case UsbLink::Hold::Absent:
+        app_.UploadStatus = UploaderApp::StatusReadFailed;
+        FinishUpload(false);
+        return;
+    case UsbLink::Hold::Failed:
+        app_.UploadStatus = UploaderApp::StatusNotHeld;
         FinishUpload(false);
         return;
     }
@@ -483,6 +499,9 @@ void UploaderDialog::FinishUpload(bool ok)
         case UploaderApp::StatusReadFailed: text = tr8(TextReadFailed); break;
         case UploaderApp::StatusNoData: text = tr8(TextNoData); break;
         case UploaderApp::StatusDeviceBusy: text = tr8(TextDeviceBusy); break;
+        case UploaderApp::StatusNotHeld:
+            text = tr8(TextNotHeld) + QStringLiteral("\n(%1)").arg(WholeFile::systemReason(holdError_));
+            break;
         default: break;
         }
         MessageBoxes::critical(this, tr8(CaptionFailed), text);

@@ -108,6 +108,7 @@ private:
     QPixmap linked_, notLinked_;
     bool uploading_ = false;
     QString fileFailReason_; // why the file was not made, when not the system's error
+    int holdError_ = 0;      // why the controller could not be held (errno)
     std::thread worker_;
     std::atomic<bool> workerDone_{true};
 };

@@ -260,26 +260,34 @@ std::unique_ptr<UsbPipe> UsbLink::OpenPipe(const std::string& name, std::string*
     return nullptr;
 }
 
-UsbLink::Hold UsbLink::HoldDevice()
+UsbLink::Hold UsbLink::HoldDevice(int* error)
 {
     ReleaseDevice();
     Match match;
     libusb_device* device = find(&match);
     if (!device)
-        return Hold::NotHeld;
+        return Hold::Absent;
     const std::string node = nodePath(device);
     libusb_unref_device(device);
     // The controller's own node: every program that reaches the controller opens it, whatever its environment
     // (runtime and temporary folders), its user or its session.
     const int fd = ::open(node.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Hold::NotHeld;
+    if (fd < 0) {
+        if (error)
+            *error = errno;
+        return Hold::Failed;
+    }
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
-        const bool busy = errno == EWOULDBLOCK;
+        const int why = errno;
         ::close(fd);
-        return busy ? Hold::Busy : Hold::NotHeld;
+        if (why == EWOULDBLOCK)
+            return Hold::Busy;
+        // Without the lock another Logfetch could upload beside this one: no upload.
+        if (error)
+            *error = why;
+        return Hold::Failed;
     }
     holdFd_ = fd;
     return Hold::Held;

@@ -89,10 +89,11 @@ public:
     // the program ends (also by a kill): an advisory lock (flock) on the
     // controller's own device node (/dev/bus/usb/BBB/DDD), found the same way
     // by every program whatever its environment. Busy when another program
-    // holds it; NotHeld when no controller is there or its node cannot be
-    // opened (the claim of the interface is then the only guard).
-    enum class Hold { Held, Busy, NotHeld };
-    Hold HoldDevice();
+    // holds it; Absent when no controller is there; Failed when its node
+    // cannot be opened or locked for another reason (`error` gets errno):
+    // an upload goes on only when it is Held.
+    enum class Hold { Held, Busy, Absent, Failed };
+    Hold HoldDevice(int* error = nullptr);
     void ReleaseDevice();
 
 private:

@@ -4,10 +4,12 @@
 #include "ErrLog.h"
 #include "LeadingNumber.h"
 #include "LinkSettings.h"
+#include "WholeFile.h"
 
 #include <QDir>
 
 #include <limits>
+#include <memory>
 
 bool DataLogger::isSafePrefix(const QString& prefix)
 {
@@ -76,10 +78,14 @@ QString DataLogger::resumedText(const QString& path, const QDateTime& firstLost,
         .arg(QDir::toNativeSeparators(path), firstLost.toString(format), lastLost.toString(format));
 }
 
-QDateTime DataLogger::nearestWholeSecond(const QDateTime& t)
+QDateTime DataLogger::wholeSecondOf(const QDateTime& t)
 {
-    const int ms = t.time().msec();
-    return t.addMSecs(ms >= kHalfSecondMs ? 1000 - ms : -ms);
+    return t.addMSecs(-t.time().msec());
+}
+
+int DataLogger::msToNextPass(const QDateTime& now)
+{
+    return 1000 - now.time().msec() + kPassAfterMs;
 }
 
 qint64 DataLogger::intervalSeconds() const
@@ -109,24 +115,23 @@ int DataLogger::tick(const QDateTime& now, bool portOpen, const QVector<Device>&
         LastSaveTime = now;
         return 0;
     }
-    // Moments fall on whole seconds of the clock, an interval apart. A pass writes the moments not yet written
-    // up to the one within half a second after it, each stamped with its own time: so whatever the interval and
-    // the phase of the passes, a pass within half a second of a moment writes it, with values read within half
-    // a second of the time the line shows. A moment that no pass came within half a second of (a stall) is
-    // written by the first pass after it, with the values read then; none is skipped, none written twice. A
-    // clock set back gives no moment until it is again within half a second of the next one. When logging was
-    // just switched on or the interval changed, the first moment comes once the interval has passed since the
-    // last one, at the whole second nearest to that pass, and the schedule starts again from it; so it does
-    // after a pass more than a minute late (the clock set forward, the machine asleep).
+    // Moments fall on whole seconds of the clock, an interval apart. The pass runs just after each whole second
+    // and writes the moments not yet written up to the one it is at, each stamped with its own time: so a line
+    // holds the values polled last before the time it shows. A moment that no pass came just after (a stall) is
+    // written by the first pass after it, with the values polled by then; none is skipped, none written twice.
+    // A clock set back gives no moment until it again reaches the next one. When logging was just switched on
+    // or the interval changed, the first moment comes once the interval has passed since the last one, at the
+    // whole second the pass is at, and the schedule starts again from it; so it does after a pass more than a
+    // minute late (the clock set forward, the machine asleep).
     const qint64 interval = intervalMs();
     const qint64 since = LastSaveTime.msecsTo(now);
     QList<QDateTime> moments;
     if (m_scheduleInterval != interval || since > interval + kLateLimitMs) {
         if (since < interval)
             return 0;
-        moments << nearestWholeSecond(now);
+        moments << wholeSecondOf(now);
     } else {
-        for (QDateTime m = LastSaveTime.addMSecs(interval); m.msecsTo(now) >= -kHalfSecondMs; m = m.addMSecs(interval))
+        for (QDateTime m = LastSaveTime.addMSecs(interval); m <= now; m = m.addMSecs(interval))
             moments << m;
         if (moments.isEmpty())
             return 0;
@@ -147,7 +152,9 @@ int DataLogger::logMoment(const QDateTime& now, const QVector<Device>& devices, 
     ++LogCount;
     if (dataFolder() == HomeDataFolder)
         QDir().mkpath(HomeDataFolder);
-    int written = 0;
+    // Lines whose file another program holds (a rewrite) wait behind it, in order, and are told when written;
+    // the count is of the lines written at once.
+    auto written = std::make_shared<int>(0);
     for (int i = 0; i < devices.size(); ++i) {
         const Device& d = devices[i];
         if (!d.online || !d.running || !d.valuesRead)
@@ -155,26 +162,34 @@ int DataLogger::logMoment(const QDateTime& now, const QVector<Device>& devices, 
         const QStringList raw = currentValues ? currentValues(i) : QStringList();
         const QByteArray line = DataLine::fromRaw(LogCount, now, raw, decimalPlaces);
         const QString path = dataFilePath(d.number);
-        QString reason;
-        if (DataLine::append(path, line, &reason)) {
-            ++written;
-            const auto gap = m_failing.constFind(path);
-            if (gap != m_failing.constEnd()) {
-                const Gap lost = *gap;
-                m_failing.erase(gap);
-                ErrLog::write(m_folder, 0, resumedText(path, lost.firstLost, lost.lastLost),
-                              QStringLiteral("AppendDataLine"));
-                if (writeResumed)
-                    writeResumed(path, lost.firstLost, lost.lastLost);
-            }
-        } else if (auto gap = m_failing.find(path); gap != m_failing.end()) {
-            gap->lastLost = now;
-        } else {
-            m_failing.insert(path, {now, now});
-            ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("AppendDataLine"));
-            if (writeFailed)
-                writeFailed(path, reason);
-        }
+        WholeFile::appendLines(path, line, nullptr,
+                               [alive = std::weak_ptr<int>(m_alive), this, written, path, now](bool ok, const QString& reason) {
+                                   if (alive.expired())
+                                       return;
+                                   *written += ok;
+                                   lineDone(path, now, ok, reason);
+                               });
     }
-    return written;
+    return *written;
+}
+
+void DataLogger::lineDone(const QString& path, const QDateTime& moment, bool ok, const QString& reason)
+{
+    if (ok) {
+        const auto gap = m_failing.constFind(path);
+        if (gap != m_failing.constEnd()) {
+            const Gap lost = *gap;
+            m_failing.erase(gap);
+            ErrLog::write(m_folder, 0, resumedText(path, lost.firstLost, lost.lastLost), QStringLiteral("AppendDataLine"));
+            if (writeResumed)
+                writeResumed(path, lost.firstLost, lost.lastLost);
+        }
+    } else if (auto gap = m_failing.find(path); gap != m_failing.end()) {
+        gap->lastLost = moment;
+    } else {
+        m_failing.insert(path, {moment, moment});
+        ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("AppendDataLine"));
+        if (writeFailed)
+            writeFailed(path, reason);
+    }
 }

@@ -1,13 +1,17 @@
 #pragma once
 // Data logging: the logging settings (CFG/SaveData.INI) and the pass that the
-// main window's one-second timer Timer1 runs. Logging moments fall on whole
-// seconds of the clock, one interval apart from the first; a pass writes the
-// moments since the last one up to the one within half a second after it, each
-// stamped with its own time (see tick). At every logging moment
+// main window's timer Timer1 runs just after each whole second of the clock
+// (armed again from the clock after each pass, see msToNextPass). Logging
+// moments fall on whole seconds, one interval apart from the first; a pass
+// writes the moments since the last one up to the one it is at, each stamped
+// with its own time (see tick), so a line holds the values polled last before
+// the time it shows. At every logging moment
 // LastSaveTime is renewed; while the port is open LogCount rises once and every linked and running controller
 // whose current values have been read since the port opened gets one
 // DataLine appended to "<SaveFolder>/<prefix>_NNN.DAT". Each line is
-// appended and the file closed at once; a line that cannot be written is lost
+// appended under the file's lock and the file closed at once; a line whose
+// file another program holds waits behind it, in order, without holding the
+// window. A line that cannot be written is lost
 // (a part of it that reached the file is cut back off) and the next one is
 // tried at the next moment. The first failure of a file is logged to Err.LOG
 // and told through writeFailed, once, until a line reaches that file again;
@@ -21,6 +25,7 @@
 #include <QStringList>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 class DataLogger {
 public:
@@ -88,25 +93,29 @@ public:
     QString dataFilePath(int deviceNumber) const;
 
     // One Timer1 pass at the clock reading `now`: the moments since the last
-    // one up to the one within half a second after `now`, each with its lines
-    // stamped with the moment's time.
+    // one up to the one at or before `now`, each with its lines stamped with
+    // the moment's time.
     // decimalPlaces is the controller's DecimalPlaces, used for every device.
-    // Returns the number of lines written.
+    // Returns the number of lines written at once.
     int tick(const QDateTime& now, bool portOpen, const QVector<Device>& devices, const CurrentValues& currentValues,
              int decimalPlaces);
+    // How long from `now` until just after the next whole second of the clock: when Timer1 fires next.
+    static int msToNextPass(const QDateTime& now);
 
 private:
     // How late a pass may be for the moments it missed to be written; later, the schedule starts again.
     static constexpr qint64 kLateLimitMs = 60000;
-    // A pass writes the moments up to this much after it.
-    static constexpr int kHalfSecondMs = 500;
-    // The whole second of the clock nearest to t (half a second goes up).
-    static QDateTime nearestWholeSecond(const QDateTime& t);
+    // How long after a whole second the pass runs.
+    static constexpr int kPassAfterMs = 1;
+    // The whole second of the clock at or before t.
+    static QDateTime wholeSecondOf(const QDateTime& t);
 
     void setDefaults();
     // One logging moment while the port is open: LogCount rises, the lines are appended.
     int logMoment(const QDateTime& moment, const QVector<Device>& devices, const CurrentValues& currentValues,
                   int decimalPlaces);
+    // The outcome of the line of `moment` in the data file at `path`.
+    void lineDone(const QString& path, const QDateTime& moment, bool ok, const QString& reason);
 
     QString m_folder;
     // The interval in ms of the running schedule; 0 while logging is off (the next moment starts one).
@@ -118,4 +127,6 @@ private:
         QDateTime lastLost;
     };
     QHash<QString, Gap> m_failing;
+    // Lines told after the logger is gone are dropped.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };

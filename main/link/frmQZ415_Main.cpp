@@ -115,6 +115,11 @@ frmQZ415_Main::frmQZ415_Main(const QString& programFolder, LinkEngine::Timings t
     m_logger.writeResumed = [this](const QString& path, const QDateTime& firstLost, const QDateTime& lastLost) {
         setPanelText(4, DataLogger::resumedText(path, firstLost, lastLost));
     };
+    // A history line that could not be written is told as a failed save is: the status bar and Err.LOG.
+    m_history.setWriteFailed([this](const QString& path, const QString& reason) {
+        ErrLog::writeFileFailure(m_folder, path, reason, QStringLiteral("WriteHistory"));
+        setPanelText(4, QStringLiteral("동작이력을 저장하지 못했습니다: %1 (%2)").arg(QDir::toNativeSeparators(path), reason));
+    });
     connect(m_engine, &LinkEngine::linkCheckEnded, this, &frmQZ415_Main::EnableByLink);
     connect(m_engine, &LinkEngine::currentDeviceShown, this,
             [this](int number) { lblMC_No->setText(QString::number(number)); });
@@ -123,12 +128,13 @@ frmQZ415_Main::frmQZ415_Main(const QString& programFolder, LinkEngine::Timings t
 
     startUp();
 
-    // A precise timer: a coarse one may fire up to 5 % early, and a tick that
-    // comes before the interval has passed would leave a logging moment out.
+    // The logging pass runs just after each whole second of the clock: armed again from the clock after each
+    // pass, not free-running, so whatever held a pass up, the next one comes just after a whole second again. A
+    // precise timer: a coarse one may fire several milliseconds off.
     Timer1.setTimerType(Qt::PreciseTimer);
-    Timer1.setInterval(1000);
+    Timer1.setSingleShot(true);
     connect(&Timer1, &QTimer::timeout, this, &frmQZ415_Main::Timer1_Timer);
-    Timer1.start();
+    Timer1.start(DataLogger::msToNextPass(QDateTime::currentDateTime()));
 }
 
 frmQZ415_Main::~frmQZ415_Main()
@@ -699,8 +705,8 @@ void frmQZ415_Main::mHelpGV_Click()
 
 void frmQZ415_Main::Timer1_Timer()
 {
-    // The timer runs on through the pass (it is not armed again after it), so the passes keep their pace;
-    // the logger writes every moment due, whatever a pass's delay.
+    // The pass writes the moments up to the whole second it is at, with the values polled last; then the timer
+    // is armed for just after the next whole second.
     QVector<DataLogger::Device> list;
     for (int i = 0; i < m_devices.count(); ++i)
         list.append({m_devices.DeviceNumbers[i], m_devices.DeviceOnline[i], m_devices.DeviceRunning[i],
@@ -714,6 +720,7 @@ void frmQZ415_Main::Timer1_Timer()
             return raw;
         },
         m_engine->DecimalPlaces);
+    Timer1.start(DataLogger::msToNextPass(QDateTime::currentDateTime()));
 }
 
 void frmQZ415_Main::closeEvent(QCloseEvent* event)

@@ -286,8 +286,9 @@ QByteArray mdlQZ415_Protocol::receivedTraceText(const QByteArray& held, const QB
                                                 bool* awaitedReplyShown)
 {
     // Shown: every whole reply head, and the reply to the awaited request when it is whole and intact here (but
-    // the password words of a user-parameter reply, and then its sum). Every other received byte is masked: a
-    // damaged, shifted, cut, split or late reply, a refusal, an unknown frame, from its data on.
+    // the password words of a user-parameter reply, and then its sum; without the sum, none of the data of a
+    // reply that covers the password). Every other received byte is masked: a damaged, shifted, cut, split or
+    // late reply, a refusal, an unknown frame, from its data on.
     const QByteArray all = held + block;
     const qsizetype offset = held.size();
     std::vector<bool> shown(size_t(block.size()), false);
@@ -304,11 +305,17 @@ QByteArray mdlQZ415_Protocol::receivedTraceText(const QByteArray& held, const QB
         const qsizetype length = wholeReplyLength(all, h, *expected, frameSum);
         if (length == 0)
             continue;
-        mark(shown, offset, h, h + length, true);
         const auto [from, to] = expected->password;
-        mark(shown, offset, h + from, h + to, false);
-        if (from < to && frameSum)
-            mark(shown, offset, h + length - 2, h + length, false);
+        if (from < to && !frameSum) {
+            // Without the sum nothing proves this reply intact (bytes lost on one side of the password and as many
+            // gained on the other keep its length): it shows its head and echoed numbers, none of its data.
+            mark(shown, offset, h, h + expected->head.size(), true);
+        } else {
+            mark(shown, offset, h, h + length, true);
+            mark(shown, offset, h + from, h + to, false);
+            if (from < to)
+                mark(shown, offset, h + length - 2, h + length, false);
+        }
         if (awaitedReplyShown)
             *awaitedReplyShown = true;
         break;

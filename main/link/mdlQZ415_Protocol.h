@@ -61,7 +61,9 @@ public:
     // or ",NG,"), and the reply to `awaitedRequest` when it is whole and
     // intact in held + block (its head and echoed number fields, its length,
     // its ETX CR LF and with the sum on its sum) but the password words of a
-    // user-parameter reply and then its sum. Damaged, shifted, cut, split or
+    // user-parameter reply and then its sum; without the sum, a reply that
+    // covers the password words shows only its head and echoed numbers, as
+    // its length alone cannot prove it intact. Damaged, shifted, cut, split or
     // late replies, refusals and unknown frames are masked from their data on.
     // awaitedReplyShown tells whether the awaited reply was found.
     static QByteArray receivedTraceText(const QByteArray& held, const QByteArray& block,

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -652,6 +653,52 @@ TEST(WholeFileLines, LinesAppendedWhileARewriteWaitsAreOnDiskAtOnceAndKept)
         EXPECT_EQ(linesOf(file, "other"), other.lines);
         EXPECT_EQ(file.count('\n'), (letGo ? 1 : 2) + added.size() + other.lines.size());
     }
+}
+
+// Another program rewrites the file on a slow disk: it holds the file's lock for 6.5 s while its new file is
+// synced. Lines this program appends meanwhile (every 20 ms, from its event loop) wait behind that lock without
+// holding the loop (no call takes more than a moment), and once the other program's file is in place they are
+// all in it, in order, each told written; the other program's edit stands.
+TEST(WholeFileLines, LinesAppendedWhileAnotherProgramsRewriteHoldsTheFileAreAllKeptWithoutBlocking)
+{
+    if (faultfs::inChild()) {
+        WholeFile::rewrite(faultfs::childValue("PATH"), withoutOld1, nullptr, {});
+        return;
+    }
+    ASSERT_TRUE(faultfs::loaded());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("H001.USE"));
+    ASSERT_TRUE(writeFile(path, "old 1\r\nold 2\r\n"));
+    faultfs::Fault slowSync("fdatasync", "H001.USE");
+    slowSync.stallMs = 6500;
+    faultfs::Child other(slowSync, {{"PATH", path}});
+    // The other program holds the lock once its new file is there.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return !QDir(dir.path()).entryList({QStringLiteral(".H001.USE.qz415-tmp.*")}, QDir::Files | QDir::Hidden).isEmpty(); },
+        30000));
+    QByteArray appended;
+    QStringList told;
+    qint64 longestCallMs = 0;
+    QTimer link;
+    int k = 0;
+    QObject::connect(&link, &QTimer::timeout, [&] {
+        const QByteArray line = "added " + QByteArray::number(++k) + "\r\n";
+        appended += line;
+        QElapsedTimer call;
+        call.start();
+        WholeFile::appendLines(path, line, nullptr,
+                               [&](bool ok, const QString& reason) { told << (ok ? QStringLiteral("ok") : reason); });
+        longestCallMs = qMax(longestCallMs, call.elapsed());
+        if (k == 350)
+            link.stop();
+    });
+    link.start(20);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !link.isActive() && told.size() == k; }, 40000)) << told.size();
+    const faultfs::ChildResult r = other.wait();
+    EXPECT_EQ(r.exitCode, 0) << r.output.constData();
+    EXPECT_EQ(told, QStringList(k, QStringLiteral("ok")));
+    EXPECT_EQ(readFile(path).toStdString(), ("old 2\r\n" + appended).toStdString());
+    EXPECT_LT(longestCallMs, 50);
 }
 
 // Rewrites one after another, without a holder, while another program appends a line every millisecond: every

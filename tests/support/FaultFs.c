@@ -2,10 +2,10 @@
  * themselves; see FaultInjection.h). It does nothing until QZ415_FAULT_CALL or QZ415_FAULT_DIR is set.
  *
  *   QZ415_FAULT_CALL   calls that fail, comma separated: open, write, fsync, fdatasync, close, rename,
- *                      unlink, mkdir, link ("open" means an open that may write)
+ *                      unlink, mkdir, link, flock ("open" means an open that may write)
  *   QZ415_FAULT_FILE   the chosen file: the call fails only where the file name (last part of the path,
  *                      either side of a rename) contains this text; unset = every file
- *   QZ415_FAULT_ERRNO  ENOSPC (default), EROFS, EIO, EPERM, EACCES, EDQUOT, or a number
+ *   QZ415_FAULT_ERRNO  ENOSPC (default), EROFS, EIO, EPERM, EACCES, EDQUOT, ENOLCK, EINVAL, or a number
  *   QZ415_FAULT_AFTER  writes to the chosen file succeed for this many bytes in all (the write that crosses
  *                      the mark is cut short there), then fail; counted per process
  *   QZ415_FAULT_DIR    a folder that acts as a read-only mount: creating, opening for writing, writing,
@@ -28,6 +28,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -84,6 +85,10 @@ static int fault_errno(void)
         return EACCES;
     if (!strcmp(e, "EDQUOT"))
         return EDQUOT;
+    if (!strcmp(e, "ENOLCK"))
+        return ENOLCK;
+    if (!strcmp(e, "EINVAL"))
+        return EINVAL;
     return atoi(e);
 }
 
@@ -315,6 +320,14 @@ int fdatasync(int fd)
     NEXT(fdatasync);
     int e = fd_fault("fdatasync", fd);
     return e ? fail(e) : real_fdatasync(fd);
+}
+
+/* A lock that cannot be taken for another reason than another holder (no locks on that file system). */
+int flock(int fd, int op)
+{
+    NEXT(flock);
+    int e = fd_fault("flock", fd);
+    return e ? fail(e) : real_flock(fd, op);
 }
 
 int close(int fd)

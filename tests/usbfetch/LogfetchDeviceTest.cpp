@@ -55,6 +55,8 @@ const QString TextNoData = QStringLiteral("QZ415에 데이터가 존재하지 �
                                           "메시지가 나타날 경우\n다시 시도해 보십시오.");
 const QString TextReadFailed = QStringLiteral("QZ415으로부터 데이터를 읽는데 실패하였습니다.\n다시 시도해 보세요.");
 const QString TextFileFailed = QStringLiteral("파일 생성에 실패하였습니다.");
+const QString TextHoldFailed = QStringLiteral("QZ415의 USB 장치를 이 프로그램의 전송에 잡아 둘 수 없어 전송하지 "
+                                              "않았습니다.\n다른 프로그램의 전송과 섞이지 않도록, 잡아 둔 뒤에만 전송합니다.");
 const QString TextDeviceBusy = QStringLiteral("다른 프로그램이 QZ415의 USB 장치를 사용하고 있습니다.\n"
                                               "그 전송이 끝난 후 다시 시도해 보십시오.");
 
@@ -665,6 +667,34 @@ TEST_F(LogfetchDevice, AnotherProgramHoldingTheControllersInterfaceIsToldBusy)
     EXPECT_EQ(lastMessage(), TextDeviceBusy);
     EXPECT_EQ(commandsSent(), 0);
     EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".qz415-part")));
+}
+
+// The lock on the controller's node cannot be taken, for another reason than another program holding it (a
+// file system without locks, a refused call): the press is refused and says why; nothing is asked of the
+// controller and no file is made. The lock is not held by anyone, so "busy" would be wrong.
+TEST_F(LogfetchDevice, AHoldThatCannotBeTakenRefusesTheUploadAndSaysWhy)
+{
+    const struct {
+        const char* error;
+        const char* reason;
+    } cases[] = {{"ENOLCK", "No locks available"}, {"EINVAL", "Invalid argument"}};
+    plugInAndStart();
+    const QByteArray node = QFileInfo(QString::fromStdString(bus->nodeFile())).fileName().toLatin1();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        answers.asked.clear();
+        bus->script({Reply{Reply::Bytes, lastBlock()}});
+        {
+            const faultfs::Scope refused({"flock", node, c.error});
+            pressUpload();
+        }
+        EXPECT_EQ(lastTitle(), QStringLiteral("전송 실패"));
+        EXPECT_EQ(lastMessage(), TextHoldFailed + QStringLiteral("\n(%1)").arg(QLatin1String(c.reason)));
+        EXPECT_EQ(commandsSent(), 0);
+        EXPECT_EQ(bus->inTransfers(), 0);
+        EXPECT_FALSE(QFile::exists(dayFile()));
+        EXPECT_FALSE(QFile::exists(dayFile() + QStringLiteral(".qz415-part")));
+    }
 }
 
 // Another program is stopped while it holds the data folder's save lock. While Logfetch waits for it the window

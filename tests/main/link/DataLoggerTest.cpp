@@ -155,8 +155,8 @@ TEST(DataLoggerTick, LoggingMomentsByTheSwitchAndTheInterval)
         f.logger.SaveInterval = c.interval;
         f.logger.SaveIntervalUnit = QString::fromUtf8(c.unit);
         f.tickAtMs(c.elapsedMs);
-        // The moment is the whole second nearest to the pass.
-        EXPECT_EQ(f.logger.LastSaveTime, c.moment ? kStart.addMSecs((c.elapsedMs + 500) / 1000 * 1000) : kStart);
+        // The moment is the whole second the pass is at.
+        EXPECT_EQ(f.logger.LastSaveTime, c.moment ? kStart.addMSecs(c.elapsedMs / 1000 * 1000) : kStart);
         EXPECT_EQ(f.logger.LogCount, c.moment ? 1 : 0);
     }
 }
@@ -190,12 +190,12 @@ TEST(DataLoggerTick, EveryIntervalMomentGetsOneLineWhateverThePassesTiming)
         const QDateTime first = QDateTime::fromString(QString::fromLatin1(lines[0]).section(u'\t', 1, 2),
                                                       QStringLiteral("yyyy/MM/dd\tHH:mm:ss"));
         ASSERT_TRUE(first.isValid());
-        // The first line comes at the first pass an interval after the start, stamped with its nearest second.
+        // The first line comes at the first pass an interval after the start, stamped with the second it is at.
         const qint64 firstPass = qint64(((c.interval * 1000 + 999 + c.driftMs) / (1000 + c.driftMs))) * (1000 + c.driftMs);
-        const qint64 firstMoment = (firstPass + 500) / 1000 * 1000;
+        const qint64 firstMoment = firstPass / 1000 * 1000;
         EXPECT_EQ(first, kStart.addMSecs(firstMoment));
-        // The last pass writes the moments up to the one within half a second after it.
-        const qint64 moments = (at + 500 - firstMoment) / (c.interval * 1000) + 1;
+        // The last pass writes the moments up to the one it is at.
+        const qint64 moments = (at - firstMoment) / (c.interval * 1000) + 1;
         ASSERT_EQ(lines.size() - 1, moments); // and a last, empty piece after the last CR LF
         for (int k = 0; k < moments; ++k) {
             const QString line = QString::fromLatin1(lines[k]);
@@ -206,68 +206,78 @@ TEST(DataLoggerTick, EveryIntervalMomentGetsOneLineWhateverThePassesTiming)
     }
 }
 
-// The main window's passes come every second at some phase of the clock's second (.1, .5, .9), a few
-// milliseconds early or late; then the program stalls (7.4 s, later 2.5 s) and the passes come on at a new
-// phase. At 1 s, 10 s and 1 min: every line shows a whole second of the clock, an interval after the line
-// before it (none skipped, none written twice), and its values were read within half a second of the time it
-// shows, by the first pass after that time less half a second. Only a moment that no pass came within half a
-// second of (a stall) is written later, by the first pass after it, as a catch-up line.
-TEST(DataLoggerTick, EveryLineIsReadWithinHalfASecondOfTheTimeItShows)
+// The main window's pass comes just after each whole second of the clock, armed again from the clock after each
+// pass, a few milliseconds late; but the program starts, and comes back from stops (6.5 s, later 5.3 s), at a
+// phase of .55 to .95 of the second. The controller is polled every 200 ms (one poll cycle), not during a stop;
+// each poll's values carry its number. At 1 s, 10 s and 1 min: every line shows a whole second of the clock an
+// interval after the line before it (none skipped, none written twice), never later than the pass that wrote
+// it; a line written by a pass less than a poll cycle after its time holds the values polled last before that
+// time, within one poll cycle. Only a moment passed during a stop is written later, by the first pass after it.
+TEST(DataLoggerTick, EveryLinesValuesWerePolledWithinOnePollCycleBeforeTheTimeItShows)
 {
+    constexpr qint64 kCycle = 200;
     const QString stampFormat = QStringLiteral("yyyy/MM/dd\tHH:mm:ss");
     for (const int interval : {1, 10, 60}) {
-        for (const int phaseMs : {100, 500, 900}) {
+        for (const int phaseMs : {550, 650, 750, 850, 950}) {
             SCOPED_TRACE(::testing::Message() << interval << " s, phase " << phaseMs << " ms");
             LoggerFixture f;
             f.logger.SaveInterval = interval;
+            f.logger.LastSaveTime = kStart.addMSecs(phaseMs); // the program's start
             f.devices = {{7, true, true}};
             std::mt19937 random(unsigned(interval * 1000 + phaseMs));
-            std::uniform_int_distribution<int> jitter(-4, 4);
-            // The clock reading of each pass, by the pass number that its values carry (the set value).
-            QList<qint64> passAt{0};
-            qint64 at = phaseMs;
-            for (int pass = 1; pass <= 900; ++pass) {
-                at += pass == 301 ? 7400 : pass == 601 ? 2500 : 1000;
-                passAt << at + jitter(random);
-                f.raw[0] = QStringList{QString::number(10000 + pass), "12537", "5000", "500", "498", "2500"};
-                f.tickAtMs(passAt.last());
+            std::uniform_int_distribution<int> late(0, 4);
+            QList<qint64> pollAt{-1}; // by poll number, which the values carry (the set value)
+            QList<qint64> lineWrittenAt; // by line, the pass that wrote it
+            const qint64 stops[][2] = {{100000, 6500}, {200000, 5300}}; // from, how long
+            qint64 nextPoll = phaseMs + 50;
+            qint64 pass = phaseMs + DataLogger::msToNextPass(kStart.addMSecs(phaseMs)); // the first pass
+            const qint64 end = 4 * qint64(interval) * 1000 + 30000;
+            while (pass < end) {
+                for (; nextPoll < pass; nextPoll += kCycle) {
+                    pollAt << nextPoll;
+                    f.raw[0] = QStringList{QString::number(10000 + pollAt.size() - 1), "12537", "5000", "500", "498", "2500"};
+                }
+                const int written = f.tickAtMs(pass);
+                for (int k = 0; k < written; ++k)
+                    lineWrittenAt << pass;
+                qint64 next = pass + DataLogger::msToNextPass(kStart.addMSecs(pass)) + late(random);
+                for (const auto& stop : stops)
+                    if (pass < stop[0] && next >= stop[0]) {
+                        // Stopped: no pass and no poll until the stop ends, at a phase of .55 to .95 again.
+                        next = (stop[0] + stop[1]) / 1000 * 1000 + phaseMs;
+                        nextPoll = next + 50;
+                    }
+                pass = next;
             }
-            const auto passedNear = [&](qint64 moment) {
-                for (const qint64 t : passAt)
-                    if (qAbs(t - moment) <= 500)
-                        return true;
-                return false;
-            };
             const QList<QByteArray> file = testsupport::readFile(f.file(QStringLiteral("QZ415_007.DAT"))).split('\n');
-            ASSERT_GE(file.size() - 1, 900 / interval - 2);
+            ASSERT_EQ(file.size() - 1, lineWrittenAt.size());
+            ASSERT_GE(lineWrittenAt.size(), 4);
             qint64 previous = 0;
-            for (int k = 0; k + 1 < file.size(); ++k) {
+            for (int k = 0; k < lineWrittenAt.size(); ++k) {
                 const QString line = QString::fromLatin1(file[k]);
                 SCOPED_TRACE(line.toStdString());
-                const int pass = qRound(line.section(u'\t', 3, 3).toDouble() * 100);
-                ASSERT_GE(pass, 1);
-                ASSERT_LE(pass, 900);
+                const int poll = qRound(line.section(u'\t', 3, 3).toDouble() * 100);
+                ASSERT_GE(poll, 1);
+                ASSERT_LT(poll, pollAt.size());
                 const QDateTime stamp = QDateTime::fromString(line.section(u'\t', 1, 2), stampFormat);
                 ASSERT_TRUE(stamp.isValid());
                 const qint64 moment = kStart.msecsTo(stamp);
                 EXPECT_EQ(line.left(8).toInt(), k + 1);
-                if (k == 0) {
-                    // The first moment: the first pass once the interval has passed, at its nearest second.
-                    EXPECT_EQ(pass, int(std::lower_bound(passAt.begin(), passAt.end(), interval * 1000) - passAt.begin()));
-                    EXPECT_LE(qAbs(passAt[pass] - moment), 500);
-                } else {
+                if (k > 0) {
                     EXPECT_EQ(moment, previous + interval * 1000);
                 }
-                // Read by the first pass that came after the moment less half a second.
-                EXPECT_GE(passAt[pass], moment - 500);
-                EXPECT_LT(passAt[pass - 1], moment - 500);
-                if (passAt[pass] - moment > 500) {
-                    EXPECT_FALSE(passedNear(moment)) << "a catch-up line for a moment a pass came near";
+                EXPECT_LE(moment, lineWrittenAt[k]) << "a line ahead of the pass that wrote it";
+                if (lineWrittenAt[k] - moment < kCycle) {
+                    EXPECT_LE(pollAt[poll], moment);
+                    EXPECT_GE(pollAt[poll], moment - kCycle);
+                } else {
+                    bool stopped = false;
+                    for (const auto& stop : stops)
+                        stopped = stopped || (moment >= stop[0] - 1000 && moment < stop[0] + stop[1] + 1000);
+                    EXPECT_TRUE(stopped) << "a late line outside a stop";
                 }
                 previous = moment;
             }
-            // The last pass wrote the moment nearest to it.
-            EXPECT_GT(previous + interval * 1000, passAt.last() + 500);
         }
     }
 }
@@ -282,9 +292,9 @@ TEST(DataLoggerTick, AJumpOrAChangeStartsTheScheduleAgain)
     f.devices = {{7, true, true}};
     f.raw[0] = QStringList{"12550", "12537", "5000", "500", "498", "2500"};
     EXPECT_EQ(f.tickAtMs(1500), 1);
-    EXPECT_EQ(f.tickAtMs(3700), 2);   // 3 (missed) and 4: both written
-    EXPECT_EQ(f.tickAtMs(3600500), 1); // an hour on: one line, at the second nearest to this pass
-    EXPECT_EQ(f.logger.LastSaveTime, kStart.addMSecs(3601000));
+    EXPECT_EQ(f.tickAtMs(3700), 2);   // 2 (missed) and 3: both written
+    EXPECT_EQ(f.tickAtMs(3600500), 1); // an hour on: one line, at the second this pass is at
+    EXPECT_EQ(f.logger.LastSaveTime, kStart.addMSecs(3600000));
     f.logger.SaveDataOn = QStringLiteral("No");
     EXPECT_EQ(f.tickAtMs(3605000), 0);
     f.logger.SaveDataOn = QStringLiteral("Yes");
@@ -305,7 +315,7 @@ TEST(DataLoggerTick, PortClosedRenewsTheMomentButWritesNothing)
     EXPECT_EQ(f.logger.LastSaveTime, kStart.addSecs(2));
     EXPECT_EQ(f.logger.LogCount, 0);
     EXPECT_TRUE(f.dataFiles().isEmpty());
-    // The interval counts from the renewed moment: a pass nearer to it than to the next writes nothing.
+    // The interval counts from the renewed moment: a pass before the next one writes nothing.
     EXPECT_EQ(f.tickAtMs(2999), 0);
     EXPECT_EQ(f.logger.LogCount, 0);
     EXPECT_EQ(f.tickAt(4), 1);

@@ -421,10 +421,11 @@ TEST_F(EndToEnd, AReplyWithADamagedNumberLeavesNoPasswordInTheTrace)
 
 // Replies that may carry the password, spoilt on the line in the shapes a line gives: bytes lost or inserted
 // before the password at several offsets, ",NG," in place of ",OK,", a reply that comes late (while the run
-// parameters are awaited, ",OK," or ",NG,"), a reply split into pieces; with the frame sum on and off. Through
-// the engine with the trace on, the trace never shows a password digit (nor a word beside it with one), nor the
-// sum of a frame that carries the password; the replies of kinds that hold no secret, and the intact
-// user-parameter replies but their password words, are shown in the clear.
+// parameters are awaited, ",OK," or ",NG,"), a reply split into pieces, bytes lost on one side of the password
+// and as many gained on the other (so the length is right); with the frame sum on and off. Through the engine
+// with the trace on, the trace never shows a password digit (nor a word beside it with one), nor the sum of a
+// frame that carries the password; the replies of kinds that hold no secret are shown in the clear, and so,
+// with the sum on, are the intact user-parameter replies but their password words.
 TEST_F(EndToEnd, NoReplyShapeLeavesThePasswordInTheTrace)
 {
     const QByteArray inserted("\x01\x02\x30\x30\x31\x01\x01\x01\x01\x01", 10);
@@ -447,6 +448,16 @@ TEST_F(EndToEnd, NoReplyShapeLeavesThePasswordInTheTrace)
         {"late NG", [](QByteArray& r) { r.replace(7, 4, ",NG,"); }, true, {}},
         {"split", [](QByteArray&) {}, false, {9, 100, 522, 525}},
         {"lost 10 at 300, split", [](QByteArray& r) { r.remove(300, 10); }, false, {400, 700}},
+        // As long as the reply should be: bytes lost before the password and as many gained after it, or the
+        // reverse, so the password words stand k bytes off their places.
+        {"lost 1 at 100, gained 1 at 530", [&](QByteArray& r) { r.remove(100, 1); r.insert(529, inserted.left(1)); }, false, {}},
+        {"lost 2 at 100, gained 2 at 530", [&](QByteArray& r) { r.remove(100, 2); r.insert(528, inserted.left(2)); }, false, {}},
+        {"lost 3 at 510, gained 3 at 540", [&](QByteArray& r) { r.remove(510, 3); r.insert(537, inserted.left(3)); }, false, {}},
+        {"lost 7 at 300, gained 7 at 600", [&](QByteArray& r) { r.remove(300, 7); r.insert(593, inserted.left(7)); }, false, {}},
+        {"gained 1 at 100, lost 1 at 530", [&](QByteArray& r) { r.insert(100, inserted.left(1)); r.remove(531, 1); }, false, {}},
+        {"gained 2 at 515, lost 2 at 530", [&](QByteArray& r) { r.insert(515, inserted.left(2)); r.remove(532, 2); }, false, {}},
+        {"gained 4 at 20, lost 4 at 600", [&](QByteArray& r) { r.insert(20, inserted.left(4)); r.remove(604, 4); }, false, {}},
+        {"gained 10 at 300, lost 10 at 700", [&](QByteArray& r) { r.insert(300, inserted); r.remove(710, 10); }, false, {}},
     };
     for (const bool sum : {false, true}) {
         for (const auto& c : cases) {
@@ -504,11 +515,13 @@ TEST_F(EndToEnd, NoReplyShapeLeavesThePasswordInTheTrace)
                 for (const QByteArray& r : withPassword)
                     EXPECT_FALSE(traceShows(r.right(3))) << "the sum of a frame with the password";
             }
-            // Shown in the clear: the run parameters' replies, and a good user-parameter reply but its password.
+            // Shown in the clear: the run parameters' replies, and with the sum a good user-parameter reply but its
+            // password; without it, where nothing proves a reply intact, only the reply's head.
             const QByteArray runParams = line.sim().replyFor(Frame::RRP(1, 0));
             EXPECT_TRUE(traceShows(sum ? Frame::withSum(runParams) : runParams));
-            EXPECT_TRUE(traceShows(good.left(16 + 2 * 252)));
-            EXPECT_TRUE(traceShows(good.mid(16 + 2 * 256, good.size() - 16 - 2 * 256 - (sum ? 2 : 0))));
+            EXPECT_TRUE(traceShows(good.left(11)));
+            EXPECT_EQ(traceShows(good.left(16 + 2 * 252)), sum);
+            EXPECT_EQ(traceShows(good.mid(16 + 2 * 256, good.size() - 16 - 2 * 256 - (sum ? 2 : 0))), sum);
         }
     }
 }

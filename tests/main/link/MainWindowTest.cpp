@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -111,6 +112,23 @@ TEST(MainWindow, FirstStartWithoutSettingsFiles)
     w.applyPortSettings(s, QStringLiteral("COM1"), s.settingsText(), s.protocolText());
     EXPECT_EQ(w.engine().BaudText, QStringLiteral("9600"));
     EXPECT_EQ(w.engine().tmrRecvErr.interval(), 500);
+}
+
+// The logging timer is armed for just after the next whole second of the clock, at the start and again after
+// each pass, not free-running at the phase the program happened to start at.
+TEST(MainWindow, TheLoggingPassIsDueJustAfterEachWholeSecond)
+{
+    QTemporaryDir dir;
+    frmQZ415_Main w(dir.path());
+    const auto dueAtMs = [&] { return QDateTime::currentDateTime().addMSecs(w.Timer1.remainingTime()).time().msec(); };
+    EXPECT_TRUE(w.Timer1.isSingleShot());
+    EXPECT_LT(dueAtMs(), 20);
+    QSignalSpy passes(&w.Timer1, &QTimer::timeout);
+    for (int pass = 1; pass <= 2; ++pass) {
+        ASSERT_TRUE(passes.wait(3000));
+        EXPECT_TRUE(w.Timer1.isActive());
+        EXPECT_LT(dueAtMs(), 20) << pass;
+    }
 }
 
 TEST(MainWindow, StartUpReadsTheSettingsFiles)

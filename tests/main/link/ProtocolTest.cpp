@@ -164,20 +164,22 @@ TEST_F(Protocol, UserPasswordIsMaskedInTheTrace)
         EXPECT_EQ(full[at] == "*", secret) << j;
         EXPECT_EQ(full[at + 1] == "*", secret) << j;
     }
-    // The whole reply: 8 password bytes masked, nothing else; "57" (the digit 9) never appears.
+    // The whole reply: without the frame sum nothing proves it intact, so it shows its head and the number it
+    // echoes, none of its data; "57" (the digit 9) never appears.
     const QStringList whole = lines[4].split(',', Qt::SkipEmptyParts);
     ASSERT_EQ(whole.size(), reply.size());
-    EXPECT_EQ(whole.count(QStringLiteral("*")), 8);
+    EXPECT_EQ(whole.count(QStringLiteral("*")), reply.size() - 16);
     EXPECT_FALSE(whole.contains(QStringLiteral("57")));
-    EXPECT_EQ(whole.mid(16 + 2 * 252, 8), QStringList(8, QStringLiteral("*")));
+    for (qsizetype k = 0; k < 16; ++k)
+        EXPECT_EQ(whole[k], clearToken(reply[k])) << k;
     // The cut reply: the blocks before it is whole show its head once it is whole, nothing of its data; the
-    // last block shows the rest but the password's last word.
+    // last block shows nothing either.
     QStringList received;
     for (int k = 6; k < lines.size(); ++k)
         received += lines[k].split(',', Qt::SkipEmptyParts);
     ASSERT_EQ(received.size(), reply.size());
     for (qsizetype k = 0; k < reply.size(); ++k) {
-        const bool shown = (k >= 9 && k < 11) || k >= 16 + 2 * 256;
+        const bool shown = k >= 9 && k < 11;
         EXPECT_EQ(received[k], shown ? clearToken(reply[k]) : QStringLiteral("*")) << k;
     }
 }
@@ -318,7 +320,8 @@ TEST(ProtocolTrace, AReplyWithOneByteOfItsHeadDamagedShowsNoPassword)
 // number, in the data, just before the password), one with ",NG," in place of ",OK,", and any of these late
 // (while the run parameters are awaited): whole in one block or split, with the frame sum on or off, each shows
 // its head alone (once the head is whole), nothing from its data on. The intact awaited reply shows all but
-// the password's words and then its sum.
+// the password's words and then its sum; without the sum, which alone could prove it intact, its head and
+// echoed number alone.
 TEST(ProtocolTrace, ADamagedRefusedOrLateReplyIsMaskedFromItsDataOn)
 {
     struct Shape {
@@ -354,9 +357,11 @@ TEST(ProtocolTrace, ADamagedRefusedOrLateReplyIsMaskedFromItsDataOn)
                     for (qsizetype k = 0; k < reply.size(); ++k) {
                         // The head, once it is whole; the intact reply, in the block that makes it whole.
                         bool clear = k < 11 && !(split && k < 9);
-                        if (intact) {
-                            const bool secret = (k >= kPasswordAt && k < kPasswordAt + 8) || (sum && k >= reply.size() - 2);
+                        if (intact && sum) {
+                            const bool secret = (k >= kPasswordAt && k < kPasswordAt + 8) || k >= reply.size() - 2;
                             clear = !secret && (clear || !split || k >= reply.size() - 1);
+                        } else if (intact) {
+                            clear = clear || (!split && k < 16); // its head and echoed number alone
                         }
                         EXPECT_EQ(tokens[k], clear ? clearToken(reply[k]) : QStringLiteral("*")) << "byte " << k;
                     }

@@ -364,11 +364,14 @@ TEST(HistoryViewer, DeletionsKeepEveryLineAnotherProgramAppends)
 {
     constexpr int kOtherLines = 400;
     if (faultfs::inChild()) {
+        // As a QZ415 does, from its event loop: a line that meets a rewrite holding the file waits behind it.
         HistoryWriter writer = linkWriter(faultfs::childValue("DIR"));
         for (int k = 1; k <= kOtherLines; ++k) {
             writer.write(1, QStringLiteral("B %1").arg(k));
-            QThread::msleep(2);
+            QTest::qWait(2);
         }
+        const QString file = HistoryWriter::filePath(faultfs::childValue("DIR"), 1);
+        EXPECT_TRUE(waitFor([&] { return readFile(file).endsWith(linkLine(QStringLiteral("B %1").arg(kOtherLines))); }, 30000));
         return;
     }
     QByteArray others;
