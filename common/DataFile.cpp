@@ -415,6 +415,8 @@ qint64 countLineStarts(Part& part, const DataFile::Control* control)
             part.stopped = true;
             return 0;
         }
+        if (control && control->block)
+            control->block();
         const char* const windowStart = p;
         const char* const windowEnd = end - p > WindowBytes ? p + WindowBytes : end;
 #ifdef __SSE2__
@@ -508,6 +510,8 @@ void readPart(Part& part, float* const* values, std::uint32_t* codes, const Data
                 part.stopped = true;
                 return;
             }
+            if (control && control->block)
+                control->block();
             if (part.piece.mapped) {
                 letGo(released, p);
                 released = p;

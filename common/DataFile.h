@@ -46,6 +46,9 @@ public:
         // Called on the loading thread once the part of the file that is
         // read is fixed, before its lines are read.
         std::function<void()> sized;
+        // Called on a reading thread each time it takes in a block of the
+        // file (tests change the file there).
+        std::function<void()> block;
     };
 
     DataFile();
