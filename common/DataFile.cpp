@@ -32,7 +32,8 @@ namespace {
 
 constexpr qint64 BlockBytes = 1 << 20;    // readLines reads this much at a time
 constexpr qint64 PartMinBytes = 256 << 10; // no part of a file is smaller than this
-constexpr qint64 WindowBytes = 512 << 10; // a part is read into its buffer this much at a time
+constexpr int PartsPerThread = 4;
+constexpr qint64 WindowBytes = 128 << 10; // a part is read into a thread's buffer this much at a time
 
 constexpr std::uint32_t BlankLabel = 1u << 20;
 constexpr std::uint32_t OtherLabel = 1u << 31;
@@ -391,11 +392,10 @@ inline float readValue(const char* p, const char* end, const char** after)
 }
 
 // A part of the file, read by one thread: the lines that begin in
-// [begin, end) of the file, read through its own buffer.
+// [begin, end) of the file.
 struct Part {
     qint64 begin = 0;
     qint64 end = 0;
-    std::unique_ptr<char[]> buffer; // BufferBytes, for both passes
     // Line starts in it: no more lines than this are stored.
     qint64 lines = 0;
     // Where its lines go in the arrays, and how many went there.
@@ -414,8 +414,8 @@ struct Part {
     bool failed = false; // a read failed, or the file was shorter than when it was sized
 };
 
-// A part's buffer: the byte before a window, the window, and room for the
-// start of a line that runs on beyond it.
+// A thread's buffer: a window of the file, the byte before it (counting),
+// and room for the start of a line that runs on beyond it (reading).
 constexpr qint64 BufferBytes = 1 + WindowBytes + DataFile::MaxLineBytes + 16;
 
 enum Unended { Ended = 0, UnendedStored = 1, UnendedSkipped = 2 };
@@ -522,10 +522,9 @@ qint64 lineStarts(const char* p, const char* const end)
 }
 
 // Counts the line starts of a part, reading it window by window.
-void countPart(Part& part, const ReadFile& file, const DataFile::Control* control)
+void countPart(Part& part, char* const buffer, const ReadFile& file, const DataFile::Control* control)
 {
-    part.buffer.reset(new char[std::size_t(BufferBytes)]);
-    char* const before = part.buffer.get();
+    char* const before = buffer;
     char* const window = before + 1;
     *before = '\n'; // the file's first byte begins a line
     if (part.begin > 0 && file.readAt(before, 1, part.begin - 1) != 1) {
@@ -643,10 +642,9 @@ void readLinesIn(Part& part, const char* p, const char* const end, float* const*
 
 // Reads the lines of a part into the arrays from index part.first on, window
 // by window through its buffer; of the file as it was sized (`size` bytes).
-void readPart(Part& part, const ReadFile& file, qint64 size, float* const* values, std::uint32_t* codes,
-              const DataFile::Control* control)
+void readPart(Part& part, char* const buffer, const ReadFile& file, qint64 size, float* const* values,
+              std::uint32_t* codes, const DataFile::Control* control)
 {
-    char* const buffer = part.buffer.get();
     // Passing over the rest of a line: one begun before the part, or one of
     // its own too long to be read (counted when it was found).
     bool passing = false;
@@ -729,29 +727,32 @@ void readPart(Part& part, const ReadFile& file, qint64 size, float* const* value
     }
 }
 
-// Runs fn on every part, each on a thread of its own (the first on this one).
+// Runs fn(part, buffer) on every part, on as many threads as there are
+// buffers (the first is this one), each taking the next part not yet taken:
+// a thread that others hold up (a busy machine) holds up only its own parts.
 template <class Fn>
-void onEveryPart(std::vector<Part>& parts, Fn fn)
+void onEveryPart(std::vector<Part>& parts, const std::vector<std::unique_ptr<char[]>>& buffers, Fn fn)
 {
-    auto guarded = [&fn](Part& part) {
-        try {
-            fn(part);
-        } catch (const std::bad_alloc&) {
-            part.noMemory = true;
+    std::atomic<std::size_t> next{0};
+    auto work = [&](char* buffer) {
+        for (std::size_t i; (i = next.fetch_add(1)) < parts.size();) {
+            try {
+                fn(parts[i], buffer);
+            } catch (const std::bad_alloc&) {
+                parts[i].noMemory = true;
+            }
         }
     };
-    if (parts.empty())
-        return;
     std::vector<std::thread> threads;
-    threads.reserve(parts.size());
-    for (std::size_t i = 1; i < parts.size(); ++i) {
+    threads.reserve(buffers.size());
+    for (std::size_t i = 1; i < buffers.size() && i < parts.size(); ++i) {
         try {
-            threads.emplace_back(guarded, std::ref(parts[i]));
+            threads.emplace_back(work, buffers[i].get());
         } catch (const std::system_error&) {
-            guarded(parts[i]); // no thread to be had: read here
+            break; // no more threads to be had: the others read the rest
         }
     }
-    guarded(parts[0]);
+    work(buffers[0].get());
     for (std::thread& t : threads)
         t.join();
 }
@@ -781,18 +782,21 @@ bool DataFile::load(const QString& path, Error* error, Control* control, int thr
         if (control && control->sized)
             control->sized();
 
-        // The file cut into parts of about equal size; each thread counts the
-        // lines that begin in its part, room is made for them, then each
-        // reads its lines into their place.
+        // The file cut into parts of about equal size, a few for each thread;
+        // the threads count the lines that begin in each part, room is made
+        // for them, then they read each part's lines into their place.
         std::vector<Part> parts;
-        const qint64 n = std::clamp<qint64>(size / PartMinBytes, 1, threads);
+        const qint64 n = std::clamp<qint64>(size / PartMinBytes, 1, qint64(threads) * PartsPerThread);
         for (qint64 i = 0; i < n && size > 0; ++i) {
             Part part;
             part.begin = size * i / n;
             part.end = size * (i + 1) / n;
             parts.push_back(std::move(part));
         }
-        onEveryPart(parts, [&](Part& part) { countPart(part, file, control); });
+        std::vector<std::unique_ptr<char[]>> buffers(std::size_t(std::min<qint64>(threads, n)));
+        for (auto& buffer : buffers)
+            buffer.reset(new char[std::size_t(BufferBytes)]);
+        onEveryPart(parts, buffers, [&](Part& part, char* buffer) { countPart(part, buffer, file, control); });
         auto failed = [&]() -> std::optional<Error> {
             for (const Part& part : parts) {
                 if (part.noMemory)
@@ -831,7 +835,9 @@ bool DataFile::load(const QString& path, Error* error, Control* control, int thr
             next.m_labelCodes = reinterpret_cast<std::uint32_t*>(memory + SeriesCount * each);
         }
         std::uint32_t* const codes = next.m_labelCodes;
-        onEveryPart(parts, [&](Part& part) { readPart(part, file, size, values, codes, control); });
+        onEveryPart(parts, buffers, [&](Part& part, char* buffer) {
+            readPart(part, buffer, file, size, values, codes, control);
+        });
         if (const auto why = failed())
             return fail(*why);
 
@@ -860,8 +866,7 @@ bool DataFile::load(const QString& path, Error* error, Control* control, int thr
                     takeIn(last, k, values[k][last.first + last.stored - 1]);
             }
         }
-        for (Part& part : parts)
-            part.buffer.reset();
+        buffers.clear();
 
         // The parts' lines one after another (lines skipped leave room at
         // the end of their part), the texts kept aside numbered through.

@@ -64,7 +64,7 @@ public:
     DataFile& operator=(const DataFile&) = delete;
 
     // Reads the file; on failure the object keeps what it held and `error`
-    // tells why. threads: how many parts at most (0: one per core).
+    // tells why. threads: how many threads at most (0: one per core).
     bool load(const QString& path, Error* error = nullptr, Control* control = nullptr, int threads = 0);
     void clear();
     void swap(DataFile& other) noexcept;

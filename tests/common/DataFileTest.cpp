@@ -181,7 +181,7 @@ TEST(DataFileNumber, ReadsLikeTheLeadingNumber)
 }
 
 // The parallel reader against the rules read one line at a time, over files
-// of every kind of line and line end, cut into 1 to 16 parts.
+// of every kind of line and line end, read by 1 to 16 threads.
 namespace {
 
 struct Read {
@@ -352,7 +352,7 @@ TEST_F(DataFileTest, ThePartsReadEveryFileAsTheRulesLineByLine)
             DataFile::Error error = DataFile::Error::Read;
             ASSERT_TRUE(file.load(path, &error, nullptr, threads)) << f.name;
             EXPECT_EQ(error, DataFile::Error::None);
-            expectSame(file, want, std::string(f.name) + ", " + std::to_string(threads) + " parts");
+            expectSame(file, want, std::string(f.name) + ", " + std::to_string(threads) + " threads");
         }
     }
 }
