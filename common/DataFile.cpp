@@ -822,9 +822,10 @@ bool DataFile::load(const QString& path, Error* error, Control* control, int thr
         DataFile next;
         float* values[SeriesCount] = {};
         if (capacity > 0) {
-            // Seven arrays of 4 bytes a line; long ones each on large pages
-            // of its own (a short one would take a whole large page).
-            const bool large = capacity * 4 >= 2 * LargePage;
+            // Seven arrays of 4 bytes a line; each one of a large page or more
+            // on large pages of its own (a fault for each 4 KiB page costs
+            // more than the part of a large page left over).
+            const bool large = capacity * 4 >= LargePage;
             const std::size_t unit = large ? LargePage : 4096;
             const std::size_t each = (capacity * 4 + unit - 1) & ~(unit - 1);
             char* const memory = static_cast<char*>(arrayMemory(next.m_memory, (SeriesCount + 1) * each, large));
