@@ -3,12 +3,14 @@
 // window's event loop runs), draws the chart once at 1600 x 900 into an
 // offscreen image and prints: lines=N read_ms=R ms=T peak_rss_mb=M
 // R counts from the choice of the file to the chart holding it, T to the end
-// of the drawing.
+// of the drawing. A file the window cannot read: its message goes to stderr
+// (no message box waits for a click) and the exit code is 1.
 // plotwise-open --make N FILE: writes N lines of QZ415's logging, one a
 // second from 2026/01/01 00:00:00, CR LF (a year of one-second samples is
 // 31,536,000 lines, 2.1 GB).
 
 #include "ChartView.h"
+#include "MessageBoxes.h"
 #include "frmQZ415_GraphView.h"
 
 #include <QApplication>
@@ -113,7 +115,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QString path = QString::fromLocal8Bit(argv[1]);
-    QTemporaryDir programFolder; // settings files of a first start
+    MessageBoxes::TestAnswers answers; // messages are kept, not shown
+    QTemporaryDir programFolder;       // settings files of a first start
     frmQZ415_GraphView window(programFolder.path(), programFolder.path());
     window.ChartFX1->resize(1600, 900);
     QImage image(1600, 900, QImage::Format_RGB32);
@@ -131,6 +134,8 @@ int main(int argc, char** argv)
     loop.exec();
     const qint64 readMs = timer.elapsed();
     if (!ok) {
+        for (const MessageBoxes::Request& told : answers.asked)
+            std::fprintf(stderr, "%s\n", told.text.toLocal8Bit().constData());
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
         return 1;
     }

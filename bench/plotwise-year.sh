@@ -7,7 +7,8 @@
 # window's load and one drawing: its own time and peak memory, and the whole
 # process's time) and awk summing one column of the same file. Prints every
 # run, the medians, the ratio to awk, the time per line and the machine's
-# load; the file is deleted at the end.
+# load; the file is deleted at the end. The file is synced before the first
+# run.
 set -eu
 lines=${1:-31536000}
 runs=${2:-5}
@@ -15,6 +16,7 @@ bin=${3:-$(dirname "$0")/../build/bench-bin/plotwise-open}
 file=$(mktemp /tmp/plotwise-XXXXXX.DAT)
 trap 'rm -f "$file"' EXIT INT TERM
 "$bin" --make "$lines" "$file"
+sync "$file" # written back before the runs: no run reads beside the file's writeback
 echo "file: $lines lines, $(($(stat -c %s "$file") / 1000000)) MB; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }

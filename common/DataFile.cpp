@@ -10,10 +10,14 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -27,13 +31,9 @@
 namespace {
 
 constexpr qint64 BlockBytes = 1 << 20;    // readLines reads this much at a time
-constexpr qint64 MapFromBytes = 1 << 20;  // smaller files are read whole, larger ones mapped
 constexpr qint64 PartMinBytes = 256 << 10; // no part of a file is smaller than this
-constexpr qint64 WindowBytes = 2 << 20;   // a part is read in windows of this much
-// The end of a mapped file is read into memory instead, as much as a line
-// that is being written or cut back can span: no read ever reaches a page
-// that such a cut takes away.
-constexpr qint64 TailBytes = 2 * DataFile::MaxLineBytes + 8192;
+constexpr int PartsPerThread = 4;
+constexpr qint64 WindowBytes = 128 << 10; // a part is read into a thread's buffer this much at a time
 
 constexpr std::uint32_t BlankLabel = 1u << 20;
 constexpr std::uint32_t OtherLabel = 1u << 31;
@@ -88,16 +88,73 @@ void* arrayMemory(std::shared_ptr<void>& owner, std::size_t bytes, bool large)
     return aligned;
 }
 
-// The pages of a mapped file lying wholly in [begin, end) are let go: read
-// once, they would otherwise count as the program's memory until the end.
-void letGo(const char* begin, const char* end)
-{
-    static const std::uintptr_t page = std::uintptr_t(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
-    const std::uintptr_t e = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
-    if (e > b)
-        madvise(reinterpret_cast<void*>(b), e - b, MADV_DONTNEED);
-}
+// A file opened for reading, closed with the object. The file is never
+// mapped: another program may shorten it while it is read, and a read of a
+// mapped page that is gone kills the reader.
+class ReadFile {
+public:
+    // Refuses (isOpen() false) a path that is no regular file before anything
+    // can wait on it: the open does not wait for a FIFO's writer, and the
+    // kind of file is checked before the first read.
+    explicit ReadFile(const QString& path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        m_fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        struct stat st {};
+        if (m_fd >= 0 && (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        m_size = m_fd >= 0 ? qint64(st.st_size) : 0;
+    }
+    ~ReadFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ReadFile(const ReadFile&) = delete;
+    ReadFile& operator=(const ReadFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // The size when the file was opened.
+    qint64 size() const { return m_size; }
+    // The size now, or -1.
+    qint64 sizeNow() const
+    {
+        struct stat st {};
+        return ::fstat(m_fd, &st) == 0 ? qint64(st.st_size) : -1;
+    }
+    // Reads up to n bytes at offset `at` (fewer only at the file's end); how
+    // many were read, or -1.
+    qint64 readAt(char* into, qint64 n, qint64 at) const
+    {
+        qint64 got = 0;
+        while (got < n) {
+            const ssize_t r = ::pread(m_fd, into + got, std::size_t(n - got), off_t(at + got));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                return -1;
+            if (r == 0)
+                break;
+            got += r;
+        }
+        return got;
+    }
+    // Reads up to n bytes from where the last read ended; 0 at the end, -1 on failure.
+    qint64 read(char* into, qint64 n)
+    {
+        const qint64 got = readAt(into, n, m_at);
+        if (got > 0)
+            m_at += got;
+        return got;
+    }
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+    qint64 m_at = 0;
+};
 
 } // namespace
 
@@ -198,8 +255,8 @@ bool DataFile::readLines(const QString& path, const LineHandler& onLine, int* ov
                          bool everyLine)
 {
     auto fail = [error](Error why) { return failWith(error, why); };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    ReadFile file(path);
+    if (!file.isOpen())
         return fail(Error::Open);
     int skipped = 0;
     try {
@@ -334,19 +391,11 @@ inline float readValue(const char* p, const char* end, const char** after)
     return float(negative ? -v : v);
 }
 
-// One stretch of the file's bytes in memory, beginning at a line start.
-struct Piece {
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    bool mapped = false;
-    // Its last bytes begin a line longer than MaxLineBytes that runs on
-    // beyond it: not read, counted as one skipped line.
-    bool overlongAfter = false;
-};
-
-// A part of a piece, read by one thread.
+// A part of the file, read by one thread: the lines that begin in
+// [begin, end) of the file.
 struct Part {
-    Piece piece;
+    qint64 begin = 0;
+    qint64 end = 0;
     // Line starts in it: no more lines than this are stored.
     qint64 lines = 0;
     // Where its lines go in the arrays, and how many went there.
@@ -362,13 +411,24 @@ struct Part {
     std::vector<std::uint32_t> otherEnd;
     bool stopped = false;
     bool noMemory = false;
+    bool failed = false; // a read failed, or the file was shorter than when it was sized
 };
+
+// A thread's buffer: a window of the file, the byte before it (counting),
+// and room for the start of a line that runs on beyond it (reading).
+constexpr qint64 BufferBytes = 1 + WindowBytes + DataFile::MaxLineBytes + 16;
 
 enum Unended { Ended = 0, UnendedStored = 1, UnendedSkipped = 2 };
 
 bool stopAsked(const DataFile::Control* control)
 {
     return control && control->stop.load(std::memory_order_relaxed);
+}
+
+void blockTaken(const DataFile::Control* control)
+{
+    if (control && control->block)
+        control->block();
 }
 
 // Eight bytes at a time: the high bit of each byte of a word that is 0.
@@ -397,68 +457,95 @@ inline const char* fieldEnd(const char* p, const char* end)
     return p;
 }
 
-// Line starts in [p, end), where p is a line start: bytes that are no line
-// end and follow one. Many bytes at a time, summed bytewise.
-qint64 countLineStarts(Part& part, const DataFile::Control* control)
+// The first line end from p on, or end.
+inline const char* lineEndFrom(const char* p, const char* end)
 {
-    const char* p = part.piece.begin;
-    const char* const end = part.piece.end;
-    qint64 starts = 0;
-    std::uint64_t carry = 0x80; // the byte before p ends a line
-    if (p < end) {
-        carry = isLineEnd(*p) ? 0x80 : 0;
-        starts += !carry;
+    for (; end - p >= 8; p += 8)
+        if (const std::uint64_t found = lineEnds(word(p)))
+            return p + (__builtin_ctzll(found) >> 3);
+    while (p < end && !isLineEnd(*p))
         ++p;
-    }
-    while (p < end) {
-        if (stopAsked(control)) {
-            part.stopped = true;
-            return 0;
-        }
-        const char* const windowStart = p;
-        const char* const windowEnd = end - p > WindowBytes ? p + WindowBytes : end;
+    return p;
+}
+
+// Behind the last line end in [p, end), or p when there is none.
+inline const char* afterLastLineEnd(const char* p, const char* end)
+{
+    for (const char* q = end; q > p; --q)
+        if (isLineEnd(q[-1]))
+            return q;
+    return p;
+}
+
+// Line starts in [p, end): bytes that are no line end and follow one (the
+// byte before p is read too). Many bytes at a time, summed bytewise.
+qint64 lineStarts(const char* p, const char* const end)
+{
+    qint64 starts = 0;
 #ifdef __SSE2__
-        // Sixteen bytes at a time: a byte counts where it ends no line and
-        // the byte before it does; each byte of the sum counts the starts at
-        // its place, one a step at most, and is added up every 255 steps.
-        if (windowEnd - p >= 16) {
-            const __m128i lf = _mm_set1_epi8('\n');
-            const __m128i cr = _mm_set1_epi8('\r');
-            auto endsIn = [&](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)); };
-            while (windowEnd - p >= 16) {
-                __m128i sum = _mm_setzero_si128();
-                for (int n = 0; n < 255 && windowEnd - p >= 16; ++n, p += 16) {
-                    const __m128i here = endsIn(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-                    const __m128i before = endsIn(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1)));
-                    sum = _mm_sub_epi8(sum, _mm_andnot_si128(here, before)); // -1 where a line starts
-                }
-                const __m128i pairs = _mm_sad_epu8(sum, _mm_setzero_si128());
-                starts += _mm_cvtsi128_si32(pairs) + _mm_cvtsi128_si32(_mm_srli_si128(pairs, 8));
-            }
-            carry = isLineEnd(p[-1]) ? 0x80 : 0;
+    // Sixteen bytes at a time: a byte counts where it ends no line and the
+    // byte before it does; each byte of the sum counts the starts at its
+    // place, one a step at most, and is added up every 255 steps.
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    auto endsIn = [&](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)); };
+    while (end - p >= 16) {
+        __m128i sum = _mm_setzero_si128();
+        for (int n = 0; n < 255 && end - p >= 16; ++n, p += 16) {
+            const __m128i here = endsIn(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            const __m128i before = endsIn(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1)));
+            sum = _mm_sub_epi8(sum, _mm_andnot_si128(here, before)); // -1 where a line starts
         }
+        const __m128i pairs = _mm_sad_epu8(sum, _mm_setzero_si128());
+        starts += _mm_cvtsi128_si32(pairs) + _mm_cvtsi128_si32(_mm_srli_si128(pairs, 8));
+    }
 #endif
-        while (windowEnd - p >= 8) {
-            // Each byte of the sum counts the starts at its place, one a word
-            // at most: the sum is added up every 255 words.
-            std::uint64_t sum = 0;
-            for (int n = 0; n < 255 && windowEnd - p >= 8; ++n, p += 8) {
-                const std::uint64_t ends = lineEnds(word(p));
-                sum += (~ends & ((ends << 8) | carry)) >> 7 & Ones;
-                carry = ends >> 56;
-            }
-            sum = (sum & 0x00ff00ff00ff00ffull) + (sum >> 8 & 0x00ff00ff00ff00ffull);
-            starts += qint64((sum * 0x0001000100010001ull) >> 48);
+    std::uint64_t carry = isLineEnd(p[-1]) ? 0x80 : 0;
+    while (end - p >= 8) {
+        // Each byte of the sum counts the starts at its place, one a word at
+        // most: the sum is added up every 255 words.
+        std::uint64_t sum = 0;
+        for (int n = 0; n < 255 && end - p >= 8; ++n, p += 8) {
+            const std::uint64_t ends = lineEnds(word(p));
+            sum += (~ends & ((ends << 8) | carry)) >> 7 & Ones;
+            carry = ends >> 56;
         }
-        for (; p < windowEnd; ++p) {
-            const bool lineEnd = isLineEnd(*p);
-            starts += !lineEnd && carry;
-            carry = lineEnd ? 0x80 : 0;
-        }
-        if (part.piece.mapped)
-            letGo(windowStart, p);
+        sum = (sum & 0x00ff00ff00ff00ffull) + (sum >> 8 & 0x00ff00ff00ff00ffull);
+        starts += qint64((sum * 0x0001000100010001ull) >> 48);
+    }
+    for (; p < end; ++p) {
+        const bool lineEnd = isLineEnd(*p);
+        starts += !lineEnd && carry;
+        carry = lineEnd ? 0x80 : 0;
     }
     return starts;
+}
+
+// Counts the line starts of a part, reading it window by window.
+void countPart(Part& part, char* const buffer, const ReadFile& file, const DataFile::Control* control)
+{
+    char* const before = buffer;
+    char* const window = before + 1;
+    *before = '\n'; // the file's first byte begins a line
+    if (part.begin > 0 && file.readAt(before, 1, part.begin - 1) != 1) {
+        part.failed = true;
+        return;
+    }
+    for (qint64 at = part.begin; at < part.end;) {
+        if (stopAsked(control)) {
+            part.stopped = true;
+            return;
+        }
+        const qint64 n = std::min(WindowBytes, part.end - at);
+        if (file.readAt(window, n, at) != n) {
+            part.failed = true; // cut short, or the medium is gone
+            return;
+        }
+        blockTaken(control);
+        part.lines += lineStarts(window, window + n);
+        *before = window[n - 1];
+        at += n;
+    }
 }
 
 std::uint32_t labelCode(const char* b, const char* e, Part& part)
@@ -493,27 +580,13 @@ void takeIn(Part& part, int k, float v)
     part.any[k] = true;
 }
 
-// Reads the lines of a part into the arrays from index part.first on.
-void readPart(Part& part, float* const* values, std::uint32_t* codes, const DataFile::Control* control)
+// Reads the lines in [p, end) into the arrays behind the part's lines so far.
+// Every line in it ends with its line end but the last line of the file.
+void readLinesIn(Part& part, const char* p, const char* const end, float* const* values, std::uint32_t* codes)
 {
-    const char* p = part.piece.begin;
-    const char* const end = part.piece.end;
-    std::size_t out = part.first;
+    std::size_t out = part.first + part.stored;
     const std::size_t limit = part.first + std::size_t(part.lines);
-    const char* check = p;
-    const char* released = p;
     while (p < end) {
-        if (p >= check) {
-            if (stopAsked(control)) {
-                part.stopped = true;
-                return;
-            }
-            if (part.piece.mapped) {
-                letGo(released, p);
-                released = p;
-            }
-            check = end - p > WindowBytes ? p + WindowBytes : end;
-        }
         if (isLineEnd(*p)) {
             ++p; // an empty line, or the LF of a CR LF
             continue;
@@ -547,8 +620,6 @@ void readPart(Part& part, float* const* values, std::uint32_t* codes, const Data
         while (p < end && !isLineEnd(*p))
             ++p; // fields after the ninth
         const bool ended = p < end;
-        if (!ended && part.piece.overlongAfter)
-            break; // the start of the overlong line: counted below
         if (!whole || p - lineStart > DataFile::MaxLineBytes || out >= limit) {
             ++part.skipped;
             if (!ended)
@@ -566,116 +637,124 @@ void readPart(Part& part, float* const* values, std::uint32_t* codes, const Data
             part.unended = UnendedStored;
         }
     }
-    if (part.piece.overlongAfter)
-        ++part.skipped;
-    if (part.piece.mapped)
-        letGo(released, end);
     part.stored = out - part.first;
 }
 
-// Runs fn on every part, each on a thread of its own (the first on this one).
-template <class Fn>
-void onEveryPart(std::vector<Part>& parts, Fn fn)
+// Reads the lines of a part into the arrays from index part.first on, window
+// by window through its buffer; of the file as it was sized (`size` bytes).
+void readPart(Part& part, char* const buffer, const ReadFile& file, qint64 size, float* const* values,
+              std::uint32_t* codes, const DataFile::Control* control)
 {
-    auto guarded = [&fn](Part& part) {
-        try {
-            fn(part);
-        } catch (const std::bad_alloc&) {
-            part.noMemory = true;
+    // Passing over the rest of a line: one begun before the part, or one of
+    // its own too long to be read (counted when it was found).
+    bool passing = false;
+    bool passingOwn = false;
+    if (part.begin > 0) {
+        char before = 0;
+        if (file.readAt(&before, 1, part.begin - 1) != 1) {
+            part.failed = true;
+            return;
+        }
+        passing = !isLineEnd(before);
+    }
+    qint64 at = part.begin;     // where the next window is read from
+    qint64 bufferAt = at;       // the file offset of buffer[0]
+    qint64 have = 0;            // bytes in the buffer
+    for (;;) {
+        if (stopAsked(control)) {
+            part.stopped = true;
+            return;
+        }
+        const qint64 n = std::min(WindowBytes, size - at);
+        if (n > 0 && file.readAt(buffer + have, n, at) != n) {
+            part.failed = true; // cut short, or the medium is gone
+            return;
+        }
+        blockTaken(control);
+        at += std::max<qint64>(n, 0);
+        have += std::max<qint64>(n, 0);
+        const bool atEnd = at >= size;
+        const char* p = buffer;
+        const char* const end = buffer + have;
+        if (passing) {
+            p = lineEndFrom(p, end);
+            if (p == end) {
+                if (atEnd) {
+                    if (passingOwn)
+                        part.unended = UnendedSkipped;
+                    return;
+                }
+                bufferAt = at;
+                have = 0;
+                continue;
+            }
+            passing = passingOwn = false;
+            if (bufferAt + (p - buffer) + 1 >= part.end)
+                return; // the next line begins in the next part
+        }
+        // What is read now: the lines up to the last line end in the buffer;
+        // where the buffer reaches the part's end, up to the end of the
+        // part's last line (the line holding its last byte).
+        const char* upTo = nullptr;
+        bool last = false;
+        if (bufferAt + have >= part.end) {
+            const char* const lastByte = buffer + (part.end - 1 - bufferAt);
+            if (lastByte < p)
+                return;
+            const char* const e = lineEndFrom(lastByte, end);
+            if (e < end || atEnd) {
+                upTo = e < end ? e + 1 : end;
+                last = true;
+            }
+        }
+        if (!upTo)
+            upTo = afterLastLineEnd(p, end);
+        readLinesIn(part, p, upTo, values, codes);
+        if (last || atEnd)
+            return;
+        // The start of a line that runs on beyond the buffer stays in front.
+        const qint64 rest = end - upTo;
+        if (rest > DataFile::MaxLineBytes) {
+            ++part.skipped;
+            passing = passingOwn = true;
+            bufferAt = at;
+            have = 0;
+        } else {
+            std::memmove(buffer, upTo, std::size_t(rest));
+            bufferAt = at - rest;
+            have = rest;
+        }
+    }
+}
+
+// Runs fn(part, buffer) on every part, on as many threads as there are
+// buffers (the first is this one), each taking the next part not yet taken:
+// a thread that others hold up (a busy machine) holds up only its own parts.
+template <class Fn>
+void onEveryPart(std::vector<Part>& parts, const std::vector<std::unique_ptr<char[]>>& buffers, Fn fn)
+{
+    std::atomic<std::size_t> next{0};
+    auto work = [&](char* buffer) {
+        for (std::size_t i; (i = next.fetch_add(1)) < parts.size();) {
+            try {
+                fn(parts[i], buffer);
+            } catch (const std::bad_alloc&) {
+                parts[i].noMemory = true;
+            }
         }
     };
     std::vector<std::thread> threads;
-    threads.reserve(parts.size());
-    for (std::size_t i = 1; i < parts.size(); ++i) {
+    threads.reserve(buffers.size());
+    for (std::size_t i = 1; i < buffers.size() && i < parts.size(); ++i) {
         try {
-            threads.emplace_back(guarded, std::ref(parts[i]));
+            threads.emplace_back(work, buffers[i].get());
         } catch (const std::system_error&) {
-            guarded(parts[i]); // no thread to be had: read here
+            break; // no more threads to be had: the others read the rest
         }
     }
-    guarded(parts[0]);
+    work(buffers[0].get());
     for (std::thread& t : threads)
         t.join();
-}
-
-// Reads up to n bytes from the file's position; how many were read, or -1.
-qint64 readFully(QFile& file, char* into, qint64 n)
-{
-    qint64 got = 0;
-    while (got < n) {
-        const qint64 r = file.read(into + got, n - got);
-        if (r < 0)
-            return -1;
-        if (r == 0)
-            break;
-        got += r;
-    }
-    return got;
-}
-
-// The file's bytes as pieces: a small file (or one that cannot be mapped)
-// read whole; a large one mapped but for its last TailBytes, which are read.
-bool openPieces(QFile& file, qint64 size, std::unique_ptr<char[]>& buffer, std::vector<Piece>& pieces,
-                DataFile::Error* error)
-{
-    auto fail = [error](DataFile::Error why) { return failWith(error, why); };
-    const char* map = nullptr;
-    if (size >= MapFromBytes && size <= std::numeric_limits<qint64>::max() / 2)
-        map = reinterpret_cast<const char*>(file.map(0, size));
-    if (!map) {
-        buffer.reset(new char[std::size_t(size)]);
-        const qint64 got = readFully(file, buffer.get(), size);
-        if (got < 0)
-            return fail(DataFile::Error::Read);
-        pieces.push_back(Piece{buffer.get(), buffer.get() + got, false, false});
-        return true;
-    }
-    const qint64 tailFrom = size - TailBytes;
-    buffer.reset(new char[std::size_t(TailBytes)]);
-    if (!file.seek(tailFrom) || readFully(file, buffer.get(), TailBytes) != TailBytes)
-        return fail(DataFile::Error::Read); // cut short while it was opened
-    const char* const tail = buffer.get();
-    const char* const tailEnd = tail + TailBytes;
-    const char* cut = tail;
-    while (cut < tailEnd && !isLineEnd(*cut))
-        ++cut;
-    if (cut < tailEnd && cut - tail <= DataFile::MaxLineBytes) {
-        // The mapped piece ends with the line end found.
-        pieces.push_back(Piece{map, map + tailFrom + (cut - tail) + 1, true, false});
-    } else {
-        // The line across tailFrom is too long to be read.
-        pieces.push_back(Piece{map, map + tailFrom, true, true});
-    }
-    pieces.push_back(Piece{cut < tailEnd ? cut + 1 : tailEnd, tailEnd, false, false});
-    return true;
-}
-
-// Each piece cut into parts of about equal size at line starts.
-std::vector<Part> partsOf(const std::vector<Piece>& pieces, int threads)
-{
-    std::vector<Part> parts;
-    for (const Piece& piece : pieces) {
-        const qint64 bytes = piece.end - piece.begin;
-        const qint64 n = std::clamp<qint64>(bytes / PartMinBytes, 1, threads);
-        const char* from = piece.begin;
-        for (qint64 i = 1; i <= n; ++i) {
-            const char* to = piece.end;
-            if (i < n) {
-                to = std::max(from, piece.begin + bytes * i / n);
-                while (to < piece.end && !isLineEnd(*to))
-                    ++to;
-                if (to < piece.end)
-                    ++to;
-            }
-            Part part;
-            part.piece = Piece{from, to, piece.mapped, to == piece.end && piece.overlongAfter};
-            parts.push_back(std::move(part));
-            if (to == piece.end)
-                break; // no line start further on
-            from = to;
-        }
-    }
-    return parts;
 }
 
 } // namespace
@@ -693,26 +772,46 @@ DataFile::~DataFile() = default;
 bool DataFile::load(const QString& path, Error* error, Control* control, int threads)
 {
     auto fail = [error](Error why) { return failWith(error, why); };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const ReadFile file(path);
+    if (!file.isOpen())
         return fail(Error::Open);
     if (threads <= 0)
         threads = int(std::max(1u, std::thread::hardware_concurrency()));
     try {
         const qint64 size = file.size();
-        std::unique_ptr<char[]> buffer;
-        std::vector<Piece> pieces;
-        if (!openPieces(file, size, buffer, pieces, error))
-            return false;
         if (control && control->sized)
             control->sized();
 
-        // Count the lines of every part, make room for them, then read each
-        // part into its place.
-        std::vector<Part> parts = partsOf(pieces, threads);
-        onEveryPart(parts, [control](Part& part) { part.lines = countLineStarts(part, control); });
-        if (stopAsked(control))
-            return fail(Error::Stopped);
+        // The file cut into parts of about equal size, a few for each thread;
+        // the threads count the lines that begin in each part, room is made
+        // for them, then they read each part's lines into their place.
+        std::vector<Part> parts;
+        const qint64 n = std::clamp<qint64>(size / PartMinBytes, 1, qint64(threads) * PartsPerThread);
+        for (qint64 i = 0; i < n && size > 0; ++i) {
+            Part part;
+            part.begin = size * i / n;
+            part.end = size * (i + 1) / n;
+            parts.push_back(std::move(part));
+        }
+        std::vector<std::unique_ptr<char[]>> buffers(std::size_t(std::min<qint64>(threads, n)));
+        for (auto& buffer : buffers)
+            buffer.reset(new char[std::size_t(BufferBytes)]);
+        onEveryPart(parts, buffers, [&](Part& part, char* buffer) { countPart(part, buffer, file, control); });
+        auto failed = [&]() -> std::optional<Error> {
+            for (const Part& part : parts) {
+                if (part.noMemory)
+                    return Error::TooBig;
+                if (part.stopped)
+                    return Error::Stopped;
+                if (part.failed)
+                    return Error::Read;
+            }
+            if (stopAsked(control))
+                return Error::Stopped;
+            return std::nullopt;
+        };
+        if (const auto why = failed())
+            return fail(*why);
         std::size_t capacity = 0;
         for (Part& part : parts) {
             part.first = capacity;
@@ -723,9 +822,10 @@ bool DataFile::load(const QString& path, Error* error, Control* control, int thr
         DataFile next;
         float* values[SeriesCount] = {};
         if (capacity > 0) {
-            // Seven arrays of 4 bytes a line; long ones each on large pages
-            // of its own (a short one would take a whole large page).
-            const bool large = capacity * 4 >= 2 * LargePage;
+            // Seven arrays of 4 bytes a line; each one of a large page or more
+            // on large pages of its own (a fault for each 4 KiB page costs
+            // more than the part of a large page left over).
+            const bool large = capacity * 4 >= LargePage;
             const std::size_t unit = large ? LargePage : 4096;
             const std::size_t each = (capacity * 4 + unit - 1) & ~(unit - 1);
             char* const memory = static_cast<char*>(arrayMemory(next.m_memory, (SeriesCount + 1) * each, large));
@@ -736,33 +836,38 @@ bool DataFile::load(const QString& path, Error* error, Control* control, int thr
             next.m_labelCodes = reinterpret_cast<std::uint32_t*>(memory + SeriesCount * each);
         }
         std::uint32_t* const codes = next.m_labelCodes;
-        onEveryPart(parts, [&](Part& part) { readPart(part, values, codes, control); });
-        for (const Part& part : parts) {
-            if (part.noMemory)
-                return fail(Error::TooBig);
-            if (part.stopped)
-                return fail(Error::Stopped);
-        }
-        if (stopAsked(control))
-            return fail(Error::Stopped);
+        onEveryPart(parts, buffers, [&](Part& part, char* buffer) {
+            readPart(part, buffer, file, size, values, codes, control);
+        });
+        if (const auto why = failed())
+            return fail(*why);
 
+        // A file shorter now than when it was sized was cut while it was
+        // read: what was read may mix its old and new content.
+        const qint64 sizeNow = file.sizeNow();
+        if (sizeNow < size)
+            return fail(Error::Read);
         // A last line without its line end in a file that has grown since
         // it was opened was being written: it is not read.
-        Part& last = parts.back();
-        if (last.unended != Ended && file.size() > size) {
-            if (last.unended == UnendedSkipped) {
-                --last.skipped;
-            } else {
-                --last.stored;
-                if (codes[last.first + last.stored] & OtherLabel) {
-                    last.otherEnd.pop_back();
-                    last.others.resize(last.otherEnd.empty() ? 0 : last.otherEnd.back());
+        const auto unended = std::find_if(parts.begin(), parts.end(), [](const Part& p) { return p.unended != Ended; });
+        if (unended != parts.end()) {
+            Part& last = *unended;
+            if (sizeNow > size) {
+                if (last.unended == UnendedSkipped) {
+                    --last.skipped;
+                } else {
+                    --last.stored;
+                    if (codes[last.first + last.stored] & OtherLabel) {
+                        last.otherEnd.pop_back();
+                        last.others.resize(last.otherEnd.empty() ? 0 : last.otherEnd.back());
+                    }
                 }
+            } else if (last.unended == UnendedStored) {
+                for (int k = 0; k < SeriesCount; ++k)
+                    takeIn(last, k, values[k][last.first + last.stored - 1]);
             }
-        } else if (last.unended == UnendedStored) {
-            for (int k = 0; k < SeriesCount; ++k)
-                takeIn(last, k, values[k][last.first + last.stored - 1]);
         }
+        buffers.clear();
 
         // The parts' lines one after another (lines skipped leave room at
         // the end of their part), the texts kept aside numbered through.

@@ -2,10 +2,10 @@
 // Reader of data files (.DAT), the files that QZ415's logging and Logfetch
 // write: one sample a line, nine TAB-separated fields (see DataLine.h).
 //
-// A file is read on every core: it is mapped (a small one read whole), cut
-// into parts at line starts, and the parts are read side by side straight
-// into their places in the arrays: six arrays of 4-byte floats (fields 3 to
-// 8) and one 4-byte code a line for the time text (field 2, unchanged: the
+// A file is read on every core: it is cut into parts, each thread counts the
+// lines that begin in its part, then reads them straight into their places
+// in the arrays: six arrays of 4-byte floats (fields 3 to 8) and one 4-byte
+// code a line for the time text (field 2, unchanged: the
 // usual "HH:MM:SS", with a blank in front or not, is packed into the code,
 // any other text is kept aside as its bytes). Each series' lowest and highest
 // value are found on the way. Lines may end in CR LF, LF or CR. Logfetch's
@@ -14,10 +14,17 @@
 // value: NaN. A line that cannot be read (fewer than nine fields, longer than
 // MaxLineBytes) is skipped and counted; the rest of the file is read.
 //
+// The file is read with pread through a buffer of each thread, never mapped:
+// another program may shorten it while it is read. A path that is no regular
+// file (a FIFO, a device, a folder) is refused (Error::Open) before anything
+// can wait on it.
+//
 // The file is read as it was when the load began: lines appended meanwhile
 // are not, nor a last line without its line end when the file has grown
-// since (it was being written). A load either succeeds whole or leaves the
-// object unchanged; another thread can end it at once (Control).
+// since (it was being written). A file shorter at the end of the read than
+// at its start was cut while it was read: the load fails (Error::Read), as
+// it does when the medium goes away. A load either succeeds whole or leaves
+// the object unchanged; another thread can end it at once (Control).
 
 #include <QByteArray>
 #include <QString>
@@ -46,6 +53,9 @@ public:
         // Called on the loading thread once the part of the file that is
         // read is fixed, before its lines are read.
         std::function<void()> sized;
+        // Called on a reading thread each time it takes in a block of the
+        // file (tests change the file there).
+        std::function<void()> block;
     };
 
     DataFile();
@@ -54,7 +64,7 @@ public:
     DataFile& operator=(const DataFile&) = delete;
 
     // Reads the file; on failure the object keeps what it held and `error`
-    // tells why. threads: how many parts at most (0: one per core).
+    // tells why. threads: how many threads at most (0: one per core).
     bool load(const QString& path, Error* error = nullptr, Control* control = nullptr, int threads = 0);
     void clear();
     void swap(DataFile& other) noexcept;
@@ -70,7 +80,8 @@ public:
     // Lines with text that could not be read (empty lines are not counted).
     int skippedLines() const { return m_skipped; }
 
-    // Reads the file's lines in blocks and hands each line that is not empty
+    // Reads the file's lines in blocks (a path that is no regular file is
+    // refused, as by load) and hands each line that is not empty
     // to onLine, without its line end (LF, CR LF or a lone CR). Lines longer
     // than MaxLineBytes are not handed on but counted in *overlong. With
     // everyLine, empty lines are handed on too, and an overlong line as an

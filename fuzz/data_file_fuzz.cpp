@@ -4,6 +4,7 @@
 #include "DataFile.h"
 #include "FuzzInput.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +18,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DataFile::Error error = DataFile::Error::None;
     if (!file.load(path, &error))
         return 0;
-    for (int k = 0; k < DataFile::SeriesCount; ++k)
-        if (file.series(k).size() != size_t(file.count()))
-            std::abort();
+    // Every value lies within its series' extremes (each is read, so that a
+    // read beyond the arrays shows).
+    for (int k = 0; k < DataFile::SeriesCount; ++k) {
+        const auto [low, high] = file.extremes(k);
+        for (int i = 0; i < file.count(); ++i) {
+            const float v = file.series(k)[i];
+            if (std::isfinite(v) && !(v >= low && v <= high))
+                std::abort();
+        }
+    }
     for (int i = 0; i < file.count(); ++i)
         file.label(i);
     int overlong = 0;

@@ -4,7 +4,9 @@
 // and reports back on the window's thread. One read is current at a time:
 // starting another, or stop(), ends the one under way at once, and a read so
 // ended never reports. The destructor ends every read and waits for its
-// thread, which stops within a moment.
+// thread, which stops within a moment: a read never waits on its file (the
+// open does not wait, and a path that is no regular file, a FIFO, is refused
+// before anything is read).
 
 #include "DataFile.h"
 

@@ -370,11 +370,20 @@ void frmQZ415_GraphView::buildControls()
     tmrRefresh_List.setInterval(50);
 
     // A name chosen (clicked, or moved to with the keys) charts its file; the
-    // list taking the focus chooses nothing.
+    // list taking the focus chooses nothing. A click on the name already
+    // chosen reads its file again (a log being written comes up to date); a
+    // click that changed the choice has read it already.
     connect(File1, &QListWidget::itemSelectionChanged, this, [this] {
+        m_readSincePress = true;
         if (!File1->selectedItems().isEmpty())
             File1_Click();
     });
+    connect(File1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (!m_readSincePress && item->isSelected())
+            File1_Click();
+    });
+    m_fileListViewport = File1->viewport();
+    m_fileListViewport->installEventFilter(this);
     connect(Command2, &QPushButton::clicked, this, &frmQZ415_GraphView::Command2_Click);
     connect(Command1, &QPushButton::clicked, this, &frmQZ415_GraphView::Command1_Click);
     connect(btnToExcel, &QPushButton::clicked, this, &frmQZ415_GraphView::btnToExcel_Click);
@@ -847,6 +856,9 @@ bool frmQZ415_GraphView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_chartArea && event->type() == QEvent::Resize)
         placeChartOverlays();
+    if (watched == m_fileListViewport
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+        m_readSincePress = false;
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == lblFolder)
             lblFolder_Click();

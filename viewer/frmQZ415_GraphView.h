@@ -57,9 +57,11 @@ public:
     const DataFile& data() const { return *m_data; }
     QString dataFolder() const { return m_dataFolder; }
 
-    // Reads the file into the chart, on other threads: meanwhile the window
-    // shows the wait cursor and takes no input but a choice in the file list
-    // (which ends this read and starts the next) and Close (which ends it).
+    // Reads the file into the chart, on other threads (every click on a name
+    // in the file list reads its file, the one already chosen too): meanwhile
+    // the window shows the wait cursor and takes no input but a click in the
+    // file list (which ends this read and starts the next) and Close (which
+    // ends it).
     // The chart keeps what it shows until a file has been read whole; on
     // failure it keeps it and the user is told. dataFileLoaded tells the end.
     void LoadDataFile(const QString& path);
@@ -186,4 +188,6 @@ private:
     }};
     std::vector<QWidget*> m_offWhileReading; // controls turned off by setReading
     bool m_reading = false;
+    QObject* m_fileListViewport = nullptr; // compared only: it may be gone in the window's destruction
+    bool m_readSincePress = false;         // the file list's choice changed since the last press in it
 };

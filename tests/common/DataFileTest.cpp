@@ -9,11 +9,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <condition_variable>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -176,7 +181,7 @@ TEST(DataFileNumber, ReadsLikeTheLeadingNumber)
 }
 
 // The parallel reader against the rules read one line at a time, over files
-// of every kind of line and line end, cut into 1 to 16 parts.
+// of every kind of line and line end, read by 1 to 16 threads.
 namespace {
 
 struct Read {
@@ -347,7 +352,7 @@ TEST_F(DataFileTest, ThePartsReadEveryFileAsTheRulesLineByLine)
             DataFile::Error error = DataFile::Error::Read;
             ASSERT_TRUE(file.load(path, &error, nullptr, threads)) << f.name;
             EXPECT_EQ(error, DataFile::Error::None);
-            expectSame(file, want, std::string(f.name) + ", " + std::to_string(threads) + " parts");
+            expectSame(file, want, std::string(f.name) + ", " + std::to_string(threads) + " threads");
         }
     }
 }
@@ -439,5 +444,105 @@ TEST(DataFileNumber, AFieldsValueIsItsLeadingNumberAsAFloat)
         const float got = DataFile::fieldValue(bytes.constData(), bytes.constData() + bytes.size());
         const float want = float(DataFile::value(bytes.constData(), bytes.constData() + bytes.size()));
         EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << f << ": " << got << " for " << want;
+    }
+}
+
+// A file cut short in place while it is read (cp over it, truncate, a logger
+// cutting back) never kills the reader: the load gives the lines of the file
+// before the cut, or fails with Error::Read and keeps what it held.
+TEST_F(DataFileTest, AFileCutShortWhileItIsReadGivesItsFirstLinesOrFails)
+{
+    const QByteArray bytes = dataLines(120000, "\r\n"); // about 8 MB
+    const Read whole = readByRules(bytes);
+    const QString path = write(bytes);
+    // How many blocks a whole read takes in.
+    std::atomic<int> blocks{0};
+    {
+        DataFile file;
+        DataFile::Control control;
+        control.block = [&] { ++blocks; };
+        ASSERT_TRUE(file.load(path, nullptr, &control, 4));
+    }
+    ASSERT_GT(blocks.load(), 4);
+    const qint64 size = bytes.size();
+    for (const qint64 cut : {qint64(0), qint64(1 << 20), size / 2}) {
+        // 0: when the file is sized; n: at the n-th block taken in.
+        for (const int at : {0, 1, blocks / 4, blocks / 2, blocks * 3 / 4, blocks.load()}) {
+            const std::string name = "cut to " + std::to_string(cut) + " at block " + std::to_string(at);
+            DataFile file;
+            ASSERT_TRUE(file.load(write(dataLines(2, "\r\n")))) << name;
+            write(bytes);
+            DataFile::Control control;
+            std::atomic<int> taken{0};
+            const QByteArray native = QFile::encodeName(path);
+            auto cutHere = [&] { ASSERT_EQ(::truncate(native.constData(), cut), 0); };
+            control.sized = [&] {
+                if (at == 0)
+                    cutHere();
+            };
+            control.block = [&] {
+                if (++taken == at)
+                    cutHere();
+            };
+            DataFile::Error error = DataFile::Error::None;
+            if (file.load(path, &error, &control, 4)) {
+                ASSERT_LE(file.count(), int(whole.labels.size())) << name;
+                for (int i = 0; i < file.count(); ++i) {
+                    ASSERT_EQ(file.labelBytes(i), whole.labels[std::size_t(i)]) << name << " line " << i;
+                    ASSERT_EQ(file.series(0)[i], whole.values[std::size_t(i)][0]) << name << " line " << i;
+                }
+            } else {
+                EXPECT_EQ(error, DataFile::Error::Read) << name;
+                ASSERT_EQ(file.count(), 2) << name;
+                EXPECT_EQ(file.labelBytes(1), "12:00:01") << name;
+            }
+        }
+    }
+}
+
+// A path that is no regular file (a FIFO, a device, a folder) is refused at
+// once, before anything can wait: a FIFO without a writer would hold an open
+// for ever, a device may never end.
+TEST_F(DataFileTest, APathThatIsNoRegularFileIsRefusedAtOnce)
+{
+    const QString fifo = QDir(dir.path()).filePath(QStringLiteral("FIFO.DAT"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString paths[] = {fifo, QStringLiteral("/dev/zero"), dir.path()};
+    for (const QString& path : paths) {
+        for (const bool lines : {false, true}) {
+            const std::string name = path.toStdString() + (lines ? ", line by line" : ", whole");
+            struct Outcome {
+                std::atomic<bool> done{false};
+                bool ok = true;
+                DataFile::Error error = DataFile::Error::None;
+                DataFile file;
+            };
+            auto outcome = std::make_shared<Outcome>();
+            ASSERT_TRUE(outcome->file.load(write(dataLines(2, "\r\n"))));
+            std::thread reader([outcome, path, lines] {
+                if (lines) {
+                    int overlong = 0;
+                    outcome->ok = DataFile::readLines(path, [](const char*, const char*) {}, &overlong, &outcome->error);
+                } else {
+                    outcome->ok = outcome->file.load(path, &outcome->error);
+                }
+                outcome->done = true;
+            });
+            const bool ended = testsupport::waitFor([&] { return outcome->done.load(); }, 5000);
+            if (!ended && path == fifo) {
+                // Let a read held in the open go: a writer comes and goes.
+                const int w = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (w >= 0)
+                    ::close(w);
+            }
+            if (ended || testsupport::waitFor([&] { return outcome->done.load(); }, 2000))
+                reader.join();
+            else
+                reader.detach(); // it never ends
+            ASSERT_TRUE(ended) << name << ": the read waited";
+            EXPECT_FALSE(outcome->ok) << name;
+            EXPECT_EQ(outcome->error, DataFile::Error::Open) << name;
+            EXPECT_EQ(outcome->file.count(), 2) << name;
+        }
     }
 }

@@ -46,6 +46,10 @@
 #include <mutex>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using testsupport::readFile;
 using testsupport::writeFile;
 
@@ -408,6 +412,55 @@ TEST_F(GraphViewTest, ClosingTheWindowEndsTheReadUnderWay)
     EXPECT_EQ(w.data().count(), 4);
     window.reset(); // waits for the read's thread
     EXPECT_TRUE(answers->asked.empty());
+}
+
+// A click on the file already chosen reads it again: a log still being
+// written comes up to date.
+TEST_F(GraphViewTest, AClickOnTheChosenFileReadsTheLinesAppendedSince)
+{
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    const QString path = QDir(defaultData()).filePath(QStringLiteral("LOG.DAT"));
+    ASSERT_TRUE(writeFile(path, sampleLines(3, 1)));
+    frmQZ415_GraphView& w = open();
+    choose(QStringLiteral("LOG.DAT"));
+    ASSERT_EQ(w.data().count(), 3);
+    for (const int lines : {5, 8}) {
+        ASSERT_TRUE(writeFile(path, sampleLines(lines, 1)));
+        click(QStringLiteral("LOG.DAT"));
+        EXPECT_TRUE(testsupport::waitFor([&] { return w.data().count() == lines; }, 5000)) << lines;
+        EXPECT_EQ(shownY(0).size(), std::size_t(lines));
+        EXPECT_EQ(w.File1->selectedItems().size(), 1);
+    }
+    EXPECT_TRUE(answers->asked.empty());
+}
+
+// A listed file replaced by a FIFO: the read is refused at once with the
+// file's name, the chart stays, and the window goes when it is destroyed
+// (no read is left waiting for a writer).
+TEST_F(GraphViewTest, AFifoInPlaceOfAListedFileIsRefusedAtOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(defaultData()));
+    const QString fifo = QDir(defaultData()).filePath(QStringLiteral("B.DAT"));
+    ASSERT_TRUE(writeFile(QDir(defaultData()).filePath(QStringLiteral("A.DAT")), sampleLines(4, 1)));
+    ASSERT_TRUE(writeFile(fifo, sampleLines(2, 1)));
+    frmQZ415_GraphView& w = open();
+    choose(QStringLiteral("A.DAT"));
+    ASSERT_TRUE(QFile::remove(fifo));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    click(QStringLiteral("B.DAT"));
+    const bool ended = testsupport::waitFor([&] { return !w.isLoading(); }, 5000);
+    if (!ended) {
+        // Let the read held in its open go, so that the test ends.
+        const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    ASSERT_TRUE(ended) << "the read waits on the FIFO";
+    EXPECT_TRUE(told(QDir::toNativeSeparators(fifo)));
+    EXPECT_EQ(w.data().count(), 4);
+    EXPECT_EQ(shownY(0).size(), 4u);
+    EXPECT_TRUE(w.isEnabled());
+    window.reset();
 }
 
 TEST_F(GraphViewTest, EmptyAndUnreadableFilesChartNothingAndDoNotCrash)
