@@ -15,6 +15,7 @@
 #include "frmQZ415_P_Recv.h"
 #include "frmQZ415_P_Send.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -26,6 +27,22 @@ using testsupport::waitFor;
 namespace PM = ProgramModel;
 
 class QueueGesture : public ProgramFixture {
+public:
+    // The pattern editor with pattern 1 chosen; the segment editor with pattern 1 chosen.
+    std::unique_ptr<QDialog> openPatternEditor()
+    {
+        auto w = openWindow<frmQZ415Prg_PTN>();
+        click(w->sprdPattern, 2, 1);
+        return w;
+    }
+    std::unique_ptr<QDialog> openSegmentEditor()
+    {
+        auto w = openWindow<frmQZ415Prg_SEG>();
+        click(w->sprdPattern, 1, 1);
+        EXPECT_TRUE(waitFor([&] { return w->sprdSegment->isEnabled(); }, kWait));
+        return w;
+    }
+
 protected:
     // `fill` prepares the controller before the store takes its patterns.
     void startPaced(const std::function<void(SimDevice&)>& fill = {},
@@ -39,6 +56,7 @@ protected:
         // Everything counts as fetched: the controller's factory state is all zeros, like the empty store.
         engine->NameReceived.fill(true);
         engine->PatternReceived.fill(true);
+        store.setPatternsWhole(true);
         for (int p = 1; p <= ParameterStore::Patterns; ++p)
             for (int k = 1; k <= ParameterStore::PatternItems; ++k)
                 store.sprdPD.setText(k, p, QString::number(dev().patternItem(p, k)));
@@ -234,6 +252,206 @@ TEST_F(QueueGesture, ANameRefusedAtAFullQueueIsToldInTheEditorAndNotKept)
         EXPECT_EQ(w->sprdPattern->spread().text(1, p), QString::fromLatin1(dev().text(p + 11)).section(QChar(0), 0, 0)) << p;
         EXPECT_EQ(store.sprdTD.text(1, p + 11), w->sprdPattern->spread().text(1, p)) << p;
     }
+}
+
+// Two entries on one cell: the first written, refused at a full queue, or
+// given up by a controller that takes no writes while it waits; the second,
+// typed at once after it (after the queue drained, when the first was
+// refused), committed by Return or by leaving the cell. The second is
+// written: the controller holds it, the cell shows it, the pattern cache
+// holds it, and the editor opened again shows it.
+struct SecondEntryCell {
+    const char* what;
+    std::function<std::unique_ptr<QDialog>(QueueGesture&)> open;
+    std::function<SpreadWidget*(QDialog*)> grid;
+    int col, row;
+    QString first, second; // typed
+    QString shown;         // the second as the cell shows it
+    std::function<QString(SimDevice&)> held;
+    std::function<QString(const QString& folder)> cached;
+};
+
+class SecondEntry : public QueueGesture {
+protected:
+    enum class First { Written, Refused, GivenUp };
+    void run(const SecondEntryCell& cell)
+    {
+        for (First first : {First::Written, First::Refused, First::GivenUp}) {
+            for (const bool byReturn : {true, false}) {
+                const std::string what = std::string(cell.what)
+                                         + (first == First::Written   ? ", first written"
+                                            : first == First::Refused ? ", first refused"
+                                                                      : ", first given up")
+                                         + (byReturn ? ", Return" : ", left");
+                runOne(cell, first, byReturn, what);
+                TearDown();
+                for (const char* suffix : {"PD", "SD", "TD"})
+                    QFile::remove(dir.filePath(QStringLiteral("LastPData_1.%1").arg(QLatin1String(suffix))));
+            }
+        }
+    }
+
+private:
+    void runOne(const SecondEntryCell& cell, First first, bool byReturn, const std::string& what)
+    {
+        startPaced(
+            [](SimDevice& d) {
+                d.setPatternItem(1, PM::ItemSegCount, 3);
+                d.setPatternItem(1, PM::repeatItem(1, 3), 2);
+                for (int seg = 1; seg <= 3; ++seg)
+                    d.setSegmentItem(1, seg, PM::SegTemp, 13000);
+                d.setText(PM::nameRow(1), "OLD1");
+            },
+            programTimings(600));
+        store.sprdTD.setText(1, PM::nameRow(1), QStringLiteral("OLD1"));
+        std::unique_ptr<QDialog> w = cell.open(*this);
+        SpreadWidget* grid = cell.grid(w.get());
+        ASSERT_TRUE(idle()) << what;
+        QList<RequestOutcome> outcomes;
+        QObject::connect(engine.get(), &LinkEngine::requestOutcome, [&](const LinkRequest& r, RequestOutcome o, const QString&) {
+            if (r.code == 201 || r.code == 202 || r.code == 103)
+                outcomes.append(o);
+            // The controller takes writes again once the first has ended.
+            if (outcomes.size() == 1)
+                sim->setIgnoreWrites(false);
+        });
+        MessageBoxes::setHandler([](const MessageBoxes::Request&) { return MessageBoxes::Reply{}; });
+        std::unique_ptr<FullQueue> full;
+        if (first == First::Refused)
+            full = std::make_unique<FullQueue>(*engine, 0);
+        if (first == First::GivenUp)
+            sim->setIgnoreWrites(true);
+        typeIn(grid, cell.col, cell.row, cell.first);
+        // The queue is full the moment the entry is posted.
+        while (full && engine->waitingRequests().size() < LinkState::MaxWaiting)
+            engine->post(LinkRequest::userWrite(44, 0));
+        moveTo(grid, cell.col, cell.row + 1);
+        if (full) {
+            ASSERT_TRUE(waitFor([&] { return !outcomes.isEmpty(); }, kWait)) << what;
+            full->stop();
+            ASSERT_TRUE(idle(4 * kWait)) << what;
+        } else {
+            QTest::qWait(150);
+        }
+        typeIn(grid, cell.col, cell.row, cell.second);
+        if (byReturn)
+            QTest::keyClick(grid->dataView(), Qt::Key_Return);
+        else
+            click(grid, cell.col, cell.row + 1);
+        ASSERT_TRUE(waitFor([&] { return outcomes.size() >= 2; }, 4 * kWait)) << what;
+        ASSERT_TRUE(idle(4 * kWait)) << what;
+        QTest::qWait(200);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(outcomes.first() == RequestOutcome::Written, first == First::Written) << what;
+        EXPECT_EQ(outcomes.last(), RequestOutcome::Written) << what;
+        EXPECT_EQ(cell.held(dev()), cell.second) << what;
+        EXPECT_EQ(grid->spread().text(cell.col, cell.row), cell.shown) << what;
+        EXPECT_TRUE(waitFor([&] { return cell.cached(dir.path()) == cell.held(dev()); }, kWait))
+            << what << ": " << cell.cached(dir.path()).toStdString();
+        w->reject();
+        w.reset();
+        QTest::qWait(200);
+        w = cell.open(*this);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(cell.grid(w.get())->spread().text(cell.col, cell.row), cell.shown) << what;
+        w.reset();
+        full.reset();
+        MessageBoxes::setHandler({});
+    }
+};
+
+QString cachedCell(const QString& folder, const char* suffix, int cols, int rows, int col, int row)
+{
+    Spread grid(cols, rows);
+    grid.loadGridFile(QDir(folder).filePath(QStringLiteral("LastPData_1.%1").arg(QLatin1String(suffix))));
+    return grid.text(col, row);
+}
+
+TEST_F(SecondEntry, InAPatternEditorCell)
+{
+    const SecondEntryCell repeat{
+        "repeat count",
+        [](QueueGesture& t) { return t.openPatternEditor(); },
+        [](QDialog* d) { return static_cast<frmQZ415Prg_PTN*>(d)->sprdRepeat; },
+        3, 1, QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("5"),
+        [](SimDevice& d) { return QString::number(d.patternItem(1, PM::repeatItem(1, 3))); },
+        [](const QString& folder) {
+            return cachedCell(folder, "PD", PM::PatternItems, PM::Patterns, PM::repeatItem(1, 3), 1);
+        }};
+    run(repeat);
+}
+
+TEST_F(SecondEntry, InAPatternName)
+{
+    const SecondEntryCell name{
+        "pattern name",
+        [](QueueGesture& t) { return t.openPatternEditor(); },
+        [](QDialog* d) { return static_cast<frmQZ415Prg_PTN*>(d)->sprdPattern; },
+        1, 1, QStringLiteral("GU3"), QStringLiteral("GU4"), QStringLiteral("GU4"),
+        [](SimDevice& d) { return QString::fromLatin1(d.text(PM::nameRow(1))).section(QChar(0), 0, 0); },
+        [](const QString& folder) { return cachedCell(folder, "TD", 1, ParameterStore::Texts, 1, PM::nameRow(1)); }};
+    run(name);
+}
+
+TEST_F(SecondEntry, InASegmentCell)
+{
+    const SecondEntryCell temperature{
+        "segment temperature",
+        [](QueueGesture& t) { return t.openSegmentEditor(); },
+        [](QDialog* d) { return static_cast<frmQZ415Prg_SEG*>(d)->sprdSegment; },
+        1, 1, QStringLiteral("33.3"), QStringLiteral("34.4"), QStringLiteral("34.40"),
+        [](SimDevice& d) { return QString::number(d.segmentItem(1, 1, PM::SegTemp) / 100.0 - 100.0, 'f', 1); },
+        [](const QString& folder) {
+            const QString raw = cachedCell(folder, "SD", PM::SegmentItems * PM::Segments, PM::Patterns,
+                                           PM::sdColumn(1, PM::SegTemp), 1);
+            return raw.isEmpty() ? raw : QString::number(raw.toInt() / 100.0 - 100.0, 'f', 1);
+        }};
+    run(temperature);
+}
+
+// The pattern editor covered by the segment editor when an entry of its own
+// ends unwritten: it shows the controller's value again at once, not only
+// when it is on top again.
+TEST_F(QueueGesture, ThePatternEditorUnderTheSegmentEditorShowsTheEndOfItsEntry)
+{
+    startPaced(
+        [](SimDevice& d) {
+            d.setPatternItem(1, PM::ItemSegCount, 3);
+            d.setPatternItem(1, PM::repeatItem(1, 3), 2);
+        },
+        programTimings(600));
+    auto w = openPatternEditor();
+    auto* ptn = static_cast<frmQZ415Prg_PTN*>(w.get());
+    ASSERT_TRUE(idle());
+    QList<RequestOutcome> outcomes;
+    QObject::connect(engine.get(), &LinkEngine::requestOutcome, [&](const LinkRequest& r, RequestOutcome o, const QString&) {
+        if (r.code == 201)
+            outcomes.append(o);
+    });
+    MessageBoxes::setHandler([](const MessageBoxes::Request&) { return MessageBoxes::Reply{}; });
+    sim->setIgnoreWrites(true);
+    typeIn(ptn->sprdRepeat, 3, 1, QStringLiteral("4"));
+    moveTo(ptn->sprdRepeat, 3, 2);
+    EXPECT_EQ(ptn->sprdRepeat->spread().text(3, 1), QStringLiteral("4"));
+    QString shownUnder;
+    bool segmentEditorWasOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* seg = qobject_cast<frmQZ415Prg_SEG*>(QApplication::activeModalWidget());
+        segmentEditorWasOpen = seg != nullptr;
+        if (!seg)
+            return;
+        EXPECT_TRUE(waitFor([&] { return !outcomes.isEmpty(); }, 4 * kWait));
+        QTest::qWait(300);
+        QCoreApplication::processEvents();
+        shownUnder = ptn->sprdRepeat->spread().text(3, 1);
+        seg->reject();
+    });
+    QTest::mouseClick(ptn->btnGo_Segment, Qt::LeftButton);
+    sim->setIgnoreWrites(false);
+    MessageBoxes::setHandler({});
+    ASSERT_TRUE(segmentEditorWasOpen);
+    EXPECT_EQ(outcomes, QList<RequestOutcome>{RequestOutcome::GivenUp});
+    EXPECT_EQ(shownUnder, QStringLiteral("2"));
 }
 
 // An entry the controller does not take, in the pattern and segment

@@ -473,9 +473,13 @@ TEST_F(RunQueueSim, ARunSettingTheControllerDidNotTakeShowsItsValueAgain)
 // it showed before.
 TEST_F(RunQueueSim, AnEntryAfterThePortWasLostIsRefusedAndTold)
 {
+    sim->device(1)->setUserParam(1, 1); // the fixed run: T.PID is shown
     openWindow();
-    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep <= 3; }, kWait));
+    ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep <= 3
+                                     && store.sprdRCV.text(1, 13) == QStringLiteral("1"); }, kWait));
+    w->RefreshDisplay();
     w->tmrDisp_Timer();
+    ASSERT_TRUE(w->txtPID_T->lineEdit()->isVisibleTo(w.get()));
     const QString shown = w->txtPID_T->text();
     std::vector<MessageBoxes::Request> told;
     MessageBoxes::setHandler([&](const MessageBoxes::Request& r) {

@@ -68,6 +68,20 @@ protected:
         w.reset();
         SimLinkFixture::TearDown();
     }
+    // The controller's run method whose page shows the box (a box on the
+    // page not shown takes no entry), as the screen then shows it.
+    bool showPageOf(MyText* box)
+    {
+        for (int method : {1, 0}) {
+            sim->device(1)->setUserParam(1, quint16(method));
+            if (!waitFor([&] { return store.sprdRCV.text(1, 13) == QString::number(method); }, kWait))
+                return false;
+            w->RefreshDisplay();
+            if (box->lineEdit()->isVisibleTo(w.get()))
+                return true;
+        }
+        return false;
+    }
     bool sent(const QByteArray& frame)
     {
         return waitFor([&] { return sim->receivedFrames().contains(frame); }, kWait);
@@ -142,6 +156,7 @@ TEST_F(RunSimpleSim, SetValueEntryIsWrittenTwice)
 // too.
 TEST_F(RunSimpleSim, EnterPostsTheEntryOnlyAndASecondEntryOutlivesTheRedraw)
 {
+    ASSERT_TRUE(showPageOf(w->txtPID_T));
     w->show();
     w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
@@ -190,6 +205,7 @@ TEST_F(RunSimpleSim, BoundedBoxesSendWhatWasTypedAndClampWhenTheEntryEnds)
         {w->txtS_PTN, "0", 8, 1},     {w->txtPID_T, "2.5", 6, 2},    {w->txtS_SEG, "5.5", 9, 6},
     };
     for (const Case& c : cases) {
+        ASSERT_TRUE(showPageOf(c.box)) << c.keys;
         sim->clearReceivedFrames();
         QLineEdit* edit = c.box->lineEdit();
         edit->setFocus();
@@ -240,6 +256,7 @@ TEST_F(RunSimpleSim, ADoubleEnterSendsTheEntryOnce)
                           {w->txtS_SEG, "7", 9, 7},        {w->txtPID_T, "3", 6, 3},     {w->txtPID_H, "4", 7, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(showPageOf(c.box));
         sim->clearReceivedFrames();
         QLineEdit* edit = c.box->lineEdit();
         edit->setFocus();
@@ -266,6 +283,7 @@ TEST_F(RunSimpleSim, ADoubleEnterSendsTheEntryOnce)
 TEST_F(RunSimpleSim, ClosingSendsAPendingBoxEntry)
 {
     const auto typeAndClose = [this](const QString& digits, const std::function<void()>& close) {
+        ASSERT_TRUE(showPageOf(w->txtPID_T));
         w->show();
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));

@@ -786,6 +786,7 @@ TEST_F(RunSimple, GraphPeriodBox)
 {
     open();
     showActive();
+    w->btnSelectView_Click(2); // the graph view, where the box is
     EXPECT_EQ(w->txtGrpInterval->text(), QStringLiteral("5"));
     EXPECT_EQ(w->tmrDispGraph->interval(), 5000);
     struct Case {
