@@ -171,7 +171,7 @@ void LinkEngine::installPollSteps()
                 e.decoders().Disp_RUP(e.sprdCommD());
                 // A value the controller changed on its own is drawn in the windows showing it.
                 if (userParamTexts(e.store()) != before)
-                    e.replyLanded(StoreGrid::UP);
+                    e.replyLanded();
             }
             e.m_initialUserRead = false;
             e.applyRefreshRule(true);
@@ -444,9 +444,9 @@ void LinkEngine::finish(RequestOutcome outcome, const QString& why)
 
 bool LinkEngine::storeHolds(const LinkRequest& r) const { return r.device != 0 && r.device == CurrentDevice; }
 
-void LinkEngine::replyLanded(StoreGrid g)
+void LinkEngine::replyLanded()
 {
-    Q_UNUSED(g); // the decoders mark the pattern cells they change
+    // The decoders mark the pattern cells they change for the cache.
     emit shownChanged();
 }
 

@@ -214,9 +214,8 @@ public:
     // on. Every step that ends a request calls it: the engine never takes a
     // return to polling for a written request.
     void finish(RequestOutcome outcome = RequestOutcome::Written, const QString& why = QString());
-    // A reply landed in the store: the windows that show its cells redraw,
-    // and pattern cells mark the pattern cache to be saved.
-    void replyLanded(StoreGrid g);
+    // A reply landed in the store: the windows that show its cells redraw.
+    void replyLanded();
     // Starts the link check over from the first device.
     void restartLinkCheck();
     // List index of the device the frame under way was addressed to (-1: none).

@@ -244,7 +244,7 @@ void RequestSteps::installSingleSteps()
             // device that stopped being current meanwhile is not kept.
             if (e.replyLands()) {
                 e.decoders().Disp_RTD(e.sprdCommD(), e.ParamIndex);
-                e.replyLanded(StoreGrid::TD);
+                e.replyLanded();
             }
             ++e.ParamIndex;
             if (e.ParamIndex <= e.EndIndex)
@@ -432,7 +432,7 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) {
             if (e.replyLands()) {
                 e.decoders().Disp_RPD_Reg(e.sprdCommD(), e.PatternNo, echo(e, 17));
-                e.replyLanded(StoreGrid::PD);
+                e.replyLanded();
             }
             e.applyRefreshRule();
             e.finish();
@@ -507,7 +507,7 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) {
             if (e.replyLands()) {
                 e.decoders().Disp_RSD_Reg(e.sprdCommD(), e.PatternNo, e.SegmentNo, echo(e, 22));
-                e.replyLanded(StoreGrid::SD);
+                e.replyLanded();
             }
             e.applyRefreshRule();
             e.finish();
@@ -580,7 +580,7 @@ void RequestSteps::installSingleSteps()
                 return;
             }
             e.decoders().Disp_RPD_Reg(e.sprdCommD(), e.PatternNo, 1);
-            e.replyLanded(StoreGrid::PD);
+            e.replyLanded();
             // Segments the controller now counts and the program never read
             // since come first, then the last one written.
             if (const int first = unreadSegments(e).first) {
@@ -606,7 +606,7 @@ void RequestSteps::installSingleSteps()
         [](LinkEngine& e) {
             if (e.replyLands()) {
                 e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
-                e.replyLanded(StoreGrid::SD);
+                e.replyLanded();
             }
             const auto [first, last] = unreadSegments(e);
             if (first && e.SegmentNo >= first && e.SegmentNo < last) {
@@ -698,7 +698,7 @@ void RequestSteps::installSingleSteps()
                 return;
             }
             e.decoders().Disp_RPD(e.sprdCommD(), e.PatternNo);
-            e.replyLanded(StoreGrid::PD);
+            e.replyLanded();
             e.SegmentNo = 1;
             e.CommStep = 62;
         });
@@ -715,7 +715,7 @@ void RequestSteps::installSingleSteps()
                 return;
             }
             e.decoders().Disp_RSD(e.sprdCommD(), e.PatternNo, e.SegmentNo);
-            e.replyLanded(StoreGrid::SD);
+            e.replyLanded();
             ++e.SegmentNo;
             if (e.SegmentNo <= e.PatternSegCount)
                 return;
