@@ -463,7 +463,6 @@ TEST_F(SysQueueGesture, TheValueDrawnBeforeTheControllersChangeIsWrittenWhenEnte
     startPacedLink({1});
     SimDevice* dev = sim->device(1);
     dev->setRunParam(15, 2); // two decimals
-    ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
     const SysEditorContext ctx{*engine, store, dir.path()};
     // Keys to the focus, a person's gap between them, then the key that ends the entry.
     const auto keys = [](const char* text, Qt::Key end) {
@@ -527,9 +526,11 @@ TEST_F(SysQueueGesture, TheValueDrawnBeforeTheControllersChangeIsWrittenWhenEnte
              keys("100", Qt::Key_Tab);
          }},
     };
+    for (const Case& c : cases)
+        dev->setUserParam(c.param, quint16(c.before));
+    ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        dev->setUserParam(c.param, quint16(c.before));
         engine->RefreshRequested = true; // as the System menu item does
         std::unique_ptr<SysEditorFrame> w = c.open();
         w->show();
