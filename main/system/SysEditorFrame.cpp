@@ -199,6 +199,7 @@ void SysEditorFrame::bind(const BoxRow& row)
     if (!first)
         return;
     MyText* box = row.box;
+    connect(box, &MyText::changed, this, [this, box] { m_typed.insert(box); });
     connect(box, &MyText::checking, this, [this, box] { boxChecked(box); });
     connect(box, &MyText::committed, this, [this, box](const QString& text) { boxCommitted(box, text); });
 }
@@ -353,8 +354,11 @@ void SysEditorFrame::boxChecked(MyText* box)
 void SysEditorFrame::boxCommitted(MyText* box, const QString& text)
 {
     // The parameter is chosen at the moment of the commit.
+    // Return with nothing entered since the last commit writes nothing: the
+    // box may still draw a value the controller has left.
+    const bool typed = m_typed.remove(box);
     const BoxRow* row = activeRow(box);
-    if (!row || std::exchange(m_emptied, nullptr) == box)
+    if (!row || std::exchange(m_emptied, nullptr) == box || !typed)
         return;
     const auto w = row->encoding.word(ValueEncoding::checked(text, boundsOf(*row), row->encoding, decimalPlaces()));
     // A committed entry is written, also one equal to the value shown.

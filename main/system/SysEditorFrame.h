@@ -26,6 +26,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <array>
@@ -222,6 +223,7 @@ private:
     std::vector<ButtonCellRow> m_buttonCells;
     QHash<const SpreadWidget*, CellWrites> m_grids;
     const MyText* m_emptied = nullptr; // the box whose emptied entry was just set back
+    QSet<const MyText*> m_typed; // boxes the user changed since their last commit
     bool m_loaded = false;
     bool m_refreshAfterTexts = false; // a text read was posted: its refresh asks for another
 };

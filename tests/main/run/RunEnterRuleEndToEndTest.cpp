@@ -16,6 +16,8 @@
 #include "frmQZ415Func_Run.h"
 #include "frmQZ415_RunSimple.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -147,6 +149,19 @@ protected:
                        && box->isVisible() && box->isEnabled() && engine->waitingRequests().isEmpty();
             },
             kWait));
+    }
+
+    // The frames of `command` received since `from`, once two polls of the
+    // controller went out after now: a write would be out by then.
+    QList<QByteArray> writesAfterTwoPolls(qsizetype from, const char* command)
+    {
+        const qsizetype now = sim->receivedFrames().size();
+        EXPECT_TRUE(waitFor([&] { return sim->receivedFrames().mid(now).count(Frame::RCV(1)) >= 2; }, kWait));
+        QList<QByteArray> writes;
+        for (const QByteArray& f : sim->receivedFrames().mid(from))
+            if (f.mid(4, 3) == command)
+                writes << f;
+        return writes;
     }
 
     // Enter on the untouched box, then the entry typed and Enter pressed
@@ -373,14 +388,7 @@ TEST_F(RunEnterSim, AnEntryInABoxTurnedOffIsDroppedAndNotWrittenOnClosing)
         else
             w->close();
         EXPECT_FALSE(w->isVisible());
-        // Two polls of the controller after the close: a write would be out by then.
-        const qsizetype closedAt = sim->receivedFrames().size();
-        ASSERT_TRUE(waitFor([&] { return sim->receivedFrames().mid(closedAt).count(Frame::RCV(1)) >= 2; }, kWait));
-        QList<QByteArray> writes;
-        for (const QByteArray& f : sim->receivedFrames().mid(from))
-            if (f.mid(4, 3) == "WUP")
-                writes << f;
-        EXPECT_EQ(writes, QList<QByteArray>{});
+        EXPECT_EQ(writesAfterTwoPolls(from, "WUP"), QList<QByteArray>{});
         EXPECT_EQ(held(c), c.inside);
         EXPECT_EQ(box->text(), QString::number(c.inside));
     }
@@ -420,6 +428,51 @@ TEST_F(RunEnterSim, AnEntryGivenUpShowsTheControllersValueAgain)
     ASSERT_EQ(told.size(), 1u);
     EXPECT_TRUE(told.front().text.contains(QStringLiteral("기기번호 [1]"))) << told.front().text.toStdString();
     EXPECT_EQ(held(c), c.inside);
+}
+
+// 단독운전 on the 프로그램운전 page: T.PID, on the hidden 정치운전 page, given
+// the focus and a text through the accessibility interface, then Return, or
+// 닫기: nothing is written and the box keeps the controller's value.
+TEST_F(RunEnterSim, AnEntryInABoxOnTheHiddenPageIsNotWritten)
+{
+    BoxCase c = kRunScreen[4]; // T.PID, run item 6
+    c.runMethod = 0;           // the program run: its page is the one shown
+    const QString controllers = QString::number(c.inside);
+    SimDevice& d = *sim->device(1);
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "닫기" : "Return");
+        d.setRunParam(1, 0);
+        d.setUserParam(1, quint16(c.runMethod));
+        d.setRunParam(c.item, quint16(c.inside));
+        ASSERT_NO_FATAL_FAILURE(open(c));
+        auto* w = static_cast<frmQZ415_RunSimple*>(window.get());
+        ASSERT_TRUE(waitFor(
+            [&] {
+                redraw();
+                return storedCell(c) == controllers && store.sprdRCV.text(1, 13) == QStringLiteral("0")
+                       && box->text() == controllers && engine->waitingRequests().isEmpty();
+            },
+            kWait));
+        ASSERT_FALSE(box->isVisibleTo(w));
+        const qsizetype from = sim->receivedFrames().size();
+        QAccessibleInterface* edit = QAccessible::queryAccessibleInterface(box->lineEdit());
+        ASSERT_TRUE(edit && edit->actionInterface());
+        edit->actionInterface()->doAction(QAccessibleActionInterface::setFocusAction());
+        ASSERT_TRUE(testsupport::setTextAccessibly(box, QStringLiteral("3")));
+        ASSERT_EQ(QApplication::focusWidget(), box->lineEdit());
+        ASSERT_EQ(box->text(), QStringLiteral("3"));
+        if (byClose) {
+            QTest::mouseClick(w->btnClose, Qt::LeftButton);
+            EXPECT_FALSE(w->isVisible());
+        } else {
+            QTest::keyClick(w->windowHandle(), Qt::Key_Return);
+        }
+        EXPECT_EQ(writesAfterTwoPolls(from, "WRP"), QList<QByteArray>{});
+        EXPECT_EQ(held(c), c.inside);
+        if (!byClose)
+            redraw();
+        EXPECT_EQ(box->text(), controllers);
+    }
 }
 
 } // namespace

@@ -106,7 +106,7 @@ TEST_F(AlarmEditor, RedrawLeavesTheChangedCell)
 
 TEST_F(AlarmEditor, ChannelButtonsAndActivation)
 {
-    openWith({{100, 0}, {87, 0}});
+    openWith({{100, 0}, {87, 0}, {96, 0}});
     clickCell(w->sprdSystem, 2, 4); // "습도" of alarm 4
     EXPECT_EQ(posted(), (Posted{100, 0, 1}));
     EXPECT_EQ(back(2, 4), OptionButtons::faceColor()); // green only after the read-back
@@ -131,9 +131,10 @@ TEST_F(AlarmEditor, CodeCellOpensThePicker)
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(row, QStringLiteral("1"));
     EXPECT_EQ(cell(3, 1), QStringLiteral("07"));
-    EXPECT_EQ(up(89), QStringLiteral("7"));
+    EXPECT_EQ(up(89), QStringLiteral("3")); // the controller's until it takes the code
     EXPECT_EQ(posted(), (Posted{89, 0, 7}));
-    // After the read-back the cell shows the stored number.
+    // After the read-back the cell shows the controller's number.
+    setUP({{89, 7}});
     refresh(*w);
     EXPECT_EQ(cell(3, 1), QStringLiteral("7"));
     // Other cells open nothing; leaving a code cell writes nothing.

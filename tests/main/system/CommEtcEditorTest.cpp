@@ -61,7 +61,7 @@ TEST_F(CommEditor, ChoicesWriteIntoTheShownBlock)
         EXPECT_EQ(posted(), Posted{}) << "choosing the link writes nothing";
         choose((*w).*(c.list), QString::fromLatin1(c.item));
         EXPECT_EQ(posted(), c.post) << c.link << " " << c.item;
-        EXPECT_EQ(up(c.post.index), QString::number(c.post.low)) << c.item;
+        EXPECT_TRUE(up(c.post.index).isEmpty()) << c.item; // the store keeps what the controller said
     }
 }
 
@@ -166,8 +166,11 @@ protected:
         EXPECT_EQ(link.lastWaiting().code, 150);
         EXPECT_EQ(link.lastWaiting().index, 253);
         EXPECT_EQ(link.lastWaiting().endIndex, 256);
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(up(253 + i), QString::number(int(digits[i]))) << digits;
+        for (int i = 0; i < 4; ++i) {
+            const StoreCell* entry = link.lastWaiting().entryFor(StoreGrid::UP, 1, 253 + i);
+            ASSERT_TRUE(entry) << digits;
+            EXPECT_EQ(entry->entry, QString::number(int(digits[i]))) << digits;
+        }
         link.clearWaiting();
     }
 };
@@ -217,6 +220,9 @@ TEST_F(EtcEditor, Password)
     enter(w->txtUserPass, QString());
     EXPECT_EQ(link.lastWaiting().code, 0);
     EXPECT_EQ(up(256), QString::number('9'));
+    // The password the box drew typed after the controller changed it: written.
+    enter(w->txtUserPass, QStringLiteral("1234"));
+    expectPasswordWrite("1234");
     // Before the parameters were read nothing is written.
     openWith({});
     link.clearWaiting();
@@ -235,7 +241,9 @@ TEST_F(EtcEditor, InformationLines)
     EXPECT_TRUE(answers.asked.empty());
     EXPECT_EQ(link.lastWaiting().code, 103);
     EXPECT_EQ(link.lastWaiting().index, 10);
-    EXPECT_EQ(store.sprdTD.text(1, 10), fourteen);
+    ASSERT_TRUE(link.lastWaiting().entryFor(StoreGrid::TD, 1, 10));
+    EXPECT_EQ(link.lastWaiting().entryFor(StoreGrid::TD, 1, 10)->entry, fourteen);
+    EXPECT_TRUE(store.sprdTD.text(1, 10).isEmpty()); // the controller's until it takes it
 
     link.clearWaiting();
     enter(w->txtUserInfo[0], QString(15, QChar(0xAC00))); // 30 bytes
@@ -250,7 +258,8 @@ TEST_F(EtcEditor, InformationLines)
     EXPECT_EQ(answers.asked.size(), 2u);
     EXPECT_EQ(w->txtUserInfo[2]->text(), QString(29, QLatin1Char('a')));
 
-    // A line that is no change writes nothing.
+    // A line equal to the controller's writes nothing.
+    store.sprdTD.setText(1, 10, fourteen);
     link.clearWaiting();
     enter(w->txtUserInfo[1], fourteen);
     EXPECT_EQ(link.lastWaiting().code, 0);

@@ -89,8 +89,9 @@ TEST_F(ControlEditor, OptionClicks)
     EXPECT_EQ(posted(), (Posted{68, 0, 2}));
     w->btnHRet_SBOut->button(1)->click();
     EXPECT_EQ(posted(), (Posted{252, 0, 1}));
-    w->btnHRet_SBOut->button(1)->click(); // no change
-    EXPECT_EQ(posted(), Posted{});
+    w->btnHRet_SBOut->button(1)->click(); // the user's click: written again
+    EXPECT_EQ(posted(), (Posted{252, 0, 1}));
+    EXPECT_EQ(up(252), QStringLiteral("0"));
     // The controller kept its value: the redraw paints it again.
     setUP({{54, 0}});
     refresh(*w);

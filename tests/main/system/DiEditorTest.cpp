@@ -59,6 +59,9 @@ TEST_F(DiEditor, ActionButtons)
     EXPECT_EQ(posted(), Posted{});
     clickCell(w->sprdDI, 2, 2); // green: off, wait 0
     EXPECT_EQ(posted(), (Posted{162, 0, 0}));
+    // The controller took it: the redraw shows it.
+    setUP({{162, 0}});
+    refresh(*w);
     EXPECT_EQ(input(3, 2), QStringLiteral("0"));
     clickCell(w->sprdDI, 2, 2);
     EXPECT_EQ(posted(), (Posted{162, 8, 0}));
@@ -86,14 +89,17 @@ TEST_F(DiEditor, WaitAndNames)
     goToCell(w->sprdDI, 3, 6);
     EXPECT_EQ(link.lastWaiting().code, 103);
     EXPECT_EQ(link.lastWaiting().index, 6);
-    EXPECT_EQ(store.sprdTD.text(1, 6), QStringLiteral("Door6"));
+    ASSERT_TRUE(link.lastWaiting().entryFor(StoreGrid::TD, 1, 6));
+    EXPECT_EQ(link.lastWaiting().entryFor(StoreGrid::TD, 1, 6)->entry, QStringLiteral("Door6"));
+    EXPECT_TRUE(store.sprdTD.text(1, 6).isEmpty());
     link.clearWaiting();
     goToCell(w->sprdDI, 1, 6); // unchanged
     goToCell(w->sprdDI, 3, 6);
     EXPECT_EQ(link.lastWaiting().code, 0);
     editCell(w->sprdDI, 1, 7, QString(31, QLatin1Char('n')));
     goToCell(w->sprdDI, 3, 7);
-    EXPECT_EQ(store.sprdTD.text(1, 7), QString(29, QLatin1Char('n')));
+    ASSERT_TRUE(link.lastWaiting().entryFor(StoreGrid::TD, 1, 7));
+    EXPECT_EQ(link.lastWaiting().entryFor(StoreGrid::TD, 1, 7)->entry, QString(29, QLatin1Char('n')));
 }
 
 TEST_F(DiEditor, StateButtonsRepaintAtTheRedraw)
@@ -102,6 +108,7 @@ TEST_F(DiEditor, StateButtonsRepaintAtTheRedraw)
     w->btnDI_Status->button(1)->click();
     EXPECT_EQ(posted(), (Posted{258, 0, 1}));
     EXPECT_EQ(w->btnDI_Status->chosen(), 0);
+    setUP({{258, 1}}); // the controller took it
     refresh(*w);
     EXPECT_EQ(w->btnDI_Status->chosen(), 1);
 }

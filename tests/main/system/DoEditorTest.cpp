@@ -130,10 +130,11 @@ TEST_F(DoEditor, AssignmentWordsFromTheRelayAndOcCells)
         {1, 1, "7.5", "8", "0", {104, 0, 8}}, // a whole number: rounded half to even
     };
     for (const Case& c : cases) {
+        const QString held = up(c.post.index);
         editCell(w->sprdDO, c.col, c.row, QString::fromUtf8(c.typed));
         goToCell(w->sprdDO, 3 - c.col, c.row);
         EXPECT_EQ(posted(), c.post) << c.row << ":" << c.typed;
-        EXPECT_EQ(up(c.post.index), QString::number(c.post.high * 256 + c.post.low)) << c.typed;
+        EXPECT_EQ(up(c.post.index), held) << c.typed; // the controller's until it takes it
         EXPECT_EQ(cell(1, c.row), QString::fromUtf8(c.relay)) << c.typed;
         EXPECT_EQ(cell(2, c.row), QString::fromUtf8(c.oc)) << c.typed;
     }
@@ -172,7 +173,6 @@ TEST_F(DoEditor, SettingsAreBoundedBeforeTheyAreEncoded)
         {34, "-7", "0", {147, 0, 0}},
         {35, "2000", "999", {149, 3, 231}},
         {36, "99999", "65535", {151, 255, 255}},
-        {36, "65535", "65535", {}},               // no change, no write
         {36, "120", "120", {151, 0, 120}},
     };
     for (const Case& c : cases)

@@ -118,10 +118,10 @@ TEST_F(InnerEditor, RangeAndDelayCells)
 {
     openWith({{183, 1}, {204, 1}, {190, 1}});
     editCell(w->sprdIS, 10, 1, QStringLiteral("30.5"));
-    EXPECT_EQ(up(185), QStringLiteral("13050")); // in the store at once
     EXPECT_EQ(posted(), Posted{});
     goToCell(w->sprdIS, 8, 1);
     EXPECT_EQ(posted(), (Posted{185, 50, 250}));
+    EXPECT_EQ(up(185), QStringLiteral("12345")); // the controller's until it takes it
     goToCell(w->sprdIS, 10, 1); // leaving again without a change
     goToCell(w->sprdIS, 8, 1);
     EXPECT_EQ(posted(), Posted{});

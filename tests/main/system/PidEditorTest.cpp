@@ -148,9 +148,12 @@ TEST_F(PidEditor, ZoneFinder)
 {
     openWith({{74, 2}});
     w->btnPIDZone_Finder->button(0)->click();
-    EXPECT_EQ(w->btnPIDZone_Finder->chosen(), 0);
-    EXPECT_EQ(up(74), QStringLiteral("0"));
     EXPECT_EQ(posted(), (Posted{74, 0, 0}));
+    EXPECT_EQ(up(74), QStringLiteral("2"));
+    // The controller took it: the redraw paints it.
+    setUP({{74, 0}});
+    refresh(*w);
+    EXPECT_EQ(w->btnPIDZone_Finder->chosen(), 0);
 }
 
 TEST_F(PidEditor, Table)

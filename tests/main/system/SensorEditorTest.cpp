@@ -135,17 +135,23 @@ TEST_F(SensorEditor, EntriesAreCheckedEncodedAndPosted)
     }
 }
 
-TEST_F(SensorEditor, WritesOnlyAChange)
+// A committed entry is the user's: written also when it equals the value
+// shown. Return with nothing typed since, or leaving an untouched box, writes
+// nothing.
+TEST_F(SensorEditor, WritesEveryCommittedEntryAndNothingUntouched)
 {
     openWith({{26, 12560}, {81, 30}});
     enter(w->txtInputRange1[1], QStringLiteral("25.6")); // the word shown
-    EXPECT_EQ(posted(), Posted{});
+    EXPECT_EQ(posted(), (Posted{26, 49, 16}));
     enter(w->txtBurnOutWaitTime, QStringLiteral("30"));
+    EXPECT_EQ(posted(), (Posted{81, 0, 30}));
+    QTest::keyClick(w->txtBurnOutWaitTime->lineEdit(), Qt::Key_Return); // nothing typed since
     EXPECT_EQ(posted(), Posted{});
-    enter(w->txtBurnOutWaitTime, QStringLiteral("31"));
-    EXPECT_EQ(posted(), (Posted{81, 0, 31}));
-    enter(w->txtBurnOutWaitTime, QStringLiteral("31")); // already written
+    w->txtLPF1->setFocus();
+    QTest::keyClick(w->txtLPF1->lineEdit(), Qt::Key_Tab);
     EXPECT_EQ(posted(), Posted{});
+    EXPECT_EQ(up(26), QStringLiteral("12560"));
+    EXPECT_EQ(up(81), QStringLiteral("30"));
 }
 
 TEST_F(SensorEditor, RedrawLeavesTheBoxBeingTyped)
@@ -195,8 +201,9 @@ TEST_F(SensorEditor, CorrectionReset)
     EXPECT_EQ(w->txtWetTemp->text(), QStringLiteral("1.50"));
     w->btnWetTempADJ->click();
     EXPECT_EQ(w->txtWetTemp->text(), QStringLiteral("0"));
-    EXPECT_EQ(up(51), QStringLiteral("10000"));
     EXPECT_EQ(posted(), (Posted{51, 39, 16}));
+    EXPECT_EQ(up(51), QStringLiteral("10150")); // the controller's until it takes the reset
+    setUP({{51, 10000}});
     refresh(*w);
     EXPECT_EQ(w->txtWetTemp->text(), QStringLiteral("0.00"));
 }

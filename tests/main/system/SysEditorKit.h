@@ -82,15 +82,14 @@ protected:
         QTest::keyClick(box->lineEdit(), Qt::Key_Return);
     }
     // An entry, the box's text after the check and the write it posts (the
-    // store then holds the word sent).
+    // request carries the word; the store keeps the controller's value).
     void expectEntry(MyText* box, const char* typed, const char* shown, const Posted& post)
     {
+        const QString held = up(post.index);
         enter(box, QString::fromUtf8(typed));
         EXPECT_EQ(box->text(), QString::fromUtf8(shown)) << typed;
         EXPECT_EQ(posted(), post) << typed;
-        if (post.index > 0) {
-            EXPECT_EQ(up(post.index), QString::number(post.high * 256 + post.low)) << typed;
-        }
+        EXPECT_EQ(up(post.index), held) << typed;
     }
     // Types without ending the entry.
     static void type(MyText* box, const QString& text)
@@ -111,11 +110,17 @@ protected:
             edit->insert(text);
     }
     // The request posted since the slot was last cleared; index 0 when none.
+    // It carries its word as the user's entry for the parameter's cell, which
+    // the windows show over the controller's value while it waits.
     Posted posted()
     {
         Posted p;
-        if (link.lastWaiting().code == SysEditorFrame::RequestUserWrite)
-            p = {link.lastWaiting().index, link.lastWaiting().data[0], link.lastWaiting().data[1]};
+        const LinkRequest r = link.lastWaiting();
+        if (r.code == SysEditorFrame::RequestUserWrite) {
+            p = {r.index, r.data[0], r.data[1]};
+            const StoreCell* entry = r.entryFor(StoreGrid::UP, 1, r.index);
+            EXPECT_TRUE(entry && entry->entry == QString::number(p.high * 256 + p.low)) << "request " << p;
+        }
         link.clearWaiting();
         return p;
     }
@@ -139,17 +144,17 @@ protected:
         ASSERT_FALSE(editor) << "the cell editor at " << col << "," << row << " was not closed";
     }
     // A cell entry, the cell's text after the check, and the write posted
-    // when the cell is then left for (leaveCol, row).
+    // when the cell is then left for (leaveCol, row); the store keeps the
+    // controller's value.
     void expectCellEntry(SpreadWidget* grid, int col, int row, const char* typed, const char* shown,
                          const Posted& post, int leaveCol)
     {
+        const QString held = up(post.index);
         editCell(grid, col, row, QString::fromUtf8(typed));
         EXPECT_EQ(grid->spread().text(col, row), QString::fromUtf8(shown)) << typed;
         goToCell(grid, leaveCol, row);
         EXPECT_EQ(posted(), post) << typed;
-        if (post.index > 0) {
-            EXPECT_EQ(up(post.index), QString::number(post.high * 256 + post.low)) << typed;
-        }
+        EXPECT_EQ(up(post.index), held) << typed;
     }
     static void goToCell(SpreadWidget* grid, int col, int row)
     {

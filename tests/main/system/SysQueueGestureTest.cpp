@@ -453,4 +453,109 @@ TEST_F(SysQueueGesture, AnEntryTheControllerDidNotTakeShowsTheControllersValueAg
     }
 }
 
+// While an editor is open the controller changes a value on its own; the
+// editor redraws the controller's value; then the user enters the value drawn
+// before the change, at a person's pace: it is written, and the controller
+// ends holding it. One case per kind of control: a box, an option button, a
+// grid cell and a list.
+TEST_F(SysQueueGesture, TheValueDrawnBeforeTheControllersChangeIsWrittenWhenEntered)
+{
+    startPacedLink({1});
+    SimDevice* dev = sim->device(1);
+    dev->setRunParam(15, 2); // two decimals
+    const SysEditorContext ctx{*engine, store, dir.path()};
+    // Keys to the focus, a person's gap between them, then the key that ends the entry.
+    const auto keys = [](const char* text, Qt::Key end) {
+        for (const char* c = text; *c; ++c) {
+            QTest::keyClick(QApplication::focusWidget(), *c);
+            QTest::qWait(90);
+        }
+        QTest::keyClick(QApplication::focusWidget(), end);
+    };
+    const auto click = [](QWidget* target, const QPoint& at) {
+        QTest::mousePress(target, Qt::LeftButton, {}, at);
+        QTest::qWait(80);
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at);
+    };
+    struct Case {
+        const char* what;
+        std::function<std::unique_ptr<SysEditorFrame>()> open;
+        int param, before, changed;
+        std::function<QString(SysEditorFrame&)> shown; // what the control draws
+        const char* drawnBefore;
+        const char* drawnChanged;
+        std::function<void(SysEditorFrame&)> enter; // the value drawn before, as the user enters it
+    };
+    const Case cases[] = {
+        {"센서입력 설정: SV range, high", [&] { return std::make_unique<frmQZ415SYS_Sensor>(ctx); }, 83, 20000, 21000,
+         [](SysEditorFrame& e) { return static_cast<frmQZ415SYS_Sensor&>(e).txtTempSV_Range[1]->text(); }, "100.00",
+         "110.00",
+         [&](SysEditorFrame& e) {
+             MyText* box = static_cast<frmQZ415SYS_Sensor&>(e).txtTempSV_Range[1];
+             click(box->lineEdit(), box->lineEdit()->rect().center());
+             QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+             keys("100", Qt::Key_Tab);
+         }},
+        {"제어출력: SSR", [&] { return std::make_unique<frmQZ415SYS_Control>(ctx); }, 54, 0, 1,
+         [](SysEditorFrame& e) {
+             const OptionButtons* kind = static_cast<frmQZ415SYS_Control&>(e).btnTempOutType;
+             const QPushButton* lit = kind->button(kind->chosen());
+             return lit ? lit->text() : QString();
+         },
+         "SSR", "SCR",
+         [&](SysEditorFrame& e) {
+             QPushButton* ssr = static_cast<frmQZ415SYS_Control&>(e).btnTempOutType->button(0);
+             EXPECT_EQ(ssr->text(), QStringLiteral("SSR"));
+             click(ssr, ssr->rect().center());
+         }},
+        {"PID: zone 3, temperature P", [&] { return std::make_unique<frmQZ415SYS_PID>(ctx); }, 281, 500, 999,
+         [](SysEditorFrame& e) { return static_cast<frmQZ415SYS_PID&>(e).sprdPID->spread().text(1, 3); }, "5.00",
+         "9.99",
+         [&](SysEditorFrame& e) {
+             SpreadWidget* grid = static_cast<frmQZ415SYS_PID&>(e).sprdPID;
+             QTableView* view = grid->dataView();
+             click(view->viewport(), view->visualRect(view->model()->index(2, grid->viewColumn(1))).center());
+             keys("5", Qt::Key_Down);
+         }},
+        {"통신설정: 응답시간", [&] { return std::make_unique<frmQZ415SYS_Comm>(ctx); }, 174, 100, 300,
+         [](SysEditorFrame& e) { return static_cast<frmQZ415SYS_Comm&>(e).txtResTime->text(); }, "100", "300",
+         [&](SysEditorFrame& e) {
+             MyText* box = static_cast<frmQZ415SYS_Comm&>(e).txtResTime;
+             click(box->lineEdit(), box->lineEdit()->rect().center());
+             QTest::keyClick(box->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+             keys("100", Qt::Key_Tab);
+         }},
+    };
+    for (const Case& c : cases)
+        dev->setUserParam(c.param, quint16(c.before));
+    ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->RefreshRequested = true; // as the System menu item does
+        std::unique_ptr<SysEditorFrame> w = c.open();
+        w->show();
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        ASSERT_TRUE(waitFor([&] { return c.shown(*w) == QString::fromUtf8(c.drawnBefore); }, kWait))
+            << c.shown(*w).toStdString();
+        ASSERT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && !engine->RefreshRequested; }, kWait));
+
+        dev->setUserParam(c.param, quint16(c.changed)); // the controller's own keypad
+        EXPECT_TRUE(waitFor([&] { return c.shown(*w) == QString::fromUtf8(c.drawnChanged); }, kWait))
+            << c.shown(*w).toStdString();
+
+        const qsizetype from = sim->receivedFrames().size();
+        c.enter(*w);
+        const QByteArray write = Frame::WUP(1, c.param, two(c.before / 256, c.before % 256));
+        EXPECT_TRUE(waitFor([&] { return sim->receivedFrames().mid(from).contains(write); }, kWait));
+        EXPECT_TRUE(waitFor([&] { return dev->userParam(c.param) == c.before; }, kWait)) << dev->userParam(c.param);
+        // Read back, the value stays the controller's and the window draws it.
+        EXPECT_TRUE(waitFor([&] { return engine->waitingRequests().isEmpty() && c.shown(*w) == QString::fromUtf8(c.drawnBefore); },
+                            kWait))
+            << c.shown(*w).toStdString();
+        EXPECT_EQ(dev->userParam(c.param), c.before);
+        w->close();
+    }
+}
+
 } // namespace
