@@ -13,7 +13,6 @@
 #include "TransferView.h"
 
 #include <QColor>
-#include <QSet>
 #include <QStringList>
 #include <QVariant>
 #include <QWidget>

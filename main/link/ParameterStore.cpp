@@ -66,11 +66,6 @@ QString ParameterStore::shown(StoreGrid g, int col, int row) const
     return grid(g).text(col, row);
 }
 
-bool ParameterStore::entryWaits(StoreGrid g, int col, int row) const
-{
-    return shownDevice() != 0 && m_entries.contains(deviceKey(cellKey(g, col, row), shownDevice()));
-}
-
 void ParameterStore::addEntries(int device, quint64 seq, const QList<StoreCell>& cells)
 {
     for (const StoreCell& c : cells)

@@ -52,8 +52,6 @@ public:
     // The cell as a window shows it: the latest entry still waiting for it
     // for the device whose data the store holds, else the controller's value.
     QString shown(StoreGrid g, int col, int row) const;
-    // An entry still waits for the cell (for the device whose data the store holds).
-    bool entryWaits(StoreGrid g, int col, int row) const;
 
     // --- The engine's side ---
     // The device whose data the store holds (0: none): the engine's current device.

@@ -379,8 +379,10 @@ void RequestSteps::installSingleSteps()
     eng.setTaker(150, [](LinkEngine& e, LinkRequest& r) {
         r.words = rowRange(e.store().sprdUP, r.index, r.endIndex, ParameterStore::UserParams);
         for (qsizetype k = 0; k < r.words.size(); ++k)
-            if (const StoreCell* c = r.entryFor(StoreGrid::UP, 1, r.index + int(k)))
-                r.words[k] = StoreWriters::cellWord(c->entry) ? int(*StoreWriters::cellWord(c->entry)) : -1;
+            if (const StoreCell* c = r.entryFor(StoreGrid::UP, 1, r.index + int(k))) {
+                const auto w = StoreWriters::cellWord(c->entry);
+                r.words[k] = w ? int(*w) : -1;
+            }
     });
     addStep(
         150,
@@ -442,7 +444,8 @@ void RequestSteps::installSingleSteps()
     // others as the controller holds them when their frame is sent; the last
     // read back (92).
     eng.setTaker(202, [](LinkEngine& e, LinkRequest& r) {
-        // Posted with its first word and no entries: that word is the user's.
+        // Posted with its first word in `data` and no entries (the windows
+        // always give their entries): that word is the one to write.
         if (r.entries.isEmpty())
             r.give(StoreGrid::SD, (r.segment - 1) * ParameterStore::SegmentItems + r.index, r.pattern,
                    QString::number(r.data[0] * 256 + r.data[1]));

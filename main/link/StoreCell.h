@@ -13,6 +13,4 @@ struct StoreCell {
     int col = 0;
     int row = 0;
     QString entry; // the text the user gave the cell
-
-    bool sameCell(const StoreCell& o) const { return grid == o.grid && col == o.col && row == o.row; }
 };

@@ -12,7 +12,6 @@
 #include "Spread.h"
 
 #include <QDialog>
-#include <QSet>
 #include <QTimer>
 
 class PatternChart;

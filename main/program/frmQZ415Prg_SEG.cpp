@@ -295,9 +295,11 @@ LinkRequest frmQZ415Prg_SEG::withTyped(LinkRequest r, int p, int firstCol, int l
 
 void frmQZ415Prg_SEG::postItems(int p, int s, int first, int last)
 {
-    m_ctx.post(withTyped(LinkRequest::segmentItemsWrite(p, s, first, last), p, PM::sdColumn(s, first),
-                         PM::sdColumn(s, last)),
-               this);
+    const LinkRequest r =
+        withTyped(LinkRequest::segmentItemsWrite(p, s, first, last), p, PM::sdColumn(s, first), PM::sdColumn(s, last));
+    // Nothing the user gave in the range: nothing to write.
+    if (!r.entries.isEmpty())
+        m_ctx.post(r, this);
 }
 
 void frmQZ415Prg_SEG::choosePattern(int row)

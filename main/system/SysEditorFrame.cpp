@@ -106,8 +106,7 @@ void SysEditorFrame::writePendingCells()
 {
     if (!m_loaded)
         return;
-    for (auto it = m_grids.keyBegin(); it != m_grids.keyEnd(); ++it) {
-        auto* grid = const_cast<SpreadWidget*>(*it);
+    for (SpreadWidget* grid : m_grids) {
         grid->commitEdit();
         const QModelIndex current = grid->dataView()->currentIndex();
         if (CellChanged.value(grid) && current.isValid())
@@ -219,9 +218,9 @@ void SysEditorFrame::bind(const ButtonCellRow& row)
     m_buttonCells.push_back(row);
 }
 
-void SysEditorFrame::watchGrid(SpreadWidget* grid, CellWrites writes)
+void SysEditorFrame::watchGrid(SpreadWidget* grid)
 {
-    m_grids.insert(grid, writes);
+    m_grids.push_back(grid);
     connect(grid, &SpreadWidget::textChanged, this, [this, grid](int col, int row) { cellTextChanged(grid, col, row); });
     connect(grid, &SpreadWidget::leaveCell, this,
             [this, grid](int col, int row, int, int) { cellLeaving(grid, col, row); });

@@ -99,12 +99,6 @@ public:
         std::function<int(int stored)> indexOf = nullptr;
         std::function<bool()> clickable = nullptr; // empty: always
     };
-    // How a grid's edited cell is watched: at each change of its text, or
-    // only when it is left. Either way it is posted when the user leaves it
-    // after changing it (CellChanged), leaves the grid or closes the window,
-    // and its word differs from the one shown.
-    enum class CellWrites { OnChange, OnLeave };
-
     static constexpr int KeepPainting = -2;
     // Stored word to button index: 0..count-2 as they are, any other word the last button.
     static std::function<int(int)> othersLast(int count);
@@ -149,7 +143,10 @@ protected:
     void bind(const BoxRow& row);
     void bind(const CellRow& row);
     void bind(const ButtonCellRow& row);
-    void watchGrid(SpreadWidget* grid, CellWrites writes);
+    // A grid whose changed cell is posted when the user leaves it after
+    // changing it (CellChanged), leaves the grid or closes the window, and
+    // its word differs from the one shown.
+    void watchGrid(SpreadWidget* grid);
 
     // The editor's own set-up at loading, before the first redraw.
     virtual void setUp() {}
@@ -221,7 +218,7 @@ private:
     std::vector<BoxRow> m_boxes;
     std::vector<CellRow> m_cells;
     std::vector<ButtonCellRow> m_buttonCells;
-    QHash<const SpreadWidget*, CellWrites> m_grids;
+    std::vector<SpreadWidget*> m_grids;
     const MyText* m_emptied = nullptr; // the box whose emptied entry was just set back
     QSet<const MyText*> m_typed; // boxes the user changed since their last commit
     bool m_loaded = false;

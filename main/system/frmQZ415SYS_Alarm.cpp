@@ -56,7 +56,7 @@ frmQZ415SYS_Alarm::frmQZ415SYS_Alarm(const SysEditorContext& context, QWidget* p
     setBody(body);
 
     bind(OptionRow{btnAlarmActive, 87});
-    watchGrid(sprdSystem, CellWrites::OnLeave);
+    watchGrid(sprdSystem);
     for (int k = 1; k <= Alarms; ++k) {
         bind(ButtonCellRow{sprdSystem, k, 1, 2, channelParam(k)});
         //   grid        col row param             enc      bounds                 shown

@@ -99,8 +99,8 @@ frmQZ415SYS_DI::frmQZ415SYS_DI(const SysEditorContext& context, QWidget* parent)
 
     // The state buttons keep their colours until the next redraw.
     bind(OptionRow{btnDI_Status, kStatusParam, nullptr, nullptr, nullptr, false});
-    watchGrid(sprdDI, CellWrites::OnLeave);
-    watchGrid(sprdDI_State, CellWrites::OnLeave);
+    watchGrid(sprdDI);
+    watchGrid(sprdDI_State);
     connect(sprdDI, &SpreadWidget::buttonClicked, this, &frmQZ415SYS_DI::sprdDI_ButtonClicked);
     connect(sprdDI_State, &SpreadWidget::cellClicked, this, &frmQZ415SYS_DI::sprdDI_State_Click);
 }

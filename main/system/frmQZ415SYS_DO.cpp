@@ -131,7 +131,7 @@ frmQZ415SYS_DO::frmQZ415SYS_DO(const SysEditorContext& context, QWidget* parent)
 
     // Settings: written when left after a change, brought within the row's
     // bounds before they are encoded.
-    watchGrid(sprdDO, CellWrites::OnLeave);
+    watchGrid(sprdDO);
     for (int r = FirstSetting; r <= Signals; ++r) {
         const SettingRow& set = kSettings[r - FirstSetting];
         bind(CellRow{sprdDO, 3, r, settingParam(r), set.encoding, set.bounds, set.bounds.format});

@@ -67,7 +67,7 @@ frmQZ415SYS_Inner::frmQZ415SYS_Inner(const SysEditorContext& context, QWidget* p
     rows->addWidget(sprdIS, 0, 0, 1, 2);
     setBody(body);
 
-    watchGrid(sprdIS, CellWrites::OnChange);
+    watchGrid(sprdIS);
     for (int n = 1; n <= Signals; ++n) {
         const int b = base(n);
         auto inUse = [this, n] { return this->inUse(n); };

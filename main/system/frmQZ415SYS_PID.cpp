@@ -93,7 +93,7 @@ frmQZ415SYS_PID::frmQZ415SYS_PID(const SysEditorContext& context, QWidget* paren
     bind(OptionRow{btnPIDZone_Finder, 74, nullptr, nullptr, [this](int) { redraw(); }});
 
     // PID table: cell (r, c) holds parameter 256 + 8r + c.
-    watchGrid(sprdPID, CellWrites::OnChange);
+    watchGrid(sprdPID);
     for (int r = 1; r <= Zones; ++r)
         for (int c = 1; c <= 8; ++c) {
             const PidColumn& col = kColumns[c - 1];
