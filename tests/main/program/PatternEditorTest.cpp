@@ -519,12 +519,14 @@ TEST_F(PatternWindows, AlarmTypePickerPostsForTheChosenPatternAndKeepsTheChannel
     // Alarm 2 holds 263 (humidity, type 7); type 1 keeps the humidity channel.
     chooseInPicker(1, 1);
     click(w->sprdAlarm, 3, 2);
-    EXPECT_EQ(w->sprdAlarm->spread().text(3, 2), QStringLiteral("01"));
+    // The picker draws "01"; the redraw its entry sets off (at once or later) draws the number.
+    EXPECT_EQ(PM::cellValue(w->sprdAlarm->spread().text(3, 2)), 1);
     EXPECT_EQ(store.shown(StoreGrid::PD, 73, 5), QStringLiteral("257"));
     ASSERT_TRUE(sent(Frame::RPD(1, 5, 73)));
     EXPECT_EQ(requestFrames(), QList<QByteArray>({Frame::WPD(1, 5, 73, two(1, 1)), Frame::RPD(1, 5, 73)}));
     ASSERT_TRUE(idle());
     EXPECT_EQ(dev().patternItem(5, 73), 257);
+    EXPECT_TRUE(waitFor([&] { return w->sprdAlarm->spread().text(3, 2) == QStringLiteral("1"); }, kWait));
     sim->clearReceivedFrames();
 
     // Off: the channel byte stays.
