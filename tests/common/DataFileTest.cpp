@@ -1,5 +1,6 @@
 #include "DataFile.h"
 #include "DataLine.h"
+#include "FaultInjection.h"
 #include "LeadingNumber.h"
 #include "TestSupport.h"
 
@@ -497,6 +498,38 @@ TEST_F(DataFileTest, AFileCutShortWhileItIsReadGivesItsFirstLinesOrFails)
                 EXPECT_EQ(file.labelBytes(1), "12:00:01") << name;
             }
         }
+    }
+}
+
+// A medium that goes away under the reader (every read fails with EIO from
+// some block on) fails the load as a file that cannot be read, whole or line
+// by line, and the lines held before stay.
+TEST_F(DataFileTest, AMediumThatGoesAwayDuringTheReadFailsItAndKeepsWhatWasHeld)
+{
+    ASSERT_TRUE(faultfs::loaded());
+    const QByteArray bytes = dataLines(120000, "\r\n"); // about 8 MB, many blocks
+    for (const qint64 readsBefore : {0, 1, 5, 40}) {
+        const std::string name = std::to_string(readsBefore) + " reads before the failure";
+        DataFile file;
+        ASSERT_TRUE(file.load(write(dataLines(2, "\r\n")))) << name;
+        const QString path = write(bytes);
+        faultfs::Fault gone("pread", "QZ415_001.DAT", "EIO");
+        gone.skip = readsBefore;
+        {
+            faultfs::Scope scope(gone);
+            DataFile::Error error = DataFile::Error::None;
+            EXPECT_FALSE(file.load(path, &error, nullptr, 4)) << name;
+            EXPECT_EQ(error, DataFile::Error::Read) << name;
+        }
+        ASSERT_EQ(file.count(), 2) << name;
+        EXPECT_EQ(file.labelBytes(1), "12:00:01") << name;
+        if (readsBefore >= 8)
+            continue; // the line reader takes this file in 8 reads of 1 MiB
+        faultfs::Scope scope(gone);
+        int overlong = 0;
+        DataFile::Error error = DataFile::Error::None;
+        EXPECT_FALSE(DataFile::readLines(path, [](const char*, const char*) {}, &overlong, &error)) << name;
+        EXPECT_EQ(error, DataFile::Error::Read) << name;
     }
 }
 

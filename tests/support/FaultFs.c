@@ -2,7 +2,8 @@
  * themselves; see FaultInjection.h). It does nothing until QZ415_FAULT_CALL or QZ415_FAULT_DIR is set.
  *
  *   QZ415_FAULT_CALL   calls that fail, comma separated: open, write, fsync, fdatasync, close, rename,
- *                      unlink, mkdir, link, flock ("open" means an open that may write)
+ *                      unlink, mkdir, link, flock, pread ("open" means an open that may write; a failing
+ *                      pread is a medium going away under a reader)
  *   QZ415_FAULT_FILE   the chosen file: the call fails only where the file name (last part of the path,
  *                      either side of a rename) contains this text; unset = every file
  *   QZ415_FAULT_ERRNO  ENOSPC (default), EROFS, EIO, EPERM, EACCES, EDQUOT, ENOLCK, EINVAL, or a number
@@ -105,7 +106,8 @@ static int chosen(int error)
         return 0;
     }
     const char* skip = getenv("QZ415_FAULT_SKIP");
-    if (skip && *skip && chosen_so_far++ < atoll(skip))
+    /* Readers call from several threads at once. */
+    if (skip && *skip && __atomic_fetch_add(&chosen_so_far, 1, __ATOMIC_RELAXED) < atoll(skip))
         return 0;
     return error;
 }
@@ -328,6 +330,20 @@ int flock(int fd, int op)
     NEXT(flock);
     int e = fd_fault("flock", fd);
     return e ? fail(e) : real_flock(fd, op);
+}
+
+ssize_t pread(int fd, void* buf, size_t count, off_t offset)
+{
+    NEXT(pread);
+    int e = fd_fault("pread", fd);
+    return e ? fail(e) : real_pread(fd, buf, count, offset);
+}
+
+ssize_t pread64(int fd, void* buf, size_t count, off64_t offset)
+{
+    NEXT(pread64);
+    int e = fd_fault("pread", fd);
+    return e ? fail(e) : real_pread64(fd, buf, count, offset);
 }
 
 int close(int fd)
