@@ -381,6 +381,23 @@ TEST_F(SecondEntry, InAPatternEditorCell)
     run(repeat);
 }
 
+TEST_F(SecondEntry, InAPatternAlarmSetValue)
+{
+    // Alarm 1 of pattern 1 is on the temperature channel: two decimals.
+    const auto degrees = [](int word) { return QString::number((word - 30000) / 100.0, 'f', 2); };
+    const SecondEntryCell setValue{
+        "alarm set value",
+        [](QueueGesture& t) { return t.openPatternEditor(); },
+        [](QDialog* d) { return static_cast<frmQZ415Prg_PTN*>(d)->sprdAlarm; },
+        4, 1, QStringLiteral("11.11"), QStringLiteral("12.34"), QStringLiteral("12.34"),
+        [degrees](SimDevice& d) { return degrees(d.patternItem(1, PM::alarmSvItem(1))); },
+        [degrees](const QString& folder) {
+            const QString raw = cachedCell(folder, "PD", PM::PatternItems, PM::Patterns, PM::alarmSvItem(1), 1);
+            return raw.isEmpty() ? raw : degrees(raw.toInt());
+        }};
+    run(setValue);
+}
+
 TEST_F(SecondEntry, InAPatternName)
 {
     const SecondEntryCell name{
