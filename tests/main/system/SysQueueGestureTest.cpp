@@ -453,6 +453,104 @@ TEST_F(SysQueueGesture, AnEntryTheControllerDidNotTakeShowsTheControllersValueAg
     }
 }
 
+// Two entries on one PID cell (zone 9, temperature I, 17.1 held): the first
+// written, refused at a full queue, or given up by a controller that takes no
+// writes while it waits; the second typed at once after it (after the queue
+// drained, when the first was refused), ended by Return or by leaving the
+// cell. The second is written: the controller holds it, the cell shows it,
+// and the editor opened again shows it.
+TEST_F(SysQueueGesture, ASecondEntryOnAPidCellIsWrittenWhateverBecameOfTheFirst)
+{
+    startPacedLink({1}, programTimings(600));
+    SimDevice* dev = sim->device(1);
+    constexpr int col = 2, row = 9, param = 256 + 8 * row + col;
+    ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2; }, kWait));
+    const auto idle = [&] {
+        return engine->waitingRequests().isEmpty() && !engine->RefreshRequested && engine->CommStep >= 1
+               && engine->CommStep <= 3;
+    };
+    // The editor as the System menu opens it, its first refresh read and drawn.
+    const auto open = [&] {
+        engine->RefreshRequested = true;
+        auto editor = std::make_unique<frmQZ415SYS_PID>(SysEditorContext{*engine, store, dir.path()});
+        editor->show();
+        editor->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+        EXPECT_TRUE(waitFor([&] { return idle() && !editor->tmrRefresh.isActive(); }, kWait));
+        QCoreApplication::processEvents();
+        return editor;
+    };
+    // The entry typed into the cell and ended in it by Enter; the cell stays current.
+    const auto type = [](SpreadWidget* grid, const QString& text) {
+        testsupport::typeIntoCell(grid, col, row, text);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    const auto cellBelow = [](SpreadWidget* grid) {
+        return grid->dataView()->model()->index(row, grid->viewColumn(col));
+    };
+    enum class First { Written, Refused, GivenUp };
+    for (const First first : {First::Written, First::Refused, First::GivenUp}) {
+        for (const bool byReturn : {true, false}) {
+            SCOPED_TRACE(std::string(first == First::Written   ? "first written"
+                                     : first == First::Refused ? "first refused"
+                                                               : "first given up")
+                         + (byReturn ? ", second by Return" : ", second by leaving the cell"));
+            dev->setUserParam(param, 171);
+            std::unique_ptr<frmQZ415SYS_PID> editor = open();
+            SpreadWidget* grid = editor->sprdPID;
+            ASSERT_EQ(grid->spread().text(col, row), QStringLiteral("17.1"));
+            QObject scope; // the watch lasts one case
+            QList<RequestOutcome> outcomes;
+            QObject::connect(engine.get(), &LinkEngine::requestOutcome, &scope,
+                             [&](const LinkRequest& r, RequestOutcome o, const QString&) {
+                                 if (r.code != SysEditorFrame::RequestUserWrite || r.index != param)
+                                     return;
+                                 outcomes.append(o);
+                                 // The controller takes writes again once the first has ended.
+                                 sim->setIgnoreWrites(false);
+                             });
+            MessageBoxes::setHandler([](const MessageBoxes::Request&) { return MessageBoxes::Reply{}; });
+            std::unique_ptr<FullQueue> full;
+            if (first == First::Refused)
+                full = std::make_unique<FullQueue>(*engine, SysEditorFrame::RequestUserWrite);
+            if (first == First::GivenUp)
+                sim->setIgnoreWrites(true);
+            type(grid, QStringLiteral("22.2"));
+            // The queue is full the moment the entry is posted.
+            while (full && engine->waitingRequests().size() < LinkState::MaxWaiting)
+                engine->post(LinkRequest::userWrite(44, 0));
+            grid->dataView()->setCurrentIndex(cellBelow(grid));
+            if (full) {
+                ASSERT_TRUE(waitFor([&] { return !outcomes.isEmpty(); }, kWait));
+                full->stop();
+                ASSERT_TRUE(waitFor(idle, 4 * kWait));
+            } else {
+                QTest::qWait(150);
+            }
+            type(grid, QStringLiteral("33.3"));
+            if (byReturn) {
+                QTest::keyClick(grid->dataView(), Qt::Key_Return); // the cell below becomes current
+            } else {
+                QTableView* view = grid->dataView();
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cellBelow(grid)).center());
+            }
+            ASSERT_TRUE(waitFor([&] { return outcomes.size() >= 2; }, 4 * kWait));
+            ASSERT_TRUE(waitFor([&] { return idle() && !editor->tmrRefresh.isActive(); }, 4 * kWait));
+            QTest::qWait(200);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(outcomes.first() == RequestOutcome::Written, first == First::Written);
+            EXPECT_EQ(outcomes.last(), RequestOutcome::Written);
+            EXPECT_EQ(dev->userParam(param), 333);
+            EXPECT_EQ(grid->spread().text(col, row), QStringLiteral("33.3"));
+            editor.reset();
+            full.reset();
+            MessageBoxes::setHandler({});
+            editor = open();
+            EXPECT_EQ(editor->sprdPID->spread().text(col, row), QStringLiteral("33.3"));
+        }
+    }
+}
+
 // While an editor is open the controller changes a value on its own; the
 // editor redraws the controller's value; then the user enters the value drawn
 // before the change, at a person's pace: it is written, and the controller
