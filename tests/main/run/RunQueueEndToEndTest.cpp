@@ -41,11 +41,18 @@ protected:
     std::unique_ptr<frmQZ415_RunSimple> w;
 
     void SetUp() override { startLink({1}); }
-    void startLink(const QList<int>& numbers)
+    void startLink(const QList<int>& numbers, const LinkEngine::Timings& t = programTimings())
     {
-        startPacedLink(numbers);
+        startPacedLink(numbers, t);
         logger = std::make_unique<DataLogger>(dir.path());
         ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2 && !devices.DeviceOnline.contains(false); }, kWait));
+    }
+    // The link made again with other timings (a short reply wait).
+    void restartLink(const LinkEngine::Timings& t)
+    {
+        TearDown();
+        logger.reset();
+        startLink({1}, t);
     }
     RunContext context() { return RunContext{dir.path(), store, devices, *engine, *common, *logger}; }
     void openWindow()
@@ -406,11 +413,7 @@ TEST_F(RunQueueSim, ARunSettingTheControllerDidNotTakeShowsItsValueAgain)
     enum class Fault { FullQueue, NoWrites };
     for (Fault fault : {Fault::FullQueue, Fault::NoWrites}) {
         SCOPED_TRACE(fault == Fault::FullQueue ? "full queue" : "no writes");
-        TearDown();
-        logger.reset();
-        startPacedLink({1}, programTimings(700));
-        logger = std::make_unique<DataLogger>(dir.path());
-        ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2 && !devices.DeviceOnline.contains(false); }, kWait));
+        restartLink(programTimings(700));
         SimDevice& dev = *sim->device(1);
         dev.setUserParam(11, 11);
         engine->RefreshRequested = true; // as the menu item does
@@ -464,6 +467,91 @@ TEST_F(RunQueueSim, ARunSettingTheControllerDidNotTakeShowsItsValueAgain)
         EXPECT_EQ(dev.userParam(11), 11);
         full.reset();
         MessageBoxes::setHandler({});
+    }
+}
+
+// 운전설정: two entries on 화면자동꺼짐 (11 held): the first, 22 with Enter,
+// written, refused at a full queue, or given up by a controller that takes no
+// writes while it waits; the second, 33 typed at once after it (after the
+// queue drained, when the first was refused), ended by Enter or by Tab to the
+// next control. The second is written: the controller holds it, the box shows
+// it, and the window opened again shows it.
+TEST_F(RunQueueSim, ASecondRunSettingIsWrittenWhateverBecameOfTheFirst)
+{
+    restartLink(programTimings(600));
+    SimDevice& dev = *sim->device(1);
+    constexpr int param = 11;
+    const auto idle = [&] {
+        return engine->waitingRequests().isEmpty() && !engine->RefreshRequested && engine->CommStep >= 1
+               && engine->CommStep <= 3;
+    };
+    // The window as the menu opens it, its refresh read and drawn.
+    const auto open = [&] {
+        engine->RefreshRequested = true;
+        auto window = std::make_unique<frmQZ415Func_Run>(context());
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(waitFor([&] { return idle() && !window->tmrRefresh.isActive(); }, kWait));
+        QCoreApplication::processEvents();
+        return window;
+    };
+    enum class First { Written, Refused, GivenUp };
+    for (const First first : {First::Written, First::Refused, First::GivenUp}) {
+        for (const bool byReturn : {true, false}) {
+            SCOPED_TRACE(std::string(first == First::Written   ? "first written"
+                                     : first == First::Refused ? "first refused"
+                                                               : "first given up")
+                         + (byReturn ? ", second by Enter" : ", second by Tab"));
+            dev.setUserParam(param, 11);
+            std::unique_ptr<frmQZ415Func_Run> window = open();
+            MyText* box = window->box(param);
+            ASSERT_EQ(box->text(), QStringLiteral("11"));
+            QObject scope; // the watch lasts one case
+            QList<RequestOutcome> outcomes;
+            QObject::connect(engine.get(), &LinkEngine::requestOutcome, &scope,
+                             [&](const LinkRequest& r, RequestOutcome o, const QString&) {
+                                 if (r.code != 102 || r.index != param)
+                                     return;
+                                 outcomes.append(o);
+                                 // The controller takes writes again once the first has ended.
+                                 sim->setIgnoreWrites(false);
+                             });
+            MessageBoxes::setHandler([](const MessageBoxes::Request&) { return MessageBoxes::Reply{}; });
+            std::unique_ptr<FullQueue> full;
+            if (first == First::Refused)
+                full = std::make_unique<FullQueue>(*engine, 102);
+            if (first == First::GivenUp)
+                sim->setIgnoreWrites(true);
+            testsupport::typeIntoBox(box, QStringLiteral("22"));
+            // The queue is full the moment the entry is posted.
+            while (full && engine->waitingRequests().size() < LinkState::MaxWaiting)
+                engine->post(LinkRequest::userWrite(44, 0));
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+            if (full) {
+                ASSERT_TRUE(waitFor([&] { return !outcomes.isEmpty(); }, kWait));
+                full->stop();
+                ASSERT_TRUE(waitFor(idle, 4 * kWait));
+            } else {
+                QTest::qWait(150);
+            }
+            testsupport::typeIntoBox(box, QStringLiteral("33"));
+            QTest::keyClick(box->lineEdit(), byReturn ? Qt::Key_Return : Qt::Key_Tab);
+            ASSERT_TRUE(byReturn || !box->lineEdit()->hasFocus());
+            ASSERT_TRUE(waitFor([&] { return outcomes.size() >= 2; }, 4 * kWait));
+            ASSERT_TRUE(waitFor([&] { return idle() && !window->tmrRefresh.isActive(); }, 4 * kWait));
+            QTest::qWait(300);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(outcomes.first() == RequestOutcome::Written, first == First::Written);
+            EXPECT_EQ(outcomes.last(), RequestOutcome::Written);
+            EXPECT_EQ(dev.userParam(param), 33);
+            EXPECT_EQ(box->text(), QStringLiteral("33"));
+            window.reset();
+            full.reset();
+            MessageBoxes::setHandler({});
+            window = open();
+            EXPECT_EQ(window->box(param)->text(), QStringLiteral("33"));
+        }
     }
 }
 
