@@ -4,6 +4,7 @@
 // same for a new segment row typed, then a click on a segment's wait switch.
 
 #include "EntryButtonSweep.h"
+#include "FirstEntryFate.h"
 #include "FullQueue.h"
 #include "MessageBoxes.h"
 #include "MyText.h"
@@ -273,16 +274,13 @@ struct SecondEntryCell {
 
 class SecondEntry : public QueueGesture {
 protected:
-    enum class First { Written, Refused, GivenUp };
+    using Fate = FirstEntryFate::Fate;
     void run(const SecondEntryCell& cell)
     {
-        for (First first : {First::Written, First::Refused, First::GivenUp}) {
+        for (Fate first : FirstEntryFate::All) {
             for (const bool byReturn : {true, false}) {
-                const std::string what = std::string(cell.what)
-                                         + (first == First::Written   ? ", first written"
-                                            : first == First::Refused ? ", first refused"
-                                                                      : ", first given up")
-                                         + (byReturn ? ", Return" : ", left");
+                const std::string what
+                    = std::string(cell.what) + ", " + FirstEntryFate::name(first) + (byReturn ? ", Return" : ", left");
                 runOne(cell, first, byReturn, what);
                 TearDown();
                 for (const char* suffix : {"PD", "SD", "TD"})
@@ -292,7 +290,7 @@ protected:
     }
 
 private:
-    void runOne(const SecondEntryCell& cell, First first, bool byReturn, const std::string& what)
+    void runOne(const SecondEntryCell& cell, Fate first, bool byReturn, const std::string& what)
     {
         startPaced(
             [](SimDevice& d) {
@@ -307,43 +305,26 @@ private:
         std::unique_ptr<QDialog> w = cell.open(*this);
         SpreadWidget* grid = cell.grid(w.get());
         ASSERT_TRUE(idle()) << what;
-        QList<RequestOutcome> outcomes;
-        QObject::connect(engine.get(), &LinkEngine::requestOutcome, [&](const LinkRequest& r, RequestOutcome o, const QString&) {
-            if (r.code == 201 || r.code == 202 || r.code == 103)
-                outcomes.append(o);
-            // The controller takes writes again once the first has ended.
-            if (outcomes.size() == 1)
-                sim->setIgnoreWrites(false);
+        auto fate = std::make_unique<FirstEntryFate>(*engine, *sim, first, [](const LinkRequest& r) {
+            return r.code == 201 || r.code == 202 || r.code == 103;
         });
-        MessageBoxes::setHandler([](const MessageBoxes::Request&) { return MessageBoxes::Reply{}; });
-        std::unique_ptr<FullQueue> full;
-        if (first == First::Refused)
-            full = std::make_unique<FullQueue>(*engine, 0);
-        if (first == First::GivenUp)
-            sim->setIgnoreWrites(true);
         typeIn(grid, cell.col, cell.row, cell.first);
-        // The queue is full the moment the entry is posted.
-        while (full && engine->waitingRequests().size() < LinkState::MaxWaiting)
-            engine->post(LinkRequest::userWrite(44, 0));
+        fate->aboutToCommit();
         moveTo(grid, cell.col, cell.row + 1);
-        if (full) {
-            ASSERT_TRUE(waitFor([&] { return !outcomes.isEmpty(); }, kWait)) << what;
-            full->stop();
-            ASSERT_TRUE(idle(4 * kWait)) << what;
-        } else {
-            QTest::qWait(150);
-        }
+        ASSERT_TRUE(fate->firstEnded([&] { return idle(4 * kWait); }, kWait)) << what;
         typeIn(grid, cell.col, cell.row, cell.second);
         if (byReturn)
             QTest::keyClick(grid->dataView(), Qt::Key_Return);
         else
             click(grid, cell.col, cell.row + 1);
-        ASSERT_TRUE(waitFor([&] { return outcomes.size() >= 2; }, 4 * kWait)) << what;
+        ASSERT_TRUE(fate->bothEnded(4 * kWait)) << what;
         ASSERT_TRUE(idle(4 * kWait)) << what;
         QTest::qWait(200);
         QCoreApplication::processEvents();
-        EXPECT_EQ(outcomes.first() == RequestOutcome::Written, first == First::Written) << what;
-        EXPECT_EQ(outcomes.last(), RequestOutcome::Written) << what;
+        {
+            SCOPED_TRACE(what);
+            fate->expectOutcomes();
+        }
         EXPECT_EQ(cell.held(dev()), cell.second) << what;
         EXPECT_EQ(grid->spread().text(cell.col, cell.row), cell.shown) << what;
         EXPECT_TRUE(waitFor([&] { return cell.cached(dir.path()) == cell.held(dev()); }, kWait))
@@ -355,8 +336,7 @@ private:
         QCoreApplication::processEvents();
         EXPECT_EQ(cell.grid(w.get())->spread().text(cell.col, cell.row), cell.shown) << what;
         w.reset();
-        full.reset();
-        MessageBoxes::setHandler({});
+        fate.reset();
     }
 };
 

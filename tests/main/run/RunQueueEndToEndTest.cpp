@@ -7,6 +7,7 @@
 #include "EntryButtonSweep.h"
 #include "Frame.h"
 #include "MessageBoxes.h"
+#include "FirstEntryFate.h"
 #include "FullQueue.h"
 #include "MyText.h"
 #include "SimLinkFixture.h"
@@ -496,59 +497,29 @@ TEST_F(RunQueueSim, ASecondRunSettingIsWrittenWhateverBecameOfTheFirst)
         QCoreApplication::processEvents();
         return window;
     };
-    enum class First { Written, Refused, GivenUp };
-    for (const First first : {First::Written, First::Refused, First::GivenUp}) {
+    for (const FirstEntryFate::Fate first : FirstEntryFate::All) {
         for (const bool byReturn : {true, false}) {
-            SCOPED_TRACE(std::string(first == First::Written   ? "first written"
-                                     : first == First::Refused ? "first refused"
-                                                               : "first given up")
-                         + (byReturn ? ", second by Enter" : ", second by Tab"));
+            SCOPED_TRACE(FirstEntryFate::name(first) + (byReturn ? ", second by Enter" : ", second by Tab"));
             dev.setUserParam(param, 11);
             std::unique_ptr<frmQZ415Func_Run> window = open();
             MyText* box = window->box(param);
             ASSERT_EQ(box->text(), QStringLiteral("11"));
-            QObject scope; // the watch lasts one case
-            QList<RequestOutcome> outcomes;
-            QObject::connect(engine.get(), &LinkEngine::requestOutcome, &scope,
-                             [&](const LinkRequest& r, RequestOutcome o, const QString&) {
-                                 if (r.code != 102 || r.index != param)
-                                     return;
-                                 outcomes.append(o);
-                                 // The controller takes writes again once the first has ended.
-                                 sim->setIgnoreWrites(false);
-                             });
-            MessageBoxes::setHandler([](const MessageBoxes::Request&) { return MessageBoxes::Reply{}; });
-            std::unique_ptr<FullQueue> full;
-            if (first == First::Refused)
-                full = std::make_unique<FullQueue>(*engine, 102);
-            if (first == First::GivenUp)
-                sim->setIgnoreWrites(true);
+            FirstEntryFate fate(*engine, *sim, first, [](const LinkRequest& r) { return r.code == 102 && r.index == param; });
             testsupport::typeIntoBox(box, QStringLiteral("22"));
-            // The queue is full the moment the entry is posted.
-            while (full && engine->waitingRequests().size() < LinkState::MaxWaiting)
-                engine->post(LinkRequest::userWrite(44, 0));
+            fate.aboutToCommit();
             QTest::keyClick(box->lineEdit(), Qt::Key_Return);
-            if (full) {
-                ASSERT_TRUE(waitFor([&] { return !outcomes.isEmpty(); }, kWait));
-                full->stop();
-                ASSERT_TRUE(waitFor(idle, 4 * kWait));
-            } else {
-                QTest::qWait(150);
-            }
+            ASSERT_TRUE(fate.firstEnded([&] { return waitFor(idle, 4 * kWait); }, kWait));
             testsupport::typeIntoBox(box, QStringLiteral("33"));
             QTest::keyClick(box->lineEdit(), byReturn ? Qt::Key_Return : Qt::Key_Tab);
             ASSERT_TRUE(byReturn || !box->lineEdit()->hasFocus());
-            ASSERT_TRUE(waitFor([&] { return outcomes.size() >= 2; }, 4 * kWait));
+            ASSERT_TRUE(fate.bothEnded(4 * kWait));
             ASSERT_TRUE(waitFor([&] { return idle() && !window->tmrRefresh.isActive(); }, 4 * kWait));
             QTest::qWait(300);
             QCoreApplication::processEvents();
-            EXPECT_EQ(outcomes.first() == RequestOutcome::Written, first == First::Written);
-            EXPECT_EQ(outcomes.last(), RequestOutcome::Written);
+            fate.expectOutcomes();
             EXPECT_EQ(dev.userParam(param), 33);
             EXPECT_EQ(box->text(), QStringLiteral("33"));
             window.reset();
-            full.reset();
-            MessageBoxes::setHandler({});
             window = open();
             EXPECT_EQ(window->box(param)->text(), QStringLiteral("33"));
         }

@@ -6,6 +6,7 @@
 
 #include "EntryButtonSweep.h"
 #include "Frame.h"
+#include "FirstEntryFate.h"
 #include "FullQueue.h"
 #include "MessageBoxes.h"
 #include "MyText.h"
@@ -488,45 +489,20 @@ TEST_F(SysQueueGesture, ASecondEntryOnAPidCellIsWrittenWhateverBecameOfTheFirst)
     const auto cellBelow = [](SpreadWidget* grid) {
         return grid->dataView()->model()->index(row, grid->viewColumn(col));
     };
-    enum class First { Written, Refused, GivenUp };
-    for (const First first : {First::Written, First::Refused, First::GivenUp}) {
+    for (const FirstEntryFate::Fate first : FirstEntryFate::All) {
         for (const bool byReturn : {true, false}) {
-            SCOPED_TRACE(std::string(first == First::Written   ? "first written"
-                                     : first == First::Refused ? "first refused"
-                                                               : "first given up")
-                         + (byReturn ? ", second by Return" : ", second by leaving the cell"));
+            SCOPED_TRACE(FirstEntryFate::name(first) + (byReturn ? ", second by Return" : ", second by leaving the cell"));
             dev->setUserParam(param, 171);
             std::unique_ptr<frmQZ415SYS_PID> editor = open();
             SpreadWidget* grid = editor->sprdPID;
             ASSERT_EQ(grid->spread().text(col, row), QStringLiteral("17.1"));
-            QObject scope; // the watch lasts one case
-            QList<RequestOutcome> outcomes;
-            QObject::connect(engine.get(), &LinkEngine::requestOutcome, &scope,
-                             [&](const LinkRequest& r, RequestOutcome o, const QString&) {
-                                 if (r.code != SysEditorFrame::RequestUserWrite || r.index != param)
-                                     return;
-                                 outcomes.append(o);
-                                 // The controller takes writes again once the first has ended.
-                                 sim->setIgnoreWrites(false);
-                             });
-            MessageBoxes::setHandler([](const MessageBoxes::Request&) { return MessageBoxes::Reply{}; });
-            std::unique_ptr<FullQueue> full;
-            if (first == First::Refused)
-                full = std::make_unique<FullQueue>(*engine, SysEditorFrame::RequestUserWrite);
-            if (first == First::GivenUp)
-                sim->setIgnoreWrites(true);
+            FirstEntryFate fate(*engine, *sim, first, [](const LinkRequest& r) {
+                return r.code == SysEditorFrame::RequestUserWrite && r.index == param;
+            });
             type(grid, QStringLiteral("22.2"));
-            // The queue is full the moment the entry is posted.
-            while (full && engine->waitingRequests().size() < LinkState::MaxWaiting)
-                engine->post(LinkRequest::userWrite(44, 0));
+            fate.aboutToCommit();
             grid->dataView()->setCurrentIndex(cellBelow(grid));
-            if (full) {
-                ASSERT_TRUE(waitFor([&] { return !outcomes.isEmpty(); }, kWait));
-                full->stop();
-                ASSERT_TRUE(waitFor(idle, 4 * kWait));
-            } else {
-                QTest::qWait(150);
-            }
+            ASSERT_TRUE(fate.firstEnded([&] { return waitFor(idle, 4 * kWait); }, kWait));
             type(grid, QStringLiteral("33.3"));
             if (byReturn) {
                 QTest::keyClick(grid->dataView(), Qt::Key_Return); // the cell below becomes current
@@ -534,17 +510,14 @@ TEST_F(SysQueueGesture, ASecondEntryOnAPidCellIsWrittenWhateverBecameOfTheFirst)
                 QTableView* view = grid->dataView();
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(cellBelow(grid)).center());
             }
-            ASSERT_TRUE(waitFor([&] { return outcomes.size() >= 2; }, 4 * kWait));
+            ASSERT_TRUE(fate.bothEnded(4 * kWait));
             ASSERT_TRUE(waitFor([&] { return idle() && !editor->tmrRefresh.isActive(); }, 4 * kWait));
             QTest::qWait(200);
             QCoreApplication::processEvents();
-            EXPECT_EQ(outcomes.first() == RequestOutcome::Written, first == First::Written);
-            EXPECT_EQ(outcomes.last(), RequestOutcome::Written);
+            fate.expectOutcomes();
             EXPECT_EQ(dev->userParam(param), 333);
             EXPECT_EQ(grid->spread().text(col, row), QStringLiteral("33.3"));
             editor.reset();
-            full.reset();
-            MessageBoxes::setHandler({});
             editor = open();
             EXPECT_EQ(editor->sprdPID->spread().text(col, row), QStringLiteral("33.3"));
         }
