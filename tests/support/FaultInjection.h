@@ -12,7 +12,8 @@
 //
 // The file is matched by its name containing `file`, so a writer's temporary beside it (".SaveData.INI.xyz")
 // is chosen too. `calls` is a comma list of open, write, fsync, fdatasync, close, rename, unlink, mkdir,
-// link, flock, pread (a reader's medium going away). A read-only folder made with the library works for root too (chmod does not stop root).
+// link, flock, pread (a reader's medium going away). A read-only folder made with the library works for
+// root too (chmod does not stop root).
 //
 // A kill mid-write runs the same test again in a child process:
 //
