@@ -5,6 +5,7 @@
 // write acknowledged just before it as written, and a current-value reply
 // under another known command's letters is sent again at once.
 
+#include "EndedRequests.h"
 #include "Frame.h"
 #include "MessageBoxes.h"
 #include "SimLinkFixture.h"
@@ -30,8 +31,7 @@ protected:
             told.push_back(r);
             return MessageBoxes::Reply{};
         });
-        QObject::connect(engine.get(), &LinkEngine::requestOutcome,
-                         [this](const LinkRequest& r, RequestOutcome o, const QString&) { ended.append({r.code, o}); });
+        ended.watch(*engine);
         window.setWindowTitle(QStringLiteral("창"));
         window.show();
     }
@@ -63,18 +63,10 @@ protected:
             all += r.text;
         return all;
     }
-    QList<RequestOutcome> outcomesOf(int code) const
-    {
-        QList<RequestOutcome> out;
-        for (const auto& [c, o] : ended)
-            if (c == code)
-                out.append(o);
-        return out;
-    }
 
     QWidget window;
     std::vector<MessageBoxes::Request> told;
-    QList<std::pair<int, RequestOutcome>> ended;
+    EndedRequests ended;
 };
 
 // A range of segment items whose store cell holds no word stops after its
@@ -99,10 +91,10 @@ TEST_F(RequestEnding, ASegmentRangeStoppedPartwayIsNotWrittenAndIsReadBack)
     r.data = {quint8(1111 >> 8), quint8(1111 & 0xFF)};
     const qsizetype from = sim->receivedFrames().size();
     ASSERT_TRUE(engine->post(r, &window));
-    ASSERT_TRUE(waitFor([&] { return !outcomesOf(202).isEmpty(); }, kWait));
+    ASSERT_TRUE(waitFor([&] { return !ended.of(202).isEmpty(); }, kWait));
     ASSERT_TRUE(waitFor([&] { return idle(); }, kWait));
     QTest::qWait(50);
-    EXPECT_EQ(outcomesOf(202), QList<RequestOutcome>{RequestOutcome::Refused});
+    EXPECT_EQ(ended.of(202), QList<RequestOutcome>{RequestOutcome::Refused});
     EXPECT_TRUE(said().contains(QStringLiteral("패턴 1 세그먼트 1"))) << said().toStdString();
     const QList<QByteArray> frames = requestFrames(from);
     ASSERT_FALSE(frames.isEmpty());
@@ -135,7 +127,7 @@ TEST_F(RequestEnding, APostWhileThePortIsClosedOrLostIsRefusedAndTold)
         }
         EXPECT_FALSE(engine->post(LinkRequest::userWrite(50, 3), &window)) << c.what;
         EXPECT_TRUE(engine->waitingRequests().isEmpty()) << c.what;
-        EXPECT_EQ(outcomesOf(102), QList<RequestOutcome>{RequestOutcome::Refused}) << c.what;
+        EXPECT_EQ(ended.of(102), QList<RequestOutcome>{RequestOutcome::Refused}) << c.what;
         QTest::qWait(50);
         EXPECT_TRUE(said().contains(QStringLiteral("사용자 파라메터 50"))) << c.what << said().toStdString();
         EXPECT_TRUE(said().contains(QStringLiteral("통신포트"))) << c.what << said().toStdString();
@@ -182,7 +174,7 @@ TEST_F(RequestEnding, AWriteAcknowledgedJustBeforeTheCloseIsWritten)
     ASSERT_TRUE(waitFor([&] { return notSent >= 0; }, kWait));
     QTest::qWait(50);
     EXPECT_EQ(sim->device(1)->userParam(50), 7);
-    EXPECT_EQ(outcomesOf(102), QList<RequestOutcome>{RequestOutcome::Written});
+    EXPECT_EQ(ended.of(102), QList<RequestOutcome>{RequestOutcome::Written});
     EXPECT_TRUE(told.empty()) << said().toStdString();
     EXPECT_EQ(notSent, 0);
 }

@@ -5,6 +5,7 @@
 // acknowledged, the words a range carries beyond the user's entries are the
 // controller's when they are sent, and the pattern cache follows the store.
 
+#include "EndedRequests.h"
 #include "Frame.h"
 #include "MessageBoxes.h"
 #include "SimLinkFixture.h"
@@ -41,8 +42,7 @@ protected:
         }
         ASSERT_TRUE(waitFor([&] { return engine->CommStep == 2 && !devices.DeviceOnline.contains(false); }, kWait));
         MessageBoxes::setHandler([](const MessageBoxes::Request&) { return MessageBoxes::Reply{}; });
-        QObject::connect(engine.get(), &LinkEngine::requestOutcome,
-                         [this](const LinkRequest& r, RequestOutcome o, const QString&) { ended.append({r.code, o}); });
+        ended.watch(*engine);
         window.show();
         // The store holds what the controller holds of pattern 1 and its name,
         // as after the pattern editor fetched the patterns.
@@ -76,14 +76,6 @@ protected:
         return waitFor([&] { return engine->waitingRequests().isEmpty() && engine->CommStep >= 1 && engine->CommStep <= 3; },
                        kWait);
     }
-    QList<RequestOutcome> outcomesOf(int code) const
-    {
-        QList<RequestOutcome> out;
-        for (const auto& [c, o] : ended)
-            if (c == code)
-                out.append(o);
-        return out;
-    }
     QString sdShown(int s, int k) const
     {
         return store.shown(StoreGrid::SD, (s - 1) * ParameterStore::SegmentItems + k, kPattern);
@@ -115,7 +107,7 @@ protected:
     }
 
     QWidget window;
-    QList<std::pair<int, RequestOutcome>> ended;
+    EndedRequests ended;
 };
 
 // Two writes of one time-signal range (items 5..7 of segment 1): the first
@@ -136,9 +128,9 @@ TEST_F(StoreEntries, ARangeWrittenAfterAnotherEndedUnwrittenCarriesTheController
     // Both entries are shown while they wait, the latest of each cell.
     EXPECT_EQ(sdShown(1, 6), QStringLiteral("999"));
     EXPECT_EQ(sdShown(1, 7), QStringLiteral("888"));
-    ASSERT_TRUE(waitFor([&] { return outcomesOf(202).size() == 2; }, kWait));
+    ASSERT_TRUE(waitFor([&] { return ended.of(202).size() == 2; }, kWait));
     ASSERT_TRUE(settled());
-    EXPECT_EQ(outcomesOf(202), (QList<RequestOutcome>{RequestOutcome::GivenUp, RequestOutcome::Written}));
+    EXPECT_EQ(ended.of(202), (QList<RequestOutcome>{RequestOutcome::GivenUp, RequestOutcome::Written}));
     const SimDevice& d = *sim->device(1);
     EXPECT_EQ(d.segmentItem(kPattern, 1, 6), 106);
     EXPECT_EQ(d.segmentItem(kPattern, 1, 7), 888);
@@ -172,10 +164,10 @@ TEST_F(StoreEntries, AReadBackOfOneCellLeavesAnotherUnwrittenEntryOutOfTheStore)
         ASSERT_TRUE(engine->post(LinkRequest::patternItemWrite(kPattern, 7, 70), &window));
         ASSERT_TRUE(engine->post(LinkRequest::patternItemWrite(kPattern, 8, 80), &window));
         EXPECT_EQ(store.shown(StoreGrid::PD, 8, kPattern), QStringLiteral("80"));
-        ASSERT_TRUE(waitFor([&] { return outcomesOf(201).size() == 2; }, kWait));
+        ASSERT_TRUE(waitFor([&] { return ended.of(201).size() == 2; }, kWait));
         QObject::disconnect(c);
-        EXPECT_EQ(outcomesOf(201).first(), RequestOutcome::Written);
-        EXPECT_NE(outcomesOf(201).last(), RequestOutcome::Written);
+        EXPECT_EQ(ended.of(201).first(), RequestOutcome::Written);
+        EXPECT_NE(ended.of(201).last(), RequestOutcome::Written);
         EXPECT_EQ(sim->device(1)->patternItem(kPattern, 8), 8);
         EXPECT_EQ(store.sprdPD.text(8, kPattern), QStringLiteral("8"));
         EXPECT_EQ(store.shown(StoreGrid::PD, 8, kPattern), QStringLiteral("8"));
@@ -209,12 +201,12 @@ TEST_F(StoreEntries, EntriesShowOnlyOverTheirDeviceAndASwitchAndBackKeepsTheCach
     EXPECT_NE(store.shown(StoreGrid::TD, 1, 12), QStringLiteral("ENTRY-D1"));
     EXPECT_NE(store.shown(StoreGrid::UP, 1, 40), QStringLiteral("44"));
     engine->setCurrentDevice(1);
-    ASSERT_TRUE(waitFor([&] { return outcomesOf(201).size() + outcomesOf(103).size() + outcomesOf(102).size() == 3; },
+    ASSERT_TRUE(waitFor([&] { return ended.of(201).size() + ended.of(103).size() + ended.of(102).size() == 3; },
                         kWait));
     sim->setIgnoreWrites(false);
     ASSERT_TRUE(settled());
     for (int code : {201, 103, 102})
-        EXPECT_EQ(outcomesOf(code), QList<RequestOutcome>{RequestOutcome::GivenUp}) << code;
+        EXPECT_EQ(ended.of(code), QList<RequestOutcome>{RequestOutcome::GivenUp}) << code;
     EXPECT_NE(store.shown(StoreGrid::PD, 5, kPattern), QStringLiteral("55"));
     EXPECT_NE(store.shown(StoreGrid::TD, 1, 12), QStringLiteral("ENTRY-D1"));
     EXPECT_EQ(store.shown(StoreGrid::UP, 1, 40), QStringLiteral("7"));
@@ -242,9 +234,9 @@ TEST_F(StoreEntries, StoreAndCacheEqualTheControllerAfterEveryEnding)
                      this->sim->replaceNextReply(QByteArray("\x15"));
              });
              ASSERT_TRUE(this->engine->post(LinkRequest::patternItemWrite(kPattern, 9, 11), &this->window));
-             ASSERT_TRUE(waitFor([&] { return !this->outcomesOf(201).isEmpty(); }, kWait));
+             ASSERT_TRUE(waitFor([&] { return !this->ended.of(201).isEmpty(); }, kWait));
              QObject::disconnect(*c);
-             EXPECT_EQ(this->outcomesOf(201), QList<RequestOutcome>{RequestOutcome::GivenUp});
+             EXPECT_EQ(this->ended.of(201), QList<RequestOutcome>{RequestOutcome::GivenUp});
          },
          [this] {
              EXPECT_EQ(this->sim->device(1)->patternItem(kPattern, 9), 11);
@@ -276,10 +268,10 @@ TEST_F(StoreEntries, StoreAndCacheEqualTheControllerAfterEveryEnding)
              for (int k = 1; k <= 3; ++k)
                  r.give(StoreGrid::SD, ParameterStore::SegmentItems + k, kPattern, QString::number(1000 + k));
              ASSERT_TRUE(this->engine->post(r, &this->window));
-             ASSERT_TRUE(waitFor([&] { return !this->outcomesOf(202).isEmpty(); }, kWait));
+             ASSERT_TRUE(waitFor([&] { return !this->ended.of(202).isEmpty(); }, kWait));
              QObject::disconnect(*c);
              this->sim->setSilent(1, false);
-             EXPECT_EQ(this->outcomesOf(202), QList<RequestOutcome>{RequestOutcome::GivenUp});
+             EXPECT_EQ(this->ended.of(202), QList<RequestOutcome>{RequestOutcome::GivenUp});
          },
          [this] {
              const SimDevice& d = *this->sim->device(1);
@@ -317,9 +309,9 @@ TEST_F(StoreEntries, ADeviceListMadeAgainWithTwoEntriesWaitingKeepsTheController
     setDevices({1});
     engine->deviceListChanged({1});
     sim->setIgnoreWrites(false);
-    ASSERT_TRUE(waitFor([&] { return outcomesOf(103).size() == 2; }, kWait));
+    ASSERT_TRUE(waitFor([&] { return ended.of(103).size() == 2; }, kWait));
     ASSERT_TRUE(settled());
-    EXPECT_EQ(outcomesOf(103), (QList<RequestOutcome>{RequestOutcome::Cancelled, RequestOutcome::Written}));
+    EXPECT_EQ(ended.of(103), (QList<RequestOutcome>{RequestOutcome::Cancelled, RequestOutcome::Written}));
     const QString held = QString::fromLatin1(sim->device(1)->text(12)).section(QChar(0), 0, 0);
     EXPECT_EQ(held, QStringLiteral("NEW-B"));
     EXPECT_EQ(store.sprdTD.text(1, 12), held);
